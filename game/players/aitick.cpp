@@ -88,6 +88,17 @@ bool bPresentInPlay(cssBodyTransform* b) {
     return !body || body->bIsVisibleInScenario != 0;
 }
 
+// Whether an item of the tree is still to be researched (researchable, not
+// done) and passes the test.
+template <class Test>
+bool bAnyResearchLeft(const cssNode* tree, Test&& test) {
+    for (const cssNode* n = tree; n; n = n->pNext) {
+        const auto* item = static_cast<const cssResearchNode*>(n->pData);
+        if (item && item->bResearchable && !item->bResearched && test(item)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* pAIOrderKindName(int kind) {
@@ -178,12 +189,9 @@ void cssPlayer::vUpdatePatrolRadius() {
 
     const int free = iGetFreeSupportUnits();
     if (free < 6) {
-        bool manpowerLeft = false;
-        cssResearchNode* items[kDesignListCapacity];
-        const int n = iListResearchableResearch(items, kDesignListCapacity);
-        for (int i = 0; i < n && !manpowerLeft; ++i)
-            manpowerLeft = items[i]->afBonus[kBonusAddsManpower] != 0.0f && items[i]->bResearchable &&
-                           !items[i]->bResearched;
+        const bool manpowerLeft = bAnyResearchLeft(prResearchTree, [](const cssResearchNode* item) {
+            return item->afBonus[kBonusAddsManpower] != 0.0f;
+        });
         if (!manpowerLeft) {
             ai->fPatrolRadius = e;
             return;
@@ -216,13 +224,8 @@ void cssPlayer::vAIReplanManpower() {
         const cssPlayer* other = aprPlayers[i];
         if (other && other != this && other->iTeamId != iTeamId && other->bIsSpyable) spyableEnemy = true;
     }
-    bool researchLeft = false;
-    {
-        cssResearchNode* items[kDesignListCapacity];
-        const int n = iListResearchableResearch(items, kDesignListCapacity);
-        for (int i = 0; i < n && !researchLeft; ++i)
-            researchLeft = items[i]->bResearchable && !items[i]->bResearched && items[i]->COST_RESEARCH != 0.0f;
-    }
+    const bool researchLeft = bAnyResearchLeft(
+        prResearchTree, [](const cssResearchNode* item) { return item->COST_RESEARCH != 0.0f; });
     bool asteroidsToMine = false;
     std::vector<cssBodyTransform*>& world = ai->tick.world;
     Players_Services().vGetWorldBodies(world);

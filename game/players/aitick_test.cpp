@@ -1,0 +1,567 @@
+// The computer player's tick: what stops it, the group sizes it draws and in
+// which order, how it adopts new units into roles and measures its fleet,
+// the manpower re-planning, and the groups' services (the world clamp, the
+// guard draw, the main force's attack point, the artillery and taunts),
+// pinned by tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "game/bodies/aireactions.h"
+#include "game/bodies/computer.h"
+#include "game/players/aitick.h"
+#include "game/players/personality.h"
+#include "game/players/research_test_support.h"
+#include "game/tables/combat.h"
+#include "game/world/testing/armed.h"
+
+namespace {
+
+// The research services with a world box and a kind of game.
+class TickServices : public ResearchServices {
+public:
+    D3DVECTOR boxMin{0.0f, 0.0f, 0.0f}, boxMax{0.0f, 0.0f, 0.0f};
+    int iGameType = 0;
+    void vGetWorldBox(D3DVECTOR& lo, D3DVECTOR& hi) override {
+        lo = boxMin;
+        hi = boxMax;
+    }
+    int iScenarioGameType() override { return iGameType; }
+};
+
+// The navigation points the groups ask for, recorded (none is made).
+class NavRecorder : public AIReactionServices {
+public:
+    std::vector<D3DVECTOR> points;
+    cssBodyTransform* prCreateNavPoint(int, const D3DVECTOR& at) override {
+        points.push_back(at);
+        return nullptr;
+    }
+};
+
+// A personality with the file defaults after their clamps.
+void vDefaultPersonality(AIPersonality& p) {
+    p.iPatrolMin = 3, p.iPatrolMax = 5;
+    p.iGuardMin = 4, p.iGuardMax = 5;
+    p.iMainForceMin = 5, p.iMainForceMax = 5;
+    p.iStrikeMin = 5, p.iStrikeMax = 5;
+    p.iArtilMin = 5, p.iArtilMax = 5;
+    p.iSaboteurMin = 5, p.iSaboteurMax = 5;
+    p.iResearchLevel = 5;
+    p.fResearchCombatFactor = p.fResearchSupportFactor = p.fResearchCostFactor = 1.0f;
+    p.fResearchTimeFactor = p.fResearchBonusFactor = 1.0f;
+    p.fResearchPadding = 400.0f;
+    p.fCombatBuildPadding = 500.0f;
+    p.iTauntTime = 5000;
+    p.fTauntFactor = 0.1f;
+    p.fMainForceActivationFactor = 1.25f;
+    p.fStartPatrolFactor = 0.25f;
+    p.fBasePatrolFactor = 0.25f;
+    p.fPatrolTrim = 0.1f;
+    p.fGatherDistance = 5000.0f;
+    p.iDestructionProbeTime = 1000;
+}
+
+class AITick : public ResearchWorld {
+protected:
+    TickServices tick;
+    qel::Installed<PlayerServices>::Scope tickScope{&tick};
+    AIPersonality personality;
+    ArmedTypes armed;
+    TestUnitType threat{SHIP_FIGHTER, 76, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    TestUnitType carrier89{SHIP_CAPITAL, 89, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    TestUnitType hauler{SHIP_CAPITAL, 57, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    std::vector<int32_t> savedCombat{g_aiCombatTable, g_aiCombatTable + kTypePairCells};
+    int savedPause = g_Settings.bPause;
+    int savedEditorPause = g_Settings.bScenarioEditorPause;
+    cssPlayer* p = nullptr;
+
+    void SetUp() override {
+        vAllocate(2);
+        vDefaultPersonality(personality);
+        armed.fighter.type.iIndex = 1;
+        armed.destroyer.type.iIndex = 2;
+        threat.type.iIndex = 3;
+        carrier89.type.iIndex = 4;
+        hauler.type.iIndex = 5;
+        p = &P(0);
+        p->bIsAI = 1;
+        p->prPersonality = &personality;
+        p->prThreatUnitType = &threat.type;
+        p->iTeamId = 0;
+        P(1).iTeamId = 1;
+        P(1).prPersonality = &personality;
+        p->iSupportUnits = 40;
+        GameRandomState = 12345;
+    }
+    void TearDown() override {
+        for (int i = 0; i < 2; ++i) {
+            P(i).prPersonality = nullptr;
+            P(i).prThreatUnitType = nullptr;
+        }
+        world.vClear();
+        std::copy(savedCombat.begin(), savedCombat.end(), g_aiCombatTable);
+        g_Settings.bPause = savedPause;
+        g_Settings.bScenarioEditorPause = savedEditorPause;
+    }
+    // The combat value of a type against the threat type.
+    void vWorth(const TestUnitType& t, int value) {
+        g_aiCombatTable[uTypePairCell(t.type.iCategory, t.type.iIndex, threat.type.iCategory, threat.type.iIndex)] =
+            value;
+    }
+    // A ship of the player, filed, at the point.
+    cssShip* Ship(cssPlayer& owner, TestUnitType& type, const D3DVECTOR& at, const cssBodyModel* m = nullptr) {
+        cssShip* s = world.pMakeShip(m ? m : &model, &type.type, owner.iPlayerId, at, at + D3DVECTOR(0, 0, 1));
+        s->iTeamId = owner.iTeamId;
+        s->iRaceId = owner.iRaceId;
+        owner.vAddBodyTransform(s);
+        return s;
+    }
+    cssShip* Fighter(cssPlayer& owner, const D3DVECTOR& at) { return Ship(owner, armed.fighter, at, &armed.fighterModel); }
+    static stcAIOrder& Order(cssBodyTransform* b) {
+        if (!b->pComputer->pAIOrder) b->pComputer->pAIOrder = std::make_unique<stcAIOrder>();
+        return *b->pComputer->pAIOrder;
+    }
+};
+
+// Nothing of the tick happens for a player out of the game, while the AI or
+// the world is paused, or while this machine's fade holds the planning: no
+// record is made and the game stream is not drawn.
+TEST_F(AITick, TheGatesStopTheWholeTick) {
+    struct Case {
+        const char* name;
+        int victory, overrideAi, pause, editorPause, fadeHold;
+        bool fade, network;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"open", 0, 0, 0, 0, 0, false, false, true},
+        {"defeated", 2, 0, 0, 0, 0, false, false, false},
+        {"AI overridden", 0, 1, 0, 0, 0, false, false, false},
+        {"paused", 0, 0, 1, 0, 0, false, false, false},
+        {"editor paused", 0, 0, 0, 1, 0, false, false, false},
+        {"fade holds the planning", 0, 0, 0, 0, 1, true, false, false},
+        {"a fade without the switch", 0, 0, 0, 0, 0, true, false, true},
+        {"no fade holds a network game", 0, 0, 0, 0, 1, true, true, true},
+    };
+    for (const Case& c : cases) {
+        p->prAIState.reset();
+        p->iVictoryState = c.victory;
+        g_Simulation.bOverrideAi = c.overrideAi;
+        g_Settings.bPause = c.pause;
+        g_Settings.bScenarioEditorPause = c.editorPause;
+        g_Simulation.bPauseAiWidescreen = c.fadeHold;
+        research.bFade = c.fade;
+        tick.bFade = c.fade;
+        tick.bNetwork = c.network;
+        const int32_t before = GameRandomState;
+        p->vAITick();
+        EXPECT_EQ(p->prAIState != nullptr, c.runs) << c.name;
+        EXPECT_EQ(GameRandomState != before, c.runs) << c.name;
+    }
+}
+
+// The first tick draws every group size in the order main force, strike,
+// artillery, guard, patrol, saboteur, each between its Min and Max; the
+// defaults' clamps make the main force 5 and the patrol 3 to 5.
+TEST_F(AITick, TheFirstTickDrawsTheGroupSizesInOrder) {
+    const int32_t start = GameRandomState;
+    p->vAITick();
+    ASSERT_TRUE(p->prAIState);
+    const stcAIState& ai = *p->prAIState;
+    const int32_t after = GameRandomState;
+    GameRandomState = start;
+    const int main = iGetRandomInt(5, 5), strike = iGetRandomInt(5, 5), artil = iGetRandomInt(5, 5);
+    const int guard = iGetRandomInt(4, 5), patrol = iGetRandomInt(3, 5), saboteur = iGetRandomInt(5, 5);
+    EXPECT_EQ(GameRandomState, after) << "the empty world's tick draws nothing else";
+    EXPECT_EQ(ai.aiGroupSize[kGroupMainForce], 5);
+    EXPECT_EQ(ai.aiGroupSize[kGroupMainForce], main);
+    EXPECT_EQ(ai.aiGroupSize[kGroupStrike], strike);
+    EXPECT_EQ(ai.aiGroupSize[kGroupArtil], artil);
+    EXPECT_EQ(ai.aiGroupSize[kGroupGuard], guard);
+    EXPECT_EQ(ai.aiGroupSize[kGroupPatrol], patrol);
+    EXPECT_EQ(ai.aiGroupSize[kGroupSaboteur], saboteur);
+    EXPECT_GE(patrol, 3);
+    EXPECT_LE(patrol, 5);
+    // Sizes already drawn are kept: the next tick draws none.
+    const int32_t second = GameRandomState;
+    p->vAITick();
+    EXPECT_EQ(GameRandomState, second);
+    EXPECT_EQ(ai.iDestructionProbeTime, -2);
+    EXPECT_EQ(ai.iReevaluateStage, 2);
+}
+
+// New units are adopted into roles: an idle one with no role becomes MAIN
+// FORCE with role 3 and doctrine 1 (the first armed one leads the main
+// force), a busy one only takes role 3, an idle carrier of type 89 goes
+// MINING SUPPORT with role 1; a role already given stays. The fleet is the
+// sum of their combat values and the role shares follow the counts.
+TEST_F(AITick, UnitsAreAdoptedIntoRolesAndMeasured) {
+    vWorth(armed.fighter, 10);
+    vWorth(carrier89, 7);
+    vWorth(hauler, 3);
+    cssShip* idle = Fighter(*p, D3DVECTOR(0, 0, 0));
+    cssShip* busy = Fighter(*p, D3DVECTOR(100, 0, 0));
+    busy->prGiveMission(MISSION_REACH, idle, idle);
+    busy->pComputer->iDoctrine = 6;
+    cssShip* miner = Ship(*p, carrier89, D3DVECTOR(200, 0, 0));
+    cssShip* guard = Ship(*p, hauler, D3DVECTOR(300, 0, 0));
+    Order(guard).iTypeBuilt = kRoleGuard;
+    Order(guard).iAction = kAIGuard;
+    guard->pComputer->iDoctrine = 4;
+    p->vAITick();
+
+    struct Case {
+        const char* name;
+        cssShip* ship;
+        int role, action, doctrine;
+    };
+    const Case cases[] = {
+        {"idle without role", idle, kRoleAttack, kAIMainForce, 1},
+        {"busy without role", busy, kRoleAttack, kAINone, 6},
+        {"idle type 89", miner, kRolePatrol, kAIMiningSupport, 1},
+        {"role given before", guard, kRoleGuard, kAIGuard, 4},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.ship->pComputer->pAIOrder) << c.name;
+        EXPECT_EQ(c.ship->pComputer->pAIOrder->iTypeBuilt, c.role) << c.name;
+        EXPECT_EQ(c.ship->pComputer->pAIOrder->iAction, c.action) << c.name;
+        EXPECT_EQ(c.ship->pComputer->iDoctrine, c.doctrine) << c.name;
+    }
+    const stcAIState& ai = *p->prAIState;
+    EXPECT_EQ(ai.prMainForceLeader.pGet(), idle);
+    EXPECT_EQ(ai.iFleetStrength, 10 + 10 + 7 + 3);
+    const float shares[7] = {0.25f, 0.25f, 0.5f, 0, 0, 0, 0};
+    for (int k = 0; k < 7; ++k) EXPECT_FLOAT_EQ(ai.afRoleShare[k], shares[k]) << k;
+    EXPECT_EQ(ai.tick.aiTypeCount[0], 4) << "slot 0 starts with the number of ships";
+    EXPECT_EQ(ai.tick.aiTypeCount[57 - 49], 1);
+    EXPECT_EQ(ai.tick.aiTypeCount[89 - 49], 1);
+}
+
+// With no units counted every role share is 0; a destroyed leader hands
+// over to the nearest living armed attack ship within the squared distance.
+TEST_F(AITick, NoUnitsNoSharesAndADeadLeaderIsReplaced) {
+    p->vAITick();
+    for (float share : p->prAIState->afRoleShare) EXPECT_EQ(share, 0.0f);
+
+    cssShip* leader = Fighter(*p, D3DVECTOR(0, 0, 0));
+    cssShip* far = Fighter(*p, D3DVECTOR(4000, 0, 0));    // 1.6e7: too far
+    cssShip* near = Fighter(*p, D3DVECTOR(3000, 0, 0));   // 9e6: in reach
+    for (cssShip* s : {leader, far, near}) Order(s).iTypeBuilt = kRoleAttack;
+    p->prAIState->prMainForceLeader.vSet(leader);
+    leader->bDestroy(true);
+    p->vAITick();
+    EXPECT_EQ(p->prAIState->prMainForceLeader.pGet(), near);
+    (void)far;
+}
+
+// Manpower re-planning: the plan is copied every 1250 ticks; manpower the
+// player cannot use (spies with no spyable enemy, research with nothing
+// left, and at level 3 the capacity above 200 and the wanted research and
+// spies) goes to the combat designs that fit.
+TEST_F(AITick, ManpowerReplanningSpendsWhatThePlanCannotUse) {
+    RaceListsScope races(p->iRaceId);
+    cssFrameStats frame;
+    frame.iSpecType = 80;
+    cssUnitType design;
+    design.pFrame = &frame;
+    design.iSU = 1;
+    races.vAddType(&design);
+    g_Simulation.bOverrideResearchTree = 1;
+    for (int level = 0; level < 4; ++level) {
+        personality.aiManPlan[level][49] = 10;
+        personality.aiManPlan[level][50] = 10;
+    }
+    struct Case {
+        const char* name;
+        bool spyableEnemy, researchLeft;
+        int capacity;
+        int added[4];  // designs of type 80 added per level
+    };
+    const Case cases[] = {
+        {"capacity 250 keeps research and spies: level 3 gains 30", true, true, 250, {0, 0, 0, 30}},
+        {"capacity 210 adds nothing", true, true, 210, {0, 0, 0, 0}},
+        {"no spyable enemy frees the spies", false, true, 210, {10, 10, 10, 10}},
+        {"nothing left to research frees research too", false, false, 250, {20, 20, 20, 70}},
+    };
+    for (const Case& c : cases) {
+        P(1).bIsSpyable = c.spyableEnemy ? 1 : 0;
+        if (c.researchLeft)
+            vGiveTree(*p, {{1, "drive", 100.0f}});
+        else
+            vGiveTree(*p, {});
+        p->iSupportUnits = c.capacity;
+        p->prAIState = std::make_unique<stcAIState>();
+        p->vAIReplanManpower();
+        const stcAIState& ai = *p->prAIState;
+        EXPECT_EQ(ai.iEvaluateManpower, kManpowerReplanTicks) << c.name;
+        for (int level = 0; level < 4; ++level) {
+            EXPECT_EQ(ai.aiWantedUnits[level][80 - 49], c.added[level]) << c.name << " level " << level;
+            EXPECT_EQ(ai.aiWantedUnits[level][50], c.spyableEnemy ? 10 : 0) << c.name;
+            EXPECT_EQ(ai.aiWantedUnits[level][49], c.researchLeft ? 10 : 0) << c.name;
+        }
+    }
+    // Between re-plannings only the countdown moves.
+    p->prAIState->aiWantedUnits[0][80 - 49] = 99;
+    p->vAIReplanManpower();
+    EXPECT_EQ(p->prAIState->iEvaluateManpower, kManpowerReplanTicks - 1);
+    EXPECT_EQ(p->prAIState->aiWantedUnits[0][80 - 49], 99);
+}
+
+// A design that takes no manpower never uses any up: the distribution ends
+// instead of drawing it for ever.
+TEST_F(AITick, ReplanningEndsWhenOnlyFreeDesignsFit) {
+    RaceListsScope races(p->iRaceId);
+    cssFrameStats frame;
+    frame.iSpecType = 80;
+    cssUnitType design;
+    design.pFrame = &frame;
+    design.iSU = 0;
+    races.vAddType(&design);
+    g_Simulation.bOverrideResearchTree = 1;
+    personality.aiManPlan[0][51] = 5;  // the spare entry is freed
+    p->prAIState = std::make_unique<stcAIState>();
+    const int32_t before = GameRandomState;
+    p->vAIReplanManpower();
+    EXPECT_EQ(p->prAIState->aiWantedUnits[0][80 - 49], 0);
+    EXPECT_EQ(GameRandomState, before);
+}
+
+// The world clamp keeps a margin of fPatrolTrim times the larger of the
+// smaller horizontal extent and the vertical one; without a box in x the
+// play area decides.
+TEST_F(AITick, TheWorldClampKeepsAMarginFromTheEdges) {
+    tick.boxMin = D3DVECTOR(0, 0, 0);
+    tick.boxMax = D3DVECTOR(100000, 100000, 20000);
+    struct Case {
+        D3DVECTOR in, out;
+    };
+    const Case cases[] = {
+        {{-5, 50000, 30000}, {10000, 50000, 10000}},
+        {{95000, 5000, 0}, {90000, 10000, 10000}},
+        {{50000, 50000, 10000}, {50000, 50000, 10000}},
+    };
+    for (const Case& c : cases) {
+        D3DVECTOR v = c.in;
+        p->vClampToWorld(v);
+        EXPECT_FLOAT_EQ(v.x, c.out.x);
+        EXPECT_FLOAT_EQ(v.y, c.out.y);
+        EXPECT_FLOAT_EQ(v.z, c.out.z);
+    }
+    tick.boxMax = D3DVECTOR(0, 100000, 20000);
+    D3DVECTOR v(-5, 500000, 30000);
+    p->vClampToWorld(v);  // the play area is off: the point stays
+    EXPECT_FLOAT_EQ(v.x, -5.0f);
+    EXPECT_FLOAT_EQ(v.y, 500000.0f);
+}
+
+// The guard draw: bases first, then unarmed ships in list order, one weight
+// each; guarded bodies and armed ships are no candidates. Whatever the
+// candidates, exactly one number is drawn.
+TEST_F(AITick, TheGuardTargetIsDrawnOverBasesThenUnarmedShips) {
+    p->prAIState = std::make_unique<stcAIState>();
+    cssShip* base = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
+    p->prShips.bRemove(base);
+    base->iTransformType = TRANSFORMTYPE_SPACEPORT;
+    p->prBases.vPush(base);
+    cssShip* a = Ship(*p, hauler, D3DVECTOR(10, 0, 0));
+    cssShip* b = Ship(*p, hauler, D3DVECTOR(20, 0, 0));
+    Fighter(*p, D3DVECTOR(30, 0, 0));  // armed: never a candidate
+    // The ship list is newest first: b, then a.
+    const std::vector<cssBodyTransform*> walk = {base, b, a};
+    for (int32_t seed : {1, 7, 99, 1234, 40000}) {
+        GameRandomState = seed;
+        const int r = iGetRandomInt(1, 3);
+        GameRandomState = seed;
+        EXPECT_EQ(p->prPickGuardTarget(), walk[static_cast<size_t>(r - 1)]) << seed;
+    }
+    // A guarded body drops out of the draw.
+    cssShip* guardian = Fighter(*p, D3DVECTOR(40, 0, 0));
+    Order(guardian).iAction = kAIGuard;
+    Order(guardian).prTarget.vSet(base);
+    EXPECT_TRUE(p->bIsGuarded(base));
+    EXPECT_FALSE(p->bIsGuarded(a));
+    for (int32_t seed : {3, 8, 500}) {
+        GameRandomState = seed;
+        const int r = iGetRandomInt(1, 2);
+        GameRandomState = seed;
+        EXPECT_EQ(p->prPickGuardTarget(), r == 1 ? static_cast<cssBodyTransform*>(b) : a) << seed;
+    }
+    // No candidate: none, and the one draw still made.
+    for (cssShip* s : {a, b}) Order(Fighter(*p, D3DVECTOR(50, 0, 0))).prTarget.vSet(s);
+    for (cssBodyTransform* g : p->prShips.Snapshot())
+        if (g->pComputer && g->pComputer->pAIOrder && g->pComputer->pAIOrder->prTarget.get())
+            g->pComputer->pAIOrder->iAction = kAIGuard;
+    GameRandomState = 77;
+    iGetRandomInt(1, 0);
+    const int32_t oneDraw = GameRandomState;
+    GameRandomState = 77;
+    EXPECT_EQ(p->prPickGuardTarget(), nullptr);
+    EXPECT_EQ(GameRandomState, oneDraw);
+}
+
+// The main force goes a step of 30000 towards the weakest enemy's nearest
+// known body; a large body in the way pushes the point out to 2 radii plus
+// the step (a planet of radius 4000 puts it at 38000). A retreating leader
+// or a player weaker than a destroyer's worth sends nothing.
+TEST_F(AITick, TheMainForceAttackPointClearsLargeBodies) {
+    NavRecorder nav;
+    qel::Installed<AIReactionServices>::Scope navScope(&nav);
+    vWorth(armed.fighter, 10);
+    vWorth(armed.destroyer, 50);
+    p->prAIState = std::make_unique<stcAIState>();
+    // The threshold: the worth of the race's first destroyer design.
+    TestUnitType design90{SHIP_CAPITAL, 90, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    design90.type.iIndex = 6;
+    RaceListsScope races(p->iRaceId);
+    races.vAddType(&design90.type);
+    cssShip* leader = Ship(*p, armed.destroyer, D3DVECTOR(0, 0, 0), &armed.destroyerModel);
+    Order(leader).iTypeBuilt = kRoleAttack;
+    Order(Ship(*p, armed.destroyer, D3DVECTOR(0, 100, 0), &armed.destroyerModel)).iTypeBuilt = kRoleArtil;
+    cssShip* goal = Fighter(P(1), D3DVECTOR(0, 0, 100000));
+    goal->iFogowar = 0xffffffffu;
+    p->prAIState->prMainForceLeader.vSet(leader);
+
+    struct Case {
+        const char* name;
+        bool planet, retreat, weak;
+        float z;  // the attack point; 0: nothing sent
+    };
+    const Case cases[] = {
+        {"open space", false, false, false, 30000.0f},
+        {"a planet at the point", true, false, false, 38000.0f},
+        {"retreating", false, true, false, 0.0f},
+        {"weaker than a destroyer", false, false, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        nav.points.clear();
+        tick.bodies.clear();
+        cssBody* planet = nullptr;
+        if (c.planet) {
+            planet = world.pAddMarker(TRANSFORMTYPE_PLANET, 4000.0f, D3DVECTOR(0, 0, 31000));
+            planet->fRadiusMax = 4000.0f;
+            planet->IsCollidable = 1;
+            tick.bodies.push_back(planet);
+        }
+        Order(leader).iAction = c.retreat ? kAIRetreat : kAIMainForce;
+        vWorth(design90, c.weak ? 101 : 100);  // the two destroyers are worth 100
+        p->vAIMainForceAttack();
+        if (c.z == 0.0f) {
+            EXPECT_TRUE(nav.points.empty()) << c.name;
+        } else {
+            ASSERT_EQ(nav.points.size(), 2u) << c.name << ": both capital ships near the leader";
+            for (const D3DVECTOR& at : nav.points) {
+                EXPECT_NEAR(at.z, c.z, 2000.0f) << c.name;
+                EXPECT_NEAR(at.x, 0.0f, 2000.0f) << c.name;
+            }
+        }
+        if (planet) planet->bDestroy(true);
+    }
+}
+
+// The artillery waits for its countdown, holds while a unit is away from its
+// point, and a base that covers every point the draw can give ends the
+// round instead of holding the tick.
+TEST_F(AITick, ArtilleryIsBoundedByACoveringBase) {
+    NavRecorder nav;
+    qel::Installed<AIReactionServices>::Scope navScope(&nav);
+    p->prAIState = std::make_unique<stcAIState>();
+    stcAIState& ai = *p->prAIState;
+    ai.fPatrolRadius = 1000.0f;
+    cssShip* gun = Ship(*p, armed.destroyer, D3DVECTOR(0, 0, 0), &armed.destroyerModel);
+    Order(gun).iTypeBuilt = kRoleArtil;
+    cssShip* base = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
+    p->prShips.bRemove(base);
+    p->prBases.vPush(base);
+
+    base->fRadiusMax = 100000.0f;  // covers the whole draw
+    ai.iActiveArtil = 1;
+    p->vAIDeployArtillery();
+    EXPECT_TRUE(nav.points.empty());
+    EXPECT_EQ(ai.iActiveArtil, kArtilleryTicks);
+
+    p->vAIDeployArtillery();  // counting down
+    EXPECT_EQ(ai.iActiveArtil, kArtilleryTicks - 1);
+
+    base->fRadiusMax = 10.0f;
+    ai.iActiveArtil = 0;
+    p->vAIDeployArtillery();
+    ASSERT_EQ(nav.points.size(), 1u);
+    EXPECT_LE(std::fabs(nav.points[0].x), 3000.0f);
+
+    // A unit away from its point holds the deployment.
+    gun->TranslationVector = D3DVECTOR(6000, 0, 0);
+    nav.points.clear();
+    ai.iActiveArtil = 0;
+    p->vAIDeployArtillery();
+    EXPECT_TRUE(nav.points.empty());
+    EXPECT_EQ(ai.iActiveArtil, kArtilleryTicks);
+}
+
+// Taunting: an enemy at exactly the taunt factor of the own strength is
+// taunted by the idle attack ships; a little stronger, none is.
+TEST_F(AITick, TauntingPicksAnEnemyAtMostATenthAsStrong) {
+    p->prAIState = std::make_unique<stcAIState>();
+    vWorth(armed.fighter, 100);
+    vWorth(hauler, 10);
+    cssShip* taunter = Fighter(*p, D3DVECTOR(0, 0, 0));
+    Order(taunter).iTypeBuilt = kRoleAttack;
+    cssShip* enemy = Ship(P(1), hauler, D3DVECTOR(0, 0, 90000));
+    struct Case {
+        int enemyWorth;
+        bool taunted;
+    };
+    for (const Case& c : {Case{10, true}, Case{11, false}}) {
+        vWorth(hauler, c.enemyWorth);
+        Order(taunter).iAction = kAINone;
+        Order(taunter).iEnemy = 0;
+        p->vAITaunt();
+        EXPECT_EQ(Order(taunter).iAction == kAITaunt, c.taunted) << c.enemyWorth;
+        EXPECT_EQ(Order(taunter).iEnemy, c.taunted ? 1 : 0) << c.enemyWorth;
+    }
+    (void)enemy;
+    // Only on multiples of the taunt period.
+    tick.iTick = 1;
+    Order(taunter).iAction = kAINone;
+    vWorth(hauler, 10);
+    p->vAITaunt();
+    EXPECT_EQ(Order(taunter).iAction, kAINone);
+}
+
+// The gather points lie along the line from the world's middle through the
+// builder: inward, or outward when the inward point lies in a body.
+TEST(AIGatherPoints, PointsLieAlongTheLineThroughTheBuilder) {
+    D3DVECTOR points[8] = {};
+    vPlaceGatherPoints(points, D3DVECTOR(100000, 0, 0), 100.0f, 5000.0f, false);
+    EXPECT_FLOAT_EQ(points[3].x, 100000.0f - (11000.0f + 400.0f));
+    EXPECT_FLOAT_EQ(points[5].x, 100000.0f - (16500.0f + 400.0f));
+    EXPECT_FLOAT_EQ(points[6].x, 100000.0f - 400.0f);
+    vPlaceGatherPoints(points, D3DVECTOR(0, 0, -1000), 10.0f, 5000.0f, true);
+    EXPECT_FLOAT_EQ(points[3].z, -1000.0f - 11040.0f);
+    EXPECT_FLOAT_EQ(points[3].x, 0.0f);
+    // A builder at the middle: the direction is the zero point itself.
+    vPlaceGatherPoints(points, D3DVECTOR(0, 0, 0), 10.0f, 5000.0f, true);
+    EXPECT_FLOAT_EQ(points[5].x, 0.0f);
+}
+
+TEST(AIRoles, RolesAndQueuedOrdersAreCounted) {
+    int counters[8] = {};
+    BuildOrder waiting, started;
+    waiting.iTypeToBuild = kRoleGuard;
+    started.iTypeToBuild = kRoleGuard;
+    started.fTime = 1.0f;
+    CountQueuedRoles(waiting, counters);
+    CountQueuedRoles(started, counters);
+    BuildOrder noRole;
+    noRole.iTypeToBuild = -1;
+    CountQueuedRoles(noRole, counters);
+    EXPECT_EQ(counters[0], 2);
+    EXPECT_EQ(counters[kRoleGuard], 1);
+    EXPECT_STREQ(pAIOrderKindName(kAIConverge), "CONVERGE FOR ATTACK");
+    EXPECT_STREQ(pAIOrderKindName(kAIMiningSupport), "MINING SUPPORT");
+    EXPECT_STREQ(pAIOrderKindName(21), "");
+}
+
+}  // namespace
