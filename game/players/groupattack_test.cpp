@@ -157,6 +157,37 @@ TEST(GroupAttack, TwelveUnitsInGroupsOfThreeStartOnConsecutiveTargets) {
     }
 }
 
+// The target each attacker starts on, for unit counts, group sizes and
+// target counts where the groups share the targets out evenly, unevenly
+// and not at all (more groups than targets: every group starts on 0).
+TEST(GroupAttack, TheStartTargetsFollowTheGroupsAndTargetCounts) {
+    struct Case {
+        int units, q, targets;
+        std::vector<int> starts;  // per attacker, in order
+    };
+    const Case cases[] = {
+        {12, 3, 6, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}},
+        {4, 2, 5, {0, 0, 2, 2}},
+        {9, 3, 7, {0, 0, 0, 2, 2, 2, 4, 4, 4}},
+        {6, 2, 2, {0, 0, 0, 0, 0, 0}},
+        {5, 2, 6, {0, 0, 3, 3, 0}},
+        {3, 6, 4, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        GroupAttackWorld w;
+        std::fill(std::begin(w.values), std::end(w.values), 1.0f);
+        w.vSetCombat(w.armed.fighter, c.q);
+        std::vector<cssBodyTransform*> ships;
+        for (int i = 0; i < c.units; ++i) ships.push_back(w.pFighter(100.0f * static_cast<float>(i)));
+        const std::vector<cssBodyTransform*> targets = w.Targets(c.targets);
+        vDistributeGroupAttack(ships, targets, 0, w.values);
+        for (int i = 0; i < c.units; ++i)
+            EXPECT_EQ(pFirstListedTarget(ships[static_cast<size_t>(i)]),
+                      targets[static_cast<size_t>(c.starts[static_cast<size_t>(i)])])
+                << c.units << " units, q " << c.q << ", " << c.targets << " targets, attacker " << i;
+    }
+}
+
 TEST(GroupAttack, AFormationOfSevenInGroupsOfThreeBecomesThreeThreeAndOne) {
     GroupAttackWorld w;
     w.vSetCombat(w.armed.fighter, 1);

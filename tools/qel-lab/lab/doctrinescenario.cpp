@@ -97,6 +97,9 @@ public:
             cssShip* n = pShip(types.fighter, types.fighterModel, kNeutral, D3DVECTOR(-2500, 0, kFarZ - 5100.0f + 200.0f * i));
             n->pComputer->iDoctrine = DOCTRINE_NEUTRAL;
             n->pComputer->prOrgDocPosition = anchor + D3DVECTOR(0, 0, 200.0f * i);
+            // Built as guards: their computer player keeps their doctrine.
+            n->pComputer->pAIOrder = std::make_unique<stcAIOrder>();
+            n->pComputer->pAIOrder->iTypeBuilt = 2;
             vKeep(neutrals, {n});
         }
         firstTargets.assign(aggressors.size(), -1);
