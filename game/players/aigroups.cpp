@@ -407,7 +407,8 @@ void cssPlayer::vAIRegroupFormations() {
         ai->vGetGatherPoint(p, b);
         return SquareMagnitude(b->TranslationVector - p) <= g2;
     };
-    std::vector<cssBodyTransform*> formations = prFormations.Snapshot();
+    std::vector<cssBodyTransform*>& formations = ai->tick.formations;
+    prFormations.vSnapshotInto(formations);
     std::vector<cssBodyTransform*>& ships = ai->tick.ships;
     prShips.vSnapshotInto(ships);
     for (cssBodyTransform* fb : formations) {
@@ -475,9 +476,14 @@ bool cssPlayer::bIsGuarded(cssBodyTransform* body) {
         const stcAIOrder* o = pGroupOrder(b);
         return bLivingBody(b) && o && o->iAction == kAIGuard && o->prTarget.get() == body;
     };
-    for (cssBodyTransform* f : prFormations.Snapshot())
+    // The walk keeps its buffer in the working record when there is one.
+    std::vector<cssBodyTransform*> own;
+    std::vector<cssBodyTransform*>& walk = prAIState ? prAIState->tick.guards : own;
+    prFormations.vSnapshotInto(walk);
+    for (cssBodyTransform* f : walk)
         if (guards(f)) return true;
-    for (cssBodyTransform* s : prShips.Snapshot())
+    prShips.vSnapshotInto(walk);
+    for (cssBodyTransform* s : walk)
         if (guards(s)) return true;
     return false;
 }
@@ -498,8 +504,11 @@ cssBodyTransform* cssPlayer::prPickGuardTarget() {
         if (res <= 0.0f || !inside(b)) return 0;
         return static_cast<int>(res / 1000.0f) + static_cast<int>(Magnitude(b->TranslationVector - gather) / 10000.0f);
     };
-    const std::vector<cssBodyTransform*> bases = prBases.Snapshot();
-    const std::vector<cssBodyTransform*> ships = prShips.Snapshot();
+    std::vector<cssBodyTransform*> ownBases, ownShips;
+    std::vector<cssBodyTransform*>& bases = ai ? ai->tick.bases : ownBases;
+    std::vector<cssBodyTransform*>& ships = ai ? ai->tick.candidates : ownShips;
+    prBases.vSnapshotInto(bases);
+    prShips.vSnapshotInto(ships);
     auto candidateBase = [&](cssBodyTransform* b) {
         return bLivingBody(b) && b->iTransformType != TRANSFORMTYPE_SATELLITE && !bIsGuarded(b) && inside(b);
     };

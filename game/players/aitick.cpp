@@ -37,6 +37,10 @@ constexpr int kPlanSpyEntry = 50;
 constexpr int kPlanSpareEntry = 51;
 constexpr int kBonusAddsManpower = 21;
 
+// The walk of a human player's bodies (players without a working record),
+// kept from tick to tick so that a steady tick allocates nothing.
+std::vector<cssBodyTransform*> s_HumanTickWalk;
+
 const char* const kAIOrderKindNames[] = {
     "NONE",     "GUARD",  "PATROL GUARD", "PATROL", "EXPLORE", "MAIN FORCE", "SABOTEUR",
     "STRIKE",   "ARTIL",  "CONVERGE FOR ATTACK", "ATTACK", "SCOUT", "DIVERSION", "TAUNT",
@@ -365,7 +369,8 @@ void cssPlayer::vAITick() {
 
     // 5. A human player: only the bodies that carry an AI order behave.
     if (!bIsAI || !ai) {
-        std::vector<cssBodyTransform*> bodies = prFormations.Snapshot();
+        std::vector<cssBodyTransform*>& bodies = s_HumanTickWalk;
+        prFormations.vSnapshotInto(bodies);
         for (cssBodyTransform* b : bodies)
             if (pTickOrder(b)) vRunUnitBehaviour(b);
         prShips.vSnapshotInto(bodies);

@@ -11,6 +11,7 @@
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/computer.h"
+#include "game/foundation/testing/allocationcount.h"
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
 #include "game/players/research_test_support.h"
@@ -528,6 +529,35 @@ TEST_F(AITick, TauntingPicksAnEnemyAtMostATenthAsStrong) {
     vWorth(hauler, 10);
     p->vAITaunt();
     EXPECT_EQ(Order(taunter).iAction, kAINone);
+}
+
+// Once its buffers have grown, a computer player's tick allocates nothing:
+// adopted ships, the enemies' mix, the regrouping at its
+// period and the human player's walk included.
+TEST_F(AITick, ASteadyTickAllocatesNothing) {
+    if (!bCountsAllocations) GTEST_SKIP() << "the sanitizer build keeps its own allocation functions";
+    vWorth(armed.fighter, 10);
+    for (int i = 0; i < 6; ++i) Fighter(*p, D3DVECTOR(100.0f * static_cast<float>(i), 0, 0));
+    for (int i = 0; i < 4; ++i) Fighter(P(1), D3DVECTOR(100.0f * static_cast<float>(i), 0, 90000));
+    Order(P(1).prShips.Snapshot().front());  // a human player's ship with an AI order
+    tick.bodies = {};
+    for (cssBodyTransform* b : p->prShips.Snapshot()) tick.bodies.push_back(b);
+    auto both = [&] {
+        ++tick.iTick;
+        p->vAITick();
+        P(1).vAITick();
+    };
+    for (int t = 0; t < 3; ++t) both();
+    p->prAIState->iEvaluateFormations = 0;  // the regrouping runs in the counted ticks
+    int64_t allocations = 0;
+    {
+        AllocationCount count;
+        for (int t = 0; t < 300; ++t) both();
+        allocations = count.iCount();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(p->prAIState->iFleetStrength, 60);
+    EXPECT_EQ(p->prAIState->aiEnemyUnits[1][0], 4);
 }
 
 // The gather points lie along the line from the world's middle through the

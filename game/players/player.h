@@ -155,6 +155,8 @@ struct stcAIState {
         std::vector<cssBodyTransform*> bases;
         std::vector<cssBodyTransform*> walk;
         std::vector<cssBodyTransform*> waiting;
+        std::vector<cssBodyTransform*> guards;
+        std::vector<cssBodyTransform*> candidates;
     } tick;
 
     // Entry i (0..7) of the main-force locations; the zero vector outside.
