@@ -173,7 +173,8 @@ void cssPlayer::vAIFillFormation(cssBodyTransform* formation, cssBodyTransform* 
             formation->TranslationVector = u->TranslationVector;
             formation->vUpdWorldMatrix();
         }
-        // The join order takes the unit out of its parking.
+        // Released from its parking, then sent to join.
+        if (auto* parking = dynamic_cast<cssFormation*>(u->prGetParent(0))) parking->bRemoveMember(u);
         u->prGiveMission(MISSION_JOINFORMATION, formation, formation);
         if (u->pComputer && formation->pComputer) u->pComputer->iDoctrine = formation->pComputer->iGetDoctrine();
         ++taken;

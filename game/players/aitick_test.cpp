@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "game/bodies/aireactions.h"
+#include "game/bodies/bodies.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/doors.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/testing/allocationcount.h"
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
@@ -529,6 +533,74 @@ TEST_F(AITick, TauntingPicksAnEnemyAtMostATenthAsStrong) {
     vWorth(hauler, 10);
     p->vAITaunt();
     EXPECT_EQ(Order(taunter).iAction, kAINone);
+}
+
+// Forming groups at a builder: four units of the patrol role wait in its
+// hangar with a patrol size of 3 to 5; a patrol formation is made and takes
+// three of them, the fourth waits, and the next size is to be drawn.
+// Attack, strike, artillery and taunt units take their order kinds.
+TEST_F(AITick, APatrolGroupFormsFromTheUnitsWaitingAtABuilder) {
+    vCreateFormationDefinitions();
+    p->prAIState = std::make_unique<stcAIState>();
+    stcAIState& ai = *p->prAIState;
+    ai.aiGroupSize[kGroupPatrol] = 5;
+    ai.aiGroupSize[kGroupGuard] = 5;
+    CarrierSpec spec;
+    spec.iDoors = 0;
+    spec.iBerths = 1;
+    spec.iInteriors = 1;
+    spec.iPlotsPerInterior = 1;
+    cssBodyModel carrierModel = CarrierModel(spec);
+    cssBodyDoor door(&carrierModel, 0, "carrier");
+    cssShip* builder = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
+    builder->pDoor = &door;
+    std::vector<cssShip*> patrol, others;
+    const int roles[] = {kRoleAttack, kRoleStrike, kRoleArtil, kRoleTaunt};
+    for (int i = 0; i < 4; ++i) {
+        cssShip* u = Fighter(*p, D3DVECTOR(10.0f * static_cast<float>(i), 0, 0));
+        Order(u).iTypeBuilt = kRolePatrol;
+        door.pGetPlotFormation(0, 0)->bAddMember(u);
+        patrol.push_back(u);
+        cssShip* o = Fighter(*p, D3DVECTOR(10.0f * static_cast<float>(i), 50, 0));
+        Order(o).iTypeBuilt = roles[i];
+        door.pGetPlotFormation(0, 0)->bAddMember(o);
+        others.push_back(o);
+    }
+    door.pGetPlotFormation(0, 0)->iFormationUsageType = 1;  // the parking at rest
+    for (cssShip* u : patrol) ASSERT_TRUE(cssBodyTransform::bIsFree(u)) << "parked units wait idle";
+    const int formationsBefore = p->prFormations.iCount();
+    p->aiDefaultFormation[5] = FORMATION_ARROW;
+    p->vAIFormGroups(builder);
+
+    ASSERT_EQ(p->prFormations.iCount(), formationsBefore + 1) << "one patrol, no guard group";
+    cssBodyTransform* f = p->prFormations.Snapshot().front();
+    ASSERT_TRUE(f->pComputer && f->pComputer->pAIOrder);
+    EXPECT_EQ(f->pComputer->pAIOrder->iTypeBuilt, kRolePatrol);
+    EXPECT_EQ(f->pComputer->pAIOrder->iAction, kAIPatrol);
+    EXPECT_EQ(f->pComputer->iDoctrine, 3);
+    // The taken units left the hangar for the new formation (joined, or on
+    // their way with the join order).
+    int joining = 0;
+    for (cssShip* u : patrol) {
+        if (u->prGetParent(0) != f && !u->prFindMission(MISSION_JOINFORMATION)) continue;
+        ++joining;
+        EXPECT_EQ(u->pComputer->iDoctrine, 3);
+        const auto& parked = door.pGetPlotFormation(0, 0)->pGetMembers();
+        EXPECT_EQ(std::count(parked.begin(), parked.end(), u), 0) << "released from the hangar";
+    }
+    EXPECT_EQ(joining, 3);
+    EXPECT_EQ(ai.aiGroupSize[kGroupPatrol], 0) << "the next size is drawn anew";
+    EXPECT_EQ(ai.aiGroupSize[kGroupGuard], 4) << "below the guard maximum the size is the minimum";
+    const int actions[] = {kAIMainForce, kAIStrike, kAIArtil, kAITaunt};
+    const int doctrines[] = {1, 1, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Order(others[static_cast<size_t>(i)]).iAction, actions[i]) << i;
+        EXPECT_EQ(others[static_cast<size_t>(i)]->pComputer->iDoctrine, doctrines[i]) << i;
+    }
+    EXPECT_EQ(ai.prMainForceLeader.pGet(), others[0]) << "an armed attack unit in a hangar leads";
+    for (cssShip* u : patrol) door.pGetPlotFormation(0, 0)->bRemoveMember(u);
+    for (cssShip* o : others) door.pGetPlotFormation(0, 0)->bRemoveMember(o);
+    builder->pDoor = nullptr;
 }
 
 // Once its buffers have grown, a computer player's tick allocates nothing:
