@@ -19,6 +19,7 @@
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
 #include "game/players/research_test_support.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/tables/combat.h"
 #include "game/world/testing/armed.h"
 
@@ -128,6 +129,22 @@ protected:
     static stcAIOrder& Order(cssBodyTransform* b) {
         if (!b->pComputer->pAIOrder) b->pComputer->pAIOrder = std::make_unique<stcAIOrder>();
         return *b->pComputer->pAIOrder;
+    }
+};
+
+// A combat design of unit type id 80 taking `manpower` support units, the
+// only design of the race while it lives; every design counts as one the
+// player may build.
+struct PlanDesign {
+    RaceListsScope races;
+    cssFrameStats frame;
+    cssUnitType type;
+    cssScopedValue<int> overrideTree{g_Simulation.bOverrideResearchTree, 1};
+    PlanDesign(int race, int manpower) : races(race) {
+        frame.iSpecType = 80;
+        type.pFrame = &frame;
+        type.iSU = manpower;
+        races.vAddType(&type);
     }
 };
 
@@ -262,19 +279,41 @@ TEST_F(AITick, NoUnitsNoSharesAndADeadLeaderIsReplaced) {
     (void)far;
 }
 
+// Shift and the yaw key held in the editor: a body whose transform-AI slot
+// runs moves along x, which shows which bodies behaved.
+class YawKeys : public DeveloperKeys {
+public:
+    bool bCommandPressed(int command) override { return command == 54; }
+    bool bShiftDown() override { return true; }
+    bool bScenarioEditMode() override { return true; }
+};
+
+// The units' own behaviour at the end of the tick: for a human player only
+// the ships that carry an AI order; for a computer player every ship.
+TEST_F(AITick, TheUnitsBehaveAfterThePlanning) {
+    YawKeys keys;
+    qel::Installed<DeveloperKeys>::Scope keysScope(&keys);
+    cssShip* ordered = Fighter(P(1), D3DVECTOR(0, 0, 0));
+    Order(ordered);
+    cssShip* plain = Fighter(P(1), D3DVECTOR(100, 0, 0));
+    cssShip* computers = Fighter(*p, D3DVECTOR(200, 0, 0));
+    const float step = ordered->rPositionInc.x;
+    ASSERT_NE(step, 0.0f);
+    P(1).vAITick();
+    p->vAITick();
+    EXPECT_FLOAT_EQ(ordered->TranslationVector.x, step);
+    EXPECT_FLOAT_EQ(plain->TranslationVector.x, 100.0f);
+    EXPECT_FLOAT_EQ(computers->TranslationVector.x, 200.0f + step);
+    EXPECT_FALSE(P(1).prAIState) << "a human player gets no working record";
+    EXPECT_TRUE(computers->pComputer->pAIOrder) << "a computer player's ship is given an order record";
+}
+
 // Manpower re-planning: the plan is copied every 1250 ticks; manpower the
 // player cannot use (spies with no spyable enemy, research with nothing
 // left, and at level 3 the capacity above 200 and the wanted research and
 // spies) goes to the combat designs that fit.
 TEST_F(AITick, ManpowerReplanningSpendsWhatThePlanCannotUse) {
-    RaceListsScope races(p->iRaceId);
-    cssFrameStats frame;
-    frame.iSpecType = 80;
-    cssUnitType design;
-    design.pFrame = &frame;
-    design.iSU = 1;
-    races.vAddType(&design);
-    g_Simulation.bOverrideResearchTree = 1;
+    PlanDesign design(p->iRaceId, 1);
     for (int level = 0; level < 4; ++level) {
         personality.aiManPlan[level][49] = 10;
         personality.aiManPlan[level][50] = 10;
@@ -318,14 +357,7 @@ TEST_F(AITick, ManpowerReplanningSpendsWhatThePlanCannotUse) {
 // A design that takes no manpower never uses any up: the distribution ends
 // instead of drawing it for ever.
 TEST_F(AITick, ReplanningEndsWhenOnlyFreeDesignsFit) {
-    RaceListsScope races(p->iRaceId);
-    cssFrameStats frame;
-    frame.iSpecType = 80;
-    cssUnitType design;
-    design.pFrame = &frame;
-    design.iSU = 0;
-    races.vAddType(&design);
-    g_Simulation.bOverrideResearchTree = 1;
+    PlanDesign design(p->iRaceId, 0);
     personality.aiManPlan[0][51] = 5;  // the spare entry is freed
     p->prAIState = std::make_unique<stcAIState>();
     const int32_t before = GameRandomState;
@@ -545,12 +577,7 @@ TEST_F(AITick, APatrolGroupFormsFromTheUnitsWaitingAtABuilder) {
     stcAIState& ai = *p->prAIState;
     ai.aiGroupSize[kGroupPatrol] = 5;
     ai.aiGroupSize[kGroupGuard] = 5;
-    CarrierSpec spec;
-    spec.iDoors = 0;
-    spec.iBerths = 1;
-    spec.iInteriors = 1;
-    spec.iPlotsPerInterior = 1;
-    cssBodyModel carrierModel = CarrierModel(spec);
+    cssBodyModel carrierModel = CarrierModel(CarrierSpecOf(0, 0, 1, 1, 1));
     cssBodyDoor door(&carrierModel, 0, "carrier");
     cssShip* builder = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
     builder->pDoor = &door;

@@ -33,8 +33,8 @@ class cssPlayer;
 // update counter (PlayerServices::iUpdateTick) instead of a time factor.
 // Whether the players' steps run in paused ticks stays the world's choice.
 
-// Step 3. Not built yet (the computer player's tick): an empty stand-in
-// (aitick_standin.cpp) until it is.
+// Step 3: cssPlayer::vAITick of players 0..iNumPlayers-1, in table order,
+// skipping empty slots (the slot and the count read again before each).
 void Players_vRunAITicks();
 // Step 4: cssPlayer::vUpdate of players 0..iNumPlayers-1, in table order,
 // skipping empty slots. The slot and the count are read again before each
