@@ -383,6 +383,7 @@ public:
     // cell near it.
     template <class Alert>
     void vQuery(const D3DVECTOR& at, Alert&& alert) {
+        if (spots.empty()) return;  // no teammate's reach alerts anything
         int64_t c[3];
         if (!bCellCoords(at, c, 1)) {
             vQueryAll(at, alert);
