@@ -39,15 +39,19 @@ public:
     bool bUnitArmed(cssBodyTransform*) override { return true; }
 };
 
-// The world of these benches: update tick 0 throughout; its motion stamp
-// moves on at every notice when `bMoving` (a motion pass moves a body
-// between any two hits), and never otherwise.
+// The world of these benches: its update tick moves on at every iteration
+// (a new tick, as in the game: the team indexes are built anew in the
+// buffers they kept); its motion stamp moves on at every notice when
+// `bMoving` (a motion pass moves a body between any two hits), and never
+// otherwise.
 class BenchScriptWorld : public ScriptWorldServices {
 public:
+    int iTick = 0;
     bool bMoving = false;
     uint64_t uMotion = 1;
     bool bKeepsStamp = true;
     bool bJournalled = false;
+    int iUpdateTick() override { return iTick; }
     uint64_t uBodyMotionStamp() override { return !bKeepsStamp ? 0 : bMoving ? ++uMotion : uMotion; }
     bool bMovesJournalled() override { return bJournalled; }
 };
@@ -96,7 +100,7 @@ void vRunAttackNotices(benchmark::State& state, NoticeMotion motion) {
     };
     float sign = 1.0f;
     for (auto _ : state) {
-        Runner_vForgetNoticeIndex();
+        ++world.iTick;
         size_t stepped = 0;
         for (int k = 0; k < 5000; ++k) {
             if (motion == NoticeMotion::Far)

@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodyscript.h"
@@ -379,6 +383,7 @@ public:
     // cell near it.
     template <class Alert>
     void vQuery(const D3DVECTOR& at, Alert&& alert) {
+        if (spots.empty()) return;  // no teammate's reach alerts anything
         int64_t c[3];
         if (!bCellCoords(at, c, 1)) {
             vQueryAll(at, alert);
@@ -388,7 +393,34 @@ public:
         // The tests first, without a branch, then the alerts in order.
         inReach.resize(near.uEnd - near.uBegin);
         uint32_t n = 0;
-        for (uint32_t i = near.uBegin; i < near.uEnd; ++i) {
+        uint32_t i = near.uBegin;
+#if defined(__SSE2__)
+        // Four entries at a time: the same float operations in the same
+        // order as one at a time (d.x² + d.y², then + d.z²), so the same
+        // entries pass.
+        const __m128 ax = _mm_set1_ps(at.x), ay = _mm_set1_ps(at.y), az = _mm_set1_ps(at.z);
+        for (; i + 4 <= near.uEnd; i += 4) {
+            const uint32_t e0 = nearEntries[i], e1 = nearEntries[i + 1], e2 = nearEntries[i + 2],
+                           e3 = nearEntries[i + 3];
+            __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(&spots[e0]));
+            __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(&spots[e1]));
+            __m128 z = _mm_loadu_ps(reinterpret_cast<const float*>(&spots[e2]));
+            __m128 reach2 = _mm_loadu_ps(reinterpret_cast<const float*>(&spots[e3]));
+            _MM_TRANSPOSE4_PS(x, y, z, reach2);
+            const __m128 dx = _mm_sub_ps(x, ax), dy = _mm_sub_ps(y, ay), dz = _mm_sub_ps(z, az);
+            const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+            const uint32_t hit = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(reach2, d2)));
+            inReach[n] = e0;
+            n += hit & 1u;
+            inReach[n] = e1;
+            n += (hit >> 1) & 1u;
+            inReach[n] = e2;
+            n += (hit >> 2) & 1u;
+            inReach[n] = e3;
+            n += (hit >> 3) & 1u;
+        }
+#endif
+        for (; i < near.uEnd; ++i) {
             const uint32_t e = nearEntries[i];
             inReach[n] = e;
             n += spots[e].fReach2 > fRunnerDistance2(spots[e].at, at) ? 1u : 0u;
@@ -408,11 +440,13 @@ private:
         D3DVECTOR at;
         float fReach2;
     };
-    // What a notice reads of an entry, kept together.
+    // What a notice reads of an entry, kept together: four floats in a row,
+    // read four entries at a time.
     struct Spot {
         D3DVECTOR at;
         float fReach2 = 0.0f;
     };
+    static_assert(sizeof(Spot) == 4 * sizeof(float) && offsetof(Spot, fReach2) == 3 * sizeof(float));
     // A cell with entries: its key and its place in cellEntries.
     struct CellSlot {
         uint64_t uKey = kNoKey;
