@@ -54,13 +54,20 @@ cssPlayer* pMoviePlayer(int index) {
 
 void WorldMovieWorld::vLearnBodies() {
     for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
-        if (!b) continue;
+        if (!b || b->bDestroyed) continue;
         if (const cssBodyModel* m = pMovieBodyModel(b); m && !m->name.empty() &&
-                                                         std::find(m_Models.begin(), m_Models.end(), m) == m_Models.end())
-            m_Models.push_back(m);
+                                                         std::none_of(m_Models.begin(), m_Models.end(),
+                                                                      [m](const cssBodyModel& k) { return k.name == m->name; }))
+            m_Models.push_back(*m);
         if (b->pUnitType && std::find(m_UnitTypes.begin(), m_UnitTypes.end(), b->pUnitType) == m_UnitTypes.end())
             m_UnitTypes.push_back(b->pUnitType);
     }
+}
+
+std::vector<const cssBodyModel*> WorldMovieWorld::Models() const {
+    std::vector<const cssBodyModel*> out;
+    for (const cssBodyModel& m : m_Models) out.push_back(&m);
+    return out;
 }
 
 void WorldMovieWorld::vForgetCatalogue() {
@@ -86,7 +93,7 @@ bool WorldMovieWorld::bCaptureEnvironment(cssStream& s, const std::vector<cssBod
     for (cssBodyTransform* b : bodies) vNegateIds(b);
 
     SavedWorldCatalogue catalogue;
-    catalogue.models = m_Models;
+    catalogue.models = Models();
     for (cssBodyTransform* b : bodies)
         if (b->pUnitType && std::find(catalogue.unitTypes.begin(), catalogue.unitTypes.end(), b->pUnitType) ==
                                 catalogue.unitTypes.end())
@@ -134,7 +141,7 @@ bool WorldMovieWorld::bRestoreEnvironment(cssStream& s) {
     if (s.bFailed()) return false;
     vLearnBodies();
     SavedWorldCatalogue catalogue;
-    catalogue.models = m_Models;
+    catalogue.models = Models();
     for (int32_t i = 0; i < typeCount; ++i) {
         char name[kTableTextSize + 1] = "";
         int32_t category = 0, id = 0;

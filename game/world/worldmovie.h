@@ -7,11 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
+#include "game/bodies/bodymodel.h"
 #include "game/scripting/moviescript.h"
 
-class cssBodyModel;
 class cssUnitType;
 
 class WorldMovieWorld : public MovieWorld {
@@ -21,16 +22,17 @@ public:
     void vResetForScripting(bool recording) override;
     void vWorldUpdate() override;
 
-    // The models and unit types a restore finds bodies' heads by: every one
-    // a body of the world had when a script captured or reset it.
-    const std::vector<const cssBodyModel*>& Models() const { return m_Models; }
-    const std::vector<cssUnitType*>& UnitTypes() const { return m_UnitTypes; }
-    // Forgets them (a world ended: its unit types and models may go).
+    // Forgets the models and unit types a restore finds bodies' heads by (a
+    // world ended: its unit types may go).
     void vForgetCatalogue();
 
 private:
+    // Every model a body of the world had when a script captured or reset
+    // it (a copy of each by its name: a body keeps its own copy, which goes
+    // with it), and every unit type.
     void vLearnBodies();
-    std::vector<const cssBodyModel*> m_Models;
+    std::vector<const cssBodyModel*> Models() const;
+    std::deque<cssBodyModel> m_Models;
     std::vector<cssUnitType*> m_UnitTypes;
 };
 
