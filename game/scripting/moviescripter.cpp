@@ -82,7 +82,8 @@ void vSetTextIfChanged(HWND window, const std::string& text) {
     if (!window) return;
     char now[512] = {};
     GetWindowTextA(window, now, sizeof now);
-    if (text != now) SetWindowTextA(window, text.c_str());
+    // Through the window's own message: a control keeps the text it draws.
+    if (text != now) SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void vEnableIfChanged(HWND dialog, int id, bool on) {
