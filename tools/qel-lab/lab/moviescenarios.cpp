@@ -128,6 +128,13 @@ public:
     }
     WorldHarness& World() override { return world; }
 
+    // Behind the ships' start, looking over the fighters at the destroyer.
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(40.0f, 90.0f, -240.0f);
+        frame->angles = D3DVECTOR(0.3f, 0.0f, 0.0f);
+        return true;
+    }
+
     SavedWorldCatalogue Catalogue() const {
         SavedWorldCatalogue c;
         c.models = {&types.fighterModel, &types.destroyerModel, &marker};
