@@ -7,10 +7,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "game/bodies/formation.h"
 #include "game/bodies/ship.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
@@ -168,6 +170,32 @@ TEST_F(MovieWorldFixture, AnEnvironmentThatDoesNotReadWholeIsRefusedAndNamesWhy)
         // Nothing of a refused block stays in the world.
         EXPECT_TRUE(ScriptShips().empty()) << c.what;
     }
+    script.vClear();
+}
+
+TEST_F(MovieWorldFixture, AFormationComesBackWithItsMembers) {
+    std::vector<cssBodyTransform*> wing;
+    for (int i = 0; i < 3; ++i)
+        wing.push_back(world.pAddShip(&model, &fighter.type, 0, D3DVECTOR(20.0f * static_cast<float>(i), 0, 0),
+                                      D3DVECTOR(20.0f * static_cast<float>(i), 0, 1)));
+    new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), wing, 0);
+    world.vTick();
+    cssMovieScript script;
+    script.vStartRecording();
+    script.vRewind();
+    std::vector<cssFormation*> formations;
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+        if (auto* f = dynamic_cast<cssFormation*>(b); f && !f->bDestroyed) formations.push_back(f);
+    ASSERT_EQ(formations.size(), 1u);
+    EXPECT_EQ(formations[0]->iMovieFlag, 1);
+    ASSERT_EQ(formations[0]->iMemberCount(), 3);
+    const std::vector<cssShip*> ships = ScriptShips();
+    for (int i = 0; i < 3; ++i) {
+        // Its members are the ships made again, not the ones recording began with.
+        EXPECT_FALSE(formations[0]->pGetMember(i)->bDestroyed) << i;
+        EXPECT_NE(std::find(ships.begin(), ships.end(), formations[0]->pGetMember(i)), ships.end()) << i;
+    }
+    EXPECT_EQ(iFiled(0, formations[0]), 1);
     script.vClear();
 }
 
