@@ -516,16 +516,12 @@ void vAdd(HWND dialog) {
     switch (entry) {
     case 0: vOpenCommandDialog(dialog, kCameraSetDialog, -1); break;
     case 1:
-        if (selection.empty())
-            vError(dialog, "Select body to track first.");
-        else
-            vOpenCommandDialog(dialog, kCameraTrackDialog, -1);
-        break;
     case 2:
+        // A track or an orbit follows the first selected body.
         if (selection.empty())
-            vError(dialog, "Select body to orbit first.");
+            vError(dialog, entry == 1 ? "Select body to track first." : "Select body to orbit first.");
         else
-            vOpenCommandDialog(dialog, kCameraOrbitDialog, -1);
+            vOpenCommandDialog(dialog, entry == 1 ? kCameraTrackDialog : kCameraOrbitDialog, -1);
         break;
     case 3: vOpenCommandDialog(dialog, kFadeDialog, -1); break;
     case 4: vOpenCommandDialog(dialog, kTextDialog, -1); break;

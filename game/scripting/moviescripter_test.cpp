@@ -52,6 +52,11 @@ protected:
         std::filesystem::remove_all(dir);
     }
     qel::ui::Dlg Main() { return *driver.find("MOVIESCRIPT_MAIN"); }
+    static std::string Caption(const qel::ui::Dlg& d) {
+        char caption[64] = {};
+        GetWindowTextA(d.hwnd(), caption, sizeof caption);
+        return caption;
+    }
     std::string LastBox() {
         const auto& boxes = qel::window::messageBoxes();
         return boxes.empty() ? std::string() : boxes.back().text;
@@ -126,9 +131,7 @@ TEST_F(MovieScripterWindow, CommandDialogsCheckWhatIsTypedAndStoreAtTheirFrame) 
     qel::ui::Dlg m = Main();
     // A fade: a negative start is refused and the dialog stays with its values.
     driver.on("MOVIESCRIPT_FADE", [&](qel::ui::Dlg& d) {
-        char caption[64] = {};
-        GetWindowTextA(d.hwnd(), caption, sizeof caption);
-        EXPECT_STREQ(caption, "Add \"Fade\"");
+        EXPECT_EQ(Caption(d), "Add \"Fade\"");
         EXPECT_EQ(d.text(1002), "40");
         d.type(1000, "-3");
         d.click(IDOK);
@@ -190,9 +193,7 @@ TEST_F(MovieScripterWindow, CommandDialogsCheckWhatIsTypedAndStoreAtTheirFrame) 
 
     // A double click opens the row's dialog in modify mode.
     driver.on("MOVIESCRIPT_FADE", [](qel::ui::Dlg& d) {
-        char caption[64] = {};
-        GetWindowTextA(d.hwnd(), caption, sizeof caption);
-        EXPECT_STREQ(caption, "Modify \"Fade\"");
+        EXPECT_EQ(Caption(d), "Modify \"Fade\"");
         EXPECT_EQ(d.text(1000), "12");
         EXPECT_TRUE(d.checked(1004));
         d.type(1000, "3");
@@ -312,9 +313,7 @@ TEST_F(MovieScripterWindow, CameraDialogsTakeThePlayerCameraAndTheSelection) {
     // A camera set is typed by its arrival: arriving at 10 after 20 frames
     // starts at frame 0 (not -9) and shows again as arriving at 19.
     driver.on("MOVIESCRIPT_MODIFYCAM", [&](qel::ui::Dlg& d) {
-        char caption[64] = {};
-        GetWindowTextA(d.hwnd(), caption, sizeof caption);
-        EXPECT_STREQ(caption, "Add \"Camera Set\"");
+        EXPECT_EQ(Caption(d), "Add \"Camera Set\"");
         EXPECT_EQ(d.text(1000), "0");
         EXPECT_EQ(d.text(1002), "1");
         EXPECT_TRUE(d.checked(1009));
@@ -351,9 +350,7 @@ TEST_F(MovieScripterWindow, CameraDialogsTakeThePlayerCameraAndTheSelection) {
     EXPECT_EQ(set->Shot.bFollow, 1);
     EXPECT_TRUE(set->Shot.aiBodies.empty()) << "nothing was selected";
     driver.on("MOVIESCRIPT_MODIFYCAM", [](qel::ui::Dlg& d) {
-        char caption[64] = {};
-        GetWindowTextA(d.hwnd(), caption, sizeof caption);
-        EXPECT_STREQ(caption, "Modify \"Camera Set\"");
+        EXPECT_EQ(Caption(d), "Modify \"Camera Set\"");
         EXPECT_EQ(d.text(1000), "19");
         EXPECT_EQ(d.text(1002), "20");
         EXPECT_EQ(d.text(1004), "150.5");
@@ -373,9 +370,7 @@ TEST_F(MovieScripterWindow, CameraDialogsTakeThePlayerCameraAndTheSelection) {
     // The ship selected: a camera track follows it from where the camera stands.
     selection.selected = {ship};
     driver.on("MOVIESCRIPT_MODIFYCAM2", [&](qel::ui::Dlg& d) {
-        char caption[64] = {};
-        GetWindowTextA(d.hwnd(), caption, sizeof caption);
-        EXPECT_STREQ(caption, "Add \"Camera Track\"");
+        EXPECT_EQ(Caption(d), "Add \"Camera Track\"");
         EXPECT_EQ(d.text(1006), "150");
         EXPECT_EQ(d.text(1002), "50");
         EXPECT_EQ(d.text(1004), "50");
