@@ -13,7 +13,6 @@
 #include "game/players/playertable.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
-#include "game/world/worldbodylist.h"
 #include "game/world/worldbodyrecord.h"
 #include "game/world/worldtick.h"
 
@@ -229,8 +228,9 @@ void WorldMovieWorld::vResetForScripting(bool recording) {
     vLearnBodies();
     if (recording) Players_rGameEvents().vClear();
     // The script's bodies leave the world, from a copy of the list (their
-    // removal changes it); their deletion follows at once, so that the ids
-    // a restore gives again name only the new bodies.
+    // removal changes it). They are deleted in the world's own time (a reset
+    // may come from a trigger in the middle of a tick); until then the ids a
+    // restore gives again find the new bodies, which are the newest.
     const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
     for (cssBodyTransform* b : all) {
         if (!b || b->bDestroyed || !b->iMovieFlag) continue;
@@ -238,7 +238,6 @@ void WorldMovieWorld::vResetForScripting(bool recording) {
             owner->iRemoveBody(b, 0);
         if (!b->bDestroyed) b->bDestroy(0);
     }
-    vFlushDestroyedObjects();
     iPeakCollisions = 0;
     iPeakProximities = 0;
 }
