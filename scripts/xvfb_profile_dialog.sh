@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # End to end under Xvfb: starts the game (the editor's start-up, which runs a
-# scene in a window), presses the chat key, types "/profile", presses it again
-# and checks on X screenshots that the chat line showed and that the profiler
-# dialog is drawn over the game frame. The screenshots are kept as PNGs in
-# the output folder.
-#   xvfb_profile_dialog.sh <qel> <qeldatagen> <qel-shot-check> <out-dir>
+# scene in a window), presses the chat key, types "/profile" (or the chat
+# command given), presses it again and checks on X screenshots that the chat
+# line showed and that the dialog it opens (the profiler's by default) is
+# drawn over the game frame. The screenshots are kept as PNGs in the output
+# folder, their names after the given prefix.
+#   xvfb_profile_dialog.sh <qel> <qeldatagen> <qel-shot-check> <out-dir> [<chat command> <prefix>]
 # Exit 77 (skipped) when Xvfb, xdotool or xwd is missing.
 set -u
-qel="$1" datagen="$2" check="$3" out="$4"
+qel="$1" datagen="$2" check="$3" out="$4" chatcmd="${5:-/profile}" prefix="${6:+$6_}"
 for tool in xvfb-run xdotool xwd; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool not installed: skipped"; exit 77; }
 done
@@ -33,7 +34,7 @@ fail() { echo "\$1"; kill \$pid 2>/dev/null; wait \$pid 2>/dev/null; exit 1; }
 # count <name> <colour/tolerance>: pixels of that colour on a fresh screenshot
 count() {
   xwd -root -silent > "\$1.xwd" || return 1
-  "$check" "\$1.xwd" "$out/\$1.png" --count "\$2" | awk '{print \$2}'
+  "$check" "\$1.xwd" "$out/$prefix\$1.png" --count "\$2" | awk '{print \$2}'
 }
 # waitfor <name> <colour> <min> [seconds]: polls for up to 60 s (or the given seconds)
 waitfor() {
@@ -63,10 +64,10 @@ for attempt in 1 2 3 4; do
   if waitfor chat 76AEC2/8 100 15; then opened=1; break; fi
 done
 [ \$opened -eq 1 ] || fail "the chat line did not show"
-xdotool type --delay 60 "/profile"
+xdotool type --delay 60 "$chatcmd"
 sleep 1
 key Return
-waitfor after 294A7A/8 2000 || fail "the profiler dialog is not drawn"
+waitfor after 294A7A/8 2000 || fail "the dialog of $chatcmd is not drawn"
 [ "\$(count after 76AEC2/8)" -lt 20 ] || fail "the chat line stayed open"
 # A signal ends the game the normal way, with the dialog still open.
 kill \$pid
@@ -75,7 +76,7 @@ kill -0 \$pid 2>/dev/null && fail "the game did not end on the signal"
 wait \$pid
 code=\$?
 [ \$code -eq 0 ] || { echo "the game ended with \$code"; exit 1; }
-echo "profiler dialog drawn over the game frame: $out/after.png"
+echo "the dialog of $chatcmd drawn over the game frame: $out/${prefix}after.png"
 EOS
 chmod +x session.sh
 timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh

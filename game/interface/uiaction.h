@@ -52,6 +52,14 @@ struct CUICameraShot {
     bool bReadBytes(cssByteReader& in);
 };
 
+// The player camera's view now (the current scene's camera: its mode,
+// eye, turn, field of view, the point it looks at, whether it follows a
+// focus) with the bodies of the interface's selection; false, with the shot
+// as it was, when no scene runs.
+bool UI_bCaptureCameraShot(CUICameraShot& shot);
+// The bodies of the interface's selection, in order.
+std::vector<cssBodyTransform*> UI_Selection();
+
 class CUIAction {
 public:
     virtual ~CUIAction();

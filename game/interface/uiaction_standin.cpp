@@ -10,9 +10,12 @@
 
 #include "game/bodies/body.h"
 #include "game/foundation/bytebuffer.h"
+#include "platform/math/detm.h"
 #include "game/interface/interface.h"
 #include "game/interface/uiaction.h"
 #include "game/players/playertable.h"
+#include "game/scene/camera.h"
+#include "game/scene/viewport.h"
 #include "game/scripting/moviecommands.h"
 
 stcUIActionTrace g_UIActionTrace;
@@ -289,11 +292,37 @@ public:
         case UIACTION_FADE: return new CUIActionFade();
         case UIACTION_MATRIX: return new CUIActionMatrix();
         case UIACTION_FUNKY_TEXT: return new CUIActionFunkyText();
+        case UIACTION_CAMERA_SET: {
+            auto* set = new CUIActionCameraSet(1, 0.0f, 0.0f, true);
+            UI_bCaptureCameraShot(set->Shot);
+            return set;
+        }
+        case UIACTION_CAMERA_TRACK:
+        case UIACTION_CAMERA_ORBIT: {
+            const std::vector<cssBodyTransform*> selection = UI_Selection();
+            if (selection.empty()) return nullptr;
+            const int32_t id = iGetBodyId(selection.front());
+            if (kind == UIACTION_CAMERA_ORBIT) return new CUIActionCameraOrbit(id, 0.0f, 360.0f, 2.0f);
+            float distance = 0.0f;
+            if (pCurrentScene) {
+                const D3DVECTOR d = pCurrentScene->Camera.rEye - selection.front()->TranslationVector;
+                distance = detm::sqrtf(d.x * d.x + d.y * d.y + d.z * d.z);
+            }
+            return new CUIActionCameraTrack(id, distance, 0.5f, 0.5f);
+        }
         default: return nullptr;
         }
     }
     bool bGetFields(const CUIAction& c, stcMovieCommandFields& out) override {
-        if (const auto* f = dynamic_cast<const CUIActionFade*>(&c)) {
+        if (const auto* set = dynamic_cast<const CUIActionCameraSet*>(&c)) {
+            out.iDuration = set->iDuration, out.fHDist = set->fHDist, out.fVDist = set->fVDist;
+            out.bSmooth = set->bEase != 0, out.bStick = set->Shot.bFollow != 0;
+            out.bTrack = set->Shot.iMode == CAMERA_MODE_FLYBY_YUP;
+        } else if (const auto* track = dynamic_cast<const CUIActionCameraTrack*>(&c)) {
+            out.fTrackDist = track->fTrackDist, out.fMove = track->fMoveFactor, out.fFace = track->fTurnFactor;
+        } else if (const auto* orbit = dynamic_cast<const CUIActionCameraOrbit*>(&c)) {
+            out.fEndDist = orbit->fEndDist, out.fAngle = orbit->fTotalAngle, out.fStep = orbit->fStepAngle;
+        } else if (const auto* f = dynamic_cast<const CUIActionFade*>(&c)) {
             out.iDuration = f->iDuration, out.bFadeIn = f->bFadeIn != 0, out.bNoisy = f->bNoisy != 0;
         } else if (const auto* m = dynamic_cast<const CUIActionMatrix*>(&c)) {
             out.iDuration = m->iPauseFrames, out.iSpeed = m->iSpeed;
@@ -306,7 +335,16 @@ public:
         return true;
     }
     void vSetFields(CUIAction& c, const stcMovieCommandFields& in) override {
-        if (auto* f = dynamic_cast<CUIActionFade*>(&c)) {
+        if (auto* set = dynamic_cast<CUIActionCameraSet*>(&c)) {
+            set->iDuration = std::max(1, in.iDuration), set->fHDist = in.fHDist, set->fVDist = in.fVDist;
+            set->bEase = in.bSmooth ? 1 : 0;
+            set->Shot.bFollow = in.bStick ? 1 : 0;
+            set->Shot.iMode = in.bTrack ? CAMERA_MODE_FLYBY_YUP : CAMERA_MODE_WORLD;
+        } else if (auto* track = dynamic_cast<CUIActionCameraTrack*>(&c)) {
+            track->fTrackDist = in.fTrackDist, track->fMoveFactor = in.fMove, track->fTurnFactor = in.fFace;
+        } else if (auto* orbit = dynamic_cast<CUIActionCameraOrbit*>(&c)) {
+            orbit->fEndDist = in.fEndDist, orbit->fTotalAngle = in.fAngle, orbit->fStepAngle = in.fStep;
+        } else if (auto* f = dynamic_cast<CUIActionFade*>(&c)) {
             f->iDuration = in.iDuration, f->bFadeIn = in.bFadeIn ? 1 : 0, f->bNoisy = in.bNoisy ? 1 : 0;
         } else if (auto* m = dynamic_cast<CUIActionMatrix*>(&c)) {
             m->iPauseFrames = std::clamp(in.iDuration, 0, 0xFFFF), m->iSpeed = std::clamp(in.iSpeed, -32768, 32767);

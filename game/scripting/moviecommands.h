@@ -29,11 +29,22 @@ class cssByteReader;
 // uses its own: a fade its duration and two flags, a pause of the action its
 // length and speed, an overlay text its five numbers and text).
 struct stcMovieCommandFields {
-    int iDuration = 0;  // fade: frames to fade; pause of the action: frames to pause
+    int iDuration = 0;  // fade: frames to fade; pause of the action: frames to pause; camera set: frames to arrive
     int iSpeed = 0;     // pause of the action: 1 / N
     bool bFadeIn = false, bNoisy = false;
     int iStay = 0, iX = 0, iY = 0, iFontSize = 0, iColor = 0;
     std::string sText;
+    // Camera set: the distances behind and above its destination, the smooth
+    // spline, sticking to the destination on arrival (the shot's follow
+    // flag) and tracking it (the shot's view type 6, else 4).
+    float fHDist = 0.0f, fVDist = 0.0f;
+    bool bSmooth = true, bStick = false, bTrack = false;
+    // Camera track: the distance kept, and the shares of the way moved and
+    // turned each frame (0 to 1).
+    float fTrackDist = 0.0f, fMove = 0.5f, fFace = 0.5f;
+    // Camera orbit: the distance it ends at, the degrees it turns in all and
+    // each frame.
+    float fEndDist = 0.0f, fAngle = 360.0f, fStep = 2.0f;
 };
 
 class MovieCommands {
@@ -56,7 +67,9 @@ public:
     virtual void vSetText(CUIAction& command, const char* text) {}
     virtual std::string sDescribe(const CUIAction& command) { return std::string(); }
     // A new command of the kind with its defaults (null for a kind not made
-    // here), and the values of a command.
+    // here): a camera set takes the player camera's view and the selection
+    // as its destination, a camera track or orbit follows the first selected
+    // body (null when nothing is selected). And the values of a command.
     virtual CUIAction* pNew(int kind) { return nullptr; }
     virtual bool bGetFields(const CUIAction& command, stcMovieCommandFields& out) { return false; }
     virtual void vSetFields(CUIAction& command, const stcMovieCommandFields& in) {}

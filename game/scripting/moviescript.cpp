@@ -590,20 +590,26 @@ void cssMovieScript::vDeleteCommand(int index) {
 
 // --- Files ------------------------------------------------------------------------------------------------
 
+std::string cssMovieScript::sFileBytes(bool withSnapshot) const {
+    if (!m_bHasEnvironment) return std::string();
+    stcMovieFile file;
+    file.sEnvironment = m_sEnvironment;
+    std::memcpy(file.aiCounters, aiStoredCounters, sizeof aiStoredCounters);
+    file.bHasSnapshot = withSnapshot;
+    file.Snapshot = ScriptSnapshot;
+    file.commands = m_Commands;  // lent for the write
+    std::string bytes = sBuildMovieFile(file);
+    file.commands.clear();
+    return bytes;
+}
+
 bool cssMovieScript::bSaveFile(const char* path) {
     if (!path || !*path) return false;
     if (!m_bHasEnvironment) {
         WarningMessage(__FILE__, __LINE__, ERR_WRITE, 0, "[%s]: the script has recorded nothing to save", path);
         return false;
     }
-    stcMovieFile file;
-    file.sEnvironment = m_sEnvironment;
-    std::memcpy(file.aiCounters, aiStoredCounters, sizeof aiStoredCounters);
-    file.bHasSnapshot = true;
-    file.Snapshot = ScriptSnapshot;
-    file.commands = m_Commands;  // lent for the write
-    std::string bytes = sBuildMovieFile(file);
-    file.commands.clear();
+    const std::string bytes = sFileBytes(true);
     if (bytes.empty() || !qel::fs::writeFileAtomic(qel::fs::resolve(path), bytes)) {
         WarningMessage(__FILE__, __LINE__, ERR_WRITE, 0, "[%s]: the movie script could not be written", path);
         return false;
@@ -634,16 +640,24 @@ bool cssMovieScript::bLoadFile(const char* path) {
     }
     const bool readError = std::ferror(f) != 0;
     std::fclose(f);
+    if (tooLarge || readError) {
+        WarningMessage(__FILE__, __LINE__, ERR_READ, 0, "[%s]: the movie script was not loaded: %s", path,
+                       tooLarge ? "the file is too large" : "the file could not be read");
+        return false;
+    }
+    return bLoadBytes(data, path);
+}
+
+bool cssMovieScript::bLoadBytes(const std::string& data, const char* name) {
     stcMovieFile file;
-    std::string why = tooLarge ? "the file is too large" : "the file could not be read";
+    std::string why;
     const stcSettingsSnapshot base = ScriptSnapshot.bValid ? ScriptSnapshot : [] {
         stcSettingsSnapshot s;
         s.vTake();
         return s;
     }();
-    if (tooLarge || readError ||
-        !bParseMovieFile(data.data(), data.size(), g_Settings.Bodies.flag_script_v1 != 0, base, file, why)) {
-        WarningMessage(__FILE__, __LINE__, ERR_READ, 0, "[%s]: the movie script was not loaded: %s", path, why.c_str());
+    if (!bParseMovieFile(data.data(), data.size(), g_Settings.Bodies.flag_script_v1 != 0, base, file, why)) {
+        WarningMessage(__FILE__, __LINE__, ERR_READ, 0, "[%s]: the movie script was not loaded: %s", name, why.c_str());
         return false;
     }
     // Read whole: the script now takes it over.
@@ -657,7 +671,7 @@ bool cssMovieScript::bLoadFile(const char* path) {
         ScriptSnapshot.vTake();
     m_Commands.swap(file.commands);
     vRecomputeEnd();
-    std::snprintf(acFileName, sizeof acFileName, "%s", path);
+    std::snprintf(acFileName, sizeof acFileName, "%s", name);
     bUntitled = 0;
     bModified = 0;
     bSaveOutOfSyncWarned = false;

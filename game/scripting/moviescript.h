@@ -127,6 +127,12 @@ public:
     bool bLoadFile(const char* path);
     void vSaveFile(const char* path) { (void)bSaveFile(path); }
     void vLoadFile(const char* path) { (void)bLoadFile(path); }
+    // The bytes a save writes (with or without the settings block; empty
+    // when the script has recorded nothing or a command does not write),
+    // and a script taken from such bytes as bLoadFile takes a file's (`name`
+    // names them in messages and becomes the file name).
+    std::string sFileBytes(bool withSnapshot) const;
+    bool bLoadBytes(const std::string& data, const char* name);
 
     bool bHasEnvironment() const { return m_bHasEnvironment; }
     const std::string& sEnvironment() const { return m_sEnvironment; }

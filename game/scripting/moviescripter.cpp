@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/foundation/qelerror.h"
+#include "game/players/playerservices.h"
 #include "game/scripting/moviecommands.h"
 #include "game/scripting/moviescript.h"
 #include "game/shell/config/settings.h"
@@ -80,7 +82,8 @@ void vSetTextIfChanged(HWND window, const std::string& text) {
     if (!window) return;
     char now[512] = {};
     GetWindowTextA(window, now, sizeof now);
-    if (text != now) SetWindowTextA(window, text.c_str());
+    // Through the window's own message: a control keeps the text it draws.
+    if (text != now) SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void vEnableIfChanged(HWND dialog, int id, bool on) {
@@ -98,6 +101,19 @@ bool bReadNumber(HWND dialog, int id, long& out, int base = 10) {
     if (end == text || (end && *end) || errno != 0 || v < INT_MIN || v > INT_MAX) return false;
     out = static_cast<long>(v);
     return true;
+}
+
+// A decimal number typed in a field, read without a check (anything else reads as 0).
+float fReadDecimal(HWND dialog, int id) {
+    char text[64] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return std::strtof(text, nullptr);
+}
+
+void vSetDecimal(HWND dialog, int id, float value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    SetDlgItemTextA(dialog, id, text);
 }
 
 void vError(HWND owner, const char* text) { MessageBoxA(owner, text, nullptr, MB_OK | MB_ICONSTOP); }
@@ -224,6 +240,9 @@ struct CommandDialog {
     const char* pcTemplate;
     const char* pcName;
 };
+const CommandDialog kCameraSetDialog{kMovieCameraSet, "MOVIESCRIPT_MODIFYCAM", "Camera Set"};
+const CommandDialog kCameraTrackDialog{kMovieCameraTrack, "MOVIESCRIPT_MODIFYCAM2", "Camera Track"};
+const CommandDialog kCameraOrbitDialog{kMovieCameraOrbit, "MOVIESCRIPT_MODIFYCAM3", "Camera Orbit"};
 const CommandDialog kFadeDialog{kMovieFade, "MOVIESCRIPT_FADE", "Fade"};
 const CommandDialog kMatrixDialog{kMovieMatrix, "MOVIESCRIPT_MATRIX", "Pause Action"};
 const CommandDialog kTextDialog{kMovieFunkyText, "MOVIESCRIPT_FUNKYTEXT", "Funky Text"};
@@ -278,9 +297,41 @@ INT_PTR CommandDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
             commands.bGetFields(*fresh, f);
             commands.vDelete(fresh);
         }
+        const bool adding = !pSelectedCommand();
+        std::string comment = adding ? std::string() : commands.sText(*pSelectedCommand());
         SetDlgItemInt(dialog, 1000, static_cast<UINT>(frame), FALSE);
         vSetSpin(dialog, 1001, 0, kMaxFrame);
-        if (d.iKind == kMovieFade) {
+        if (d.iKind == kMovieCameraSet) {
+            // Shown by its arrival: the frame it starts at and the frames it takes.
+            if (adding) f.bTrack = false;
+            SetDlgItemInt(dialog, 1000, static_cast<UINT>(frame + f.iDuration - 1), FALSE);
+            SetDlgItemInt(dialog, 1002, static_cast<UINT>(f.iDuration), TRUE);
+            vSetSpin(dialog, 1003, 0, kMaxFrame);
+            vSetDecimal(dialog, 1004, f.fHDist);
+            vSetDecimal(dialog, 1006, f.fVDist);
+            vSetSpin(dialog, 1005, -kMaxFrame, kMaxFrame);
+            vSetSpin(dialog, 1007, -kMaxFrame, kMaxFrame);
+            CheckDlgButton(dialog, 1009, f.bSmooth ? BST_CHECKED : BST_UNCHECKED);
+            CheckDlgButton(dialog, 1008, f.bStick ? BST_CHECKED : BST_UNCHECKED);
+            CheckDlgButton(dialog, 1010, f.bTrack ? BST_CHECKED : BST_UNCHECKED);
+            vEnableIfChanged(dialog, 1010, f.bStick);
+            SetDlgItemTextA(dialog, 1012, comment.c_str());
+        } else if (d.iKind == kMovieCameraTrack) {
+            vSetDecimal(dialog, 1006, f.fTrackDist);
+            SetDlgItemInt(dialog, 1002, static_cast<UINT>(static_cast<int>(f.fMove * 100.0f + 0.5f)), TRUE);
+            SetDlgItemInt(dialog, 1004, static_cast<UINT>(static_cast<int>(f.fFace * 100.0f + 0.5f)), TRUE);
+            vSetSpin(dialog, 1007, -kMaxFrame, kMaxFrame);
+            vSetSpin(dialog, 1003, 0, 100);
+            vSetSpin(dialog, 1005, 0, 100);
+            SetDlgItemTextA(dialog, 1008, comment.c_str());
+        } else if (d.iKind == kMovieCameraOrbit) {
+            // Shown as whole numbers.
+            SetDlgItemInt(dialog, 1006, static_cast<UINT>(static_cast<int>(f.fEndDist)), TRUE);
+            SetDlgItemInt(dialog, 1002, static_cast<UINT>(static_cast<int>(f.fAngle)), TRUE);
+            SetDlgItemInt(dialog, 1004, static_cast<UINT>(static_cast<int>(f.fStep)), TRUE);
+            for (int spin : {1003, 1005, 1007}) vSetSpin(dialog, spin, -kMaxFrame, kMaxFrame);
+            SetDlgItemTextA(dialog, 1008, comment.c_str());
+        } else if (d.iKind == kMovieFade) {
             SetDlgItemInt(dialog, 1002, static_cast<UINT>(f.iDuration), TRUE);
             vSetSpin(dialog, 1003, 0, kMaxFrame);
             CheckDlgButton(dialog, 1004, f.bFadeIn ? BST_CHECKED : BST_UNCHECKED);
@@ -307,12 +358,56 @@ INT_PTR CommandDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
         EndDialog(dialog, IDCANCEL);
         return TRUE;
     }
+    // "...and track" goes with "Stick to destination on arrival".
+    if (d.iKind == kMovieCameraSet && LOWORD(wParam) == 1008) {
+        vEnableIfChanged(dialog, 1010, IsDlgButtonChecked(dialog, 1008) == BST_CHECKED);
+        return TRUE;
+    }
     if (LOWORD(wParam) != IDOK) return FALSE;
     long start = 0;
     if (!bReadNumber(dialog, 1000, start) || start < 0) return vError(dialog, "Start time must be a positive integer."), TRUE;
     stcMovieCommandFields f;
     if (CUIAction* c = pSelectedCommand()) commands.bGetFields(*c, f);
     long a = 0, b = 0;
+    char comment[256] = {};
+    if (d.iKind == kMovieCameraSet) {
+        if (!bReadNumber(dialog, 1002, a) || a <= 0) return vError(dialog, "Time to arrive must be a positive integer."), TRUE;
+        f.iDuration = static_cast<int>(a);
+        f.fHDist = fReadDecimal(dialog, 1004);
+        f.fVDist = fReadDecimal(dialog, 1006);
+        f.bSmooth = IsDlgButtonChecked(dialog, 1009) == BST_CHECKED;
+        f.bStick = IsDlgButtonChecked(dialog, 1008) == BST_CHECKED;
+        // "...and track" counts only with the stick it belongs to (it is disabled without).
+        f.bTrack = f.bStick && IsDlgButtonChecked(dialog, 1010) == BST_CHECKED;
+        GetDlgItemTextA(dialog, 1012, comment, sizeof comment);
+        // The typed time is the arrival: the command starts the frames to arrive before it.
+        const long first = start - a + 1;
+        vApply(g_Window.hDialog, static_cast<int>(first < 0 ? 0 : first), f, comment);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    }
+    if (d.iKind == kMovieCameraTrack) {
+        if (!bReadNumber(dialog, 1002, a) || a < 0 || a > 100)
+            return vError(dialog, "Move % must be an integer in range 0..100."), TRUE;
+        if (!bReadNumber(dialog, 1004, b) || b < 0 || b > 100)
+            return vError(dialog, "Face % must be an integer in range 0..100."), TRUE;
+        f.fTrackDist = fReadDecimal(dialog, 1006);
+        f.fMove = static_cast<float>(a) / 100.0f;
+        f.fFace = static_cast<float>(b) / 100.0f;
+        GetDlgItemTextA(dialog, 1008, comment, sizeof comment);
+        vApply(g_Window.hDialog, static_cast<int>(start), f, comment);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    }
+    if (d.iKind == kMovieCameraOrbit) {
+        f.fEndDist = fReadDecimal(dialog, 1006);
+        f.fAngle = fReadDecimal(dialog, 1002);
+        f.fStep = fReadDecimal(dialog, 1004);
+        GetDlgItemTextA(dialog, 1008, comment, sizeof comment);
+        vApply(g_Window.hDialog, static_cast<int>(start), f, comment);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    }
     if (d.iKind == kMovieFade) {
         if (!bReadNumber(dialog, 1002, a) || a < 0) return vError(dialog, "Time to fade must be a positive integer."), TRUE;
         f.iDuration = static_cast<int>(a);
@@ -403,6 +498,9 @@ void vModify(HWND dialog, int row) {
     CUIAction* c = s ? s->pCommand(row) : nullptr;
     if (!c) return;
     switch (Movie_Commands().iKind(*c)) {
+    case kMovieCameraSet: vOpenCommandDialog(dialog, kCameraSetDialog, row); break;
+    case kMovieCameraTrack: vOpenCommandDialog(dialog, kCameraTrackDialog, row); break;
+    case kMovieCameraOrbit: vOpenCommandDialog(dialog, kCameraOrbitDialog, row); break;
     case kMovieFade: vOpenCommandDialog(dialog, kFadeDialog, row); break;
     case kMovieMatrix: vOpenCommandDialog(dialog, kMatrixDialog, row); break;
     case kMovieFunkyText: vOpenCommandDialog(dialog, kTextDialog, row); break;
@@ -413,16 +511,22 @@ void vModify(HWND dialog, int row) {
 void vAdd(HWND dialog) {
     HWND combo = GetDlgItem(dialog, IDC_MS_KIND);
     const int entry = combo ? static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0)) : -1;
+    std::vector<cssBodyTransform*> selection;
+    Players_Services().vGetSelection(selection);
     switch (entry) {
-    case 1: vError(dialog, "Select body to track first."); break;
-    case 2: vError(dialog, "Select body to orbit first."); break;
+    case 0: vOpenCommandDialog(dialog, kCameraSetDialog, -1); break;
+    case 1:
+    case 2:
+        // A track or an orbit follows the first selected body.
+        if (selection.empty())
+            vError(dialog, entry == 1 ? "Select body to track first." : "Select body to orbit first.");
+        else
+            vOpenCommandDialog(dialog, entry == 1 ? kCameraTrackDialog : kCameraOrbitDialog, -1);
+        break;
     case 3: vOpenCommandDialog(dialog, kFadeDialog, -1); break;
     case 4: vOpenCommandDialog(dialog, kTextDialog, -1); break;
     case 5: vOpenCommandDialog(dialog, kMatrixDialog, -1); break;
-    default:
-        // The camera's snapshots come with the interface's camera.
-        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "A camera set cannot be added before the camera is built");
-        break;
+    default: break;
     }
 }
 

@@ -10,12 +10,16 @@
 #include <filesystem>
 #include <string>
 
+#include "game/bodies/ship.h"
 #include "game/interface/uiaction.h"
+#include "game/players/playerservices.h"
+#include "game/scene/viewport.h"
 #include "game/scripting/moviecommands.h"
 #include "game/scripting/moviescript.h"
 #include "game/scripting/moviescripter.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/testing/dialog_test_support.h"
+#include "game/world/testing/worldharness.h"
 #include "platform/ui/driver.h"
 #include "platform/window/keys.h"
 
@@ -48,6 +52,11 @@ protected:
         std::filesystem::remove_all(dir);
     }
     qel::ui::Dlg Main() { return *driver.find("MOVIESCRIPT_MAIN"); }
+    static std::string Caption(const qel::ui::Dlg& d) {
+        char caption[64] = {};
+        GetWindowTextA(d.hwnd(), caption, sizeof caption);
+        return caption;
+    }
     std::string LastBox() {
         const auto& boxes = qel::window::messageBoxes();
         return boxes.empty() ? std::string() : boxes.back().text;
@@ -122,9 +131,7 @@ TEST_F(MovieScripterWindow, CommandDialogsCheckWhatIsTypedAndStoreAtTheirFrame) 
     qel::ui::Dlg m = Main();
     // A fade: a negative start is refused and the dialog stays with its values.
     driver.on("MOVIESCRIPT_FADE", [&](qel::ui::Dlg& d) {
-        char caption[64] = {};
-        GetWindowTextA(d.hwnd(), caption, sizeof caption);
-        EXPECT_STREQ(caption, "Add \"Fade\"");
+        EXPECT_EQ(Caption(d), "Add \"Fade\"");
         EXPECT_EQ(d.text(1002), "40");
         d.type(1000, "-3");
         d.click(IDOK);
@@ -186,9 +193,7 @@ TEST_F(MovieScripterWindow, CommandDialogsCheckWhatIsTypedAndStoreAtTheirFrame) 
 
     // A double click opens the row's dialog in modify mode.
     driver.on("MOVIESCRIPT_FADE", [](qel::ui::Dlg& d) {
-        char caption[64] = {};
-        GetWindowTextA(d.hwnd(), caption, sizeof caption);
-        EXPECT_STREQ(caption, "Modify \"Fade\"");
+        EXPECT_EQ(Caption(d), "Modify \"Fade\"");
         EXPECT_EQ(d.text(1000), "12");
         EXPECT_TRUE(d.checked(1004));
         d.type(1000, "3");
@@ -274,6 +279,154 @@ TEST_F(MovieScripterWindow, ClosingAModifiedScriptAsksAndSaveAsWritesTheFile) {
     m.close();
     EXPECT_FALSE(bMovieScripterOpen());
     EXPECT_TRUE(qel::window::messageBoxes().empty());
+}
+
+// The interface's selection as a test sets it.
+struct SelectionServices : PlayerServices {
+    std::vector<cssBodyTransform*> selected;
+    void vGetSelection(std::vector<cssBodyTransform*>& out) override { out = selected; }
+};
+
+TEST_F(MovieScripterWindow, CameraDialogsTakeThePlayerCameraAndTheSelection) {
+    WorldHarness world{2};
+    cssBodyModel model;
+    model.name = "hull";
+    model.fRadius = 2.0f;
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    cssShip* ship = world.pAddShip(&model, &fighter.type, 0, D3DVECTOR(0, 0, 50), D3DVECTOR(0, 0, 51));
+    SelectionServices selection;
+    qel::Installed<PlayerServices>::Scope selectionScope{&selection};
+    // The player camera: the scene's, 150 behind the ship, looking at it.
+    cssScene scene;
+    scene.Camera.rEye = D3DVECTOR(0, 0, -100);
+    scene.Camera.rLookAt = D3DVECTOR(0, 0, 50);
+    scene.Camera.iMode = CAMERA_MODE_WORLD;
+    cssScene* const previousScene = pCurrentScene;
+    pCurrentScene = &scene;
+    struct SceneBack {
+        cssScene* previous;
+        ~SceneBack() { pCurrentScene = previous; }
+    } sceneBack{previousScene};
+
+    vOpenMovieScripterPaused();
+    qel::ui::Dlg m = Main();
+    // A camera set is typed by its arrival: arriving at 10 after 20 frames
+    // starts at frame 0 (not -9) and shows again as arriving at 19.
+    driver.on("MOVIESCRIPT_MODIFYCAM", [&](qel::ui::Dlg& d) {
+        EXPECT_EQ(Caption(d), "Add \"Camera Set\"");
+        EXPECT_EQ(d.text(1000), "0");
+        EXPECT_EQ(d.text(1002), "1");
+        EXPECT_TRUE(d.checked(1009));
+        EXPECT_FALSE(d.checked(1008)) << "the camera follows nothing";
+        EXPECT_FALSE(d.enabled(1010));
+        d.type(1002, "0");
+        d.click(IDOK);
+        EXPECT_EQ(LastBox(), "Time to arrive must be a positive integer.");
+        d.type(1000, "-1");
+        d.click(IDOK);
+        EXPECT_EQ(LastBox(), "Start time must be a positive integer.");
+        EXPECT_TRUE(d.isOpen());
+        d.type(1000, "10");
+        d.type(1002, "20");
+        d.type(1004, "150.5");
+        d.check(1008, true);
+        EXPECT_TRUE(d.enabled(1010));
+        d.check(1010, true);
+        d.type(1012, "opening shot");
+        d.click(IDOK);
+    });
+    m.select(1000, "CAMERA SET");
+    m.click(1004);
+    ASSERT_EQ(script.iCommandCount(), 1);
+    EXPECT_EQ(m.cell(1001, 0, 0), "0 - 19");
+    EXPECT_EQ(m.cell(1001, 0, 1), "opening shot");
+    const auto* set = dynamic_cast<const CUIActionCameraSet*>(script.pCommand(0));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->iFrame, 0);
+    EXPECT_EQ(set->iDuration, 20);
+    EXPECT_EQ(set->fHDist, 150.5f);
+    EXPECT_EQ(set->Shot.rPosition.z, -100.0f) << "the player camera's view is the destination";
+    EXPECT_EQ(set->Shot.iMode, CAMERA_MODE_FLYBY_YUP) << "...and track";
+    EXPECT_EQ(set->Shot.bFollow, 1);
+    EXPECT_TRUE(set->Shot.aiBodies.empty()) << "nothing was selected";
+    driver.on("MOVIESCRIPT_MODIFYCAM", [](qel::ui::Dlg& d) {
+        EXPECT_EQ(Caption(d), "Modify \"Camera Set\"");
+        EXPECT_EQ(d.text(1000), "19");
+        EXPECT_EQ(d.text(1002), "20");
+        EXPECT_EQ(d.text(1004), "150.5");
+        EXPECT_TRUE(d.checked(1008));
+        EXPECT_TRUE(d.checked(1010));
+        EXPECT_EQ(d.text(1012), "opening shot");
+        d.check(1008, false);
+        EXPECT_FALSE(d.enabled(1010)) << "\"...and track\" goes with the stick";
+        d.type(1012, "");
+        d.click(IDOK);
+    });
+    m.dblclick(1001, 0);
+    EXPECT_EQ(set->Shot.iMode, CAMERA_MODE_WORLD);
+    EXPECT_EQ(set->Shot.bFollow, 0);
+    EXPECT_EQ(m.cell(1001, 0, 1), "CAMERA SET") << "no comment: the description";
+
+    // The ship selected: a camera track follows it from where the camera stands.
+    selection.selected = {ship};
+    driver.on("MOVIESCRIPT_MODIFYCAM2", [&](qel::ui::Dlg& d) {
+        EXPECT_EQ(Caption(d), "Add \"Camera Track\"");
+        EXPECT_EQ(d.text(1006), "150");
+        EXPECT_EQ(d.text(1002), "50");
+        EXPECT_EQ(d.text(1004), "50");
+        d.type(1000, "5");
+        d.type(1002, "101");
+        d.click(IDOK);
+        EXPECT_EQ(LastBox(), "Move % must be an integer in range 0..100.");
+        d.type(1002, "30");
+        d.type(1004, "-1");
+        d.click(IDOK);
+        EXPECT_EQ(LastBox(), "Face % must be an integer in range 0..100.");
+        d.type(1004, "70");
+        d.click(IDOK);
+    });
+    m.select(1000, "CAMERA TRACK");
+    m.click(1004);
+    ASSERT_EQ(script.iCommandCount(), 2);
+    const auto* track = dynamic_cast<const CUIActionCameraTrack*>(script.pCommand(1));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->iFrame, 5);
+    EXPECT_EQ(track->iBodyId, iGetBodyId(ship));
+    EXPECT_EQ(track->fTrackDist, 150.0f);
+    EXPECT_FLOAT_EQ(track->fMoveFactor, 0.3f);
+    EXPECT_FLOAT_EQ(track->fTurnFactor, 0.7f);
+
+    // A camera orbit reads its numbers as they stand and shows them whole.
+    driver.on("MOVIESCRIPT_MODIFYCAM3", [](qel::ui::Dlg& d) {
+        EXPECT_EQ(d.text(1006), "0");
+        EXPECT_EQ(d.text(1002), "360");
+        EXPECT_EQ(d.text(1004), "2");
+        d.type(1000, "x");
+        d.click(IDOK);
+        EXPECT_TRUE(d.isOpen());
+        d.type(1000, "7");
+        d.type(1002, "90.7");
+        d.type(1004, "abc");
+        d.type(1008, "circle");
+        d.click(IDOK);
+    });
+    m.select(1000, "CAMERA ORBIT");
+    m.click(1004);
+    ASSERT_EQ(script.iCommandCount(), 3);
+    const auto* orbit = dynamic_cast<const CUIActionCameraOrbit*>(script.pCommand(2));
+    ASSERT_NE(orbit, nullptr);
+    EXPECT_EQ(orbit->iFrame, 7);
+    EXPECT_FLOAT_EQ(orbit->fTotalAngle, 90.7f);
+    EXPECT_EQ(orbit->fStepAngle, 0.0f);
+    EXPECT_EQ(m.cell(1001, 2, 1), "circle");
+    driver.on("MOVIESCRIPT_MODIFYCAM3", [](qel::ui::Dlg& d) {
+        EXPECT_EQ(d.text(1002), "90");
+        d.click(IDCANCEL);
+    });
+    m.dblclick(1001, 2);
+    EXPECT_FLOAT_EQ(orbit->fTotalAngle, 90.7f) << "Cancel changes nothing";
+    vCloseMovieScripter();
+    world.vClear();
 }
 
 }  // namespace

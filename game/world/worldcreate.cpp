@@ -58,6 +58,7 @@
 #include "game/world/world.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/worlddefinition.h"
+#include "game/world/worldmovie.h"
 #include "game/world/worldplayers.h"
 #include "game/world/worldraces.h"
 #include "platform/fs/fs.h"
@@ -487,6 +488,8 @@ bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
     vStep("destroy: movie and audio");
     if (g_pMovieScript && g_pMovieScript->iState == kMovieScriptPlaying) g_pMovieScript->vStop();
+    // The models and unit types the movie script found its bodies by go with the world.
+    World_rMovieWorld().vForgetCatalogue();
     World_Audio().vShutdown();
     World_vSetRunning(false);
     vStep("destroy: current bodies");

@@ -14,6 +14,7 @@
 #include "game/scripting/scriptworld.h"
 #include "game/world/texturemodes.h"
 #include "game/world/worldinfobar.h"
+#include "game/world/worldmovie.h"
 #include "game/world/worldplayers.h"
 
 namespace {
@@ -70,4 +71,5 @@ void World_vInstallServices() {
     World_vInstallTextureFolderModes();
     World_vInstallDefinitionHooks();
     World_vInstallInfoBarSource();
+    World_vInstallMovieWorld();
 }

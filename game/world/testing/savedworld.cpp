@@ -31,6 +31,11 @@
 
 namespace {
 
+// The body servers in the saved order.
+std::vector<cssBodyServer*> Servers() {
+    return {ShieldServer, ImpactServer, ExplosionServer, ScannerServer, BeamServer, BlasterServer};
+}
+
 // 2: the world body list's order follows the carriers' formations.
 // 3: the asteroid fields (orbit groups) come before the bodies, and the head
 // of a body of the asteroids' kind says whether it is a rock of its own
@@ -39,171 +44,10 @@ namespace {
 // (" System: 1") or a zone of the zone list (0), and the head of a sun or a
 // planet whether it is a body of its class (" Own: 1") or a plain body of
 // that kind (0).
-constexpr int32_t kSavedWorldVersion = 4;
+constexpr int32_t kSavedWorldVersion = kBodyHeadVersion;
 // What a saved world may hold of asteroid fields.
 constexpr int32_t kMaxOrbitGroups = 1 << 16;
 constexpr int32_t kMaxBodies = 1 << 20;
-// Owners are player indices 0..7, or -1 for none.
-constexpr int32_t kMaxOwners = 8;
-
-const cssBodyModel* pBodyModel(const cssBodyTransform* t) {
-    const auto* body = dynamic_cast<const cssBody*>(t);
-    return body ? &body->model : nullptr;
-}
-
-int iTypeIndex(const SavedWorldCatalogue& c, const cssUnitType* type) {
-    auto it = std::find(c.unitTypes.begin(), c.unitTypes.end(), type);
-    return it == c.unitTypes.end() ? -1 : static_cast<int>(it - c.unitTypes.begin());
-}
-
-const cssBodyModel* pFindModel(const SavedWorldCatalogue& c, const char* name) {
-    for (const cssBodyModel* m : c.models)
-        if (m->name == name) return m;
-    return nullptr;
-}
-
-// The body of a head, built by its class's constructor.
-cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type, int owner, bool rock,
-                         bool systemZone) {
-    if (kind == TRANSFORMTYPE_ASTEROID && rock)
-        return new cssAsteroid(model, type, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
-    if (kind == TRANSFORMTYPE_SUN && rock) return new cssSun(model, type, owner);
-    if (kind == TRANSFORMTYPE_PLANET && rock)
-        return new cssPlanet(model, type, -1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
-    switch (kind) {
-        case TRANSFORMTYPE_SHIP:
-            return new cssShip(model, type, owner, 0);
-        case TRANSFORMTYPE_SHIELD:
-            return new cssShield(model, type, owner);
-        case TRANSFORMTYPE_IMPACT:
-            return new cssImpact(model, type, owner);
-        case TRANSFORMTYPE_EXPLOSION:
-            return new cssExplosion(model, type, owner);
-        case TRANSFORMTYPE_SCANNER:
-            return new cssScanner(model, type, owner);
-        case TRANSFORMTYPE_FOG:
-            return new cssFog(model, type, owner);
-        case TRANSFORMTYPE_DUST:
-            return new cssDust(model, type, owner);
-        case TRANSFORMTYPE_MIST:
-            return new cssMist(model, type, owner);
-        case TRANSFORMTYPE_SPECIAL:
-            return new cssSpecial(model, type, owner);
-        case TRANSFORMTYPE_STARFIELD:
-            return new cssStarField3D(model, type, owner);
-        case TRANSFORMTYPE_BEAM:
-            return new cssBeam(model, type, owner);
-        case TRANSFORMTYPE_BLASTER:
-            return new cssBlaster(owner, nullptr);
-        case TRANSFORMTYPE_MISSILE:
-            return new cssMissile(model, type, owner, nullptr, 0, 0, 0, 0, 0, 1, nullptr, -1);
-        case TRANSFORMTYPE_FORMATION:
-            return new cssFormation(owner);
-        case TRANSFORMTYPE_NAVPOINT:
-            return new cssNavPoint(owner, model, type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        case TRANSFORMTYPE_ENERGYSPHERE:
-            return new cssEnergySphere(model, type, owner);
-        case TRANSFORMTYPE_CHARACTER:
-            return new cssCharacter(model, type, owner);
-        case TRANSFORMTYPE_SATELLITE:
-            return new cssSatellite(model, type, owner, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
-        case TRANSFORMTYPE_ZONE:
-            // The loader's zone: radius 1000 at (0, 0, 1) on the zone list
-            // (the radius is not saved).
-            return new cssZone(model, type, cssZone::kLoadedRadius, D3DVECTOR(0, 0, 1),
-                               systemZone ? &SystemZoneList : &ZoneList);
-        default: {
-            if (kind < TRANSFORMTYPE_BODY) return nullptr;
-            auto* body = new cssBody(model, type, owner, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-            body->iTransformType = kind;
-            return body;
-        }
-    }
-}
-
-// The body servers in the saved order.
-std::vector<cssBodyServer*> Servers() {
-    return {ShieldServer, ImpactServer, ExplosionServer, ScannerServer, BeamServer, BlasterServer};
-}
-
-void vWriteHead(cssStream& s, const SavedWorldCatalogue& catalogue, const cssBodyTransform* b) {
-    const cssBodyModel* model = pBodyModel(b);
-    s << " Kind: " << b->iTransformType << " Model: ";
-    s.vWriteQuoted(model ? model->name.c_str() : "");
-    s << " UnitType: " << static_cast<int32_t>(iTypeIndex(catalogue, b->pUnitType)) << " Owner: " << b->iOwner;
-    if (b->iTransformType == TRANSFORMTYPE_ASTEROID)
-        s << " Rock: " << static_cast<int32_t>(dynamic_cast<const cssAsteroid*>(b) ? 1 : 0);
-    if (b->iTransformType == TRANSFORMTYPE_SUN)
-        s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssSun*>(b) ? 1 : 0);
-    if (b->iTransformType == TRANSFORMTYPE_PLANET)
-        s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssPlanet*>(b) ? 1 : 0);
-    if (b->iTransformType == TRANSFORMTYPE_ZONE) {
-        const auto* zone = dynamic_cast<const cssZone*>(b);
-        const auto& system = SystemZoneList.Zones();
-        const bool inSystem = zone && std::find(system.begin(), system.end(), zone) != system.end();
-        s << " System: " << static_cast<int32_t>(inSystem ? 1 : 0);
-    }
-    s << "\n";
-}
-
-// A body from its head and record; null (with a message) when it does not load.
-cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, int32_t i, int32_t version) {
-    int32_t kind = 0, type = -1, owner = -1;
-    char name[256] = "";
-    // Each value of the head is checked where it stands, so that a refusal names it.
-    const auto refuse = [&](const char* what) {
-        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: bad head of body %d", i);
-        s.vNoteFailure("%s of body %d", what, i);
-        return nullptr;
-    };
-    s >> kind;
-    if (!s.bFailed() && (kind < 0 || kind >= TRANSFORMTYPE_COUNT)) s.vFail("no body is of kind %d", kind);
-    if (s.bFailed()) return refuse("Kind");
-    s.bReadText(name, sizeof name);
-    const cssBodyModel* model = s.bFailed() ? nullptr : pFindModel(catalogue, name);
-    if (!s.bFailed() && name[0] && !model) s.vFail("no model is named \"%s\"", name);
-    if (s.bFailed()) return refuse("Model");
-    s >> type;
-    if (!s.bFailed() && (type < -1 || type >= static_cast<int32_t>(catalogue.unitTypes.size())))
-        s.vFail("the unit type %d is out of range (-1 to %d)", type,
-                static_cast<int>(catalogue.unitTypes.size()) - 1);
-    if (s.bFailed()) return refuse("UnitType");
-    s >> owner;
-    if (!s.bFailed() && (owner < -1 || owner >= kMaxOwners))
-        s.vFail("the owner %d is out of range (-1 to %d)", owner, kMaxOwners - 1);
-    if (s.bFailed()) return refuse("Owner");
-    int32_t rock = 0;
-    if (kind == TRANSFORMTYPE_ASTEROID && version >= 3) {
-        s >> rock;
-        if (!s.bFailed() && rock != 0 && rock != 1) s.vFail("the rock flag %d is not 0 or 1", rock);
-        if (s.bFailed()) return refuse("Rock");
-    }
-    if ((kind == TRANSFORMTYPE_SUN || kind == TRANSFORMTYPE_PLANET) && version >= 4) {
-        s >> rock;
-        if (!s.bFailed() && rock != 0 && rock != 1) s.vFail("the class flag %d is not 0 or 1", rock);
-        if (s.bFailed()) return refuse("Own");
-    }
-    int32_t system = 0;
-    if (kind == TRANSFORMTYPE_ZONE && version >= 4) {
-        s >> system;
-        if (!s.bFailed() && system != 0 && system != 1) s.vFail("the system zone flag %d is not 0 or 1", system);
-        if (s.bFailed()) return refuse("System");
-    }
-    cssUnitType* unitType = type >= 0 ? catalogue.unitTypes[static_cast<size_t>(type)] : nullptr;
-    cssBodyTransform* b = pBuild(kind, model, unitType, owner, rock != 0, system != 0);
-    if (!b) {
-        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: no body of kind %d", kind);
-        s.vFail("no body is of kind %d", kind);
-        return refuse("Kind");
-    }
-    b->vLoad(s);
-    if (s.bFailed()) {
-        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: body %d (kind %d) refused", i, kind);
-        s.vNoteFailure("body %d (kind %d)", i, kind);
-        return nullptr;
-    }
-    return b;
-}
 
 // The docking and parking formations (formation kinds 1 and 2) are not
 // saved as bodies: their carriers make them and write them in their own
@@ -291,7 +135,7 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
     for (auto it = groups.rbegin(); it != groups.rend(); ++it) (*it)->vDump(s);
     s << " Bodies: " << static_cast<int32_t>(inPlay) << "\n";
     for (size_t i = 0; i < inPlay; ++i) {
-        vWriteHead(s, catalogue, bodies[i]);
+        World_vWriteBodyHead(s, catalogue, bodies[i]);
         bodies[i]->vDump(s);
     }
     if (pools) {
@@ -303,7 +147,7 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
             if (!server) continue;
             for (const cssBodyServer::FreeEntry& e : server->FreeList()) {
                 s << " Stamp: " << e.iStamp;
-                vWriteHead(s, catalogue, e.pBody);
+                World_vWriteBodyHead(s, catalogue, e.pBody);
                 e.pBody->vDump(s);
             }
         }
@@ -389,7 +233,7 @@ bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     }
     std::vector<cssBodyTransform*> bodies;
     for (int32_t i = 0; i < count; ++i) {
-        cssBodyTransform* b = pReadBody(s, catalogue, i, version);
+        cssBodyTransform* b = World_pReadBody(s, catalogue, i, version);
         if (!b) return false;
         bodies.push_back(b);
     }
@@ -425,7 +269,7 @@ bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
             for (int32_t k = 0; k < n; ++k) {
                 int32_t stamp = 0;
                 s >> stamp;
-                cssBodyTransform* b = s.bFailed() ? nullptr : pReadBody(s, catalogue, count + k, version);
+                cssBodyTransform* b = s.bFailed() ? nullptr : World_pReadBody(s, catalogue, count + k, version);
                 if (!b) return false;
                 bodies.push_back(b);
                 pooled.push_back({b, server, stamp});

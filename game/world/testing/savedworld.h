@@ -12,15 +12,10 @@
 #include <string>
 #include <vector>
 
-class cssBodyModel;
+#include "game/world/worldbodyrecord.h"
+
 class cssBodyTransform;
 class cssStream;
-class cssUnitType;
-
-struct SavedWorldCatalogue {
-    std::vector<const cssBodyModel*> models;  // found by name
-    std::vector<cssUnitType*> unitTypes;      // saved by index
-};
 
 std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact);
 // False (with a message) when the data does not load whole; the bodies built

@@ -33,6 +33,7 @@
 #include "tools/qel-lab/lab/triggerscenarios.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
+#include "tools/qel-lab/lab/moviescenarios.h"
 #include "tools/qel-lab/lab/movescenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
@@ -384,6 +385,12 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
          "its save, the save deleted",
          400, &LabMakeMiniScenario},
+        {"movie-replay",
+         "600 frames of ships on their way and two camera sets recorded, saved with and without the settings block, "
+         "loaded and played back: every frame's digest of the script's bodies as recorded",
+         1800, &LabMakeMovieReplay},
+        {"event-play", "a trigger plays an event script: its ships come, fly, take a camera set and a text, and go",
+         120, &LabMakeEventPlay},
     };
     return list;
 }

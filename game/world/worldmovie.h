@@ -1,0 +1,45 @@
+// The world's answers to the movie script: the environment a script keeps
+// (its bodies with their records, references, dynamic stats, missions and
+// formation members, and every player's record) written and read through
+// the saved world's body records, the reset of the world around a script
+// and one update tick. The bodies a script does not own are not frozen yet:
+// the body core keeps no activity value to set aside.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "game/bodies/bodymodel.h"
+#include "game/scripting/moviescript.h"
+
+class cssUnitType;
+
+class WorldMovieWorld : public MovieWorld {
+public:
+    bool bCaptureEnvironment(cssStream& block, const std::vector<cssBodyTransform*>& tracked, bool fresh) override;
+    bool bRestoreEnvironment(cssStream& block) override;
+    void vResetForScripting(bool recording) override;
+    void vWorldUpdate() override;
+
+    // Forgets the models and unit types a restore finds bodies' heads by (a
+    // world ended: its unit types may go).
+    void vForgetCatalogue();
+
+private:
+    // Every model a body of the world had when a script captured or reset
+    // it (a copy of each by its name: a body keeps its own copy, which goes
+    // with it), and every unit type.
+    void vLearnBodies();
+    std::vector<const cssBodyModel*> Models() const;
+    std::deque<cssBodyModel> m_Models;
+    std::vector<cssUnitType*> m_UnitTypes;
+};
+
+// The one the program installs (World_vInstallMovieWorld); tests install
+// their own copy.
+WorldMovieWorld& World_rMovieWorld();
+void World_vInstallMovieWorld();
+
+// The version of the environment block the world writes.
+inline constexpr int32_t kMovieEnvironmentVersion = 1;
