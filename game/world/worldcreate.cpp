@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <strings.h>
+#include <utility>
 
 #include "game/bodies/asteroid.h"
 #include "game/bodies/blaster.h"
@@ -65,6 +66,7 @@
 
 std::vector<std::string>* g_pWorldStepTrace = nullptr;
 bool g_bWorldLoading = false;
+bool g_bWorldSwitching = false;
 unsigned g_uWorldStartTime = 0;
 int g_iMissionOutcome = -1;
 int g_iAsteroidTexture = -1;
@@ -498,6 +500,7 @@ bool bDestroyWorld() {
         if (auto* camera = dynamic_cast<cssCameraTransform*>(aprPlayers[p]->prGetCamera())) camera->vSetMode(0);
     }
     vStep("destroy: end mission");
+    g_bWorldSwitching = true;
     World_InterfaceCalls().vEndMission();
     vStep("destroy: game events");
     Players_rGameEvents().vClear();
@@ -510,6 +513,7 @@ bool bDestroyWorld() {
     vDestroyBodies();
     vStep("destroy: players");
     vDestroyPlayers();
+    g_bWorldSwitching = false;
     vStep("destroy: fog of war");
     World_rWorld().FogOfWar.vFree();
     // The fog factors and the race research trees are the world's: the next
@@ -553,6 +557,15 @@ void vDestroyBodies() {
         if (!body || body->bDestroyed) continue;
         StuffOut("@@--**--@@ Blanking %s", pcBodyName(body));
         body->bDestroy(false);
+    }
+    vStep("bodies: sounds");
+    {
+        // The sound's last step sees the world as a game sees it, not as the
+        // editor does; then every positional sound stops.
+        const int editMode = std::exchange(g_Settings.Scenario.flag_scenario_edit_mode, 0);
+        World_Audio().vUpdate();
+        World_Audio().vStopAllSlots3D();
+        g_Settings.Scenario.flag_scenario_edit_mode = editMode;
     }
     vStep("bodies: flush");
     vFlushDestroyedObjects();
