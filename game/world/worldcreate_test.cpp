@@ -384,7 +384,8 @@ TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
         "destroy: movie and audio", "destroy: current bodies", "destroy: end mission",  "destroy: game events",
         "destroy: triggers",        "destroy: effect slots",   "bodies: purge servers", "bodies: free camera",
         "bodies: effects",
-        "bodies: zones",            "bodies: body transforms", "bodies: flush",         "bodies: free lists",
+        "bodies: zones",            "bodies: body transforms", "bodies: sounds",        "bodies: flush",
+        "bodies: free lists",
         "destroy: players",         "destroy: fog of war",     "destroy: pooled nodes",
     };
     EXPECT_EQ(trace, expected);
@@ -451,6 +452,53 @@ TEST_F(WorldLifeCycle, SoundMovieAndLoadingLinesFollowTheWorld) {
                                                "Verifying Databases..."};
     EXPECT_EQ(loading.lines, expected);
     DestroyObjects();
+}
+
+// A world's end holds the world-switch flag from the mission's end until its
+// players are gone; its bodies' end runs the sound's last step as a game
+// sees it (the editor's mode off for that step only) and then stops every
+// positional sound, after the bodies were destroyed and before they go.
+TEST_F(WorldLifeCycle, TheSwitchFlagAndTheLastSoundSpanTheBodiesEnd) {
+    struct Audio : WorldAudio {
+        std::vector<std::string>* pTrace = nullptr;
+        void vShutdown() override { pTrace->push_back("audio: shut down"); }
+        void vUpdate() override {
+            pTrace->push_back("audio: update, edit mode " + std::to_string(g_Settings.Scenario.flag_scenario_edit_mode) +
+                              ", switching " + std::to_string(int(g_bWorldSwitching)));
+        }
+        void vStopAllSlots3D() override { pTrace->push_back("audio: stop 3D"); }
+    } audio;
+    audio.pTrace = &trace;
+    struct Interface : WorldInterfaceCalls {
+        std::vector<std::string>* pTrace = nullptr;
+        void vEndMission() override {
+            pTrace->push_back("end mission, switching " + std::to_string(int(g_bWorldSwitching)));
+        }
+    } calls;
+    calls.pTrace = &trace;
+    qel::Installed<WorldAudio>::Scope audioScope{&audio};
+    qel::Installed<WorldInterfaceCalls>::Scope callsScope{&calls};
+    ASSERT_TRUE(bSetNumPlayers(1, "test"));
+    g_pWorldStepTrace = &trace;
+    for (const int editMode : {0, 1}) {
+        ASSERT_TRUE(bCreateWorld(nullptr));
+        EXPECT_FALSE(g_bWorldSwitching);
+        const int savedEditMode = std::exchange(g_Settings.Scenario.flag_scenario_edit_mode, editMode);
+        trace.clear();
+        ASSERT_TRUE(bDestroyWorld());
+        EXPECT_EQ(g_Settings.Scenario.flag_scenario_edit_mode, editMode);
+        g_Settings.Scenario.flag_scenario_edit_mode = savedEditMode;
+        EXPECT_FALSE(g_bWorldSwitching);
+        std::vector<std::string> seen;
+        for (const std::string& step : trace)
+            if ((step.rfind("audio: ", 0) == 0 && step != "audio: shut down") || step.rfind("end mission", 0) == 0 ||
+                step == "bodies: body transforms" || step == "bodies: flush")
+                seen.push_back(step);
+        const std::vector<std::string> expected = {"end mission, switching 1", "bodies: body transforms",
+                                                   "audio: update, edit mode 0, switching 1", "audio: stop 3D",
+                                                   "bodies: flush"};
+        EXPECT_EQ(seen, expected) << "edit mode " << editMode;
+    }
 }
 
 // The computer-player settings' starting value becomes every player's
