@@ -502,12 +502,25 @@ bool bDestroyWorld() {
     vStep("destroy: end mission");
     g_bWorldSwitching = true;
     World_InterfaceCalls().vEndMission();
+    // What the players hold of the world's bodies lets go before the bodies
+    // go: their groups, their map pings, and (after the triggers) the body
+    // a computer player holds by a counted reference, which would otherwise
+    // keep that body waiting beyond its world.
+    vStep("destroy: groups and pings");
+    for (cssPlayer* player : aprPlayers) {
+        if (!player) continue;
+        player->vReleaseGroups();
+        player->vClearPings();
+    }
     vStep("destroy: game events");
     Players_rGameEvents().vClear();
     // The triggers of the three lists, the registries and the attack
     // watches go with the world.
     vStep("destroy: triggers");
     Scripting_vEndWorld();
+    vStep("destroy: computer players' bodies");
+    for (cssPlayer* player : aprPlayers)
+        if (player && player->prAIState) player->prAIState->prTrackedBody.vReset();
     vStep("destroy: effect slots");
     World_SharedObjects().vCloseEffectSlots();
     vDestroyBodies();

@@ -381,8 +381,9 @@ TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
     }
     EXPECT_EQ(g_ResearchTrees.iCount, 0);
     const std::vector<std::string> expected = {
-        "destroy: movie and audio", "destroy: current bodies", "destroy: end mission",  "destroy: game events",
-        "destroy: triggers",        "destroy: effect slots",   "bodies: purge servers", "bodies: free camera",
+        "destroy: movie and audio", "destroy: current bodies", "destroy: end mission",
+        "destroy: groups and pings", "destroy: game events",   "destroy: triggers",
+        "destroy: computer players' bodies", "destroy: effect slots", "bodies: purge servers", "bodies: free camera",
         "bodies: effects",
         "bodies: zones",            "bodies: body transforms", "bodies: sounds",        "bodies: flush",
         "bodies: free lists",
@@ -665,6 +666,29 @@ TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
         ASSERT_EQ(after.iPlayers, 0) << "world " << world;
         ASSERT_EQ(NodeServer.iFreeCount, 0) << "world " << world;
     }
+}
+
+// What the players hold of the world's bodies lets go before the bodies go:
+// a computer player's tracked body (held by a counted reference) and the
+// map pings end with the world, so no body outlives it waiting on a player.
+TEST_F(WorldLifeCycle, WhatThePlayersHoldLetsGoBeforeTheBodiesGo) {
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    vFlushDestroyedObjects();
+    const WorldCensus before = World_Census();
+    cssBodyModel model;
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    auto* tracked = new cssNavPoint(0, &model, nullptr, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    auto* pinged = new cssNavPoint(1, &model, nullptr, 1, D3DVECTOR(5, 0, 0), D3DVECTOR(0, 0, 1));
+    ASSERT_NE(aprPlayers[0], nullptr);
+    ASSERT_NE(aprPlayers[1], nullptr);
+    aprPlayers[0]->prAIState = std::make_unique<stcAIState>();
+    aprPlayers[0]->prAIState->prTrackedBody.vSet(tracked);
+    ASSERT_NE(aprPlayers[1]->prAddPing(1, pinged, D3DVECTOR(5, 0, 0), 0xFFFFFFFFu), nullptr);
+    ASSERT_TRUE(bDestroyWorld());
+    const WorldCensus after = World_Census();
+    EXPECT_EQ(after.iBodies, before.iBodies);
+    EXPECT_EQ(after.iDeferred, 0);
+    EXPECT_EQ(after.iPlayers, 0);
 }
 
 // A scenario that cannot be read is named, and the shared objects load all
