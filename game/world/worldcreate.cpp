@@ -354,6 +354,10 @@ void vCreateObjects(const char* scenarioPath) {
     vLoading("Verifying Databases...");
     vComputeDesignStats(World_DesignModels().data());
     vLoading("Verifying Databases...");
+    // The mesh sets the loads shared are built into their models: the list
+    // that shared them goes (a later load reads its file afresh).
+    vStep("objects: preloaded objects");
+    FreeObjList();
     vStuffoutMemoryStatus("After vCreateObjects()");
 }
 

@@ -31,6 +31,7 @@
 #include "game/models/mesh.h"
 #include "game/models/model.h"
 #include "game/models/object.h"
+#include "game/models/pod.h"
 #include "game/models/vtx.h"
 #include "game/players/personality.h"
 #include "game/players/players.h"
@@ -440,7 +441,12 @@ TEST_F(WorldLifeCycle, SoundMovieAndLoadingLinesFollowTheWorld) {
     qel::Installed<WorldInterfaceCalls>::Scope loadingScope{&loading};
     std::string why;
     ASSERT_TRUE(WorldDef_bWriteFile((folder.path() + "/world.ini").c_str(), WorldDefinition{}, why)) << why;
+    // The mesh sets a load shared are let go once the shared objects stand.
+    auto* shared = new cssObjMesh;
+    std::snprintf(shared->acName, sizeof shared->acName, "%s", "SHARED01");
+    ASSERT_TRUE(AddObjToList(shared));
     vCreateObjects(nullptr);
+    EXPECT_EQ(iObjListCount(), 0);
     const std::vector<std::string> expected = {"Scripts...",
                                                "World Objects...",
                                                "Vazod Objects...",
