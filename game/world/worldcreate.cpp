@@ -564,6 +564,7 @@ void vDestroyBodies() {
         if (body && body->iTransformType == TRANSFORMTYPE_ZONE) zones.push_back(body);
     for (cssBodyTransform* zone : zones) {
         StuffOut("@@--**--@@ Blanking %s", pcBodyName(zone));
+        zone->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
         if (!zone->bDestroyed) zone->bDestroy(false);
     }
     vStep("bodies: body transforms");
@@ -573,6 +574,7 @@ void vDestroyBodies() {
     for (cssBodyTransform* body : bodies) {
         if (!body || body->bDestroyed) continue;
         StuffOut("@@--**--@@ Blanking %s", pcBodyName(body));
+        body->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 0);
         body->bDestroy(false);
     }
     vStep("bodies: sounds");
