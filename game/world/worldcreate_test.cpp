@@ -273,11 +273,20 @@ TEST(WorldMeshStates, TheOldTextureHandleBecomesTheNewOne) {
     g_ModelTables.aprModels.vAdd(rock);
     g_ModelTables.aprModels.vTerminate();
 
-    EXPECT_EQ(vSetAllMeshStates(7, 9), 2);
+    // A body's own meshes switch too.
+    WorldHarness world(1);
+    cssBody* marker = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 0));
+    cssMesh* own = marker->pAddMesh(0, 7);
+    cssMesh* ownOther = marker->pAddMesh(0, 5);
+
+    EXPECT_EQ(vSetAllMeshStates(7, 9), 3);
     EXPECT_EQ(iTextureOf(hull), 9);
     EXPECT_EQ(iTextureOf(other), 5);
     EXPECT_EQ(iTextureOf(piece), 9);
     EXPECT_EQ(iTextureOf(notAPiece), 7);
+    EXPECT_EQ(iTextureOf(own), 9);
+    EXPECT_EQ(iTextureOf(ownOther), 5);
+    world.vClear();
     vFreeModelTables();
 }
 
