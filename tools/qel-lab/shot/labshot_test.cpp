@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/bodies/body.h"
 #include "game/bodies/ship.h"
@@ -24,6 +25,18 @@
 namespace {
 
 float fLength(const D3DVECTOR& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// The view that frames the ships: it looks at `target`, and not along an
+// axis.
+LabShotView FramedView(const std::vector<D3DVECTOR>& centres, const std::vector<float>& radii, float tanHalf,
+                       const D3DVECTOR& target) {
+    LabShotView view;
+    EXPECT_TRUE(LabShot_bFrameDensest(centres, radii, tanHalf, &view));
+    EXPECT_LT(fLength(view.target - target), 1.0f);
+    const D3DVECTOR look = view.target - view.eye;
+    for (float axis : {look.x, look.y, look.z}) EXPECT_GT(std::fabs(axis), fLength(look) * 0.2f);
+    return view;
+}
 
 // Every index names a vertex, every vertex is opaque.
 void vExpectWellFormed(const LabHullMesh& mesh) {
@@ -185,12 +198,8 @@ TEST(LabShot, FramingLooksAtTheDensestKnot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LabShotView view;
-        ASSERT_TRUE(LabShot_bFrameDensest(c.centres, c.radii, tanHalf, &view));
-        EXPECT_LT(fLength(view.target - c.target), 1.0f);
-        const D3DVECTOR look = view.target - view.eye;
-        const float distance = fLength(look);
-        for (float axis : {look.x, look.y, look.z}) EXPECT_GT(std::fabs(axis), distance * 0.2f);
+        const LabShotView view = FramedView(c.centres, c.radii, tanHalf, c.target);
+        const float distance = fLength(view.target - view.eye);
         // The ships it must show are inside the picture's height.
         EXPECT_LE(c.fits, distance * tanHalf);
         // And they are not lost in it.
@@ -228,12 +237,9 @@ TEST(LabShot, FramingShowsALargeBodyWholeWithItsGroup) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LabShotView view;
-        ASSERT_TRUE(LabShot_bFrameDensest(c.centres, c.radii, tanHalf, &view));
-        EXPECT_LT(fLength(view.target - c.middle), 1.0f);
+        const LabShotView view = FramedView(c.centres, c.radii, tanHalf, c.middle);
         D3DVECTOR look = view.target - view.eye;
         const float distance = fLength(look);
-        for (float axis : {look.x, look.y, look.z}) EXPECT_GT(std::fabs(axis), distance * 0.2f);
         fNormalize(look);
         // Every sphere inside the picture's height, the eye outside each.
         for (size_t i = 0; i < c.centres.size(); ++i) {
