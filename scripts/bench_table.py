@@ -132,6 +132,14 @@ for case, what in (('BM_Tick8x250', '8 x 250 ships ticking'),
     goal = 300.0 if case == 'BM_Tick8x250' else 120.0
     at_least(f'bench_bodies: {what}', 1000.0 / t, f'{t:.2f} ms per tick, {1000.0 / t:.0f} ticks/s', goal,
              f'≥ {goal:.0f} ticks/s')
+t = ms('bench_bodies', 'BM_Tick8x250NoCollisions')
+at_least('bench_bodies: 8 x 250 ships ticking, no collisions', 1000.0 / t,
+         f'{t:.2f} ms per tick, {1000.0 / t:.0f} ticks/s', 300.0, '≥ 300 ticks/s')
+# The world body list's flush and two passes against the test world's old
+# walk over the same 2,000 ships.
+passes, walk = ms('bench_bodies', 'BM_ListPasses2000'), ms('bench_bodies', 'BM_HarnessWalk2000')
+at_most('bench_bodies: list flush and passes / harness walk, 2,000 ships', passes / walk,
+        f'{passes:.3f} ms / {walk:.3f} ms = {times(passes, walk)}', 1.10, '≤ 1.10x')
 for case, what in (('BM_CreateDestroy10k', 'create and destroy 10,000 bodies'),
                    ('BM_CompactSave2000', 'compact save of 2,000 ships')):
     report(f'bench_bodies: {what}', f'{ms("bench_bodies", case):.1f} ms')

@@ -8,6 +8,7 @@
 
 #include "game/bodies/computer.h"
 #include "game/bodies/defences.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
@@ -420,7 +421,10 @@ std::vector<cssBodyTransform*> FormationShipsOf(const std::vector<cssUnitType*>&
             model = std::make_shared<cssBodyModel>();
             model->name = type->acModelName;
         }
-        out.push_back(new cssShip(model.get(), type, owner, position, facing, 1, 1));
+        auto* ship = new cssShip(model.get(), type, owner, position, facing, 1, 1);
+        // It draws a copy of its type's model, as every unit the players make.
+        Players_Units().bGiveModelInstance(ship, type);
+        out.push_back(ship);
     }
     return out;
 }

@@ -25,6 +25,10 @@ public:
     // The player captures the body (a commando's owner takes the ship it
     // boarded); the default (no player records) changes nothing.
     virtual void vCaptureBody(int player, cssBodyTransform* body) {}
+    // Gives a body made of a unit type the model instance it draws, as the
+    // players give their new units one; the default (no world models)
+    // gives none. True when the body took one.
+    virtual bool bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type) { return false; }
 };
 
 inline PlayerUnits& Players_Units() { return qel::Installed<PlayerUnits>::get(); }

@@ -340,6 +340,14 @@ void cssPlayer::vDeletePing(int index) {
     delete ping;
 }
 
+void cssPlayer::vReleaseGroups() {
+    PlayerServices& services = Players_Services();
+    for (CUIBodySet*& group : prGroups) {
+        if (group) services.vDeleteBodySet(group);
+        group = nullptr;
+    }
+}
+
 void cssPlayer::vClearPings() {
     for (int i = iNumPings - 1; i >= 0; --i) vDeletePing(i);
 }

@@ -177,10 +177,7 @@ cssPlayer::~cssPlayer() {
     prHeros.clear();
     prCurrentResearch = nullptr;
     vFreeResearchList(prResearchTree);
-    for (CUIBodySet*& group : prGroups) {
-        if (group) services.vDeleteBodySet(group);
-        group = nullptr;
-    }
+    vReleaseGroups();
     vClearPings();
     vClearLog();
     if (prCameraShot) services.vFreeCameraShot(prCameraShot);

@@ -347,6 +347,9 @@ public:
     stcPing* prAddPing(int player, cssBodyTransform* point, const D3DVECTOR& at, uint32_t color);
     void vDeletePing(int index);
     void vClearPings();
+    // Each of the ten groups lets go of its bodies and is deleted (the end
+    // of a world, before its bodies go).
+    void vReleaseGroups();
     void vRemovePingsOf(cssBodyTransform* body);
     void vSavePings(cssStream& s) const;
     void vLoadPings(cssStream& s);

@@ -153,10 +153,7 @@ cssBodyTransform* PlayerRoles::prCreateBody(int player, cssUnitType* unitType) {
         model = std::make_shared<cssBodyModel>();
         model->name = unitType->acModelName;
     }
-    cssBodyTransform* body = p->prCreateBody(model.get(), unitType, 0);
-    // The unit draws a copy of its type's model.
-    Players_bGiveModelInstance(body, unitType);
-    return body;
+    return p->prCreateBody(model.get(), unitType, 0);
 }
 
 cssBodyTransform* PlayerRoles::prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
@@ -180,6 +177,10 @@ void PlayerRoles::vRemoveBody(int player, cssBodyTransform* body, int destroy) {
         return;
     }
     if (destroy) body->bDestroy(false);
+}
+
+bool PlayerRoles::bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type) {
+    return Players_bGiveModelInstance(body, type);
 }
 
 void PlayerRoles::vCaptureBody(int player, cssBodyTransform* body) {

@@ -76,6 +76,8 @@ public:
     void vRemoveBody(int player, cssBodyTransform* body, int destroy) override;
     // The player's capture of the body (nothing for a player not in play).
     void vCaptureBody(int player, cssBodyTransform* body) override;
+    // A copy of the world's model bound to the type (Players_bGiveModelInstance).
+    bool bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type) override;
 
     // --- Resources -------------------------------------------------------------------------
     float fAvailableResources(int player) override;

@@ -434,6 +434,8 @@ cssBodyTransform* cssPlayer::prCreateBody(const cssBodyModel* model, cssUnitType
     } else {
         body = new cssShip(model, type, iPlayerId, 0);
     }
+    // Every unit a player makes draws a copy of its type's model.
+    Players_bGiveModelInstance(body, type);
     vAddBodyTransform(body);
     vNoteBuilt(prBuilt, type);
     return body;
@@ -445,6 +447,7 @@ cssBodyTransform* cssPlayer::prCreateShip(const cssBodyModel* model, cssUnitType
     if (!g_PlayerSettings.bOverrideResearchTree && check && !Players_Services().bCanBuildDesign(*this, type))
         return nullptr;
     auto* ship = new cssShip(model, type, iPlayerId, position, facing, 1, 1);
+    Players_bGiveModelInstance(ship, type);
     vAddBodyTransform(ship);
     vNoteBuilt(prBuilt, type);
     return ship;
@@ -455,6 +458,7 @@ cssBodyTransform* cssPlayer::prCreateSatellite(const cssBodyModel* model, cssUni
                                                const D3DVECTOR& angles, const D3DVECTOR* scale) {
     auto* satellite = new cssSatellite(model, type, iPlayerId, position, facing, angles, scale);
     if (iUnitTypeId(type) == kKeyBodyUnitType) satellite->dwBodyFlags |= kBodyFlagKeyBody;
+    Players_bGiveModelInstance(satellite, type);
     vAddBodyTransform(satellite);
     return satellite;
 }
@@ -469,6 +473,7 @@ cssBodyTransform* cssPlayer::prPlaceSatellite(const cssBodyModel* model, cssUnit
     BodyAttachment attachment;
     attachment.pBody = satellite;
     holder->attached.push_back(attachment);
+    Players_bGiveModelInstance(satellite, type);
     vAddBodyTransform(satellite);
     return satellite;
 }

@@ -532,6 +532,45 @@ TEST_F(Units, AUnitMadeInTheGameDrawsACopyOfItsTypesModel) {
     // Taking a second instance is refused: the unit keeps the one it draws.
     EXPECT_FALSE(Players_bGiveModelInstance(unit, &fighter.type));
 
+    // Every other road by which a unit of the type comes into play gives it
+    // its own copy too: the player's creators the editor places bodies with,
+    // a placed satellite, and the ships a formation makes of unit types.
+    g_Settings.Scenario.flag_scenario_edit_mode = 1;
+    cssBodyTransform* const holder = P(0).prCreateSatellite(&model, &keyType.type, D3DVECTOR(0, 0, 0),
+                                                            D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    const D3DVECTOR at(40, 0, 0), ahead(40, 0, 1);
+    std::vector<cssUnitType*> formationTypes = {&fighter.type, &fighter.type};
+    auto* formation = P(0).prCreateFormation(FORMATION_ARROW, at, ahead, formationTypes, TRANSFORMTYPE_SHIP, 0);
+    ASSERT_NE(formation, nullptr);
+    auto* group = dynamic_cast<cssFormation*>(formation);
+    ASSERT_NE(group, nullptr);
+    struct Road {
+        const char* name;
+        cssBodyTransform* body;
+    };
+    std::vector<Road> roads = {
+        {"prCreateBody", P(0).prCreateBody(&model, &fighter.type, 1)},
+        {"prCreateShip", P(0).prCreateShip(&model, &fighter.type, at, ahead, 1)},
+        {"prCreateSatellite", P(0).prCreateSatellite(&model, &fighter.type, at, ahead, D3DVECTOR(0, 0, 0))},
+        {"prPlaceSatellite", P(0).prPlaceSatellite(&model, &fighter.type, holder, at, ahead, D3DVECTOR(0, 0, 0))},
+    };
+    for (cssBodyTransform* member : group->pGetMembers()) roads.push_back({"formation member", member});
+    ASSERT_EQ(roads.size(), 6u);
+    std::vector<const cssObject*> instances;
+    for (const Road& road : roads) {
+        ASSERT_NE(road.body, nullptr) << road.name;
+        const cssBody* body = road.body->pBodyOrNull();
+        ASSERT_NE(body, nullptr) << road.name;
+        ASSERT_NE(body->pInstance, nullptr) << road.name;
+        EXPECT_NE(body->pInstance.get(), shared) << road.name;
+        EXPECT_STREQ(body->pInstance->acName, "CARD01") << road.name;
+        instances.push_back(body->pInstance.get());
+    }
+    std::sort(instances.begin(), instances.end());
+    EXPECT_EQ(std::adjacent_find(instances.begin(), instances.end()), instances.end());
+    // The key body's type has no model: the holder draws nothing of its own.
+    EXPECT_EQ(holder->pBodyOrNull()->pInstance, nullptr);
+
     // A type whose bound model the tables do not hold, and one without a model.
     cssModel stray(nullptr, D3DVECTOR(1, 1, 1), nullptr, false);
     capital.type.pModel = &stray;

@@ -136,12 +136,13 @@ void BM_CompactSave2000(benchmark::State& state) {
 }
 BENCHMARK(BM_CompactSave2000)->Unit(benchmark::kMillisecond);
 
-// The motion of 2,000 ships as the world moves them: the world body list's
-// two passes (the bodies that are not effects, then the effects and the
-// purge), walked in place ...
+// The motion of 2,000 ships as the world moves them: the tick's flush of
+// the destroyed objects, then the world body list's two passes (the bodies
+// that are not effects, then the effects and the purge), walked in place ...
 void BM_ListPasses2000(benchmark::State& state) {
     CrowdScenario scenario(8, 250, 7);  // its world holds the list
     for (auto _ : state) {
+        vFlushDestroyedObjects();
         g_pBodyList->vUpdPassA();
         g_pBodyList->vUpdPassB();
     }

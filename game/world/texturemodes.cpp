@@ -261,7 +261,11 @@ int vSetAllMeshStates(int oldTexture, int newTexture) {
     }
     for (const cssBodyTransform* body : cssBodyTransform::AllBodyTransforms()) {
         const cssBody* withModel = body ? body->pBodyOrNull() : nullptr;
-        if (withModel && withModel->pInstance) switched += iSwitchObject(withModel->pInstance.get(), oldTexture, newTexture);
+        if (!withModel) continue;
+        if (withModel->pInstance) switched += iSwitchObject(withModel->pInstance.get(), oldTexture, newTexture);
+        // The meshes the body carries of its own (made in place, not read).
+        for (const cssMesh* mesh : withModel->meshes)
+            if (mesh) switched += iSwitchTextureId(mesh->pStates, oldTexture, newTexture);
     }
     return switched;
 }

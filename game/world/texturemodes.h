@@ -88,5 +88,6 @@ public:
 // in every state set of every level of every model of the world's model
 // table, in the first level of each of their sub-object models for the
 // meshes whose names begin with "ASS", and in every state set of every body
-// of the list of all bodies. The number of entries switched.
+// of the list of all bodies (its model instance's and its own meshes'). The
+// number of entries switched.
 int vSetAllMeshStates(int oldTexture, int newTexture);

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <strings.h>
+#include <utility>
 
 #include "game/bodies/asteroid.h"
 #include "game/bodies/blaster.h"
@@ -66,6 +67,7 @@
 
 std::vector<std::string>* g_pWorldStepTrace = nullptr;
 bool g_bWorldLoading = false;
+bool g_bWorldSwitching = false;
 unsigned g_uWorldStartTime = 0;
 int g_iMissionOutcome = -1;
 int g_iAsteroidTexture = -1;
@@ -353,6 +355,10 @@ void vCreateObjects(const char* scenarioPath) {
     vLoading("Verifying Databases...");
     vComputeDesignStats(World_DesignModels().data());
     vLoading("Verifying Databases...");
+    // The mesh sets the loads shared are built into their models: the list
+    // that shared them goes (a later load reads its file afresh).
+    vStep("objects: preloaded objects");
+    FreeObjList();
     vStuffoutMemoryStatus("After vCreateObjects()");
 }
 
@@ -501,18 +507,33 @@ bool bDestroyWorld() {
         if (auto* camera = dynamic_cast<cssCameraTransform*>(aprPlayers[p]->prGetCamera())) camera->vSetMode(0);
     }
     vStep("destroy: end mission");
+    g_bWorldSwitching = true;
     World_InterfaceCalls().vEndMission();
+    // What the players hold of the world's bodies lets go before the bodies
+    // go: their groups, their map pings, and (after the triggers) the body
+    // a computer player holds by a counted reference, which would otherwise
+    // keep that body waiting beyond its world.
+    vStep("destroy: groups and pings");
+    for (cssPlayer* player : aprPlayers) {
+        if (!player) continue;
+        player->vReleaseGroups();
+        player->vClearPings();
+    }
     vStep("destroy: game events");
     Players_rGameEvents().vClear();
     // The triggers of the three lists, the registries and the attack
     // watches go with the world.
     vStep("destroy: triggers");
     Scripting_vEndWorld();
+    vStep("destroy: computer players' bodies");
+    for (cssPlayer* player : aprPlayers)
+        if (player && player->prAIState) player->prAIState->prTrackedBody.vReset();
     vStep("destroy: effect slots");
     World_SharedObjects().vCloseEffectSlots();
     vDestroyBodies();
     vStep("destroy: players");
     vDestroyPlayers();
+    g_bWorldSwitching = false;
     vStep("destroy: fog of war");
     World_rWorld().FogOfWar.vFree();
     // The fog factors and the race research trees are the world's: the next
@@ -546,6 +567,7 @@ void vDestroyBodies() {
         if (body && body->iTransformType == TRANSFORMTYPE_ZONE) zones.push_back(body);
     for (cssBodyTransform* zone : zones) {
         StuffOut("@@--**--@@ Blanking %s", pcBodyName(zone));
+        zone->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
         if (!zone->bDestroyed) zone->bDestroy(false);
     }
     vStep("bodies: body transforms");
@@ -555,7 +577,17 @@ void vDestroyBodies() {
     for (cssBodyTransform* body : bodies) {
         if (!body || body->bDestroyed) continue;
         StuffOut("@@--**--@@ Blanking %s", pcBodyName(body));
+        body->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 0);
         body->bDestroy(false);
+    }
+    vStep("bodies: sounds");
+    {
+        // The sound's last step sees the world as a game sees it, not as the
+        // editor does; then every positional sound stops.
+        const int editMode = std::exchange(g_Settings.Scenario.flag_scenario_edit_mode, 0);
+        World_Audio().vUpdate();
+        World_Audio().vStopAllSlots3D();
+        g_Settings.Scenario.flag_scenario_edit_mode = editMode;
     }
     vStep("bodies: flush");
     vFlushDestroyedObjects();

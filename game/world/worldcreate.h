@@ -134,6 +134,10 @@ public:
     virtual void vInitialize() {}
     virtual void vShutdown() {}
     virtual void vApplySettings() {}
+    // The sound's step of a frame, and the stop of every positional sound:
+    // the last of a world's sound as its bodies go.
+    virtual void vUpdate() {}
+    virtual void vStopAllSlots3D() {}
 };
 inline WorldAudio& World_Audio() { return qel::Installed<WorldAudio>::get(); }
 
@@ -144,6 +148,10 @@ extern std::vector<std::string>* g_pWorldStepTrace;
 // The loading flag: on while bCreateWorld makes the bodies. (The teardown
 // flag is the bodies' g_bDestroyingBodies with the node pool's copy.)
 extern bool g_bWorldLoading;
+// The world-switch flag: on while bDestroyWorld ends a world, from the
+// mission's end until the players are gone (the load and objectives screens
+// also hold it while they replace a world).
+extern bool g_bWorldSwitching;
 // timeGetTime at the last bCreateWorld.
 extern unsigned g_uWorldStartTime;
 // The mission outcome the objectives screen shows (-1 at a world's start).

@@ -31,6 +31,7 @@
 #include "game/models/mesh.h"
 #include "game/models/model.h"
 #include "game/models/object.h"
+#include "game/models/pod.h"
 #include "game/models/vtx.h"
 #include "game/players/personality.h"
 #include "game/players/players.h"
@@ -272,11 +273,20 @@ TEST(WorldMeshStates, TheOldTextureHandleBecomesTheNewOne) {
     g_ModelTables.aprModels.vAdd(rock);
     g_ModelTables.aprModels.vTerminate();
 
-    EXPECT_EQ(vSetAllMeshStates(7, 9), 2);
+    // A body's own meshes switch too.
+    WorldHarness world(1);
+    cssBody* marker = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 0));
+    cssMesh* own = marker->pAddMesh(0, 7);
+    cssMesh* ownOther = marker->pAddMesh(0, 5);
+
+    EXPECT_EQ(vSetAllMeshStates(7, 9), 3);
     EXPECT_EQ(iTextureOf(hull), 9);
     EXPECT_EQ(iTextureOf(other), 5);
     EXPECT_EQ(iTextureOf(piece), 9);
     EXPECT_EQ(iTextureOf(notAPiece), 7);
+    EXPECT_EQ(iTextureOf(own), 9);
+    EXPECT_EQ(iTextureOf(ownOther), 5);
+    world.vClear();
     vFreeModelTables();
 }
 
@@ -381,10 +391,12 @@ TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
     }
     EXPECT_EQ(g_ResearchTrees.iCount, 0);
     const std::vector<std::string> expected = {
-        "destroy: movie and audio", "destroy: current bodies", "destroy: end mission",  "destroy: game events",
-        "destroy: triggers",        "destroy: effect slots",   "bodies: purge servers", "bodies: free camera",
+        "destroy: movie and audio", "destroy: current bodies", "destroy: end mission",
+        "destroy: groups and pings", "destroy: game events",   "destroy: triggers",
+        "destroy: computer players' bodies", "destroy: effect slots", "bodies: purge servers", "bodies: free camera",
         "bodies: effects",
-        "bodies: zones",            "bodies: body transforms", "bodies: flush",         "bodies: free lists",
+        "bodies: zones",            "bodies: body transforms", "bodies: sounds",        "bodies: flush",
+        "bodies: free lists",
         "destroy: players",         "destroy: fog of war",     "destroy: pooled nodes",
     };
     EXPECT_EQ(trace, expected);
@@ -438,7 +450,12 @@ TEST_F(WorldLifeCycle, SoundMovieAndLoadingLinesFollowTheWorld) {
     qel::Installed<WorldInterfaceCalls>::Scope loadingScope{&loading};
     std::string why;
     ASSERT_TRUE(WorldDef_bWriteFile((folder.path() + "/world.ini").c_str(), WorldDefinition{}, why)) << why;
+    // The mesh sets a load shared are let go once the shared objects stand.
+    auto* shared = new cssObjMesh;
+    std::snprintf(shared->acName, sizeof shared->acName, "%s", "SHARED01");
+    ASSERT_TRUE(AddObjToList(shared));
     vCreateObjects(nullptr);
+    EXPECT_EQ(iObjListCount(), 0);
     const std::vector<std::string> expected = {"Scripts...",
                                                "World Objects...",
                                                "Vazod Objects...",
@@ -451,6 +468,53 @@ TEST_F(WorldLifeCycle, SoundMovieAndLoadingLinesFollowTheWorld) {
                                                "Verifying Databases..."};
     EXPECT_EQ(loading.lines, expected);
     DestroyObjects();
+}
+
+// A world's end holds the world-switch flag from the mission's end until its
+// players are gone; its bodies' end runs the sound's last step as a game
+// sees it (the editor's mode off for that step only) and then stops every
+// positional sound, after the bodies were destroyed and before they go.
+TEST_F(WorldLifeCycle, TheSwitchFlagAndTheLastSoundSpanTheBodiesEnd) {
+    struct Audio : WorldAudio {
+        std::vector<std::string>* pTrace = nullptr;
+        void vShutdown() override { pTrace->push_back("audio: shut down"); }
+        void vUpdate() override {
+            pTrace->push_back("audio: update, edit mode " + std::to_string(g_Settings.Scenario.flag_scenario_edit_mode) +
+                              ", switching " + std::to_string(int(g_bWorldSwitching)));
+        }
+        void vStopAllSlots3D() override { pTrace->push_back("audio: stop 3D"); }
+    } audio;
+    audio.pTrace = &trace;
+    struct Interface : WorldInterfaceCalls {
+        std::vector<std::string>* pTrace = nullptr;
+        void vEndMission() override {
+            pTrace->push_back("end mission, switching " + std::to_string(int(g_bWorldSwitching)));
+        }
+    } calls;
+    calls.pTrace = &trace;
+    qel::Installed<WorldAudio>::Scope audioScope{&audio};
+    qel::Installed<WorldInterfaceCalls>::Scope callsScope{&calls};
+    ASSERT_TRUE(bSetNumPlayers(1, "test"));
+    g_pWorldStepTrace = &trace;
+    for (const int editMode : {0, 1}) {
+        ASSERT_TRUE(bCreateWorld(nullptr));
+        EXPECT_FALSE(g_bWorldSwitching);
+        const int savedEditMode = std::exchange(g_Settings.Scenario.flag_scenario_edit_mode, editMode);
+        trace.clear();
+        ASSERT_TRUE(bDestroyWorld());
+        EXPECT_EQ(g_Settings.Scenario.flag_scenario_edit_mode, editMode);
+        g_Settings.Scenario.flag_scenario_edit_mode = savedEditMode;
+        EXPECT_FALSE(g_bWorldSwitching);
+        std::vector<std::string> seen;
+        for (const std::string& step : trace)
+            if ((step.rfind("audio: ", 0) == 0 && step != "audio: shut down") || step.rfind("end mission", 0) == 0 ||
+                step == "bodies: body transforms" || step == "bodies: flush")
+                seen.push_back(step);
+        const std::vector<std::string> expected = {"end mission, switching 1", "bodies: body transforms",
+                                                   "audio: update, edit mode 0, switching 1", "audio: stop 3D",
+                                                   "bodies: flush"};
+        EXPECT_EQ(seen, expected) << "edit mode " << editMode;
+    }
 }
 
 // The computer-player settings' starting value becomes every player's
@@ -617,6 +681,29 @@ TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
         ASSERT_EQ(after.iPlayers, 0) << "world " << world;
         ASSERT_EQ(NodeServer.iFreeCount, 0) << "world " << world;
     }
+}
+
+// What the players hold of the world's bodies lets go before the bodies go:
+// a computer player's tracked body (held by a counted reference) and the
+// map pings end with the world, so no body outlives it waiting on a player.
+TEST_F(WorldLifeCycle, WhatThePlayersHoldLetsGoBeforeTheBodiesGo) {
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    vFlushDestroyedObjects();
+    const WorldCensus before = World_Census();
+    cssBodyModel model;
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    auto* tracked = new cssNavPoint(0, &model, nullptr, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    auto* pinged = new cssNavPoint(1, &model, nullptr, 1, D3DVECTOR(5, 0, 0), D3DVECTOR(0, 0, 1));
+    ASSERT_NE(aprPlayers[0], nullptr);
+    ASSERT_NE(aprPlayers[1], nullptr);
+    aprPlayers[0]->prAIState = std::make_unique<stcAIState>();
+    aprPlayers[0]->prAIState->prTrackedBody.vSet(tracked);
+    ASSERT_NE(aprPlayers[1]->prAddPing(1, pinged, D3DVECTOR(5, 0, 0), 0xFFFFFFFFu), nullptr);
+    ASSERT_TRUE(bDestroyWorld());
+    const WorldCensus after = World_Census();
+    EXPECT_EQ(after.iBodies, before.iBodies);
+    EXPECT_EQ(after.iDeferred, 0);
+    EXPECT_EQ(after.iPlayers, 0);
 }
 
 // A scenario that cannot be read is named, and the shared objects load all

@@ -29,6 +29,7 @@
 #include "game/shell/config/netlink.h"
 #include "game/shell/audio/movie.h"
 #include "game/shell/audio/music.h"
+#include "game/shell/audio/sound.h"
 #include "game/shell/audio/sound_world.h"
 #include "game/shell/audio/soundmgr.h"
 #include "game/shell/config/settings.h"
@@ -216,6 +217,8 @@ public:
     void vInitialize() override { Audio_iInitialize(); }
     void vShutdown() override { Audio_Shutdown(); }
     void vApplySettings() override { Audio_vApplySettings(); }
+    void vUpdate() override { Audio_vUpdate(); }
+    void vStopAllSlots3D() override { Sound_vStopAllSlots3D(); }
 };
 
 void vInstallFoundationHooks() {

@@ -428,29 +428,6 @@ bool bGiveHull(cssBody* body) {
     return true;
 }
 
-// The camera's angles that look along `dir`: the closed form, kept in
-// [0, 2 pi), checked against the camera's own forward axis (both turning
-// senses are tried; the one that looks nearest along `dir` stays).
-D3DVECTOR rAnglesLookingAlong(cssCamera& camera, const D3DVECTOR& eye, D3DVECTOR dir) {
-    fNormalize(dir);
-    const float yaw = std::atan2(dir.x, dir.z), pitch = std::atan2(dir.y, std::sqrt(dir.x * dir.x + dir.z * dir.z));
-    auto wrap = [](float a) {
-        const float t = 6.2831853f;
-        a = std::fmod(a, t);
-        return a < 0.0f ? a + t : a;
-    };
-    D3DVECTOR best(0, 0, 0);
-    float bestDot = -2.0f;
-    for (float sp : {-1.0f, 1.0f})
-        for (float sy : {1.0f, -1.0f}) {
-            const D3DVECTOR angles(wrap(sp * pitch), wrap(sy * yaw), 0.0f);
-            camera.vSetPosAngles(eye, angles);
-            const float d = fDotProduct(rMatrixRow(camera.RotationMatrix, 2), dir);
-            if (d > bestDot) bestDot = d, best = angles;
-        }
-    return best;
-}
-
 // The interface of the shot: its scene is the main scene (the viewing
 // player's 3D view), and its 3D pass adds the star sky behind what the view
 // drew and, under the trajectory switch, the follow paths.
@@ -500,6 +477,10 @@ int iDrawThroughTheWorldFrame(cssDXFramework& fw, cssScene& scene, cssNode* bodi
     pWorldBodyList = bodies;
     int rc = 1;
     for (int f = 0; f < 2; ++f) {
+        // Each frame starts solid: the lab's hulls name no blending of their
+        // own, and the sky and the 2D layer of the frame before leave theirs on.
+        cssStates::vSetStaticState(STATE_KIND_RENDER, D3DRENDERSTATE_ALPHABLENDENABLE, 0, 0);
+        cssStates::vSetStaticState(STATE_KIND_RENDER, D3DRENDERSTATE_ZWRITEENABLE, 1, 0);
         vWorldDrawFrame();
         if (f == 1) rc = Surface_bSavePng(fw.m_pddsRenderTarget, fw.m_rcViewportRect, file.c_str()) ? 0 : 1;
         fw.iShowFrame();
@@ -738,6 +719,43 @@ bool LabShot_bFrameDensest(const std::vector<D3DVECTOR>& centres, const std::vec
         view->eye = centres[end] + back * (r * 9.0f) + up * (r * 2.0f) + side * (r * 1.5f);
         return true;
     }
+    // A much larger body the group gathers at (a carrier, a station, a
+    // planet whose sphere reaches the group) shows whole beside it: the
+    // picture's sphere grows to hold the group and that body, and the eye
+    // stands off by the sphere's radius over the sine of half the picture's
+    // height angle, so the sphere fits the picture and the eye stays outside
+    // every body in it. The eye is on the group's side of the large body,
+    // above and aside, so the large body does not hide the group.
+    D3DVECTOR middle = centre, largest = centre;
+    float radius = extent, largestRadius = 0.0f;
+    for (size_t j = 0; j < n && !any; ++j) {
+        if (radii[j] <= typical * 4.0f || Magnitude(centres[j] - centre) - radii[j] > reach) continue;
+        if (radii[j] > largestRadius) largest = centres[j], largestRadius = radii[j];
+        const float apart = Magnitude(centres[j] - middle);
+        if (apart + radii[j] <= radius) continue;
+        if (apart + radius <= radii[j]) {
+            middle = centres[j], radius = radii[j];
+            continue;
+        }
+        const float grown = (apart + radius + radii[j]) * 0.5f;
+        middle = middle + (centres[j] - middle) * ((grown - radius) / apart);
+        radius = grown;
+    }
+    if (largestRadius > 0.0f) {
+        D3DVECTOR towards(centre.x - largest.x, 0.0f, centre.z - largest.z);
+        D3DVECTOR from = rUnit(D3DVECTOR(-0.55f, 0.5f, -0.67f));
+        if (Magnitude(towards) > 1e-3f) {
+            fNormalize(towards);
+            D3DVECTOR side;
+            rCrossProduct(side, D3DVECTOR(0, 1, 0), towards);
+            from = rUnit(towards + D3DVECTOR(0, 1.3f, 0) + side * 0.45f);
+        }
+        const float tanHalf = std::max(tanHalfHeight, 0.05f);
+        const float sinHalf = tanHalf / std::sqrt(1.0f + tanHalf * tanHalf);
+        view->target = middle;
+        view->eye = middle + from * (radius / (0.95f * sinHalf));
+        return true;
+    }
     // From above, aside and behind, not along an axis; the group's sphere
     // fills most of the frame's height.
     const D3DVECTOR from = rUnit(D3DVECTOR(-0.55f, 0.5f, -0.67f));
@@ -745,6 +763,31 @@ bool LabShot_bFrameDensest(const std::vector<D3DVECTOR>& centres, const std::vec
     view->target = centre;
     view->eye = centre + from * distance;
     return true;
+}
+
+D3DVECTOR LabShot_rAnglesLookingAlong(cssCamera& camera, const D3DVECTOR& eye, D3DVECTOR dir) {
+    fNormalize(dir);
+    const float level = std::sqrt(dir.x * dir.x + dir.z * dir.z), upright = std::sqrt(dir.y * dir.y + dir.z * dir.z);
+    const struct {
+        float pitch, yaw;
+    } forms[] = {{std::atan2(dir.y, level), std::atan2(dir.x, dir.z)},
+                 {std::atan2(dir.y, dir.z), std::atan2(dir.x, upright)}};
+    auto wrap = [](float a) {
+        const float t = 6.2831853f;
+        a = std::fmod(a, t);
+        return a < 0.0f ? a + t : a;
+    };
+    D3DVECTOR best(0, 0, 0);
+    float bestDot = -2.0f;
+    for (const auto& form : forms)
+        for (float sp : {-1.0f, 1.0f})
+            for (float sy : {1.0f, -1.0f}) {
+                const D3DVECTOR angles(wrap(sp * form.pitch), wrap(sy * form.yaw), 0.0f);
+                camera.vSetPosAngles(eye, angles);
+                const float d = fDotProduct(rMatrixRow(camera.RotationMatrix, 2), dir);
+                if (d > bestDot) bestDot = d, best = angles;
+            }
+    return best;
 }
 
 int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
@@ -797,7 +840,7 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         for (cssBody* b : shown) pAddNodeData(b, bodies);
         LabShotFrame frame;
         frame.eye = view.eye;
-        frame.angles = rAnglesLookingAlong(scene.Camera, view.eye, view.target - view.eye);
+        frame.angles = LabShot_rAnglesLookingAlong(scene.Camera, view.eye, view.target - view.eye);
         scenario.bFrameShot(&frame);
         scene.Camera.vSetPosAngles(frame.eye, frame.angles);
         scene.Camera.vUpdMatrix();

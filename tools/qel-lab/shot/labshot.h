@@ -12,6 +12,7 @@
 
 class LabScenario;
 class cssBody;
+class cssCamera;
 
 // Which drawn hull a body gets, from what it is.
 enum class LabHull { None, Fighter, HeavyFighter, Destroyer, Carrier, Station, Missile, Sphere, Figure, Planet, Sun };
@@ -48,6 +49,12 @@ LabHullMesh LabShot_CarrierFittings(const D3DVECTOR& lo, const D3DVECTOR& hi, ui
 // fills most of a picture whose half height is `tanHalfHeight`
 // at a distance of one; a group spread far beyond its ships' size is seen
 // from behind its outermost ship instead, looking at the group's middle.
+// A much larger body whose sphere reaches the group (a carrier, a station,
+// a planet) shows whole with it: the eye looks at the middle of the sphere
+// holding the group and those bodies, from the group's side, above and
+// aside, at that sphere's radius over the sine of half the picture's height
+// angle (a little more), so the sphere fits the picture and the eye stays
+// outside every body in it.
 // `centres` and `radii` are the ships' positions and sizes; false without
 // any.
 struct LabShotView {
@@ -56,6 +63,13 @@ struct LabShotView {
 };
 bool LabShot_bFrameDensest(const std::vector<D3DVECTOR>& centres, const std::vector<float>& radii, float tanHalfHeight,
                            LabShotView* view);
+
+// The camera's angles (pitch, yaw, no roll; each in [0, 2 pi)) that make it
+// look along `dir` from `eye`: the yaw turned about the world's up before
+// or after the pitch, each in both turning senses, checked against the
+// camera's own forward axis; the one that looks nearest along `dir` stays.
+// The camera is left at `eye` with the last angles it tried.
+D3DVECTOR LabShot_rAnglesLookingAlong(cssCamera& camera, const D3DVECTOR& eye, D3DVECTOR dir);
 
 // Draws the world as it stands into a PNG from the scenario's own camera or
 // else the densest group's. 0 when written, 1 when not, 77 without a device.

@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/bodies/body.h"
 #include "game/bodies/ship.h"
 #include "game/foundation/vecmath.h"
 #include "game/foundation/list.h"
 #include "game/models/mesh.h"
+#include "game/scene/camera.h"
 #include "game/players/playertable.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
@@ -22,6 +25,18 @@
 namespace {
 
 float fLength(const D3DVECTOR& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// The view that frames the ships: it looks at `target`, and not along an
+// axis.
+LabShotView FramedView(const std::vector<D3DVECTOR>& centres, const std::vector<float>& radii, float tanHalf,
+                       const D3DVECTOR& target) {
+    LabShotView view;
+    EXPECT_TRUE(LabShot_bFrameDensest(centres, radii, tanHalf, &view));
+    EXPECT_LT(fLength(view.target - target), 1.0f);
+    const D3DVECTOR look = view.target - view.eye;
+    for (float axis : {look.x, look.y, look.z}) EXPECT_GT(std::fabs(axis), fLength(look) * 0.2f);
+    return view;
+}
 
 // Every index names a vertex, every vertex is opaque.
 void vExpectWellFormed(const LabHullMesh& mesh) {
@@ -180,20 +195,11 @@ TEST(LabShot, FramingLooksAtTheDensestKnot) {
          {5, 5, 5, 5, 5, 5, 5, 5},
          {8, 8, 4},
          24},
-        {"fighters at a carrier's side: the fighters",
-         {{-120, 0, -85}, {-60, 0, -85}, {0, 0, -85}, {60, 0, -85}, {0, 0, 0}},
-         {5, 5, 5, 5, 200},
-         {-30, 0, -85},
-         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LabShotView view;
-        ASSERT_TRUE(LabShot_bFrameDensest(c.centres, c.radii, tanHalf, &view));
-        EXPECT_LT(fLength(view.target - c.target), 1.0f);
-        const D3DVECTOR look = view.target - view.eye;
-        const float distance = fLength(look);
-        for (float axis : {look.x, look.y, look.z}) EXPECT_GT(std::fabs(axis), distance * 0.2f);
+        const LabShotView view = FramedView(c.centres, c.radii, tanHalf, c.target);
+        const float distance = fLength(view.target - view.eye);
         // The ships it must show are inside the picture's height.
         EXPECT_LE(c.fits, distance * tanHalf);
         // And they are not lost in it.
@@ -201,6 +207,76 @@ TEST(LabShot, FramingLooksAtTheDensestKnot) {
     }
     LabShotView view;
     EXPECT_FALSE(LabShot_bFrameDensest({}, {}, tanHalf, &view));
+}
+
+// A much larger body the group gathers at shows whole with the group: the
+// picture looks at the middle of the sphere that holds them all, from the
+// group's side (the large body does not hide it), and the eye stands off
+// far enough that every ship and the large body are inside the picture's
+// height, outside the large body's sphere, and not so far that they are lost.
+TEST(LabShot, FramingShowsALargeBodyWholeWithItsGroup) {
+    const float tanHalf = 0.4f;
+    const float halfAngle = std::atan(tanHalf);
+    struct Case {
+        const char* what;
+        std::vector<D3DVECTOR> centres;
+        std::vector<float> radii;
+        D3DVECTOR middle;  // of the sphere that holds the group and the large body
+        float radius;      // of that sphere
+    } const cases[] = {
+        {"fighters leaving a carrier's doors",
+         {{-120, 0, -62}, {-60, 0, -89}, {0, 0, -92}, {60, 0, -83}, {0, 80, 150}, {0, 0, 0}},
+         {5, 5, 5, 5, 5, 200},
+         {0, 0, 0},
+         200},
+        {"a knot at a station's edge, partly outside its sphere",
+         {{0, 0, -290}, {20, 0, -300}, {-20, 0, -310}, {0, 20, -295}, {0, 0, 0}},
+         {5, 5, 5, 5, 300},
+         {0, 0.23f, -13.64f},
+         313.64f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LabShotView view = FramedView(c.centres, c.radii, tanHalf, c.middle);
+        D3DVECTOR look = view.target - view.eye;
+        const float distance = fLength(look);
+        fNormalize(look);
+        // Every sphere inside the picture's height, the eye outside each.
+        for (size_t i = 0; i < c.centres.size(); ++i) {
+            D3DVECTOR to = c.centres[i] - view.eye;
+            const float away = fLength(to);
+            ASSERT_GT(away, c.radii[i]) << i;
+            fNormalize(to);
+            const float off = std::acos(std::min(1.0f, fDotProduct(to, look)));
+            EXPECT_LE(off + std::asin(c.radii[i] / away), halfAngle) << i;
+        }
+        // Not lost: the sphere holding them fills most of the height.
+        EXPECT_GE(std::asin(c.radius / distance), halfAngle * 0.85f);
+        // Seen from the group's side of the large body.
+        const D3DVECTOR large = c.centres.back();
+        EXPECT_LT(fLength(view.eye - c.centres[0]), fLength(view.eye - large));
+    }
+}
+
+// The picture's camera looks exactly along the way to its target, steep
+// and level, ahead and behind, whatever the camera's order of turning.
+TEST(LabShot, TheCameraLooksAlongTheWayAsked) {
+    const D3DVECTOR eye(10, 20, 30);
+    for (const D3DVECTOR& dir : {D3DVECTOR(0, 0, 1), D3DVECTOR(1, 0, 0), D3DVECTOR(0.445f, -0.764f, 0.466f),
+                                 D3DVECTOR(-0.55f, -0.5f, 0.67f), D3DVECTOR(0.3f, 0.9f, -0.3f),
+                                 D3DVECTOR(-0.7f, -0.1f, -0.7f), D3DVECTOR(0.05f, -0.99f, 0.1f)}) {
+        cssCamera camera;
+        const D3DVECTOR angles = LabShot_rAnglesLookingAlong(camera, eye, dir);
+        camera.vSetPosAngles(eye, angles);
+        D3DVECTOR want = dir;
+        fNormalize(want);
+        EXPECT_GT(fDotProduct(rMatrixRow(camera.RotationMatrix, 2), want), 0.99999f)
+            << dir.x << "," << dir.y << "," << dir.z;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(angles[i], 0.0f);
+            EXPECT_LT(angles[i], 6.2831854f);
+        }
+    }
 }
 
 // Two ships far apart: the eye rides behind one of them, close enough that
