@@ -296,6 +296,45 @@ public:
     cssHero* prFindHero(int heroId) const;
     cssHero* prFindHeroByName(const char* name) const;
 
+    // --- Body searches, docking and launching (nearestbase.cpp, launch.cpp) -----------------
+    // Every search compares squared distances from a best of 1e30 and keeps
+    // the first of two equally near bodies; null when nothing qualifies.
+    // The nearest base that takes the body in: the key body, the builder
+    // ship (for a capital ship), the player's finished carriers and the
+    // team's finished base asteroids (a mine for a builder), in the play area.
+    cssBodyTransform* prFindNearestBase(cssBodyTransform* body, bool dockCheck);
+    cssBodyTransform* prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType, bool restrict);
+    // The nearest living, shown ship of prShips.
+    cssBodyTransform* prFindNearestUsableBody(const cssBodyTransform* reference);
+    // An asteroid of the sub-kind detected by this player: the nearest under
+    // the claim limit (-1 none) holding more than the minimum (or, until one
+    // is found, anything); failing that, without the limit, the reference
+    // owner's own holding more than the minimum. The list defaults to the
+    // world's asteroids.
+    cssBodyTransform* prFindAsteroid(const cssBodyTransform* reference, int kind, int subKind, int unitType,
+                                     bool restrict, float minimum, int claimLimit,
+                                     const std::vector<cssBodyTransform*>* list);
+    cssBodyTransform* prFindNearestAsteroid(const cssBodyTransform* reference);
+    // The mine a harvester should work: by distance for the plain
+    // doctrines, else the least threatened of the ten nearest.
+    cssBodyTransform* prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit);
+    // The nearest undetected asteroid (or debris) of another team that no
+    // science vessel of the reference's team is scanning.
+    cssBodyTransform* prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool asteroidsOnly, bool limit,
+                                                   float radius, float x, float y, float z);
+    // The next finished, living body with an interior after the current
+    // body (formations descended into), wrapping once; null when none.
+    cssBodyTransform* prNextHabitat();
+    // Sends the body (or its group) to the nearest base; 1 when ordered.
+    int iDockAtNearestBase(cssBodyTransform* body);
+    // A newly built unit comes out of its carrier: through the bays with
+    // fast docking, else through a launch plot of the door and out of it.
+    cssBodyTransform* prLaunchUnit(const cssBodyModel* model, cssUnitType* type, cssBodyTransform* carrier,
+                                   int setCurrent, int check);
+    // Orders a parked body (or the group it leads) out of its habitat; 1
+    // when ordered.
+    int bBodyExit(cssBodyTransform* body);
+
     // --- Groups, pings, log and default doctrines (groups.cpp) ------------------------------
     // The ten groups and the current body. A load refused (bad count, short
     // or foreign data) fails the stream with the cause and changes nothing.
