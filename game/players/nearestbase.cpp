@@ -10,7 +10,6 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
 #include "game/players/player.h"
-#include "game/players/playerservices.h"
 #include "game/players/seams.h"
 #include "game/tables/records.h"
 
@@ -131,6 +130,12 @@ bool bSearchScannedByTeam(const cssBodyTransform* body, int team) {
     return false;
 }
 
+// Known to the team: its detection state for the team is not 0.
+bool bSearchDetected(const cssBodyTransform* b, int team) {
+    const cssBody* body = b->pBodyOrNull();
+    return body && team >= 0 && body->iGetDetection(team) != 0;
+}
+
 std::vector<cssBodyTransform*> SearchWorldAsteroids() {
     std::vector<cssBodyTransform*> out;
     for (cssAsteroid* a : cssAsteroid::AsteroidList()) out.push_back(a);
@@ -196,11 +201,10 @@ cssBodyTransform* cssPlayer::prFindAsteroid(const cssBodyTransform* reference, i
     if (!reference || kind != TRANSFORMTYPE_ASTEROID) return nullptr;
     if (!AIServices().bIsInPlayArea(reference->TranslationVector)) return nullptr;
     const std::vector<cssBodyTransform*> all = list ? *list : SearchWorldAsteroids();
-    PlayerServices& services = Players_Services();
     auto candidate = [&](cssBodyTransform* a) {
         if (!bLivingBody(a) || a->iTransformType != TRANSFORMTYPE_ASTEROID || a->iGetAsteroidState() != subKind)
             return false;
-        if (!services.bDetectedBy(a, iPlayerId)) return false;
+        if (!bSearchDetected(a, iTeamId)) return false;
         if (subKind == cssAsteroid::ARTIFACT) {
             const auto* rock = dynamic_cast<const cssAsteroid*>(a);
             if (!rock || !rock->pGetParent() || rock->iOrbitGroupId < 0) return false;
@@ -309,7 +313,6 @@ cssBodyTransform* cssPlayer::prFindNearestForeignAsteroid(const cssBodyTransform
                                                           bool limit, float radius, float x, float y, float z) {
     if (!reference) return nullptr;
     const D3DVECTOR centre(x, y, z);
-    PlayerServices& services = Players_Services();
     cssBodyTransform* best = nullptr;
     float bestD2 = kNoneNearer;
     const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
@@ -317,7 +320,7 @@ cssBodyTransform* cssPlayer::prFindNearestForeignAsteroid(const cssBodyTransform
         if (!bLivingBody(b)) continue;
         const bool rock = b->iTransformType == TRANSFORMTYPE_ASTEROID;
         if (!rock && (asteroidsOnly || b->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS)) continue;
-        if (services.bDetectedBy(b, iPlayerId) || b->iTeamId == reference->iTeamId) continue;
+        if (bSearchDetected(b, iTeamId) || b->iTeamId == reference->iTeamId) continue;
         if (!AIServices().bIsInPlayArea(b->TranslationVector)) continue;
         if (limit) {
             const D3DVECTOR d = b->TranslationVector - centre;
