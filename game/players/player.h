@@ -106,6 +106,17 @@ struct stcPing {
 // loads or serves, and the planning's working values (not saved). Every value
 // starts at zero.
 struct stcAIState {
+    // Per player slot and unit type id 75..96, the ships of that type an
+    // enemy player owns (rebuilt every tick).
+    int aiEnemyUnits[8][22] = {};
+    // The wanted size of the next patrol, guard, main-force, strike,
+    // artillery and saboteur group; 0 draws a new size.
+    int aiGroupSize[6] = {};
+    // The share of the counted units in build role 1..7 (rebuilt every tick).
+    float afRoleShare[7] = {};
+    // The summed combat value of the player's own units this tick, lowered
+    // by the units committed against a sighting.
+    int iFleetStrength = 0;
     // The manpower plan being followed: per manpower level 0..3, entry
     // t - 49 the wanted units of unit type id t (49..97), then the wanted
     // research units (49), spy units (50) and the spare entry (51). A copy of
@@ -417,6 +428,34 @@ public:
     bool bAddCapturedType(cssUnitType* type);
     bool bHasBuiltOrCaptured(const cssUnitType* type) const;
     int iCountScriptList() const { return static_cast<int>(prBuilt.size()); }
+
+    // --- Build selection (aibuild.cpp) -------------------------------------------------------
+    // The build steps of a computer player's tick. `designs` is the tick's
+    // null-terminated list of buildable designs; `typeCount` the 49 counts
+    // (unit type ids 49..97) of units and orders, raised by what is queued.
+    // Each returns the cost it queued (or kept back), 0 when nothing.
+    // Grows mines and bases and replaces a lost builder ship; -1.0 when an
+    // upgrade is wanted but must wait for money.
+    float fAIUpgradeSelection(float spendable, int* typeCount);
+    float fAIHeroBuild(cssBodyTransform* builder, float spendable);
+    float fAIEconomyBuild(cssUnitType* const* designs, cssBodyTransform* builder, float spendable, int* typeCount);
+    float fAISupportBuild(cssUnitType* const* designs, cssBodyTransform* builder, float spendable, int* typeCount);
+    float fAICombatBuild(cssUnitType* const* designs, cssBodyTransform* builder, float spendable, int* typeCount);
+    float fAISatelliteBuild(cssUnitType* const* designs, cssBodyTransform* builder, float spendable);
+    // The combat design to build next at the builder: a destruction probe
+    // when the probe decision takes it, else the last wanted design of
+    // special kind 0, or of kind 1 or 2 by the pick rule; null for none.
+    cssUnitType* prAIChooseCombatDesign(cssUnitType* const* designs, cssBodyTransform* builder, float spendable,
+                                        const int* typeCount);
+    // The destruction probe decision: the probe when taken, else null.
+    cssUnitType* prAIDestructionProbe(cssUnitType* probe, float spendable, cssUnitType* const* designs,
+                                      const int* typeCount);
+    // The build role (1..7) a combat design is built for: the role whose
+    // planned share is missing most, weighted by the design's job row.
+    int iAIChooseRole(const cssUnitType* design);
+    // How well a design of the player's race answers the enemies' mix of
+    // fighters, missile ships and capital ships.
+    float fAIDesignValue(const cssUnitType* design);
 
     // --- Save record (playersave.cpp) -------------------------------------------------------
     void vSaveStats(cssStream& s) const;
