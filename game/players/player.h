@@ -429,6 +429,34 @@ public:
     bool bHasBuiltOrCaptured(const cssUnitType* type) const;
     int iCountScriptList() const { return static_cast<int>(prBuilt.size()); }
 
+    // --- Sightings and threat response (aisightings.cpp) -------------------------------------
+    // Sightings gather what a player sees of its enemies into clusters of
+    // 30000 units: a location, a fleet value and the tick of the last
+    // contribution. The general list (only while "player_sightings" is on)
+    // sets the viewing player's combat music.
+    void vCheckSightings();
+    // A ship of another team leaving play: the general sightings near it
+    // lose its value and are marked lost.
+    void vSetSightings(cssBodyTransform* body);
+    // The combat music's danger level 0..3 of the general sightings against
+    // those of the other teams' players.
+    int iSightingDangerLevel() const;
+    // The computer player's list, valued against the threat type, then each
+    // sighting weighed: units are sent to converge on one the fleet can
+    // take, and far units retreat from one it cannot.
+    void vAISightingsTick(const cssUnitType* threat);
+    void vUpdateAISightings(const cssUnitType* threat);
+    // What the sighting leaves to answer once the units already on it are
+    // counted (committing units when that answers it); 0 when nothing.
+    int iAssessSighting(stcSighting& s);
+    // The combat value an own unit brings against the sighting (0 when it
+    // does not reach it), measured from its own position or its goal, with
+    // or without the sensor test.
+    int iSightingContribution(cssBodyTransform* body, const stcSighting& s, int ownPosition, int sensorTest);
+    // Sends the unit into retreat from the sighting unless it guards, is
+    // fast-docking, or the sighting is out of its reach.
+    void vOrderRetreat(cssBodyTransform* body, const stcSighting& s, int flag);
+
     // --- Build selection (aibuild.cpp) -------------------------------------------------------
     // The build steps of a computer player's tick. `designs` is the tick's
     // null-terminated list of buildable designs; `typeCount` the 49 counts
@@ -567,6 +595,8 @@ struct PlayerSettings {
     const int& bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
     // Designs may be built whatever the research tree says.
     const int& bOverrideResearchTree = g_Simulation.bOverrideResearchTree;
+    // The general sightings and the combat music they set (a debug switch).
+    const int& bPlayerSightings = g_Settings.Debug.player_sightings;
 };
 inline constexpr PlayerSettings g_PlayerSettings{};
 

@@ -5,6 +5,7 @@
 #include "game/players/playertable.h"
 #include "game/players/seams.h"
 
+#include "game/bodies/body.h"
 #include "game/foundation/profiler.h"
 #include "game/scene/viewport.h"
 
