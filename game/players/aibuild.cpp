@@ -477,10 +477,7 @@ float cssPlayer::fAIUpgradeSelection(float spendable, int* typeCount) {
     float spent = 0.0f;
     cssBodyTransform* key = prGetKeyBody();
     if (key) {
-        cssBodyTransform* builder = nullptr;
-        for (int t : {SHIPYARD, SHIPYARD2, SHIPYARD3})
-            if (!builder) builder = prFindNearestBody(key, TRANSFORMTYPE_SHIP, t, true);
-        if (!builder) {
+        if (!Players_prFindBuilderShip(key)) {
             cssUnitType* list[101] = {};
             const int n = iListBuildableDesigns(list, 101, 0, -1);
             for (int i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/foundation/qelerror.h"
+#include "game/players/nearestbase.h"
 #include "game/players/player.h"
 #include "game/players/playerservices.h"
 #include "game/players/race.h"
@@ -31,11 +32,6 @@ struct LastExit {
     BodyHandle body;
     int iTick = -1;
 } s_LastExit;
-
-bool bLaunchHasInterior(const cssBodyTransform* b) {
-    const cssBody* body = b ? b->pBodyOrNull() : nullptr;
-    return body && body->pDoor && body->pDoor->iInteriorCount() > 0;
-}
 
 cssBodyDoor* pLaunchDoor(cssBodyTransform* b) {
     cssBody* body = b ? b->pBodyOrNull() : nullptr;
@@ -117,7 +113,7 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
     const int unitType = type->pFrame ? type->pFrame->iSpecType : -1;
     cssBodyDoor* door = pLaunchDoor(carrier);
     // A builder without an interior sets its unit beside itself.
-    if (!bLaunchHasInterior(carrier)) {
+    if (!Players_bHasInterior(carrier)) {
         cssBodyTransform* unit = prCreateBody(model, type, check);
         if (unit) Players_vPlaceLaunchedUnit(*unit, *carrier);
         if (unit && setCurrent) vSetCurrentBody(unit);
@@ -164,8 +160,9 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
             const D3DVECTOR spot = rLaunchSpot(carrier, unitType);
             if (spot.x != 0.0f || spot.y != 0.0f || spot.z != 0.0f) vReachSpot(unit, carrier, spot);
         }
-    } else if (!place) {
-        // No plot fits: the unit, paid for, comes out beside the carrier.
+    } else {
+        // No plot fits, or the unit cannot leave by the door: the unit, paid
+        // for, comes out beside the carrier.
         Players_vPlaceLaunchedUnit(*unit, *carrier);
     }
     if (setCurrent) vSetCurrentBody(unit);

@@ -31,10 +31,6 @@ float fSearchDistance2(const cssBodyTransform* a, const cssBodyTransform* b) {
 // Finished: no computer, or its construction complete.
 bool bSearchFinished(const cssBodyTransform* b) { return !b->pComputer || b->pComputer->fUpgradeProgress >= 1.0f; }
 
-bool bSearchHasInterior(const cssBodyTransform* b) {
-    const cssBody* body = b ? b->pBodyOrNull() : nullptr;
-    return body && body->pDoor && body->pDoor->iInteriorCount() > 0;
-}
 
 // A troop transport's silos: one must be free for the reference.
 bool bSearchHasFreeSilo(cssBodyTransform* b, const cssBodyTransform* reference) {
@@ -61,34 +57,25 @@ std::vector<cssBodyTransform*> SearchShipsOf(const cssPlayer* owner, int ownerIn
     return out;
 }
 
-// The player's builder ship for the key body's owner: unit type 34, else
-// 35, else 36, the nearest of its owner's.
-cssBodyTransform* pSearchBuilderShip(const cssBodyTransform* reference) {
-    cssBodyTransform* builder = nullptr;
-    for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3})
-        if (!builder) builder = Players_prFindNearestBody(reference, TRANSFORMTYPE_SHIP, type, true);
-    return builder;
-}
-
 cssBodyTransform* pFindNearestBaseOf(cssPlayer* owner, cssBodyTransform* body, bool dockCheck) {
     if (!body) return nullptr;
     cssBodyTransform* best = nullptr;
     float bestD2 = kNoneNearer;
     // The player's key body.
     cssBodyTransform* key = owner ? owner->prGetKeyBody() : nullptr;
-    if (key && key != body && bLivingBody(key) && bSearchHasInterior(key) &&
+    if (key && key != body && bLivingBody(key) && Players_bHasInterior(key) &&
         (!dockCheck || cssBodyDoor::bCanDock(body, key, true)))
         vSearchConsider(body, key, &best, &bestD2);
     // A capital ship also goes to its builder ship, once that is finished.
     if (body->iGetUnitClass() == SHIP_CAPITAL) {
-        cssBodyTransform* builder = pSearchBuilderShip(key ? key : body);
+        cssBodyTransform* builder = Players_prFindBuilderShip(key ? key : body);
         if (builder && bSearchFinished(builder)) vSearchConsider(body, builder, &best, &bestD2);
     }
     for (cssBodyTransform* ship : SearchShipsOf(owner, body->iOwner)) {
         if (!bLivingBody(ship) || ship == body || ship->iOwner != body->iOwner ||
             ship->iTransformType != TRANSFORMTYPE_SHIP)
             continue;
-        if (!bSearchHasInterior(ship) || !bSearchFinished(ship)) continue;
+        if (!Players_bHasInterior(ship) || !bSearchFinished(ship)) continue;
         if (!cssBodyDoor::bCanDock(body, ship, dockCheck)) continue;
         vSearchConsider(body, ship, &best, &bestD2);
     }
@@ -97,7 +84,7 @@ cssBodyTransform* pFindNearestBaseOf(cssPlayer* owner, cssBodyTransform* body, b
     // builder (unit type 55).
     for (cssBodyTransform* base : owner->prBases.Snapshot()) {
         if (!bLivingBody(base) || base == body || base->iTeamId != body->iTeamId) continue;
-        if (!bSearchHasInterior(base) || !bSearchFinished(base)) continue;
+        if (!Players_bHasInterior(base) || !bSearchFinished(base)) continue;
         const int kind = base->iGetAsteroidState();
         if (kind != cssAsteroid::BASE && !(kind == cssAsteroid::MINE && body->iGetUnitType() == TUG_SHIP)) continue;
         if (!cssBodyDoor::bCanDock(body, base, dockCheck)) continue;
@@ -143,6 +130,18 @@ std::vector<cssBodyTransform*> SearchWorldAsteroids() {
 }
 
 }  // namespace
+
+bool Players_bHasInterior(const cssBodyTransform* b) {
+    const cssBody* body = b ? b->pBodyOrNull() : nullptr;
+    return body && body->pDoor && body->pDoor->iInteriorCount() > 0;
+}
+
+cssBodyTransform* Players_prFindBuilderShip(const cssBodyTransform* reference) {
+    cssBodyTransform* builder = nullptr;
+    for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3})
+        if (!builder) builder = Players_prFindNearestBody(reference, TRANSFORMTYPE_SHIP, type, true);
+    return builder;
+}
 
 cssBodyTransform* Players_prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType, bool restrict) {
     if (!reference) return nullptr;
@@ -358,7 +357,7 @@ cssBodyTransform* cssPlayer::prNextHabitat() {
         }
     for (size_t k = 0; k < bodies.size(); ++k) {
         cssBodyTransform* b = bodies[(start + k) % bodies.size()];
-        if (!bLivingBody(b) || !bSearchHasInterior(b) || !bSearchFinished(b)) continue;
+        if (!bLivingBody(b) || !Players_bHasInterior(b) || !bSearchFinished(b)) continue;
         if (b->iTransformType == TRANSFORMTYPE_ASTEROID &&
             (b->iGetAsteroidState() == cssAsteroid::MINE || b->iGetUnitType() == BASE1))
             continue;

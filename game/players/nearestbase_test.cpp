@@ -9,6 +9,7 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/sensors.h"
 #include "game/players/launch.h"
 #include "game/players/nearestbase.h"
 #include "game/players/player.h"
@@ -269,6 +270,49 @@ TEST_F(BodySearches, TheKeyBodyIsABaseForItsPlayer) {
     EXPECT_EQ(me.prFindNearestBase(S, false), home);
     EXPECT_EQ(me.prFindNearestBase(home, false), carrier);  // never its own base
     me.prKeyBody.vSet(nullptr);
+}
+
+// A harvester of a plain doctrine takes the nearest mine by the asteroid
+// search (the near poor mine is its first fallback); one of doctrine 6
+// keeps to mines holding more than half a load and weighs the foreign units within a mine's sensor range (a
+// fighter 5, a capital ship 11) and takes the far mine nobody threatens.
+TEST_F(BodySearches, TheHarvestTargetAvoidsThreatenedMines) {
+    fighterType.frame.fCargoCapacity = 100.0f;  // a half load is 50
+    cssShip* harvester = S;
+    me.aiSubDoctrine[6] = 6;  // doctrine 6 stands for no plain doctrine
+    cssAsteroid* near = Rock(D3DVECTOR(0, 0, 3000), cssAsteroid::MINE, 500, true, 0);
+    cssAsteroid* far = Rock(D3DVECTOR(0, 0, 20000), cssAsteroid::MINE, 500, true, 0);
+    cssAsteroid* poor = Rock(D3DVECTOR(0, 0, 1500), cssAsteroid::MINE, 40, true, 0);
+    for (cssAsteroid* mine : {near, far, poor}) {
+        me.vAddBodyTransform(mine);
+        mine->pSensor = std::make_unique<cssBodySensor>();
+        mine->pSensor->ppSensorRanges.resize(1);
+        mine->pSensor->ppSensorRanges[0].fRange = 5000.0f;
+    }
+    struct Case {
+        const char* what;
+        int doctrine;
+        int enemyClass;  // -1: no enemy near the near mine
+        cssAsteroid* expected;
+    } cases[] = {
+        {"plain doctrine, threatened", 0, SHIP_FIGHTER, poor},
+        {"doctrine 6, safe", 6, -1, near},
+        {"doctrine 6, a fighter near", 6, SHIP_FIGHTER, far},
+        {"doctrine 6, a capital ship near", 6, SHIP_CAPITAL, far},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harvester->pComputer->iDoctrine = c.doctrine;
+        cssShip* enemy = nullptr;
+        if (c.enemyClass == SHIP_FIGHTER) enemy = Fighter(D3DVECTOR(0, 0, 3500), 1);
+        if (c.enemyClass == SHIP_CAPITAL) enemy = Ship(capitalType, D3DVECTOR(0, 0, 3500), D3DVECTOR(0, 0, 1), 1);
+        EXPECT_EQ(me.prFindHarvestTarget(harvester, 2), c.expected);
+        if (enemy) enemy->bDestroy(false);
+    }
+    // No claim limit: the plain search, whatever the doctrine.
+    Fighter(D3DVECTOR(0, 0, 3500), 1);
+    EXPECT_EQ(me.prFindHarvestTarget(harvester, -1), poor);
+    EXPECT_EQ(me.prFindHarvestTarget(nullptr, 2), nullptr);
 }
 
 }  // namespace
