@@ -219,6 +219,6 @@ int cssPlayer::bBodyExit(cssBodyTransform* body) {
     }
     if (!leaving->bCanTakeOrder(MISSION_WAITON_EXIT)) return 0;
     auto* wait = new cssMission(MISSION_WAITON_EXIT, habitat, habitat, cssTargetArg::Int(interior), leaving);
-    leaving->vInsertMissionNear(wait, 2, false);
+    leaving->vInsertMission(wait, membership->iPriority);
     return 1;
 }

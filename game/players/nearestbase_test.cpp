@@ -254,6 +254,18 @@ TEST_F(BodySearches, ANewUnitComesOutOfItsCarrierByTheRoadItsCarrierHas) {
     EXPECT_EQ(me.prLaunchUnit(&fighterModel, &fighterType.type, nullptr, 0, 0), nullptr);
 }
 
+// A unit launched onto a plot of its carrier is let out through the door
+// and flies clear of the hull.
+TEST_F(BodySearches, ALaunchedUnitLeavesItsCarrier) {
+    cssBodyTransform* unit = me.prLaunchUnit(&fighterModel, &fighterType.type, carrier, 0, 0);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->pGetParent(), nullptr);
+    for (int t = 0; t < 300; ++t) world.vTick();
+    EXPECT_EQ(unit->pGetParent(), nullptr);
+    const D3DVECTOR d = unit->TranslationVector - carrier->TranslationVector;
+    EXPECT_GT(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), carrier->fRadiusMax);
+}
+
 // A body outside any parking cannot be ordered out.
 TEST_F(BodySearches, AnUnparkedBodyIsNotOrderedOut) {
     cssShip* free = Fighter(D3DVECTOR(0, 0, 700));
