@@ -504,21 +504,25 @@ TEST(BodyDoorLaunch, AnOrbitingUnitComesOutForTheOwnerAndCirclesSlowlyWhereItSta
     ASSERT_TRUE(w.door);
     cssFormation* around = w.door->pGetDockFormation(0);
     ASSERT_TRUE(around);
+    // The deployer has no interior: a carrier with one sends its units out
+    // through its door instead.
+    cssShip* deployer = w.world.pAddShip(&w.fighterModel, &w.capitalType.type, 0, D3DVECTOR(0, 0, -1000),
+                                         D3DVECTOR(0, 0, 0));
     const auto before = w.world.players.Bodies(0);
-    vCreateOrbitingBody(w.carrier, &w.fighterType.type, around);
+    vCreateOrbitingBody(deployer, &w.fighterType.type, around);
     const auto bodies = w.world.players.Bodies(0);
     ASSERT_EQ(bodies.size(), before.size() + 1);
     cssBodyTransform* unit = nullptr;
     for (cssBodyTransform* b : bodies)
         if (std::find(before.begin(), before.end(), b) == before.end()) unit = b;
     ASSERT_TRUE(unit);
-    EXPECT_EQ(unit->iOwner, w.carrier->iOwner);
-    EXPECT_NE(unit, static_cast<cssBodyTransform*>(w.carrier));
-    // Launched at the carrier: beside its hull, not at the world's origin.
-    const D3DVECTOR off = unit->TranslationVector - w.carrier->TranslationVector;
+    EXPECT_EQ(unit->iOwner, deployer->iOwner);
+    EXPECT_NE(unit, static_cast<cssBodyTransform*>(deployer));
+    // Launched at the deployer: beside its hull, not at the world's origin.
+    const D3DVECTOR off = unit->TranslationVector - deployer->TranslationVector;
     const float gap = std::sqrt(off.x * off.x + off.y * off.y + off.z * off.z);
-    EXPECT_GT(gap, w.carrier->fRadiusMax);
-    EXPECT_LT(gap, w.carrier->fRadiusMax + unit->fRadiusMax + 20.0f);
+    EXPECT_GT(gap, deployer->fRadiusMax);
+    EXPECT_LT(gap, deployer->fRadiusMax + unit->fRadiusMax + 20.0f);
     ASSERT_GT(unit->iMissionCount(), 0);
     EXPECT_EQ(unit->pGetMission(0)->iType, MISSION_ORBIT);
     auto* orbit = dynamic_cast<cssCommandOrbit*>(unit->pGetCurrentCommand());

@@ -3,14 +3,25 @@
 #include <vector>
 
 #include "game/bodies/aireactions.h"
+#include "game/bodies/asteroid.h"
 #include "game/bodies/body.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
+#include "game/players/player.h"
+#include "game/players/seams.h"
+#include "game/tables/records.h"
 
 namespace {
 
 constexpr float kNoneNearer = 1e30f;
+// The harvest target keeps the ten nearest candidate bases.
+constexpr int kHarvestCandidates = 10;
+// Danger of a foreign unit near a harvest candidate, by its unit class.
+constexpr int kDangerCapital = 11;
+constexpr int kDangerFighter = 5;
+constexpr int kDangerOther = 1;
 
 float fSearchDistance2(const cssBodyTransform* a, const cssBodyTransform* b) {
     const D3DVECTOR d = a->TranslationVector - b->TranslationVector;
@@ -20,10 +31,6 @@ float fSearchDistance2(const cssBodyTransform* a, const cssBodyTransform* b) {
 // Finished: no computer, or its construction complete.
 bool bSearchFinished(const cssBodyTransform* b) { return !b->pComputer || b->pComputer->fUpgradeProgress >= 1.0f; }
 
-bool bSearchHasInterior(const cssBodyTransform* b) {
-    const auto* body = dynamic_cast<const cssBody*>(b);
-    return body && body->pDoor && body->pDoor->iInteriorCount() > 0;
-}
 
 // A troop transport's silos: one must be free for the reference.
 bool bSearchHasFreeSilo(cssBodyTransform* b, const cssBodyTransform* reference) {
@@ -40,7 +47,101 @@ void vSearchConsider(cssBodyTransform* body, cssBodyTransform* candidate, cssBod
     *bestD2 = d2;
 }
 
+// The owner's ships: its record's ship list, or the world's ships of that
+// owner when the owner has no record (tools and tests without players).
+std::vector<cssBodyTransform*> SearchShipsOf(const cssPlayer* owner, int ownerIndex) {
+    if (owner) return owner->prShips.Snapshot();
+    std::vector<cssBodyTransform*> out;
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+        if (b && b->iOwner == ownerIndex && b->iTransformType == TRANSFORMTYPE_SHIP) out.push_back(b);
+    return out;
+}
+
+cssBodyTransform* pFindNearestBaseOf(cssPlayer* owner, cssBodyTransform* body, bool dockCheck) {
+    if (!body) return nullptr;
+    cssBodyTransform* best = nullptr;
+    float bestD2 = kNoneNearer;
+    // The player's key body.
+    cssBodyTransform* key = owner ? owner->prGetKeyBody() : nullptr;
+    if (key && key != body && bLivingBody(key) && Players_bHasInterior(key) &&
+        (!dockCheck || cssBodyDoor::bCanDock(body, key, true)))
+        vSearchConsider(body, key, &best, &bestD2);
+    // A capital ship also goes to its builder ship, once that is finished.
+    if (body->iGetUnitClass() == SHIP_CAPITAL) {
+        cssBodyTransform* builder = Players_prFindBuilderShip(key ? key : body);
+        if (builder && bSearchFinished(builder)) vSearchConsider(body, builder, &best, &bestD2);
+    }
+    for (cssBodyTransform* ship : SearchShipsOf(owner, body->iOwner)) {
+        if (!bLivingBody(ship) || ship == body || ship->iOwner != body->iOwner ||
+            ship->iTransformType != TRANSFORMTYPE_SHIP)
+            continue;
+        if (!Players_bHasInterior(ship) || !bSearchFinished(ship)) continue;
+        if (!cssBodyDoor::bCanDock(body, ship, dockCheck)) continue;
+        vSearchConsider(body, ship, &best, &bestD2);
+    }
+    if (!owner) return best;
+    // The team's bases: a finished base asteroid, or a finished mine for a
+    // builder (unit type 55).
+    for (cssBodyTransform* base : owner->prBases.Snapshot()) {
+        if (!bLivingBody(base) || base == body || base->iTeamId != body->iTeamId) continue;
+        if (!Players_bHasInterior(base) || !bSearchFinished(base)) continue;
+        const int kind = base->iGetAsteroidState();
+        if (kind != cssAsteroid::BASE && !(kind == cssAsteroid::MINE && body->iGetUnitType() == TUG_SHIP)) continue;
+        if (!cssBodyDoor::bCanDock(body, base, dockCheck)) continue;
+        vSearchConsider(body, base, &best, &bestD2);
+    }
+    return best;
+}
+
+// The number of harvesters whose harvest mission holds the asteroid.
+int iSearchClaims(const cssBodyTransform* asteroid) {
+    int claims = 0;
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
+        if (!bLivingBody(b) || b->iTransformType != TRANSFORMTYPE_SHIP) continue;
+        const cssMission* m = b->prFindMission(MISSION_HARVEST);
+        const cssCommand* c = m ? m->prGetCommand(0) : nullptr;
+        if (c && c->prGetTarget() == asteroid) ++claims;
+    }
+    return claims;
+}
+
+// A ship of the team scans the body (unit type 52 or 53 with a scan command at it).
+bool bSearchScannedByTeam(const cssBodyTransform* body, int team) {
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
+        if (!bLivingBody(b) || b->iTransformType != TRANSFORMTYPE_SHIP || b->iTeamId != team) continue;
+        const int type = b->iGetUnitType();
+        if (type != SCIENCE_VESSEL && type != ADVANCED_SCIENCE_VESSEL) continue;
+        const cssCommand* c = b->prFindCommand(COMMAND_SCAN);
+        if (c && c->prGetTarget() == body) return true;
+    }
+    return false;
+}
+
+// Known to the team: its detection state for the team is not 0.
+bool bSearchDetected(const cssBodyTransform* b, int team) {
+    const cssBody* body = b->pBodyOrNull();
+    return body && team >= 0 && body->iGetDetection(team) != 0;
+}
+
+std::vector<cssBodyTransform*> SearchWorldAsteroids() {
+    std::vector<cssBodyTransform*> out;
+    for (cssAsteroid* a : cssAsteroid::AsteroidList()) out.push_back(a);
+    return out;
+}
+
 }  // namespace
+
+bool Players_bHasInterior(const cssBodyTransform* b) {
+    const cssBody* body = b ? b->pBodyOrNull() : nullptr;
+    return body && body->pDoor && body->pDoor->iInteriorCount() > 0;
+}
+
+cssBodyTransform* Players_prFindBuilderShip(const cssBodyTransform* reference) {
+    cssBodyTransform* builder = nullptr;
+    for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3})
+        if (!builder) builder = Players_prFindNearestBody(reference, TRANSFORMTYPE_SHIP, type, true);
+    return builder;
+}
 
 cssBodyTransform* Players_prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType, bool restrict) {
     if (!reference) return nullptr;
@@ -64,24 +165,203 @@ cssBodyTransform* Players_prFindNearestBody(const cssBodyTransform* reference, i
 
 cssBodyTransform* Players_prFindNearestBase(cssBodyTransform* body, bool dockCheck) {
     if (!body) return nullptr;
+    return pFindNearestBaseOf(Players_prPlayer(body->iOwner), body, dockCheck);
+}
+
+// --- The player's searches ------------------------------------------------------------------
+
+cssBodyTransform* cssPlayer::prFindNearestBase(cssBodyTransform* body, bool dockCheck) {
+    return pFindNearestBaseOf(this, body, dockCheck);
+}
+
+cssBodyTransform* cssPlayer::prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType,
+                                               bool restrict) {
+    return Players_prFindNearestBody(reference, kind, unitType, restrict);
+}
+
+cssBodyTransform* cssPlayer::prFindNearestUsableBody(const cssBodyTransform* reference) {
+    if (!reference) return nullptr;
     cssBodyTransform* best = nullptr;
     float bestD2 = kNoneNearer;
-    if (body->iGetUnitClass() == SHIP_CAPITAL) {
-        cssBodyTransform* builder = nullptr;
-        for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3})
-            if (!builder) builder = Players_prFindNearestBody(body, TRANSFORMTYPE_SHIP, type, true);
-        if (builder && bSearchFinished(builder)) vSearchConsider(body, builder, &best, &bestD2);
-    }
-    // A walk over a snapshot: the dock check may not change the list, but the
-    // search is read by code that can.
-    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
-    for (cssBodyTransform* ship : all) {
-        if (!ship || ship == body || ship->bDestroyed || ship->iOwner != body->iOwner ||
-            ship->iTransformType != TRANSFORMTYPE_SHIP)
-            continue;
-        if (!bSearchHasInterior(ship) || !bSearchFinished(ship)) continue;
-        if (!cssBodyDoor::bCanDock(body, ship, dockCheck)) continue;
-        vSearchConsider(body, ship, &best, &bestD2);
+    for (cssBodyTransform* ship : prShips.Snapshot()) {
+        const cssBody* body = ship->pBodyOrNull();
+        if (!bLivingBody(ship) || !body || !body->iDisplayFlag) continue;
+        const float d2 = fSearchDistance2(reference, ship);
+        if (d2 >= bestD2) continue;
+        best = ship;
+        bestD2 = d2;
     }
     return best;
+}
+
+cssBodyTransform* cssPlayer::prFindAsteroid(const cssBodyTransform* reference, int kind, int subKind, int unitType,
+                                            bool restrict, float minimum, int claimLimit,
+                                            const std::vector<cssBodyTransform*>* list) {
+    if (!reference || kind != TRANSFORMTYPE_ASTEROID) return nullptr;
+    if (!AIServices().bIsInPlayArea(reference->TranslationVector)) return nullptr;
+    const std::vector<cssBodyTransform*> all = list ? *list : SearchWorldAsteroids();
+    auto candidate = [&](cssBodyTransform* a) {
+        if (!bLivingBody(a) || a->iTransformType != TRANSFORMTYPE_ASTEROID || a->iGetAsteroidState() != subKind)
+            return false;
+        if (!bSearchDetected(a, iTeamId)) return false;
+        if (subKind == cssAsteroid::ARTIFACT) {
+            const auto* rock = dynamic_cast<const cssAsteroid*>(a);
+            if (!rock || !rock->pGetParent() || rock->iOrbitGroupId < 0) return false;
+        }
+        return unitType == -1 || a->iGetUnitType() == unitType;
+    };
+    auto resourcesOf = [](const cssBodyTransform* a) {
+        const auto* rock = dynamic_cast<const cssAsteroid*>(a);
+        return rock ? rock->fResources() : 0.0f;
+    };
+    // Pass one: under the claim limit; the nearest above the minimum, or
+    // while none is taken, the nearest holding anything.
+    cssBodyTransform* best = nullptr;
+    float bestD2 = kNoneNearer;
+    for (cssBodyTransform* a : all) {
+        if (!candidate(a)) continue;
+        if (claimLimit != -1 && iSearchClaims(a) >= claimLimit) continue;
+        if (restrict && a->iOwner != reference->iOwner && a->iTeamId != reference->iTeamId) continue;
+        const float r = resourcesOf(a);
+        if (!(r > minimum || (!best && r > 0.0f))) continue;
+        const float d2 = fSearchDistance2(reference, a);
+        if (d2 >= bestD2) continue;
+        best = a;
+        bestD2 = d2;
+    }
+    if (best || claimLimit < 0) return best;
+    // Pass two: no claim limit, the owner's own only, strictly above the minimum.
+    for (cssBodyTransform* a : all) {
+        if (!candidate(a)) continue;
+        if (restrict && a->iOwner != reference->iOwner) continue;
+        if (!(resourcesOf(a) > minimum)) continue;
+        const float d2 = fSearchDistance2(reference, a);
+        if (d2 >= bestD2) continue;
+        best = a;
+        bestD2 = d2;
+    }
+    return best;
+}
+
+cssBodyTransform* cssPlayer::prFindNearestAsteroid(const cssBodyTransform* reference) {
+    return prFindAsteroid(reference, TRANSFORMTYPE_ASTEROID, cssAsteroid::RESOURCES, -1, false, 0.0f, -1, nullptr);
+}
+
+cssBodyTransform* cssPlayer::prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit) {
+    if (!harvester || !harvester->pUnitType || !harvester->pComputer) return nullptr;
+    const cssUnitType* type = harvester->pUnitType;
+    const float cargo = type->pFrame ? type->pFrame->fCargoCapacity : 0.0f;
+    const float capacity = (1.0f + harvester->pComputer->fGetStat(18)) * cargo;
+    const float half = capacity / 2.0f;
+    bool plain = claimLimit == -1;
+    for (int d : {0, 1, 2, 3, 4, 5, 9}) plain = plain || harvester->pComputer->bHasDoctrine(harvester, d);
+    const std::vector<cssBodyTransform*> bases = prBases.Snapshot();
+    if (plain) {
+        cssBodyTransform* found =
+            prFindAsteroid(harvester, TRANSFORMTYPE_ASTEROID, cssAsteroid::MINE, -1, true, half, claimLimit, &bases);
+        if (!found)
+            found = prFindAsteroid(harvester, TRANSFORMTYPE_ASTEROID, cssAsteroid::MINE, -1, true, half, -1, &bases);
+        return found;
+    }
+    // The ten nearest rich mines under the claim limit (the first ten in
+    // list order, then a nearer one replaces the farthest kept).
+    struct Kept {
+        cssBodyTransform* body;
+        float d2;
+    };
+    std::vector<Kept> kept;
+    for (cssBodyTransform* b : bases) {
+        const auto* rock = dynamic_cast<const cssAsteroid*>(b);
+        if (!bLivingBody(b) || !rock || rock->iGetAsteroidState() != cssAsteroid::MINE) continue;
+        if (!(rock->fResources() > half) || iSearchClaims(b) >= claimLimit) continue;
+        const float d2 = fSearchDistance2(harvester, b);
+        if (static_cast<int>(kept.size()) < kHarvestCandidates) {
+            kept.push_back({b, d2});
+            continue;
+        }
+        size_t far = 0;
+        for (size_t i = 1; i < kept.size(); ++i)
+            if (kept[i].d2 > kept[far].d2) far = i;
+        if (d2 < kept[far].d2) kept[far] = {b, d2};
+    }
+    // The lowest danger wins: among the safe ones the nearest, among equal
+    // dangers the first kept.
+    cssBodyTransform* best = nullptr;
+    int bestScore = 0;
+    float bestD2 = kNoneNearer;
+    for (const Kept& k : kept) {
+        const float range = Players_Computers().fFirstSensorRange(k.body);
+        int score = 0;
+        for (cssBodyTransform* other : cssBodyTransform::AllBodyTransforms()) {
+            if (!bLivingBody(other) || other->iOwner < 0 || other->iOwner == k.body->iOwner) continue;
+            if (other->iTransformType == TRANSFORMTYPE_FORMATION || fSearchDistance2(other, k.body) > range * range)
+                continue;
+            const int cls = other->iGetUnitClass();
+            score += cls == SHIP_CAPITAL ? kDangerCapital : cls == SHIP_FIGHTER ? kDangerFighter : kDangerOther;
+        }
+        const bool better = !best || score < bestScore || (score == 0 && bestScore == 0 && k.d2 < bestD2);
+        if (!better) continue;
+        best = k.body;
+        bestScore = score;
+        bestD2 = k.d2;
+    }
+    return best;
+}
+
+cssBodyTransform* cssPlayer::prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool asteroidsOnly,
+                                                          bool limit, float radius, float x, float y, float z) {
+    if (!reference) return nullptr;
+    const D3DVECTOR centre(x, y, z);
+    cssBodyTransform* best = nullptr;
+    float bestD2 = kNoneNearer;
+    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+    for (cssBodyTransform* b : all) {
+        if (!bLivingBody(b)) continue;
+        const bool rock = b->iTransformType == TRANSFORMTYPE_ASTEROID;
+        if (!rock && (asteroidsOnly || b->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS)) continue;
+        if (bSearchDetected(b, iTeamId) || b->iTeamId == reference->iTeamId) continue;
+        if (!AIServices().bIsInPlayArea(b->TranslationVector)) continue;
+        if (limit) {
+            const D3DVECTOR d = b->TranslationVector - centre;
+            if (d.x * d.x + d.y * d.y + d.z * d.z > radius * radius) continue;
+        }
+        const float d2 = fSearchDistance2(reference, b);
+        if (d2 >= bestD2 || bSearchScannedByTeam(b, reference->iTeamId)) continue;
+        best = b;
+        bestD2 = d2;
+    }
+    return best;
+}
+
+cssBodyTransform* cssPlayer::prNextHabitat() {
+    // Every body of the player, member formations descended into.
+    std::vector<cssBodyTransform*> bodies;
+    for (const BodyHandle& h : prBodyTransforms) {
+        cssBodyTransform* b = h.pGet();
+        if (!b) continue;
+        bodies.push_back(b);
+        if (b->iTransformType != TRANSFORMTYPE_FORMATION) continue;
+        cssBodyTransform* members[cssDockManager::kMaxMembers + 1] = {};
+        const auto* f = dynamic_cast<const cssFormation*>(b);
+        const int n = f ? f->iGetAllMembers(members, cssDockManager::kMaxMembers + 1, 0) : 0;
+        for (int i = 0; i < n; ++i)
+            if (members[i]) bodies.push_back(members[i]);
+    }
+    if (bodies.empty()) return nullptr;
+    size_t start = 0;
+    const cssBodyTransform* current = prGetCurrentBody();
+    for (size_t i = 0; i < bodies.size(); ++i)
+        if (bodies[i] == current) {
+            start = i + 1;
+            break;
+        }
+    for (size_t k = 0; k < bodies.size(); ++k) {
+        cssBodyTransform* b = bodies[(start + k) % bodies.size()];
+        if (!bLivingBody(b) || !Players_bHasInterior(b) || !bSearchFinished(b)) continue;
+        if (b->iTransformType == TRANSFORMTYPE_ASTEROID &&
+            (b->iGetAsteroidState() == cssAsteroid::MINE || b->iGetUnitType() == BASE1))
+            continue;
+        return b;
+    }
+    return nullptr;
 }

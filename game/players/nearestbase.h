@@ -19,3 +19,10 @@ cssBodyTransform* Players_prFindNearestBase(cssBodyTransform* body, bool dockChe
 // type 34, a teammate's too). A troop transport (60, 62) with silos is taken
 // only when one of them is free for the reference. Null when none qualifies.
 cssBodyTransform* Players_prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType, bool restrict);
+
+// A carrier: a body whose door component has at least one interior.
+bool Players_bHasInterior(const cssBodyTransform* body);
+
+// The nearest builder ship of the reference's owner: of unit type 34, else
+// 35, else 36; null when the owner has none.
+cssBodyTransform* Players_prFindBuilderShip(const cssBodyTransform* reference);

@@ -2,8 +2,18 @@
 // nearest body of a kind and unit type, over a world of carriers made in code.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "game/behaviour/fastdock.h"
+#include "game/bodies/asteroid.h"
+#include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/sensors.h"
+#include "game/players/launch.h"
 #include "game/players/nearestbase.h"
+#include "game/players/player.h"
+#include "game/players/seams.h"
 #include "game/world/testing/carrierworld.h"
 
 namespace {
@@ -81,6 +91,240 @@ TEST_F(NearestBase, TheNearestBodyOfAKindAndTypeWithTheOwnerRestriction) {
     // Of a kind nobody is: none.
     EXPECT_EQ(Players_prFindNearestBody(carrier, TRANSFORMTYPE_CHARACTER, -1, false), nullptr);
     EXPECT_EQ(Players_prFindNearestBody(nullptr, TRANSFORMTYPE_SHIP, -1, false), nullptr);
+}
+
+// A rock of the class holding the resources, known to team 0 unless hidden.
+class BodySearches : public NearestBase {
+protected:
+    TestUnitType rockType{WORLD_OBJECT, IS_ASTEROID, 500.0f, 0.0f, 0.0f, 0.0f, 100.0f};
+    cssBodyModel rockModel;
+    cssPlayer& me = *Players_prPlayer(0);
+    int savedFastDocking = g_Simulation.bFastDocking;
+
+    BodySearches() {
+        rockModel.name = "rock";
+        rockModel.fRadius = 30.0f;
+    }
+    ~BodySearches() override { g_Simulation.bFastDocking = savedFastDocking; }
+    cssAsteroid* Rock(const D3DVECTOR& at, int kind, float resources, bool known = true, int owner = -1) {
+        auto* a = new cssAsteroid(&rockModel, &rockType.type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
+        a->iAsteroidClass = kind;
+        a->vSetResources(resources);
+        a->iOwner = owner;
+        a->iTeamId = owner < 0 ? -1 : owner;
+        if (known) a->uDetection |= 3u;
+        return a;
+    }
+};
+
+// Over a list of two resource rocks holding 50 and 150 with a minimum of
+// 100: the first rock holding anything is taken while nothing else is,
+// and a rock above the minimum replaces it only when strictly nearer.
+TEST_F(BodySearches, AnAsteroidAboveTheMinimumReplacesTheFallbackOnlyWhenNearer) {
+    struct Case {
+        const char* what;
+        float poorZ, richZ;  // distances from the reference S (at z 1000)
+        bool richFirst;
+        bool richKnown;
+        float poorResources;
+        const char* expected;  // "poor", "rich" or "none"
+    } cases[] = {
+        {"equal distance, poor first", 3000, 3000, false, true, 50, "poor"},
+        {"rich nearer", 3000, 2000, false, true, 50, "rich"},
+        {"rich farther", 2000, 3000, false, true, 50, "poor"},
+        {"equal distance, rich first", 3000, 3000, true, true, 50, "rich"},
+        {"rich unknown to the team", 3000, 2000, false, false, 50, "poor"},
+        {"poor rock empty", 2000, 3000, false, true, 0, "rich"},
+        {"nothing known holds anything", 2000, 3000, false, false, 0, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cssAsteroid* poor = Rock(D3DVECTOR(0, 0, 1000 + c.poorZ), cssAsteroid::RESOURCES, c.poorResources);
+        cssAsteroid* rich = Rock(D3DVECTOR(0, 0, 1000 + c.richZ), cssAsteroid::RESOURCES, 150, c.richKnown);
+        const std::vector<cssBodyTransform*> list =
+            c.richFirst ? std::vector<cssBodyTransform*>{rich, poor} : std::vector<cssBodyTransform*>{poor, rich};
+        cssBodyTransform* found =
+            me.prFindAsteroid(S, TRANSFORMTYPE_ASTEROID, cssAsteroid::RESOURCES, -1, false, 100.0f, -1, &list);
+        const std::string name = found == poor ? "poor" : found == rich ? "rich" : "none";
+        EXPECT_EQ(name, c.expected);
+        // Only resource rocks are looked at, and only for the asteroid kind.
+        EXPECT_EQ(me.prFindAsteroid(S, TRANSFORMTYPE_ASTEROID, cssAsteroid::MINE, -1, false, 0.0f, -1, &list), nullptr);
+        EXPECT_EQ(me.prFindAsteroid(S, TRANSFORMTYPE_SHIP, cssAsteroid::RESOURCES, -1, false, 0.0f, -1, &list),
+                  nullptr);
+        poor->bDestroy(false);
+        rich->bDestroy(false);
+    }
+}
+
+// With the restrict flag a rock must be the reference owner's or its
+// team's; the nearest resource rock of the world is any rock's.
+TEST_F(BodySearches, TheRestrictFlagKeepsToTheOwnersRocks) {
+    cssAsteroid* foreign = Rock(D3DVECTOR(0, 0, 1500), cssAsteroid::RESOURCES, 500, true, 1);
+    cssAsteroid* own = Rock(D3DVECTOR(0, 0, 4000), cssAsteroid::RESOURCES, 500, true, 0);
+    const std::vector<cssBodyTransform*> list{foreign, own};
+    EXPECT_EQ(me.prFindAsteroid(S, TRANSFORMTYPE_ASTEROID, cssAsteroid::RESOURCES, -1, true, 100.0f, -1, &list), own);
+    EXPECT_EQ(me.prFindAsteroid(S, TRANSFORMTYPE_ASTEROID, cssAsteroid::RESOURCES, -1, false, 100.0f, -1, &list),
+              foreign);
+    EXPECT_EQ(me.prFindNearestAsteroid(S), foreign);
+    EXPECT_EQ(me.prFindNearestAsteroid(nullptr), nullptr);
+}
+
+// The habitat walk starts after the current body and wraps once: the only
+// habitat comes back to itself; without one there is none.
+TEST_F(BodySearches, TheNextHabitatWrapsOnceAroundThePlayersBodies) {
+    me.vSetCurrentBody(carrier);
+    EXPECT_EQ(me.prNextHabitat(), carrier);
+    me.vSetCurrentBody(S);
+    EXPECT_EQ(me.prNextHabitat(), carrier);
+    carrier->pComputer->fUpgradeProgress = 0.5f;  // not finished: no habitat
+    EXPECT_EQ(me.prNextHabitat(), nullptr);
+    carrier->pComputer->fUpgradeProgress = 1.0f;
+    cssShip* second = Carrier(D3DVECTOR(0, 0, 9000));
+    me.vSetCurrentBody(carrier);
+    EXPECT_EQ(me.prNextHabitat(), second);
+    me.vSetCurrentBody(second);
+    EXPECT_EQ(me.prNextHabitat(), carrier);
+    me.vSetCurrentBody(nullptr);
+}
+
+// Docking at the nearest base: the fast-dock mission with fast docking, a
+// dock mission at the end of the queue otherwise and always for a character.
+TEST_F(BodySearches, DockingTakesTheFastRoadExceptForCharacters) {
+    struct Case {
+        int fastDocking;
+        int kind;
+        int32_t expected;
+    } cases[] = {
+        {0, TRANSFORMTYPE_SHIP, MISSION_DOCK},
+        {1, TRANSFORMTYPE_SHIP, MISSION_FAST_DOCK},
+        {1, TRANSFORMTYPE_CHARACTER, MISSION_DOCK},
+        {0, TRANSFORMTYPE_CHARACTER, MISSION_DOCK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fastDocking * 100 + c.kind);
+        g_Simulation.bFastDocking = c.fastDocking;
+        cssShip* unit = Fighter(D3DVECTOR(0, 0, 700));
+        unit->iTransformType = c.kind;
+        ASSERT_EQ(me.iDockAtNearestBase(unit), 1);
+        const cssMission* last = unit->pGetMission(unit->iMissionCount() - 1);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->iType, c.expected);
+        unit->iTransformType = TRANSFORMTYPE_SHIP;
+        unit->bDestroy(false);
+    }
+    // Without a base, or for no body, nothing is ordered.
+    EXPECT_EQ(me.iDockAtNearestBase(nullptr), 0);
+    cssShip* stranger = Fighter(D3DVECTOR(0, 0, 700), 1);
+    EXPECT_EQ(Players_prPlayer(1)->iDockAtNearestBase(stranger), 0);
+}
+
+// Launching: a carrier without an interior sets the unit beside itself;
+// with fast docking the unit comes into the bays and undocks from there;
+// otherwise it stands on a plot of the door and is ordered out.
+TEST_F(BodySearches, ANewUnitComesOutOfItsCarrierByTheRoadItsCarrierHas) {
+    cssShip* plain = world.pAddShip(&plainModel, &carrierType.type, 0, D3DVECTOR(4000, 0, 0), D3DVECTOR(4000, 0, 1));
+    cssBodyTransform* beside = me.prLaunchUnit(&fighterModel, &fighterType.type, plain, 0, 0);
+    ASSERT_NE(beside, nullptr);
+    const D3DVECTOR gap = beside->TranslationVector - plain->TranslationVector;
+    EXPECT_NEAR(std::sqrt(gap.x * gap.x + gap.y * gap.y + gap.z * gap.z),
+                plain->fRadiusMax + beside->fRadiusMax + 10.0f, 0.01f);
+    EXPECT_EQ(beside->iOwner, 0);
+
+    g_Simulation.bFastDocking = 1;
+    cssBodyTransform* bayed = me.prLaunchUnit(&fighterModel, &fighterType.type, carrier, 1, 0);
+    ASSERT_NE(bayed, nullptr);
+    EXPECT_TRUE(door->pDockManager->bIsDocked(bayed));
+    EXPECT_NE(bayed->prFindMission(MISSION_FAST_UNDOCK), nullptr);
+    EXPECT_EQ(me.prGetCurrentBody(), bayed);
+
+    g_Simulation.bFastDocking = 0;
+    cssBodyTransform* parked = me.prLaunchUnit(&fighterModel, &fighterType.type, carrier, 0, 0);
+    ASSERT_NE(parked, nullptr);
+    cssBodyTransform* parking = parked->pGetParent();
+    ASSERT_NE(parking, nullptr);
+    EXPECT_EQ(parking->iGetFormationUsage(), 1);
+    EXPECT_GE(door->iGetInteriorOf(parking), 0);
+    EXPECT_NE(parked->prFindMission(MISSION_WAITON_EXIT), nullptr);
+    int tick = -2;
+    EXPECT_EQ(Players_prLastExitingBody(&tick), parked);
+    EXPECT_EQ(tick, 0);
+    me.vSetCurrentBody(nullptr);
+    // Nothing to launch, or nothing to launch from: none.
+    EXPECT_EQ(me.prLaunchUnit(nullptr, &fighterType.type, carrier, 0, 0), nullptr);
+    EXPECT_EQ(me.prLaunchUnit(&fighterModel, &fighterType.type, nullptr, 0, 0), nullptr);
+}
+
+// A unit launched onto a plot of its carrier is let out through the door
+// and flies clear of the hull.
+TEST_F(BodySearches, ALaunchedUnitLeavesItsCarrier) {
+    cssBodyTransform* unit = me.prLaunchUnit(&fighterModel, &fighterType.type, carrier, 0, 0);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->pGetParent(), nullptr);
+    for (int t = 0; t < 300; ++t) world.vTick();
+    EXPECT_EQ(unit->pGetParent(), nullptr);
+    const D3DVECTOR d = unit->TranslationVector - carrier->TranslationVector;
+    EXPECT_GT(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), carrier->fRadiusMax);
+}
+
+// A body outside any parking cannot be ordered out.
+TEST_F(BodySearches, AnUnparkedBodyIsNotOrderedOut) {
+    cssShip* free = Fighter(D3DVECTOR(0, 0, 700));
+    EXPECT_EQ(me.bBodyExit(free), 0);
+    EXPECT_EQ(free->prFindMission(MISSION_WAITON_EXIT), nullptr);
+    EXPECT_EQ(me.bBodyExit(nullptr), 0);
+}
+
+// The player's key body counts as a base when it has an interior, and the
+// team's finished base asteroids do too.
+TEST_F(BodySearches, TheKeyBodyIsABaseForItsPlayer) {
+    cssShip* home = Carrier(D3DVECTOR(0, 0, 1200));
+    me.prKeyBody.vSet(home);
+    EXPECT_EQ(me.prFindNearestBase(S, false), home);
+    EXPECT_EQ(me.prFindNearestBase(home, false), carrier);  // never its own base
+    me.prKeyBody.vSet(nullptr);
+}
+
+// A harvester of a plain doctrine takes the nearest mine by the asteroid
+// search (the near poor mine is its first fallback); one of doctrine 6
+// keeps to mines holding more than half a load and weighs the foreign units within a mine's sensor range (a
+// fighter 5, a capital ship 11) and takes the far mine nobody threatens.
+TEST_F(BodySearches, TheHarvestTargetAvoidsThreatenedMines) {
+    fighterType.frame.fCargoCapacity = 100.0f;  // a half load is 50
+    cssShip* harvester = S;
+    me.aiSubDoctrine[6] = 6;  // doctrine 6 stands for no plain doctrine
+    cssAsteroid* near = Rock(D3DVECTOR(0, 0, 3000), cssAsteroid::MINE, 500, true, 0);
+    cssAsteroid* far = Rock(D3DVECTOR(0, 0, 20000), cssAsteroid::MINE, 500, true, 0);
+    cssAsteroid* poor = Rock(D3DVECTOR(0, 0, 1500), cssAsteroid::MINE, 40, true, 0);
+    for (cssAsteroid* mine : {near, far, poor}) {
+        me.vAddBodyTransform(mine);
+        mine->pSensor = std::make_unique<cssBodySensor>();
+        mine->pSensor->ppSensorRanges.resize(1);
+        mine->pSensor->ppSensorRanges[0].fRange = 5000.0f;
+    }
+    struct Case {
+        const char* what;
+        int doctrine;
+        int enemyClass;  // -1: no enemy near the near mine
+        cssAsteroid* expected;
+    } cases[] = {
+        {"plain doctrine, threatened", 0, SHIP_FIGHTER, poor},
+        {"doctrine 6, safe", 6, -1, near},
+        {"doctrine 6, a fighter near", 6, SHIP_FIGHTER, far},
+        {"doctrine 6, a capital ship near", 6, SHIP_CAPITAL, far},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harvester->pComputer->iDoctrine = c.doctrine;
+        cssShip* enemy = nullptr;
+        if (c.enemyClass == SHIP_FIGHTER) enemy = Fighter(D3DVECTOR(0, 0, 3500), 1);
+        if (c.enemyClass == SHIP_CAPITAL) enemy = Ship(capitalType, D3DVECTOR(0, 0, 3500), D3DVECTOR(0, 0, 1), 1);
+        EXPECT_EQ(me.prFindHarvestTarget(harvester, 2), c.expected);
+        if (enemy) enemy->bDestroy(false);
+    }
+    // No claim limit: the plain search, whatever the doctrine.
+    Fighter(D3DVECTOR(0, 0, 3500), 1);
+    EXPECT_EQ(me.prFindHarvestTarget(harvester, -1), poor);
+    EXPECT_EQ(me.prFindHarvestTarget(nullptr, 2), nullptr);
 }
 
 }  // namespace

@@ -336,6 +336,45 @@ public:
     cssHero* prFindHero(int heroId) const;
     cssHero* prFindHeroByName(const char* name) const;
 
+    // --- Body searches, docking and launching (nearestbase.cpp, launch.cpp) -----------------
+    // Every search compares squared distances from a best of 1e30 and keeps
+    // the first of two equally near bodies; null when nothing qualifies.
+    // The nearest base that takes the body in: the key body, the builder
+    // ship (for a capital ship), the player's finished carriers and the
+    // team's finished base asteroids (a mine for a builder), in the play area.
+    cssBodyTransform* prFindNearestBase(cssBodyTransform* body, bool dockCheck);
+    cssBodyTransform* prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType, bool restrict);
+    // The nearest living, shown ship of prShips.
+    cssBodyTransform* prFindNearestUsableBody(const cssBodyTransform* reference);
+    // An asteroid of the sub-kind detected by this player: the nearest under
+    // the claim limit (-1 none) holding more than the minimum (or, until one
+    // is found, anything); failing that, without the limit, the reference
+    // owner's own holding more than the minimum. The list defaults to the
+    // world's asteroids.
+    cssBodyTransform* prFindAsteroid(const cssBodyTransform* reference, int kind, int subKind, int unitType,
+                                     bool restrict, float minimum, int claimLimit,
+                                     const std::vector<cssBodyTransform*>* list);
+    cssBodyTransform* prFindNearestAsteroid(const cssBodyTransform* reference);
+    // The mine a harvester should work: by distance for the plain
+    // doctrines, else the least threatened of the ten nearest.
+    cssBodyTransform* prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit);
+    // The nearest undetected asteroid (or debris) of another team that no
+    // science vessel of the reference's team is scanning.
+    cssBodyTransform* prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool asteroidsOnly, bool limit,
+                                                   float radius, float x, float y, float z);
+    // The next finished, living body with an interior after the current
+    // body (formations descended into), wrapping once; null when none.
+    cssBodyTransform* prNextHabitat();
+    // Sends the body (or its group) to the nearest base; 1 when ordered.
+    int iDockAtNearestBase(cssBodyTransform* body);
+    // A newly built unit comes out of its carrier: through the bays with
+    // fast docking, else through a launch plot of the door and out of it.
+    cssBodyTransform* prLaunchUnit(const cssBodyModel* model, cssUnitType* type, cssBodyTransform* carrier,
+                                   int setCurrent, int check);
+    // Orders a parked body (or the group it leads) out of its habitat; 1
+    // when ordered.
+    int bBodyExit(cssBodyTransform* body);
+
     // --- Groups, pings, log and default doctrines (groups.cpp) ------------------------------
     // The ten groups and the current body. A load refused (bad count, short
     // or foreign data) fails the stream with the cause and changes nothing.
@@ -461,20 +500,61 @@ public:
     // Keeps a point inside the world, a margin of fPatrolTrim from its edges.
     void vClampToWorld(D3DVECTOR& point);
 
-    // --- Computer player: the steps built apart (aiplanning_pending.cpp until they land) ----
-    // Sightings and threat response
-    void vAISightingsTick(cssUnitType* threat);
-    // Build selection
+    // --- Sightings and threat response (aisightings.cpp) -------------------------------------
+    // Sightings gather what a player sees of its enemies into clusters of
+    // 30000 units: a location, a fleet value and the tick of the last
+    // contribution. The general list (only while "player_sightings" is on)
+    // sets the viewing player's combat music.
+    void vCheckSightings();
+    // A ship of another team leaving play: the general sightings near it
+    // lose its value and are marked lost.
+    void vSetSightings(cssBodyTransform* body);
+    // The combat music's danger level 0..3 of the general sightings against
+    // those of the other teams' players.
+    int iSightingDangerLevel() const;
+    // The computer player's list, valued against the threat type, then each
+    // sighting weighed: units are sent to converge on one the fleet can
+    // take, and far units retreat from one it cannot.
+    void vAISightingsTick(const cssUnitType* threat);
+    void vUpdateAISightings(const cssUnitType* threat);
+    // What the sighting leaves to answer once the units already on it are
+    // counted (committing units when that answers it); 0 when nothing.
+    int iAssessSighting(stcSighting& s);
+    // The combat value an own unit brings against the sighting (0 when it
+    // does not reach it), measured from its own position or its goal, with
+    // or without the sensor test.
+    int iSightingContribution(cssBodyTransform* body, const stcSighting& s, int ownPosition, int sensorTest);
+    // Sends the unit into retreat from the sighting unless it guards, is
+    // fast-docking, or the sighting is out of its reach.
+    void vOrderRetreat(cssBodyTransform* body, const stcSighting& s, int flag);
+
+    // --- Build selection (aibuild.cpp) -------------------------------------------------------
+    // The build steps of a computer player's tick. `designs` is the tick's
+    // null-terminated list of buildable designs; `typeCount` the 49 counts
+    // (unit type ids 49..97) of units and orders, raised by what is queued.
+    // Each returns the cost it queued (or kept back), 0 when nothing.
+    // Grows mines and bases and replaces a lost builder ship; -1.0 when an
+    // upgrade is wanted but must wait for money.
     float fAIUpgradeSelection(float spendable, int* typeCount);
     float fAIHeroBuild(cssBodyTransform* builder, float spendable);
-    float fAIEconomyBuild(cssUnitType** designs, cssBodyTransform* builder, float spendable, int* typeCount);
-    float fAISupportBuild(cssUnitType** designs, cssBodyTransform* builder, float spendable, int* typeCount);
-    float fAICombatBuild(cssUnitType** designs, cssBodyTransform* builder, float spendable, int* typeCount);
-    float fAISatelliteBuild(cssUnitType** designs, cssBodyTransform* builder, float spendable);
+    float fAIEconomyBuild(cssUnitType* const* designs, cssBodyTransform* builder, float spendable, int* typeCount);
+    float fAISupportBuild(cssUnitType* const* designs, cssBodyTransform* builder, float spendable, int* typeCount);
+    float fAICombatBuild(cssUnitType* const* designs, cssBodyTransform* builder, float spendable, int* typeCount);
+    float fAISatelliteBuild(cssUnitType* const* designs, cssBodyTransform* builder, float spendable);
+    // The combat design to build next at the builder: a destruction probe
+    // when the probe decision takes it, else the last wanted design of
+    // special kind 0, or of kind 1 or 2 by the pick rule; null for none.
+    cssUnitType* prAIChooseCombatDesign(cssUnitType* const* designs, cssBodyTransform* builder, float spendable,
+                                        const int* typeCount);
+    // The destruction probe decision: the probe when taken, else null.
+    cssUnitType* prAIDestructionProbe(cssUnitType* probe, float spendable, cssUnitType* const* designs,
+                                      const int* typeCount);
+    // The build role (1..7) a combat design is built for: the role whose
+    // planned share is missing most, weighted by the design's job row.
+    int iAIChooseRole(const cssUnitType* design);
+    // How well a design of the player's race answers the enemies' mix of
+    // fighters, missile ships and capital ships.
     float fAIDesignValue(const cssUnitType* design);
-    // Body searches
-    cssBodyTransform* prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType, int restrict);
-    cssBodyTransform* prNextHabitat();
 
     // --- Save record (playersave.cpp) -------------------------------------------------------
     void vSaveStats(cssStream& s) const;
@@ -586,6 +666,8 @@ struct PlayerSettings {
     const int& bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
     // Designs may be built whatever the research tree says.
     const int& bOverrideResearchTree = g_Simulation.bOverrideResearchTree;
+    // The general sightings and the combat music they set (a debug switch).
+    const int& bPlayerSightings = g_Settings.Debug.player_sightings;
 };
 inline constexpr PlayerSettings g_PlayerSettings{};
 

@@ -29,6 +29,18 @@ cssPlayer* pRecord(int player) { return Players_prPlayer(player); }
 
 bool bDoctrineSlot(int doctrine) { return doctrine >= 0 && doctrine < kPlayerDoctrineSlots; }
 
+// The unit type's own model when the tables hold one; else a model of its
+// model name without parts.
+std::shared_ptr<cssBodyModel> pUnitModel(const cssUnitType* unitType) {
+    std::shared_ptr<cssBodyModel> model;
+    if (unitType->pModel) model = cssBodyModel::FromModel(*unitType->pModel, unitType->acModelName);
+    if (!model) {
+        model = std::make_shared<cssBodyModel>();
+        model->name = unitType->acModelName;
+    }
+    return model;
+}
+
 }  // namespace
 
 // --- Table ---------------------------------------------------------------------------------
@@ -145,20 +157,17 @@ cssBodyTransform* PlayerRoles::prFindNearestBody(const cssBodyTransform* referen
 cssBodyTransform* PlayerRoles::prCreateBody(int player, cssUnitType* unitType) {
     cssPlayer* p = pRecord(player);
     if (!p || !unitType) return nullptr;
-    // The unit type's own model when the tables hold one; else a model of
-    // its model name without parts.
-    std::shared_ptr<cssBodyModel> model;
-    if (unitType->pModel) model = cssBodyModel::FromModel(*unitType->pModel, unitType->acModelName);
-    if (!model) {
-        model = std::make_shared<cssBodyModel>();
-        model->name = unitType->acModelName;
-    }
+    const std::shared_ptr<cssBodyModel> model = pUnitModel(unitType);
     return p->prCreateBody(model.get(), unitType, 0);
 }
 
 cssBodyTransform* PlayerRoles::prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
-    cssBodyTransform* unit = prCreateBody(player, unitType);
-    if (unit && builder) Players_vPlaceLaunchedUnit(*unit, *builder);
+    cssPlayer* p = pRecord(player);
+    if (!p || !unitType) return nullptr;
+    if (!builder) return prCreateBody(player, unitType);
+    const std::shared_ptr<cssBodyModel> model = pUnitModel(unitType);
+    cssBodyTransform* unit = p->prLaunchUnit(model.get(), unitType, builder, 0, 0);
+    Players_bGiveModelInstance(unit, unitType);
     return unit;
 }
 

@@ -135,7 +135,7 @@ public:
     virtual bool bProfileCurrent() { return false; }
     // Spy reports, sightings and game events.
     virtual void vSpyTick(cssPlayer& player);
-    virtual void vCheckSightings(cssPlayer& player) {}
+    virtual void vCheckSightings(cssPlayer& player);
     virtual void vTickEvents(cssPlayer& player) {}
     virtual void vPostEvent(int event, int player, int value) {}
     // Resources: the player's builder ship for its key body, and what its
@@ -151,7 +151,7 @@ public:
     // Research: the player's technology bonuses given to a body joining it.
     virtual void vApplyTechBonuses(cssPlayer& player, cssBodyTransform* body);
     // Sightings: a player's sightings updated for a body leaving play.
-    virtual void vSetSightings(cssPlayer& player, cssBodyTransform* body) {}
+    virtual void vSetSightings(cssPlayer& player, cssBodyTransform* body);
     // The world: a body taken out of its old player (current bodies and views
     // moved to a fallback).
     virtual void vRemoveBodyFromPlayer(cssBodyTransform* body, int flag) {}

@@ -527,7 +527,7 @@ bool bDestroyWorld() {
     Scripting_vEndWorld();
     vStep("destroy: computer players' bodies");
     for (cssPlayer* player : aprPlayers)
-        if (player && player->prAIState) player->prAIState->prTrackedBody.vReset();
+        if (player && player->prAIState) player->prAIState->prMainForceLeader.vReset();
     vStep("destroy: effect slots");
     World_SharedObjects().vCloseEffectSlots();
     vDestroyBodies();

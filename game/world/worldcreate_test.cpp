@@ -697,7 +697,7 @@ TEST_F(WorldLifeCycle, WhatThePlayersHoldLetsGoBeforeTheBodiesGo) {
     ASSERT_NE(aprPlayers[0], nullptr);
     ASSERT_NE(aprPlayers[1], nullptr);
     aprPlayers[0]->prAIState = std::make_unique<stcAIState>();
-    aprPlayers[0]->prAIState->prTrackedBody.vSet(tracked);
+    aprPlayers[0]->prAIState->prMainForceLeader.vSet(tracked);
     ASSERT_NE(aprPlayers[1]->prAddPing(1, pinged, D3DVECTOR(5, 0, 0), 0xFFFFFFFFu), nullptr);
     ASSERT_TRUE(bDestroyWorld());
     const WorldCensus after = World_Census();
