@@ -17,11 +17,15 @@
 
 class cssBodyTransform;
 
-// One model of a debris type of a field, saved by its name.
+class cssBodyModel;
+
+// One model of a debris type of a field, saved by its name; a read item
+// finds its model among the world's by that name (none when it is gone).
 struct DebrisModelItem {
     char acModel[64] = "";
     int32_t iValue = 1;
     float fValue = 1.0f;
+    const cssBodyModel* pModel = nullptr;
 };
 
 // A debris type the field's debris is made of, with its models.
