@@ -183,17 +183,16 @@ void vDumpMembers(const C& c, cssStream& s) {
         cssBody* body = m->prBody.get();
         s << "Offset " << m->rOffset << "\n";
         s << " " << int32_t{1} << " ";
+        // Each name framed by a blank on either side, the type's category
+        // (0 without a type) likewise.
+        const cssUnitType* type = body->pUnitType;
         s << " ";
         s.vWriteQuoted(body->model.name.c_str());
         s << " ";
         s << " ";
-        if (const cssUnitType* type = body->pUnitType) {
-            s.vWriteQuoted(type->acName);
-            s << " " << type->iCategory << " ";
-        } else {
-            s.vWriteQuoted("NONE");
-            s << " " << int32_t{0} << " ";
-        }
+        s.vWriteQuoted(type ? type->acName : "NONE");
+        s << " ";
+        s << " " << (type ? type->iCategory : int32_t{0}) << " ";
         body->vDump(s);
     }
 }
