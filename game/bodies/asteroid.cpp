@@ -416,13 +416,7 @@ cssAsteroid::~cssAsteroid() {
         list.erase(it);
         StuffOut("Asteroid removed: owner = %d, ID = %d", iOwner, iIdentity);
     }
-    if (OrbitGroup* g = pFindOrbitGroup(iOrbitGroupId)) {
-        g->asteroids.erase(std::remove(g->asteroids.begin(), g->asteroids.end(), this), g->asteroids.end());
-        if (g->asteroids.empty() && g->clusters.empty()) {
-            g->vClear();
-            delete g;
-        }
-    }
+    OrbitGroup_vLeave(iOrbitGroupId, this);
     StuffOut("Asteroid destroyed: owner = %d, ID = %d", iOwner, iIdentity);
 }
 

@@ -72,13 +72,7 @@ cssAsteroidCluster::~cssAsteroidCluster() {
         list.erase(it);
         StuffOut("Asteroid cluster removed: owner = %d, ID = %d", iOwner, iIdentity);
     }
-    if (OrbitGroup* g = pFindOrbitGroup(iOrbitGroupId)) {
-        g->clusters.erase(std::remove(g->clusters.begin(), g->clusters.end(), this), g->clusters.end());
-        if (g->asteroids.empty() && g->clusters.empty()) {
-            g->vClear();
-            delete g;
-        }
-    }
+    OrbitGroup_vLeave(iOrbitGroupId, this);
 }
 
 void cssAsteroidCluster::vAddMember(cssBody* member, const D3DVECTOR& offset) {

@@ -80,11 +80,7 @@ protected:
     }
     ~Clusters() override {
         world.vClear();
-        for (OrbitGroup* g : std::vector<OrbitGroup*>(OrbitGroup::List()))
-            if (std::find(before.begin(), before.end(), g) == before.end()) {
-                g->vClear();
-                delete g;
-            }
+        vClearGroupsSince(before);
         OrbitGroup::s_iCounter = iGroupCounter;
     }
 

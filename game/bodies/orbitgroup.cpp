@@ -376,6 +376,17 @@ OrbitGroup* pFindOrbitGroup(int32_t id) {
     return nullptr;
 }
 
+void OrbitGroup_vLeave(int32_t id, const cssBodyTransform* body) {
+    OrbitGroup* g = pFindOrbitGroup(id);
+    if (!g) return;
+    for (std::vector<cssBodyTransform*>* list : {&g->asteroids, &g->clusters})
+        list->erase(std::remove(list->begin(), list->end(), body), list->end());
+    if (g->asteroids.empty() && g->clusters.empty()) {
+        g->vClear();
+        delete g;
+    }
+}
+
 OrbitGroup* OrbitGroup_pLoad(cssStream& s) {
     const int32_t counter = OrbitGroup::s_iCounter;
     auto* g = new OrbitGroup();
