@@ -69,7 +69,8 @@ public:
     static cssAsteroidCluster* pHolderOf(const cssBodyTransform* body);
     // The name under which an old saved member model is looked for once
     // more: the last digit d cut off and replaced by d - 3 for a name
-    // beginning with "CARG1" (d at least 3), else by (d - 1) / 2; empty when
-    // the name ends in no digit or the new number would be negative.
+    // beginning with "CARG1" and d at least 1, else by (d - 1) / 2 (integer
+    // division); empty when the name ends in no digit or the new number
+    // would be negative.
     static std::string RenamedModel(const std::string& name);
 };
