@@ -156,8 +156,14 @@ TEST(WorldServices, ProgramInstallsTheBodyListReactionsAndFolderModes) {
     qel::Installed<AIReactionServices>::Scope b{nullptr};
     qel::Installed<TextureFolderModes>::Scope c{nullptr};
     qel::Installed<PlayerServices>::Scope d{nullptr};
+    qel::Installed<BodyModelNames>::Scope e{nullptr};
+    qel::Installed<BodyPairTests>::Scope f{nullptr};
     World_vInstallServices();
     EXPECT_EQ(&qel::Installed<BehaviourWorld>::get(), &World_rBodyList());
+    // The bodies find the world's models by name and test pairs through
+    // its collision manager.
+    EXPECT_NE(dynamic_cast<WorldBodyModelNames*>(&Body_ModelNames()), nullptr);
+    EXPECT_EQ(&Body_PairTests(), &World_rBodyPairTests());
     EXPECT_NE(dynamic_cast<WorldReactionServices*>(&qel::Installed<AIReactionServices>::get()), nullptr);
     EXPECT_NE(dynamic_cast<WorldTextureFolderModes*>(&qel::Installed<TextureFolderModes>::get()), nullptr);
     EXPECT_EQ(&qel::Installed<PlayerServices>::get(), &World_rPlayerServices());
@@ -167,6 +173,8 @@ TEST(WorldServices, ProgramInstallsTheScriptsAnswers) {
     qel::Installed<RunnerServices>::Scope a{nullptr};
     qel::Installed<ScenarioFlowServices>::Scope b{nullptr};
     qel::Installed<CampaignFleetServices>::Scope c{nullptr};
+    qel::Installed<BodyModelNames>::Scope d{nullptr};
+    qel::Installed<BodyPairTests>::Scope e{nullptr};
     World_vInstallServices();
     EXPECT_NE(dynamic_cast<WorldRunnerServices*>(&Runner_Services()), nullptr);
     EXPECT_NE(dynamic_cast<WorldScenarioFlowServices*>(&Scripting_FlowServices()), nullptr);
