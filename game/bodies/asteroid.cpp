@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "game/bodies/bodyplayers.h"
 #include "game/bodies/computer.h"
@@ -15,6 +16,9 @@
 #include "game/foundation/random.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
+#include "game/models/mesh.h"
+#include "game/models/model.h"
+#include "game/models/object.h"
 #include "game/scene/motion/collisions.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
@@ -412,13 +416,7 @@ cssAsteroid::~cssAsteroid() {
         list.erase(it);
         StuffOut("Asteroid removed: owner = %d, ID = %d", iOwner, iIdentity);
     }
-    if (OrbitGroup* g = pFindOrbitGroup(iOrbitGroupId)) {
-        g->asteroids.erase(std::remove(g->asteroids.begin(), g->asteroids.end(), this), g->asteroids.end());
-        if (g->asteroids.empty() && g->clusters.empty()) {
-            g->vClear();
-            delete g;
-        }
-    }
+    OrbitGroup_vLeave(iOrbitGroupId, this);
     StuffOut("Asteroid destroyed: owner = %d, ID = %d", iOwner, iIdentity);
 }
 
@@ -586,6 +584,26 @@ void cssAsteroid::vUpd(float dt) {
 void cssAsteroid::vUpdAliases(float dt) {
     if (!Bodies().flag_asteroids || bDestroyed) return;
     cssBody::vUpdAliases(dt);
+}
+
+void cssAsteroid::vAddToRenderList(cssScene* scene, cssCamera* camera) {
+    cssModel* drawn = pDisguiseLevel && pInstance ? pInstance->pGetModel(iLevelOfDetail) : nullptr;
+    if (!drawn) {
+        cssBody::vAddToRenderList(scene, camera);
+        return;
+    }
+    // The mine or base on the rock is hidden for this frame's list.
+    std::vector<std::pair<cssMesh*, int32_t>> hidden;
+    for (cssModelLevel* level : drawn->levels) {
+        if (!level) continue;
+        for (cssMesh* m : level->meshes)
+            if (m && m->bDrawVisible && qel::strnicmp(m->acName, "ASS", 3) != 0) {
+                hidden.emplace_back(m, m->bDrawVisible);
+                m->bDrawVisible = 0;
+            }
+    }
+    cssBody::vAddToRenderList(scene, camera);
+    for (const auto& [m, clip] : hidden) m->bDrawVisible = clip;
 }
 
 float cssAsteroid::fResources() const { return frameStats.empty() ? 0.0f : frameStats[0].fFrameResources; }

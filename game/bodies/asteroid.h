@@ -77,6 +77,9 @@ public:
     // command 45 then upgrades the mine or base.
     void vUpd(float dt) override;
     void vUpdAliases(float dt) override;
+    // While disguised, only the rock itself is drawn: of the chosen level,
+    // the meshes whose names begin with "ASS".
+    void vAddToRenderList(cssScene* scene, cssCamera* camera) override;
     // One step along the orbit command (the "fast_asteroids" road).
     void vStepOrbit();
     // The resources of the rock (its first frame entry; 0 without one).

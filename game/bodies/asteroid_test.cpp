@@ -33,11 +33,7 @@ protected:
     WorldHarness world{2, 7};
     ~Asteroids() override {
         world.vClear();
-        for (OrbitGroup* g : std::vector<OrbitGroup*>(OrbitGroup::List()))
-            if (std::find(before.begin(), before.end(), g) == before.end()) {
-                g->vClear();
-                delete g;
-            }
+        vClearGroupsSince(before);
         OrbitGroup::s_iCounter = iGroupCounter;
         cssAsteroid::iAsteroidCounter = 0;
         cssAsteroid::vResetTrackState();

@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "game/bodies/asteroid.h"
+#include "game/bodies/bodies.h"
 #include "game/bodies/bodyplayers.h"
+#include "game/bodies/dockmanager.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/orbitgroup.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/testing/asteroidmodels.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/zone.h"
 #include "game/foundation/random.h"
 #include "game/scene/motion/command.h"
@@ -116,6 +120,58 @@ TEST_F(AsteroidBases, AnUpgradedMineHandsEverythingToItsBase) {
     EXPECT_EQ(zone->pGetAttachedObject(), base);
     EXPECT_EQ(iReferencesLeftTo(mine), 0);
     zone->bDestroy(false);
+}
+
+// When a mine's references are handed to its base, a harvester carrier's
+// docked bodies move from the mine's bays into the base's, and the
+// harvester's commands follow; a rock below a mine never passes docked
+// bodies on.
+TEST_F(AsteroidBases, DockedBodiesMoveWithAMinesHandOverOnly) {
+    vCreateFormationDefinitions();
+    TestUnitType rockType{0, 19, 500.0f, 0.0f, 0.0f, 1.0f, 100.0f};
+    TestUnitType cargoType{SHIP_MINING, CARGO1, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
+    // A rock of the row with bays of its own.
+    std::vector<cssBodyModel> models;
+    models.reserve(3);
+    auto rock = [&](int row, const D3DVECTOR& at) {
+        models.push_back(CarrierModel(CarrierSpecOf(1, 0, 0, 0, 0)));
+        models.back().name = AsteroidRowModelName(row);
+        auto* a = new cssAsteroid(&models.back(), &rockType.type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
+        if (a->pDoor) a->pDoor->vInitBodyDoors(a);
+        return a;
+    };
+    struct Case {
+        int iFromRow;
+        bool bMoves;
+    };
+    for (const Case& k : {Case{14, true}, Case{69, false}}) {
+        SCOPED_TRACE(k.iFromRow);
+        cssAsteroid* from = rock(k.iFromRow, D3DVECTOR(0, 0, 0));
+        cssAsteroid* to = rock(22, D3DVECTOR(0, 0, 4000));
+        ASSERT_NE(pBaysOf(from), nullptr);
+        ASSERT_NE(pBaysOf(to), nullptr);
+        cssShip* harvester = world.pAddShip(&shipModel, &cargoType.type, 0, D3DVECTOR(0, 0, -900), D3DVECTOR(0, 0, 0));
+        harvester->prGiveMission(MISSION_HARVEST, from, from, {}, 1, 1);
+        ASSERT_NE(harvester->prFindCurrentMission(MISSION_HARVEST), nullptr);
+        cssShip* docked = world.pAddShip(&shipModel, &freighterType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        pBaysOf(from)->vInsertBody(docked);
+        ASSERT_TRUE(pBaysOf(from)->bIsDocked(docked));
+
+        vPassOnReferences(from, to);
+        EXPECT_EQ(pBaysOf(to)->bIsDocked(docked), k.bMoves);
+        EXPECT_EQ(pBaysOf(from)->bIsDocked(docked), !k.bMoves);
+        if (k.bMoves) {
+            for (int32_t type : {COMMAND_REACH, COMMAND_COLOCATE}) {
+                const cssCommand* c = harvester->prFindCommand(type);
+                if (c) {
+                    EXPECT_NE(c->prGetTarget(), from) << type;
+                }
+            }
+        }
+        world.vClear();
+        models.clear();
+    }
+    vFreeFormationDefinitions();
 }
 
 // A level 4 base stays as it is; so does a plain rock.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/asteroid.h"
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/lights.h"
@@ -235,3 +236,31 @@ TEST(BodyDrawing, AGhostBodysTrailFollowsItEveryFrame) {
     EXPECT_EQ(trails.built, (std::vector<cssBody*>{ghost, ghost}));
     world.vClear();
 }
+
+namespace {
+// A mine the viewer does not know as one shows only its rock: of the chosen
+// level the "ASS" meshes; shown as itself it draws whole, and its meshes
+// keep their clip modes.
+TEST(BodyDrawing, ADisguisedAsteroidDrawsOnlyItsRock) {
+    WorldHarness world(1);
+    Instance made({{"ASS01_S01", "MINE01_S01", "ass02_S01"}});
+    std::shared_ptr<cssBodyModel> nodes = cssBodyModel::FromObject(*made.object);
+    nodes->name = "AST14";
+    auto* rock = new cssAsteroid(nodes.get(), nullptr, D3DVECTOR(0, 0, 100), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+    rock->vSetModelInstance(std::move(made.object));
+    rock->bInView = 1;
+    rock->iLevelOfDetail = 0;
+    cssBodyModel rich;
+    rich.name = "AST71";
+    for (const cssBodyModel* disguise : {static_cast<const cssBodyModel*>(&rich), static_cast<const cssBodyModel*>(nullptr)}) {
+        RenderListScope list;
+        rock->pDisguiseLevel = disguise;
+        rock->vAddToRenderList(nullptr, nullptr);
+        const std::vector<std::string> rockOnly = {"ASS01_S01", "ass02_S01"};
+        const std::vector<std::string> whole = {"ASS01_S01", "MINE01_S01", "ass02_S01"};
+        EXPECT_EQ(Drawn(), disguise ? rockOnly : whole);
+        EXPECT_EQ(rock->pInstance->pGetMesh(0, 0, 1)->bDrawVisible, 2);
+    }
+    world.vClear();
+}
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/bodies/body.h"
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/record.h"
@@ -186,7 +187,10 @@ bool bReadDebrisItems(const DT&, cssStream& s, int, std::vector<DI>& items) {
     return bReadCountedRecords(s, kMaxOrbitDebrisModels, DebrisItemRecord(), "Saved game: a debris type with %d models",
                                items);
 }
-void vTakeDebrisItems(DT& e, std::vector<DI>& items) { e.items = std::move(items); }
+void vTakeDebrisItems(DT& e, std::vector<DI>& items) {
+    e.items = std::move(items);
+    for (DI& item : e.items) item.pModel = Body_ModelNames().pFindModelByName(item.acModel);
+}
 
 const qel::RecordDescription<DT>& DebrisTypeRecord() {
     static const qel::RecordDescription<DT> d = [] {
@@ -370,6 +374,17 @@ OrbitGroup* pFindOrbitGroup(int32_t id) {
     for (OrbitGroup* g : OrbitGroupList())
         if (g->iId == id) return g;
     return nullptr;
+}
+
+void OrbitGroup_vLeave(int32_t id, const cssBodyTransform* body) {
+    OrbitGroup* g = pFindOrbitGroup(id);
+    if (!g) return;
+    for (std::vector<cssBodyTransform*>* list : {&g->asteroids, &g->clusters})
+        list->erase(std::remove(list->begin(), list->end(), body), list->end());
+    if (g->asteroids.empty() && g->clusters.empty()) {
+        g->vClear();
+        delete g;
+    }
 }
 
 OrbitGroup* OrbitGroup_pLoad(cssStream& s) {

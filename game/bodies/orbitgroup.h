@@ -17,11 +17,15 @@
 
 class cssBodyTransform;
 
-// One model of a debris type of a field, saved by its name.
+class cssBodyModel;
+
+// One model of a debris type of a field, saved by its name; a read item
+// finds its model among the world's by that name (none when it is gone).
 struct DebrisModelItem {
     char acModel[64] = "";
     int32_t iValue = 1;
     float fValue = 1.0f;
+    const cssBodyModel* pModel = nullptr;
 };
 
 // A debris type the field's debris is made of, with its models.
@@ -101,6 +105,10 @@ public:
 
 // The first group of the list with the id; null when there is none.
 OrbitGroup* pFindOrbitGroup(int32_t id);
+// A body leaves the lists of the group with the id (an asteroid's or a
+// cluster's destructor); a group whose lists are then both empty is
+// cleared and deleted.
+void OrbitGroup_vLeave(int32_t id, const cssBodyTransform* body);
 
 // Reads one group record into a new group of the list. A group saved
 // without a parameter block is cleared and deleted, and so is one whose

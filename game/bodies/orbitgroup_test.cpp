@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/bodymodel.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
@@ -25,6 +26,15 @@ protected:
     std::vector<OrbitGroup*> before = OrbitGroup::List();
     TestUnitType rockType{0, 19, 500.0f, 1.0f, 1.0f, 1.0f, 50.0f};
     cssBodyModel rockModel;
+    // The world's models by name: only the debris model "LFGT1X1".
+    struct DebrisModelNames final : BodyModelNames {
+        const cssBodyModel* pModel = nullptr;
+        const cssBodyModel* pFindModelByName(const char* name) override {
+            return pModel && pModel->name == name ? pModel : nullptr;
+        }
+    } names;
+    cssBodyModel debrisModel;
+    qel::Installed<BodyModelNames>::Scope namesScope{&names};
     WorldHarness world{1, 5};
     ~OrbitGroupRecord() override {
         world.vClear();
@@ -36,6 +46,8 @@ protected:
     OrbitGroupRecord() {
         rockModel.name = "rock";
         rockModel.fRadius = 10.0f;
+        debrisModel.name = "LFGT1X1";
+        names.pModel = &debrisModel;
     }
 
     // A group with every part of its record set to a value of its own.
@@ -135,6 +147,9 @@ TEST_F(OrbitGroupRecord, AGroupComesBackWholeInBothForms) {
         EXPECT_EQ(loaded->debrisTypes[1].aiValues[2], 1);
         ASSERT_EQ(loaded->debrisTypes[0].items.size(), 2u);
         EXPECT_STREQ(loaded->debrisTypes[0].items[1].acModel, "AST2");
+        // Each item finds its model by its name; one the world lacks has none.
+        EXPECT_EQ(loaded->debrisTypes[0].items[0].pModel, &debrisModel);
+        EXPECT_EQ(loaded->debrisTypes[0].items[1].pModel, nullptr);
         EXPECT_EQ(loaded->debrisTypes[0].items[0].fValue, 0.75f);
         EXPECT_TRUE(loaded->debrisTypes[1].items.empty());
         // Not yet the body: the references are resolved once every body is in.

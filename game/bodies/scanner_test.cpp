@@ -10,6 +10,7 @@
 #include "game/bodies/scanner.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/effectmodels.h"
+#include "game/bodies/testing/levelledworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/shell/config/settings.h"
@@ -24,27 +25,6 @@ int iCreatedEventsFor(const WorldHarness& world, int player, const cssBodyTransf
         n += e.iEvent == EVENT_UNIT_CREATED && e.iPlayer == player && e.pBody == body ? 1 : 0;
     return n;
 }
-// The world's body list as levels by body, recording the attachments.
-class LevelledWorld : public BehaviourWorld {
-public:
-    std::vector<std::pair<const cssTransformAI*, int>> levels;
-    std::vector<std::pair<cssTransformAI*, cssWorldTransform*>> attached;
-    int iLevel(const cssTransformAI* body) const override {
-        for (const auto& l : levels)
-            if (l.first == body) return l.second;
-        return 0;
-    }
-    void vAttach(cssTransformAI* body, cssWorldTransform* reference) override {
-        attached.emplace_back(body, reference);
-        const int level = iLevel(dynamic_cast<cssTransformAI*>(reference)) + 1;
-        for (auto& l : levels)
-            if (l.first == body) {
-                l.second = level;
-                return;
-            }
-        levels.emplace_back(body, level);
-    }
-};
 }  // namespace
 
 TEST(Scanner, StandsOneLevelBelowItsScannedBodyInTheBodyList) {

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/servers.h"
 #include "game/shell/config/settings.h"
 #include "game/foundation/qelerror.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/movejournal.h"
+#include "game/tables/tables.h"
 #include "platform/base/strings.h"
 
 cssZoneList ZoneList;
@@ -86,6 +89,13 @@ int cssZone::iAttachToBodyNamed(const char* name) {
 void cssZone::vUpd(float, D3DMATRIX*) {
     if (bDestroyed) return;
     cssBodyTransform* body = attached.get();
+    // A zone follows its body one level under it in the world's body list,
+    // so that the body moves first in every tick.
+    if (body) {
+        BehaviourWorld& list = Behaviour_World();
+        const int level = list.iLevel(body);
+        if (level >= 0 && list.iLevel(this) != level + 1) list.vAttach(this, body);
+    }
     if (body && body->bDestroyed) {
         if (PresFlag == 0) {
             bDestroy(false);
@@ -116,6 +126,8 @@ void cssZone::vTakeSavedAttachment(cssBodyTransform* body) {
 
 namespace {
 constexpr int kZoneVersion = 1;
+// The zones' model among the effect objects' "Scanner" section.
+constexpr int kZoneScannerObject = 2;
 
 cssObjectRef AttachedReference(const cssZone& z) { return BodyReference(z.pGetAttachedObject()); }
 }  // namespace
@@ -171,6 +183,8 @@ cssBodyTransform* pFirstLiveSun() {
 }  // namespace
 
 const cssBodyModel* Zone_pSharedModel() {
+    if (const cssBodyModel* scanner = Body_Effects().pGetModel(BodyEffects::MODEL_SCANNER, kZoneScannerObject))
+        return scanner;
     static const cssBodyModel model = [] {
         cssBodyModel m;
         m.name = "zone";
@@ -178,6 +192,10 @@ const cssBodyModel* Zone_pSharedModel() {
         return m;
     }();
     return &model;
+}
+
+cssUnitType* Zone_pSharedUnitType(int category) {
+    return pGetUnitTypeByModelName(Zone_pSharedModel()->name.c_str(), category);
 }
 
 void vCreateSunZones() {
@@ -191,8 +209,8 @@ void vCreateSunZones() {
         float factor;
     } kZones[] = {{"SunZoneLv1", 1.0f}, {"SunZoneLv2", 0.8f}};
     for (const auto& z : kZones) {
-        auto* zone = new cssZone(Zone_pSharedModel(), nullptr, radius * z.factor, D3DVECTOR(0.0f, 0.0f, 0.0f),
-                                 &SystemZoneList);
+        auto* zone = new cssZone(Zone_pSharedModel(), Zone_pSharedUnitType(kWorldObjectCategory), radius * z.factor,
+                                 D3DVECTOR(0.0f, 0.0f, 0.0f), &SystemZoneList);
         // The zone stays among the body transforms (the world updates and
         // frees it through them); its body name stays empty so that lookups
         // of bodies by name never meet it.

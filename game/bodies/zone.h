@@ -97,8 +97,12 @@ private:
     D3DVECTOR rColor{0.0f, 1.0f, 0.0f};
 };
 
-// The model every zone shows: a sphere of radius 1 named "zone".
+// The model every zone shows: the effect objects' "Scanner" object 2, or,
+// while the effects have none loaded, a sphere of radius 1 named "zone".
 const cssBodyModel* Zone_pSharedModel();
+// The zones' unit type: the one of the category whose model bears the
+// zone model's name (5 the world objects, -1 any); null when none does.
+cssUnitType* Zone_pSharedUnitType(int category);
 
 // Empties the system zone list (destroying its zones), then makes
 // "SunZoneLv1" (radius R, the sun's largest radius) and "SunZoneLv2"

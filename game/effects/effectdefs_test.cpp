@@ -11,6 +11,7 @@
 #include "game/bodies/bodymodel.h"
 #include "game/effects/effectdefs.h"
 #include "game/effects/effects.h"
+#include "game/effects/particles.h"
 #include "game/effects/weapondefs.h"
 #include "game/foundation/installed.h"
 #include "game/scene/renderlist.h"
@@ -377,8 +378,11 @@ TEST_F(EffectDefsTest, BodiesGetTheNodesOfTheLoadedModels) {
     qel::Installed<RenderListDrawHooks>::Scope keepDraws{&qel::Installed<RenderListDrawHooks>::get()};
     qel::Installed<BodyEffects>::Scope keepRequests{&qel::Installed<BodyEffects>::get()};
     qel::Installed<WorldSharedObjects>::Scope keepShared{&qel::Installed<WorldSharedObjects>::get()};
+    qel::Installed<ClusterMembers>::Scope keepMembers{&qel::Installed<ClusterMembers>::get()};
     auto* savedDesignStats = g_pfnWeaponDesignStats;
     Effects_vInstall();
+    // The asteroid clusters' pieces are the effects' debris.
+    EXPECT_EQ(&Cluster_Members(), &Effects_rClusterMembers());
     BodyEffects& effects = qel::Installed<BodyEffects>::get();
     EXPECT_EQ(effects.pGetModel(BodyEffects::MODEL_SCANNER, 0), nullptr);  // nothing loaded
 

@@ -3,6 +3,7 @@
 #include "game/effects/effects.h"
 #include "game/effects/definitionset.h"
 #include "game/effects/effectdefs.h"
+#include "game/effects/particles.h"
 #include "game/effects/particlescripts.h"
 #include "game/effects/weapondefs.h"
 
@@ -156,6 +157,7 @@ void Effects_vInstall() {
     qel::Installed<RenderListDrawHooks>::install(&listDraws);
     qel::Installed<BodyEffects>::install(&bodyRequests);
     qel::Installed<WorldSharedObjects>::install(&sharedObjects);
+    qel::Installed<ClusterMembers>::install(&Effects_rClusterMembers());
     // A full weapon load hands its mine table to the unit designs.
     g_pfnWeaponDesignStats = World_vComputeMineDesignStats;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/bodies/asteroid.h"
+#include "game/bodies/asteroidcluster.h"
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/character.h"
@@ -36,18 +37,19 @@ int iHeadTypeIndex(const SavedWorldCatalogue& c, const cssUnitType* type) {
     return it == c.unitTypes.end() ? -1 : static_cast<int>(it - c.unitTypes.begin());
 }
 
-const cssBodyModel* pHeadFindModel(const SavedWorldCatalogue& c, const char* name) {
+}  // namespace
+
+const cssBodyModel* World_pFindCatalogueModel(const SavedWorldCatalogue& c, const char* name) {
     for (const cssBodyModel* m : c.models)
         if (m->name == name) return m;
     return nullptr;
 }
 
-}  // namespace
-
 cssBodyTransform* World_pBuildBody(int kind, const cssBodyModel* model, cssUnitType* type, int owner, bool rock,
                                    bool systemZone) {
     if (kind == TRANSFORMTYPE_ASTEROID && rock)
         return new cssAsteroid(model, type, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+    if (kind == TRANSFORMTYPE_ASTEROIDCLUSTER) return new cssAsteroidCluster(model, type, D3DVECTOR(0, 0, 0), nullptr);
     if (kind == TRANSFORMTYPE_SUN && rock) return new cssSun(model, type, owner);
     if (kind == TRANSFORMTYPE_PLANET && rock)
         return new cssPlanet(model, type, -1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
@@ -136,7 +138,7 @@ cssBodyTransform* World_pReadBody(cssStream& s, const SavedWorldCatalogue& catal
     if (!s.bFailed() && (kind < 0 || kind >= TRANSFORMTYPE_COUNT)) s.vFail("no body is of kind %d", kind);
     if (s.bFailed()) return refuse("Kind");
     s.bReadText(name, sizeof name);
-    const cssBodyModel* model = s.bFailed() ? nullptr : pHeadFindModel(catalogue, name);
+    const cssBodyModel* model = s.bFailed() ? nullptr : World_pFindCatalogueModel(catalogue, name);
     if (!s.bFailed() && name[0] && !model) s.vFail("no model is named \"%s\"", name);
     if (s.bFailed()) return refuse("Model");
     s >> type;

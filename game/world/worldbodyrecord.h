@@ -24,6 +24,8 @@ struct SavedWorldCatalogue {
 // class flag of a sun or planet and the system flag of a zone.
 inline constexpr int32_t kBodyHeadVersion = 4;
 
+// The catalogue's model of that name; null when it holds none.
+const cssBodyModel* World_pFindCatalogueModel(const SavedWorldCatalogue& c, const char* name);
 // A body of that kind made by its class's constructor (null for a kind
 // that is no body); `rock` picks the asteroid, sun or planet class over a
 // plain body of the kind, `systemZone` the system's zone list.

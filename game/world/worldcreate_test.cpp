@@ -19,6 +19,7 @@
 
 #include "game/bodies/fogfactors.h"
 #include "game/tables/research.h"
+#include "game/bodies/asteroid.h"
 #include "game/bodies/body.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
@@ -1102,6 +1103,39 @@ TEST(WorldDesignStats, TheModelsValuesReachEveryDesignOfItsName) {
     iDeleteNodeList(list);
 }
 
+
+// The asteroid rows are the world definition's asteroid classes in their
+// slots: each class's model under its row, an empty slot an empty row, and
+// every row past the classes empty; emptied with the world.
+TEST(WorldAsteroidRows, TheAsteroidClassesFillTheirRows) {
+    WorldClassTable& asteroids = g_WorldObjectClasses.aTables[WORLD_ASTEROID];
+    asteroids.apr.assign(4, nullptr);
+    for (int slot : {0, 2}) {
+        auto* rock = new cssObject(static_cast<const cssObject*>(nullptr));
+        std::snprintf(rock->acName, sizeof rock->acName, "AST%02d", slot);
+        rOneLevel(*rock);
+        asteroids.apr[static_cast<size_t>(slot)] = rock;
+        g_WorldObjectClasses.aprAll.push_back(rock);
+    }
+    asteroids.iCount = 3;
+    g_WorldObjectClasses.iAllCount = 2;
+
+    World_vFillAsteroidRows();
+    const std::vector<const cssBodyModel*>& rows = AsteroidModelRows();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kAsteroidModelRows));
+    ASSERT_NE(rows[0], nullptr);
+    ASSERT_NE(rows[2], nullptr);
+    EXPECT_EQ(rows[0]->name, "AST00");
+    EXPECT_EQ(rows[2]->name, "AST02");
+    EXPECT_EQ(rows[1], nullptr);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), nullptr), kAsteroidModelRows - 2);
+    // A rock finds its row again by its model.
+    EXPECT_EQ(iAsteroidModelRow(rows[2]), 2);
+
+    World_vEmptyAsteroidRows();
+    EXPECT_TRUE(AsteroidModelRows().empty());
+    vFreeWorldObjectClasses();
+}
 
 // The designs are computed from the world object classes (in table order)
 // and then the races' models: a world object type whose model is a class of

@@ -4,18 +4,26 @@
 // services.
 #include "game/world/worldservices.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
+
+#include "game/bodies/bodymodel.h"
 
 #include "game/bodies/navpoint.h"
 #include "game/foundation/installed.h"
 #include "game/foundation/ticks.h"
+#include "game/models/object.h"
 #include "game/players/nearestbase.h"
 #include "game/players/players.h"
+#include "game/players/race.h"
 #include "game/scripting/scriptworld.h"
 #include "game/world/texturemodes.h"
+#include "game/world/worldcollisions.h"
 #include "game/world/worldinfobar.h"
 #include "game/world/worldmovie.h"
 #include "game/world/worldplayers.h"
+#include "platform/base/strings.h"
 
 namespace {
 const cssNavPoint* pAsNavPoint(const cssBodyTransform* body) {
@@ -55,12 +63,42 @@ int WorldReactionServices::iShipAutonomy(int player) { return Players_iShipAuton
 
 float WorldReactionServices::fKamikazeFactor(int player) { return Players_fKamikazeFactor(player); }
 
+const cssBodyModel* WorldBodyModelNames::pFindModelByName(const char* name) {
+    // The adapters made so far, each with the model it came from; one whose
+    // model left the table is let go of.
+    static std::vector<std::pair<const cssObject*, std::shared_ptr<cssBodyModel>>> made;
+    if (!name || !*name) return nullptr;
+    const stcModelTable& table = g_ModelTables.aprModels;
+    const cssObject* found = nullptr;
+    for (int i = 0; i < table.iCount && !found; ++i)
+        if (const cssObject* m = table.pGet(i); m && qel::stricmp(m->acName, name) == 0) found = m;
+    if (!found) return nullptr;
+    for (const auto& [object, model] : made)
+        if (object == found && model && qel::stricmp(model->name.c_str(), name) == 0) return model.get();
+    std::shared_ptr<cssBodyModel> model = cssBodyModel::FromObject(*found);
+    if (!model) return nullptr;
+    made.emplace_back(found, model);
+    return model.get();
+}
+
+bool WorldBodyPairTests::bTestPair(cssWorldTransform* first, cssWorldTransform* second) {
+    if (!first || !second) return false;
+    World_rCollisions().bTestPair(first, second, true);
+    return first->pFindContactRecord(second) != nullptr;
+}
+
+WorldBodyPairTests& World_rBodyPairTests() {
+    static WorldBodyPairTests tests;
+    return tests;
+}
+
 void World_vInstallServices() {
     static WorldReactionServices reactions;
     static WorldScriptServices scripts;
     static WorldRunnerServices runner;
     static WorldScenarioFlowServices flow;
     static WorldCampaignFleetServices fleet;
+    static WorldBodyModelNames modelNames;
     qel::Installed<BehaviourWorld>::install(&World_rBodyList());
     qel::Installed<AIReactionServices>::install(&reactions);
     qel::Installed<PlayerServices>::install(&World_rPlayerServices());
@@ -68,6 +106,8 @@ void World_vInstallServices() {
     qel::Installed<RunnerServices>::install(&runner);
     qel::Installed<ScenarioFlowServices>::install(&flow);
     qel::Installed<CampaignFleetServices>::install(&fleet);
+    qel::Installed<BodyModelNames>::install(&modelNames);
+    qel::Installed<BodyPairTests>::install(&World_rBodyPairTests());
     World_vInstallTextureFolderModes();
     World_vInstallDefinitionHooks();
     World_vInstallInfoBarSource();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/bodies/aireactions.h"
+#include "game/bodies/bodyworld.h"
 #include "game/scripting/campaignstate.h"
 #include "game/scripting/flowactions.h"
 #include "game/scripting/runnerservices.h"
@@ -93,3 +94,17 @@ class WorldCampaignFleetServices : public CampaignFleetServices {};
 // installed at start-up.
 WorldBodyList& World_rBodyList();
 void World_vInstallServices();
+
+// The bodies' view of the world's models by name (the loaded model table, a
+// whole model's name without regard to case; the bodies take each model's
+// adapter, made once and kept while the table holds the model) and of the
+// collision manager's forced pair test.
+class WorldBodyModelNames : public BodyModelNames {
+public:
+    const cssBodyModel* pFindModelByName(const char* name) override;
+};
+class WorldBodyPairTests : public BodyPairTests {
+public:
+    bool bTestPair(cssWorldTransform* first, cssWorldTransform* second) override;
+};
+WorldBodyPairTests& World_rBodyPairTests();

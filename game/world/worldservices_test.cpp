@@ -9,9 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/models/model.h"
+#include "game/models/object.h"
+#include "game/players/race.h"
+#include "game/bodies/bodymodel.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/ship.h"
@@ -151,8 +156,14 @@ TEST(WorldServices, ProgramInstallsTheBodyListReactionsAndFolderModes) {
     qel::Installed<AIReactionServices>::Scope b{nullptr};
     qel::Installed<TextureFolderModes>::Scope c{nullptr};
     qel::Installed<PlayerServices>::Scope d{nullptr};
+    qel::Installed<BodyModelNames>::Scope e{nullptr};
+    qel::Installed<BodyPairTests>::Scope f{nullptr};
     World_vInstallServices();
     EXPECT_EQ(&qel::Installed<BehaviourWorld>::get(), &World_rBodyList());
+    // The bodies find the world's models by name and test pairs through
+    // its collision manager.
+    EXPECT_NE(dynamic_cast<WorldBodyModelNames*>(&Body_ModelNames()), nullptr);
+    EXPECT_EQ(&Body_PairTests(), &World_rBodyPairTests());
     EXPECT_NE(dynamic_cast<WorldReactionServices*>(&qel::Installed<AIReactionServices>::get()), nullptr);
     EXPECT_NE(dynamic_cast<WorldTextureFolderModes*>(&qel::Installed<TextureFolderModes>::get()), nullptr);
     EXPECT_EQ(&qel::Installed<PlayerServices>::get(), &World_rPlayerServices());
@@ -162,6 +173,8 @@ TEST(WorldServices, ProgramInstallsTheScriptsAnswers) {
     qel::Installed<RunnerServices>::Scope a{nullptr};
     qel::Installed<ScenarioFlowServices>::Scope b{nullptr};
     qel::Installed<CampaignFleetServices>::Scope c{nullptr};
+    qel::Installed<BodyModelNames>::Scope d{nullptr};
+    qel::Installed<BodyPairTests>::Scope e{nullptr};
     World_vInstallServices();
     EXPECT_NE(dynamic_cast<WorldRunnerServices*>(&Runner_Services()), nullptr);
     EXPECT_NE(dynamic_cast<WorldScenarioFlowServices*>(&Scripting_FlowServices()), nullptr);
@@ -431,3 +444,26 @@ TEST(WorldServices, AnAttachedBodyStandsRightAfterItsReferenceOneLevelDeeper) {
     EXPECT_EQ(list.pFindByReference(list.Reference(nullptr)), nullptr);
     world.vClear();
 }
+
+namespace {
+// The bodies find the world's models by name, without regard to case, each
+// through one adapter that later look-ups give again; a name the tables lack
+// finds nothing.
+TEST(WorldServices, BodiesFindTheWorldsModelsByName) {
+    auto* rock = new cssObject(static_cast<const cssObject*>(nullptr));
+    std::snprintf(rock->acName, sizeof rock->acName, "%s", "LFGT1X1");
+    rock->models.push_back(std::make_unique<cssModel>(nullptr, D3DVECTOR(1, 1, 1), nullptr, false));
+    rock->iModelCount = 1;
+    rock->models.back()->levels.push_back(new cssModelLevel);
+    g_ModelTables.aprModels.vAdd(rock);
+    g_ModelTables.aprModels.vTerminate();
+    WorldBodyModelNames names;
+    const cssBodyModel* found = names.pFindModelByName("lfgt1x1");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->name, "LFGT1X1");
+    EXPECT_EQ(names.pFindModelByName("LFGT1X1"), found);
+    EXPECT_EQ(names.pFindModelByName("LFGT1X2"), nullptr);
+    EXPECT_EQ(names.pFindModelByName(""), nullptr);
+    vFreeModelTables();
+}
+}  // namespace

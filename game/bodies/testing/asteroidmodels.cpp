@@ -1,5 +1,6 @@
 #include "game/bodies/testing/asteroidmodels.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "game/bodies/orbitgroup.h"
@@ -36,4 +37,12 @@ std::vector<const cssBodyModel*> AsteroidModelTable::Models() const {
     std::vector<const cssBodyModel*> out;
     for (const cssBodyModel& m : m_Models) out.push_back(&m);
     return out;
+}
+
+void vClearGroupsSince(const std::vector<OrbitGroup*>& before) {
+    for (OrbitGroup* g : std::vector<OrbitGroup*>(OrbitGroup::List()))
+        if (std::find(before.begin(), before.end(), g) == before.end()) {
+            g->vClear();
+            delete g;
+        }
 }

@@ -12,6 +12,10 @@
 class OrbitGroup;
 class cssBodyTransform;
 
+// Clears and deletes every group of the list that is not among `before`
+// (the groups a test made and left behind).
+void vClearGroupsSince(const std::vector<OrbitGroup*>& before);
+
 // A new field (in the list of groups) circling `centre` on tracks of
 // `perTrack` rocks, the first at `radius`, turning at `speed`.
 OrbitGroup* MakeTrackField(cssBodyTransform* centre, int perTrack, float radius, float speed);

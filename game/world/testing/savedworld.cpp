@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "game/bodies/asteroid.h"
+#include "game/bodies/asteroidcluster.h"
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/character.h"
@@ -72,14 +74,40 @@ std::vector<cssFormation*> CarrierFormations() {
     return out;
 }
 
-// The bodies in play that a saved world holds, oldest first.
+// The bodies in play that a saved world holds, oldest first. The pieces an
+// asteroid cluster carries are written in their cluster's record.
 std::vector<cssBodyTransform*> SavedBodiesInPlay() {
     std::vector<cssBodyTransform*> bodies;
     const auto& all = cssBodyTransform::AllBodyTransforms();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (!bIsCarrierFormation(*it)) bodies.push_back(*it);
+        if (!bIsCarrierFormation(*it) && !cssAsteroidCluster::pHolderOf(*it)) bodies.push_back(*it);
     return bodies;
 }
+
+// The pieces the clusters among the bodies carry, cluster by cluster in the
+// bodies' order: their references, queues and places in the list follow
+// the bodies'. A loader that made them with their clusters finds them so.
+std::vector<cssBodyTransform*> ClusterPieces(const std::vector<cssBodyTransform*>& bodies) {
+    std::vector<cssBodyTransform*> pieces;
+    for (cssBodyTransform* b : bodies)
+        if (b->iTransformType == TRANSFORMTYPE_ASTEROIDCLUSTER)
+            if (const auto* c = dynamic_cast<const cssAsteroidCluster*>(b))
+                for (const cssAsteroidCluster::Member& m : c->aMembers)
+                    if (cssBody* piece = m.prBody.get()) pieces.push_back(piece);
+    return pieces;
+}
+
+// While a saved world loads, the models it names are those of its catalogue.
+class CatalogueModelNames final : public BodyModelNames {
+public:
+    explicit CatalogueModelNames(const SavedWorldCatalogue& catalogue) : m_Catalogue(catalogue) {}
+    const cssBodyModel* pFindModelByName(const char* name) override {
+        return name && *name ? World_pFindCatalogueModel(m_Catalogue, name) : nullptr;
+    }
+
+private:
+    const SavedWorldCatalogue& m_Catalogue;
+};
 
 // The asteroid fields of a saved world, each into a new group of the list;
 // a field saved without its parameter block is dropped.
@@ -124,6 +152,10 @@ std::vector<cssBodyTransform*> SavedWorldBodies(bool pools) {
     return bodies;
 }
 
+namespace {
+bool bSaveWorldRest(cssStream& s, const std::vector<cssBodyTransform*>& bodies);
+}  // namespace
+
 bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools) {
     const std::vector<cssBodyTransform*> bodies = SavedWorldBodies(pools);
     const size_t inPlay = SavedBodiesInPlay().size();
@@ -152,6 +184,21 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
             }
         }
     }
+    // The clusters' pieces came with their clusters' records.
+    {
+        const std::vector<cssBodyTransform*> pieces = ClusterPieces(std::vector<cssBodyTransform*>(
+            bodies.begin(), bodies.begin() + static_cast<std::ptrdiff_t>(inPlay)));
+        if (!pieces.empty()) {
+            std::vector<cssBodyTransform*> withPieces = bodies;
+            withPieces.insert(withPieces.begin() + static_cast<std::ptrdiff_t>(inPlay), pieces.begin(), pieces.end());
+            return bSaveWorldRest(s, withPieces);
+        }
+    }
+    return bSaveWorldRest(s, bodies);
+}
+
+namespace {
+bool bSaveWorldRest(cssStream& s, const std::vector<cssBodyTransform*>& bodies) {
     for (cssBodyTransform* b : bodies) b->vSaveReferences(s);
     for (cssBodyTransform* b : bodies) b->vSaveDynStats(s);
     for (cssBodyTransform* b : bodies) b->vSaveMissions(s);
@@ -187,6 +234,7 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
     s << "\n";
     return !s.bWriteFailed();
 }
+}  // namespace
 
 std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact) {
     cssStream s(1 << 20);
@@ -208,6 +256,8 @@ bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
 // A refused world leaves none of the asteroid fields it read behind that no
 // rock holds (a field with rocks goes with its last rock).
 bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools) {
+    CatalogueModelNames names(catalogue);
+    qel::Installed<BodyModelNames>::Scope namesScope{&names};
     std::vector<OrbitGroup*> groups;
     if (bLoadWorldInto(s, catalogue, pools, groups)) return true;
     for (OrbitGroup* g : groups) {
@@ -237,6 +287,9 @@ bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
         if (!b) return false;
         bodies.push_back(b);
     }
+    // The clusters' pieces, made by their clusters, follow the bodies.
+    const std::vector<cssBodyTransform*> pieces = ClusterPieces(bodies);
+    bodies.insert(bodies.end(), pieces.begin(), pieces.end());
     // The pooled bodies are read as bodies in play (the references of
     // others resolve to them) and go into their servers once all is read.
     struct Pooled {

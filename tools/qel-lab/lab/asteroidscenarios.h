@@ -13,3 +13,7 @@ std::unique_ptr<LabScenario> LabMakeAsteroidTrack();
 // base-upgrade: a Vazod mine of player 0 circling a planet, selected, with a
 // freighter on its way to it, grows into Vazod base 1 at tick 100.
 std::unique_ptr<LabScenario> LabMakeBaseUpgrade();
+// asteroid-cluster: a cluster of twelve pieces turns and drifts past a
+// mine; from tick 100 a piece is shot every 25 ticks, and the cluster ends
+// with its last piece.
+std::unique_ptr<LabScenario> LabMakeAsteroidCluster();

@@ -1,7 +1,8 @@
 // Fuzz target for the lab's loader of saved worlds: a saved run takes the
 // world a continuous run left in a file, and whatever the file holds, the
 // load must give a world or a refusal that names what was wrong and where.
-// The first byte chooses the form (bit 0) and the scenario (bit 6: the ring
+// The first byte chooses the form (bit 0) and the scenario (bit 7: the
+// turning asteroid cluster, its field and its debris pieces; else bit 6: the ring
 // of asteroids on their orbital tracks, its field and rock records; else bit 5: the sky's
 // star fields, dust and mist; else bit 4: the commando boarding a ship, its
 // state machines and animation control; else bit 3: the energy sphere
@@ -20,6 +21,7 @@
 
 namespace {
 const LabScenarioInfo& Scenario(uint8_t selector) {
+    if (selector & 128) return *pFindLabScenario("asteroid-cluster");
     if (selector & 64) return *pFindLabScenario("asteroid-track");
     if (selector & 32) return *pFindLabScenario("sky");
     if (selector & 16) return *pFindLabScenario("commando");
@@ -53,13 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // forms; the mini scenario also while m2 runs and after the return, the
 // energy sphere also while it damages and after it ended, the commando
 // while it cuts and after it took the ship, the sky as it drifts, the ring
-// of asteroids as it turns.
+// of asteroids and the cluster as they turn (the cluster also as its pieces
+// are shot).
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     for (const uint8_t selector : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{4}, uint8_t{5}, uint8_t{8},
                                    uint8_t{9}, uint8_t{16}, uint8_t{17}, uint8_t{32}, uint8_t{33}, uint8_t{64},
-                                   uint8_t{65}})
+                                   uint8_t{65}, uint8_t{128}, uint8_t{129}})
         for (int ticks : {0, 5, 40, 100, 150}) {
-            if (ticks > 40 && !(selector & 124)) continue;
+            if (ticks > 40 && !(selector & 252)) continue;
             LabSession session;
             std::unique_ptr<LabScenario> sc = Scenario(selector).Make();
             for (int t = 0; t < ticks; ++t) {

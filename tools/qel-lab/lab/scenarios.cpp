@@ -369,6 +369,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "a ring of 150 rocks on orbital tracks about a planet, made twice from one random state, takes the same "
          "places and keeps its orbits",
          402, &LabMakeAsteroidTrack},
+        {"asteroid-cluster",
+         "a cluster of twelve rock pieces turns and drifts past a mine, carrying its pieces at their offsets; the "
+         "pieces meet the mine, and the cluster ends with its last piece, its field with it",
+         402, &LabMakeAsteroidCluster},
         {"crash-burn",
          "a planet burns the fighter inside its end radius at once, catches one two radii out (powered down, sent "
          "to it, pulled in) until it burns, and leaves one far out alone",

@@ -1,0 +1,29 @@
+// What the body code asks of the world above it: the world's models by name
+// and the collision manager's pair test. The world installs both; without it
+// no model is found and no pair is tested, so a body works alone.
+#pragma once
+
+#include "game/foundation/installed.h"
+
+class cssBodyModel;
+class cssWorldTransform;
+
+// The world's model table searched by name, without regard to case (a
+// whole model before any of its sub-objects); null when none is named so.
+class BodyModelNames {
+public:
+    virtual ~BodyModelNames() = default;
+    virtual const cssBodyModel* pFindModelByName(const char* name) { return nullptr; }
+};
+inline BodyModelNames& Body_ModelNames() { return qel::Installed<BodyModelNames>::get(); }
+
+// The collision manager tests one pair at once, whatever the pass would
+// skip (the force flag): what it finds goes into both bodies' contact and
+// proximity lists. True when the first body then holds a contact with the
+// second.
+class BodyPairTests {
+public:
+    virtual ~BodyPairTests() = default;
+    virtual bool bTestPair(cssWorldTransform* first, cssWorldTransform* second) { return false; }
+};
+inline BodyPairTests& Body_PairTests() { return qel::Installed<BodyPairTests>::get(); }
