@@ -205,10 +205,14 @@ int cssPlayer::iSightingDangerLevel() const {
 
 void cssPlayer::vUpdateAISightings(const cssUnitType* threat) {
     const uint32_t tick = static_cast<uint32_t>(Players_Services().iUpdateTick());
+    // The walk's buffer is kept from tick to tick.
+    std::vector<cssBodyTransform*> local;
+    std::vector<cssBodyTransform*>& ships = prAIState ? prAIState->tick.sightShips : local;
     for (int slot = 0; slot < iNumPlayers && slot < kMaxPlayers; ++slot) {
         cssPlayer* other = aprPlayers[slot];
         if (!other || other == this || other->iTeamId == iTeamId) continue;
-        for (cssBodyTransform* b : other->prShips.Snapshot())
+        other->prShips.vSnapshotInto(ships);
+        for (cssBodyTransform* b : ships)
             if (b->iTransformType == TRANSFORMTYPE_SHIP && bVisibleToTeam(b, iTeamId))
                 vMergeSighting(prAISightings, b, iValueAgainst(b->pUnitType, threat), tick, false);
     }
@@ -226,8 +230,10 @@ void cssPlayer::vAISightingsTick(const cssUnitType* threat) {
     for (size_t i = 0; i < prAISightings.size(); ++i) {
         stcSighting& s = prAISightings[i];
         if (iAssessSighting(s) <= 0) continue;
-        std::vector<cssBodyTransform*> units = prShips.Snapshot();
-        const std::vector<cssBodyTransform*> groups = prFormations.Snapshot();
+        std::vector<cssBodyTransform*>& units = ai->tick.sightUnits;
+        std::vector<cssBodyTransform*>& groups = ai->tick.sightGroups;
+        prShips.vSnapshotInto(units);
+        prFormations.vSnapshotInto(groups);
         units.insert(units.end(), groups.begin(), groups.end());
         for (cssBodyTransform* b : units) {
             if (!bCommandable(b, iPlayerId)) continue;
@@ -266,8 +272,10 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
     if (!ai || V <= 0) return 0;
     int R = V;
     if (!(V > 2 * ai->iFleetStrength)) {
-        const std::vector<cssBodyTransform*> groups = prFormations.Snapshot();
-        const std::vector<cssBodyTransform*> ships = prShips.Snapshot();
+        std::vector<cssBodyTransform*>& groups = ai->tick.sightGroups;
+        std::vector<cssBodyTransform*>& ships = ai->tick.sightShips;
+        prFormations.vSnapshotInto(groups);
+        prShips.vSnapshotInto(ships);
         auto action = [](cssBodyTransform* b) {
             const stcAIOrder* o = pOrderOf(b);
             return o ? o->iAction : -1;

@@ -334,8 +334,11 @@ cssBodyTransform* cssPlayer::prFindNearestForeignAsteroid(const cssBodyTransform
 }
 
 cssBodyTransform* cssPlayer::prNextHabitat() {
-    // Every body of the player, member formations descended into.
-    std::vector<cssBodyTransform*> bodies;
+    // Every body of the player, member formations descended into (in a
+    // buffer the computer player keeps from tick to tick).
+    std::vector<cssBodyTransform*> local;
+    std::vector<cssBodyTransform*>& bodies = prAIState ? prAIState->tick.habitats : local;
+    bodies.clear();
     for (const BodyHandle& h : prBodyTransforms) {
         cssBodyTransform* b = h.pGet();
         if (!b) continue;

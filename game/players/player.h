@@ -157,6 +157,12 @@ struct stcAIState {
         std::vector<cssBodyTransform*> waiting;
         std::vector<cssBodyTransform*> guards;
         std::vector<cssBodyTransform*> candidates;
+        // The sightings' walks.
+        std::vector<cssBodyTransform*> sightShips;
+        std::vector<cssBodyTransform*> sightUnits;
+        std::vector<cssBodyTransform*> sightGroups;
+        // The bodies the habitat search walks.
+        std::vector<cssBodyTransform*> habitats;
     } tick;
 
     // Entry i (0..7) of the main-force locations; the zero vector outside.

@@ -26,6 +26,10 @@ bool Lab_bLoadTriggers(cssStream& s, WorldHarness& world);
 // results, each player's game state and objectives.
 void Lab_vDigestTriggers(BodyHash& f);
 
+// The player slots of the lab's trigger scenarios: the human player, then
+// the computer player.
+inline constexpr int kLabHuman = 0, kLabComputer = 1;
+
 // --- Building a scenario's triggers from the real classes --------------------------------------
 
 // A condition or an action of the type, registered under a fresh id.

@@ -31,7 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kHuman = 0, kComputer = 1;
 // The campaign switch m1 sets and m2 finds again in the campaign state.
 constexpr int kCarriedSwitch = 3;
 constexpr int kCarriedLevel = 7;
@@ -249,7 +248,7 @@ public:
         marker.name = "marker";
         marker.fRadius = 1.0f;
         world.vSetBounds(D3DVECTOR(-6000, -2000, -6000), D3DVECTOR(6000, 2000, 6000));
-        HarnessTriggers& triggers = world.rRunTriggers(false, kHuman);
+        HarnessTriggers& triggers = world.rRunTriggers(false, kLabHuman);
         triggers.onWorldRequest = [this](int result, const stcRunnerWorldRequest& request) {
             return bCarryOut(result, request);
         };
@@ -274,7 +273,7 @@ public:
     void vTick() override { world.vTick(); }
 
     void vObserve(int) override {
-        const cssPlayer& human = world.players[kHuman];
+        const cssPlayer& human = world.players[kLabHuman];
         if (iPhase == PHASE_M2) {
             if (iSwitchInMini < 0 && world.iUpdateCounter >= 1) iSwitchInMini = CampaignSwitch[kCarriedSwitch];
             if (iSurveyAt < 0 && pObjectiveOf(human, kSurveyObjective)) iSurveyAt = world.iUpdateCounter;
@@ -331,25 +330,25 @@ private:
     void vBuildM1() {
         cssBody* west = pNavPoint(D3DVECTOR(-2500, 0, 4000));
         cssBody* east = pNavPoint(D3DVECTOR(2500, 0, 4000));
-        vSend(true, kHuman, D3DVECTOR(-2500, 0, -3000), west);
-        vSend(false, kHuman, D3DVECTOR(-2650, 0, -3200), west);
-        vSend(false, kHuman, D3DVECTOR(-2350, 0, -3200), west);
+        vSend(true, kLabHuman, D3DVECTOR(-2500, 0, -3000), west);
+        vSend(false, kLabHuman, D3DVECTOR(-2650, 0, -3200), west);
+        vSend(false, kLabHuman, D3DVECTOR(-2350, 0, -3200), west);
         for (int i = 0; i < 3; ++i)
-            vSend(false, kComputer, D3DVECTOR(2350.0f + 150.0f * static_cast<float>(i), 0, -3000), east);
+            vSend(false, kLabComputer, D3DVECTOR(2350.0f + 150.0f * static_cast<float>(i), 0, -3000), east);
 
         auto* carry = Lab_pAction<cssSetSwitchCampaignAction>(ACTION_SET_SWITCH_CAMPAIGN);
         carry->Switch = kCarriedSwitch;
         carry->iSwitchLevel = kCarriedLevel;
         Lab_vAddTrigger(
-            "briefing", kHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
+            "briefing", kLabHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
             {pObjective(kHoldObjective, "Hold the line"), carry, pTimer(0, kAwayAfter), pTimer(1, kHeldAfter)});
         auto* away = pNext(kM2, 1, 1, 0);
         away->rLocation = D3DVECTOR(100.0f, 0.0f, -200.0f);
         away->rFace = D3DVECTOR(0.0f, 0.0f, 1.0f);
-        Lab_vAddTrigger("to the outpost", kHuman, pTimerDone(0), {away});
+        Lab_vAddTrigger("to the outpost", kLabHuman, pTimerDone(0), {away});
         auto* held = Lab_pAction<cssCompleteMissionObjectiveAction>(ACTION_COMPLETE_MISSION_OBJECTIVE);
         held->iObjective = kHoldObjective;
-        Lab_vAddTrigger("held", kHuman, pTimerDone(1), {held});
+        Lab_vAddTrigger("held", kLabHuman, pTimerDone(1), {held});
     }
 
     // m2: a human scout flies towards the computer's outpost. Its first pass
@@ -358,18 +357,18 @@ private:
     // back to the saved m1.
     void vBuildM2() {
         cssBody* post = pNavPoint(D3DVECTOR(0, 0, 1500));
-        vSend(false, kHuman, D3DVECTOR(0, 0, -1500), post);
-        vSend(true, kComputer, D3DVECTOR(3500, 0, 3500), nullptr);
+        vSend(false, kLabHuman, D3DVECTOR(0, 0, -1500), post);
+        vSend(true, kLabComputer, D3DVECTOR(3500, 0, 3500), nullptr);
 
-        Lab_vAddTrigger("arrival", kHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
+        Lab_vAddTrigger("arrival", kLabHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
                         {Lab_pAction<cssGetPreviousInfo>(ACTION_GET_PREVIOUS_INFO)});
         auto* carried = Lab_pCondition<cssSwitchCampaignCondition>(CONDITION_SWITCH_CAMPAIGN);
         carried->Switch = kCarriedSwitch;
         carried->iSwitchLevel = kCarriedLevel;
         carried->bCond = 1;
-        Lab_vAddTrigger("carried", kHuman, carried,
+        Lab_vAddTrigger("carried", kLabHuman, carried,
                         {pObjective(kSurveyObjective, "Survey the outpost"), pTimer(0, kStayFor)});
-        Lab_vAddTrigger("home", kHuman, pTimerDone(0), {pNext(kMiniSave, 0, 0, 1)});
+        Lab_vAddTrigger("home", kLabHuman, pTimerDone(0), {pNext(kMiniSave, 0, 0, 1)});
     }
 
     // The world ends: its bodies, its triggers and the scripts' state go, and
@@ -391,7 +390,7 @@ private:
     // triggers, the scenario it runs and the viewing player's fleet lot.
     bool bSaveRunning(cssStream& s) const {
         if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        const cssPlayer& viewing = world.players[kHuman];
+        const cssPlayer& viewing = world.players[kLabHuman];
         s << " acScenario: ";
         s.vWriteQuoted(CurrentName().c_str());
         s << " bPersistantFleet: " << int32_t{viewing.bPersistantFleet};
@@ -415,7 +414,7 @@ private:
             s.vNoteFailure("the running scenario");
             return false;
         }
-        cssPlayer& viewing = world.players[kHuman];
+        cssPlayer& viewing = world.players[kLabHuman];
         viewing.bPersistantFleet = fleet;
         viewing.rFleetLot = lot;
         viewing.rFleetLotFace = face;
@@ -503,7 +502,7 @@ bool MiniScenario::bCarryOut(int result, const stcRunnerWorldRequest& request) {
 
 std::string MiniScenario::Check(int ticks) const {
     if (!failure.empty()) return failure;
-    const cssPlayer& human = world.players[kHuman];
+    const cssPlayer& human = world.players[kLabHuman];
     const stcMissionObjective* hold = pObjectiveOf(human, kHoldObjective);
     // Tick 61 runs m1's update tick 60, which leaves; m2's first update tick
     // is the lab's tick 62, and its tick kStayFor returns.
@@ -540,9 +539,9 @@ std::string MiniScenario::Check(int ticks) const {
     }
     if (iHeldAt != kHeldAfter + 1 || !hold->bComplete)
         return LabFormat("objective 1 was done after m1's tick %.0f, not %.0f", iHeldAt, kHeldAfter + 1);
-    if (world.players.Bodies(kHuman).size() != 3 || world.players.Bodies(kComputer).size() != 3)
-        return LabFormat("m1 holds %.0f and %.0f ships, not 3 and 3", world.players.Bodies(kHuman).size(),
-                         world.players.Bodies(kComputer).size());
+    if (world.players.Bodies(kLabHuman).size() != 3 || world.players.Bodies(kLabComputer).size() != 3)
+        return LabFormat("m1 holds %.0f and %.0f ships, not 3 and 3", world.players.Bodies(kLabHuman).size(),
+                         world.players.Bodies(kLabComputer).size());
     return {};
 }
 

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kHuman = 0, kComputer = 1;
-
 // The bytes of a script file in a saved world: their count and their hex
 // digits.
 void vSaveMovieBytes(cssStream& s, const std::string& bytes) {
@@ -110,9 +108,9 @@ public:
         g_pMovieScript = &script;
         const D3DVECTOR goals[3] = {D3DVECTOR(1200, 0, 2400), D3DVECTOR(-1500, 300, 2000), D3DVECTOR(0, -200, -2600)};
         cssShip* ships[3] = {
-            world.pAddShip(&types.fighterModel, &types.fighter.type, kHuman, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)),
-            world.pAddShip(&types.fighterModel, &types.fighter.type, kHuman, D3DVECTOR(80, 0, 0), D3DVECTOR(80, 0, 1)),
-            world.pAddShip(&types.destroyerModel, &types.destroyer.type, kComputer, D3DVECTOR(0, 0, 900),
+            world.pAddShip(&types.fighterModel, &types.fighter.type, kLabHuman, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)),
+            world.pAddShip(&types.fighterModel, &types.fighter.type, kLabHuman, D3DVECTOR(80, 0, 0), D3DVECTOR(80, 0, 1)),
+            world.pAddShip(&types.destroyerModel, &types.destroyer.type, kLabComputer, D3DVECTOR(0, 0, 900),
                            D3DVECTOR(0, 0, 0))};
         for (int i = 0; i < 3; ++i) {
             auto* nav = new cssNavPoint(ships[i]->iOwner, &marker, nullptr, 1, goals[i], goals[i]);
@@ -439,12 +437,12 @@ public:
         script.bSaveFile((sFolder + "/arrival.evt").c_str());
         // Until the event plays, the world holds none of its bodies.
         script.vClear();
-        world.rRunTriggers(false, kHuman);
+        world.rRunTriggers(false, kLabHuman);
         auto* play = Lab_pAction<cssPlayEventAction>(ACTION_PLAY_EVENT);
         // Named as a scenario's author might: the name's case is no matter.
         std::snprintf(play->acEvent, sizeof play->acEvent, "%s", "Arrival.EVT");
         play->iMode = 0;
-        Lab_vAddTrigger("arrival", kHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS), {play});
+        Lab_vAddTrigger("arrival", kLabHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS), {play});
     }
     ~EventPlayScenario() override {
         std::remove((sFolder + "/arrival.evt").c_str());

@@ -27,7 +27,6 @@ constexpr int kCountdownTicks = 600;
 constexpr int kPatrolSize = 3;
 constexpr int kPatrolKills[kPatrolSize] = {40, 55, 70};
 constexpr int kDestroyerKill = 90;
-constexpr int kHuman = 0, kComputer = 1;
 
 enum class Variant { WON, LOST_ON_TIME, LOST_DESTROYER, SYSTEM };
 
@@ -64,12 +63,12 @@ void vBuildMission() {
     countdown->SecondsStart = countdown->SecondsEnd = kCountdownTicks;
     countdown->iShow = 1;
     countdown->iTimer = 0;
-    Lab_vAddTrigger("briefing", kHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
+    Lab_vAddTrigger("briefing", kLabHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
                 {pObjective(1, "Destroy the patrol", "Three enemy fighters patrol the sector."),
                  pObjective(2, "Keep the destroyer", "The destroyer must survive."), text, countdown});
 
     auto* patrolGone = Lab_pCondition<cssCommandLessThanCondition>(CONDITION_COMMAND_LESSTHAN);
-    patrolGone->Player = kComputer;
+    patrolGone->Player = kLabComputer;
     patrolGone->Amount = 1;
     std::snprintf(patrolGone->Unit, sizeof patrolGone->Unit, "%s", "all");
     vParseUnitSpecifier(patrolGone->Unit, patrolGone->UnitParsed);
@@ -78,10 +77,10 @@ void vBuildMission() {
     auto* next = Lab_pAction<cssSetNextScenarioAction>(ACTION_NEXT_SCENARIO);
     std::snprintf(next->prFile, sizeof next->prFile, "%s", "-1");
     next->iMini = 0;
-    Lab_vAddTrigger("won", kHuman, patrolGone, {done, next, Lab_pAction<cssVictoryAction>(ACTION_VICTORY)});
+    Lab_vAddTrigger("won", kLabHuman, patrolGone, {done, next, Lab_pAction<cssVictoryAction>(ACTION_VICTORY)});
 
     auto* lost = Lab_pCondition<cssDeathsCondition>(CONDITION_DEATHS);
-    lost->Player = kHuman;
+    lost->Player = kLabHuman;
     lost->NumDeaths = 1;
     for (cssTriggerCondition* why : {static_cast<cssTriggerCondition*>(lost),
                                      static_cast<cssTriggerCondition*>(nullptr)}) {
@@ -92,7 +91,7 @@ void vBuildMission() {
         }
         auto* failed = Lab_pAction<cssFailedMissionObjectiveAction>(ACTION_FAILED_MISSION_OBJECTIVE);
         failed->iObjective = -1;
-        Lab_vAddTrigger(why == lost ? "destroyer lost" : "too late", kHuman, why,
+        Lab_vAddTrigger(why == lost ? "destroyer lost" : "too late", kLabHuman, why,
                     {failed, Lab_pAction<cssDefeatAction>(ACTION_DEFEAT)});
     }
 }
@@ -116,12 +115,12 @@ public:
         // The patrol first: the world's body 0 counts as no loss of its
         // owner's, and the destroyer's loss must count.
         for (int i = 0; i < kPatrolSize; ++i)
-            patrol[i].vSet(world.pAddShip(&types.fighterModel, &types.fighter.type, kComputer,
+            patrol[i].vSet(world.pAddShip(&types.fighterModel, &types.fighter.type, kLabComputer,
                                           D3DVECTOR(1500.0f, 0.0f, -150.0f + 150.0f * static_cast<float>(i)),
                                           D3DVECTOR(0, 0, 0)));
-        destroyer.vSet(world.pAddShip(&types.destroyerModel, &types.destroyer.type, kHuman, D3DVECTOR(-1500, 0, 0),
+        destroyer.vSet(world.pAddShip(&types.destroyerModel, &types.destroyer.type, kLabHuman, D3DVECTOR(-1500, 0, 0),
                                       D3DVECTOR(0, 0, 0)));
-        HarnessTriggers& triggers = world.rRunTriggers(variant == Variant::SYSTEM, kHuman);
+        HarnessTriggers& triggers = world.rRunTriggers(variant == Variant::SYSTEM, kLabHuman);
         // The campaign's end leaves the world: its triggers stop.
         triggers.onWorldRequest = [this](int result, const stcRunnerWorldRequest&) {
             if (result != 4) return false;
@@ -149,8 +148,8 @@ public:
     }
 
     void vObserve(int ticks) override {
-        if (iHumanDecidedAt < 0 && world.players[kHuman].iVictoryState != 0) iHumanDecidedAt = ticks;
-        if (iComputerDecidedAt < 0 && world.players[kComputer].iVictoryState != 0) iComputerDecidedAt = ticks;
+        if (iHumanDecidedAt < 0 && world.players[kLabHuman].iVictoryState != 0) iHumanDecidedAt = ticks;
+        if (iComputerDecidedAt < 0 && world.players[kLabComputer].iVictoryState != 0) iComputerDecidedAt = ticks;
     }
 
     std::string Check(int ticks) const override;
@@ -208,8 +207,8 @@ const stcMissionObjective* pObjectiveOf(int p, int id) {
 }
 
 std::string MissionScenario::Check(int ticks) const {
-    const cssPlayer& human = world.players[kHuman];
-    const cssPlayer& computer = world.players[kComputer];
+    const cssPlayer& human = world.players[kLabHuman];
+    const cssPlayer& computer = world.players[kLabComputer];
     if (m_Variant == Variant::SYSTEM) {
         const int lastKill = kPatrolKills[kPatrolSize - 1];
         if (iComputerDecidedAt >= 0 && iComputerDecidedAt <= lastKill)
@@ -228,8 +227,8 @@ std::string MissionScenario::Check(int ticks) const {
     }
     // The mission's orders are given in the first pass.
     if (ticks >= 1) {
-        const stcMissionObjective* patrolOrder = pObjectiveOf(kHuman, 1);
-        const stcMissionObjective* keepOrder = pObjectiveOf(kHuman, 2);
+        const stcMissionObjective* patrolOrder = pObjectiveOf(kLabHuman, 1);
+        const stcMissionObjective* keepOrder = pObjectiveOf(kLabHuman, 2);
         if (!patrolOrder || !keepOrder || human.prObjectives.size() != 2)
             return LabFormat("the human player holds %.0f objectives, not #1 and #2", human.prObjectives.size());
         if (!computer.prObjectives.empty()) return "the computer player was given objectives";
