@@ -385,7 +385,8 @@ float cssPlayer::fAIEconomyBuild(cssUnitType* const* designs, cssBodyTransform* 
         if (t == CONTAINER) A = d;
         if (t >= CARGO1 && t <= CARGO3 && cargoCount < cargoWanted && (!B || t > iBuildTypeOf(B))) B = d;
     }
-    const std::vector<cssBodyTransform*> bases = prBases.Snapshot();
+    std::vector<cssBodyTransform*> localBases, localWalk;
+    const std::vector<cssBodyTransform*>& bases = rAIWalk(&stcAIState::TickValues::buildBases, prBases, localBases);
     if (!g_BodyTuning.bOverrideBuildSize) {
         if (A) {
             bool ownsMine = false;
@@ -411,16 +412,17 @@ float cssPlayer::fAIEconomyBuild(cssUnitType* const* designs, cssBodyTransform* 
         for (BuildOrder& order : body->pDoor->queue)
             if (iBuildTypeOf(cssBuildQueue::pUnitTypeOf(order)) == CONTAINER) ++containers;
     };
-    for (cssBodyTransform* s : prShips.Snapshot()) {
+    for (cssBodyTransform* s : rAIWalk(&stcAIState::TickValues::buildWalk, prShips, localWalk)) {
         if (!bLivingBody(s)) continue;
         if (s->iGetUnitType() == CONTAINER) ++containers;
         countOrders(s);
     }
-    for (cssBodyTransform* s : prSatellites.Snapshot())
+    for (cssBodyTransform* s : rAIWalk(&stcAIState::TickValues::buildWalk, prSatellites, localWalk))
         if (bLivingBody(s)) countOrders(s);
     for (cssBodyTransform* b : bases)
         if (bLivingBody(b) && b->iOwner == iPlayerId) countOrders(b);
-    std::vector<cssBodyTransform*> portals;
+    std::vector<cssBodyTransform*> localPortals;
+    std::vector<cssBodyTransform*>& portals = prAIState ? prAIState->tick.buildPortals : localPortals;
     Players_Services().vGetOpenPortals(*this, portals);
     for (cssBodyTransform* p : portals)
         if (bLivingBody(p)) countOrders(p);
@@ -491,7 +493,8 @@ float cssPlayer::fAIUpgradeSelection(float spendable, int* typeCount) {
             }
         }
     }
-    for (cssBodyTransform* b : prBases.Snapshot()) {
+    std::vector<cssBodyTransform*> local;
+    for (cssBodyTransform* b : rAIWalk(&stcAIState::TickValues::upgradeBases, prBases, local)) {
         auto* rock = dynamic_cast<cssAsteroid*>(b);
         if (!bLivingBody(b) || !rock || b->iOwner != iPlayerId) continue;
         const int t = b->iGetUnitType();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/bodies/bodytuning.h"
+#include "game/foundation/testing/allocationcount.h"
 #include "game/foundation/random.h"
 #include "game/players/personality.h"
 #include "game/players/player.h"
@@ -387,6 +388,23 @@ TEST_F(BuildSelection, TheEconomyBuildKeepsTheContainerCostBack) {
     EXPECT_EQ(door->queue.size(), before + 1);
     // Once one is ordered, nothing more.
     EXPECT_FLOAT_EQ(me.fAIEconomyBuild(list, carrier, 900.0f, typeCount), 0.0f);
+}
+
+// The economy build walks the player's bases, ships, satellites and open
+// portals every tick: once the computer player's buffers have grown, a
+// tick that only keeps money back allocates nothing.
+TEST_F(BuildSelection, AnEconomyBuildThatKeepsMoneyBackAllocatesNothing) {
+    if (!bCountsAllocations) GTEST_SKIP() << "the sanitizer build keeps its own allocation functions";
+    BuildDesign container(38, 5, 0, 800.0f);
+    cssUnitType* list[] = {&container.type, nullptr};
+    for (int t = 0; t < 3; ++t) EXPECT_FLOAT_EQ(me.fAIEconomyBuild(list, carrier, 500.0f, typeCount), 800.0f);
+    int64_t allocations = 0;
+    {
+        AllocationCount count;
+        for (int t = 0; t < 100; ++t) me.fAIEconomyBuild(list, carrier, 500.0f, typeCount);
+        allocations = count.iCount();
+    }
+    EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

@@ -187,7 +187,8 @@ void cssPlayer::vUpdatePatrolRadius() {
     if (!ai || !prPersonality) return;
     const float e = fWorldExtent();
     ai->fPatrolRadius = e * prPersonality->fStartPatrolFactor;
-    for (cssBodyTransform* b : prBases.Snapshot())
+    std::vector<cssBodyTransform*> local;
+    for (cssBodyTransform* b : rAIWalk(&stcAIState::TickValues::patrolBases, prBases, local))
         if (bLivingBody(b) && b->iTransformType == TRANSFORMTYPE_ASTEROID)
             ai->fPatrolRadius += e * prPersonality->fBasePatrolFactor;
 

@@ -76,6 +76,13 @@ void PlayerBodyList::vSnapshotInto(std::vector<cssBodyTransform*>& out) const {
         if (cssBodyTransform* b = h.pGet()) out.push_back(b);
 }
 
+std::vector<cssBodyTransform*>& cssPlayer::rAIWalk(std::vector<cssBodyTransform*> stcAIState::TickValues::*buffer,
+                                                   const PlayerBodyList& list, std::vector<cssBodyTransform*>& local) {
+    std::vector<cssBodyTransform*>& out = prAIState ? prAIState->tick.*buffer : local;
+    list.vSnapshotInto(out);
+    return out;
+}
+
 // --- stcAIState ------------------------------------------------------------------------------
 
 void stcAIState::vGetAIPoint(D3DVECTOR& out, int i) const {

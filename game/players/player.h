@@ -163,6 +163,12 @@ struct stcAIState {
         std::vector<cssBodyTransform*> sightGroups;
         // The bodies the habitat search walks.
         std::vector<cssBodyTransform*> habitats;
+        // The build steps' walks and the patrol radius's.
+        std::vector<cssBodyTransform*> buildBases;
+        std::vector<cssBodyTransform*> buildWalk;
+        std::vector<cssBodyTransform*> buildPortals;
+        std::vector<cssBodyTransform*> upgradeBases;
+        std::vector<cssBodyTransform*> patrolBases;
     } tick;
 
     // Entry i (0..7) of the main-force locations; the zero vector outside.
@@ -466,6 +472,11 @@ public:
     bool bAddCapturedType(cssUnitType* type);
     bool bHasBuiltOrCaptured(const cssUnitType* type) const;
     int iCountScriptList() const { return static_cast<int>(prBuilt.size()); }
+    // A snapshot of `list` in that buffer of the computer player's tick
+    // values, kept from tick to tick (so a steady tick allocates nothing);
+    // in `local` for a player without a computer record.
+    std::vector<cssBodyTransform*>& rAIWalk(std::vector<cssBodyTransform*> stcAIState::TickValues::*buffer,
+                                             const PlayerBodyList& list, std::vector<cssBodyTransform*>& local);
 
     // --- Computer player: the planning tick (aitick.cpp) ------------------------------------
     // One tick of the computer player's planning (for a human player only
