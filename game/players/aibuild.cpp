@@ -19,6 +19,7 @@
 #include "game/foundation/random.h"
 #include "game/players/nearestbase.h"
 #include "game/players/personality.h"
+#include "game/players/aitick.h"
 #include "game/players/player.h"
 #include "game/players/playerservices.h"
 #include "game/players/playertable.h"
@@ -46,7 +47,6 @@ constexpr const char* kRoleNames[] = {"PATROL", "GUARD", "ATTACK", "SABOTEUR", "
 // Build roles.
 enum { ROLE_PATROL = 1, ROLE_GUARD, ROLE_ATTACK, ROLE_SABOTEUR, ROLE_STRIKE, ROLE_ARTIL, ROLE_TAUNT };
 
-int iBuildTypeOf(const cssUnitType* design) { return design && design->pFrame ? design->pFrame->iSpecType : -1; }
 int iBuildClassOf(const cssUnitType* design) { return design && design->pFrame ? design->pFrame->iType : -1; }
 
 bool bBuilderShip(const cssBodyTransform* b) {
@@ -80,7 +80,7 @@ void vQueueBuild(cssBodyTransform* builder, const cssUnitType* design, int playe
 }
 
 void vCountBuilt(int* typeCount, const cssUnitType* design) {
-    const int i = iBuildTypeOf(design) - kManPlanFirstType;
+    const int i = iAIDesignTypeId(design) - kManPlanFirstType;
     if (typeCount && i >= 0 && i < kBuildPlannedTypes) ++typeCount[i];
 }
 
@@ -109,7 +109,7 @@ void vForRaceDesigns(int race, Visit visit) {
 
 float cssPlayer::fAIDesignValue(const cssUnitType* design) {
     const stcAIState* ai = prAIState.get();
-    const int T = iBuildTypeOf(design);
+    const int T = iAIDesignTypeId(design);
     if (!ai || T < 0) return 1.0f;
     float g1 = 0.0f, g2 = 0.0f, g3 = 0.0f, g4 = 0.0f;
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
@@ -125,7 +125,7 @@ float cssPlayer::fAIDesignValue(const cssUnitType* design) {
             if (!enemy) continue;
             bool done = false;
             vForRaceDesigns(enemy->iRaceId, [&](const cssUnitType* d) {
-                if (done || iBuildTypeOf(d) != t) return;
+                if (done || iAIDesignTypeId(d) != t) return;
                 if (!bHasMissileCapacity(d)) {
                     g1 += static_cast<float>(c);
                     done = true;
@@ -154,7 +154,7 @@ float cssPlayer::fAIDesignValue(const cssUnitType* design) {
         if (!missiles) return d + 1.6f * c + 1.4f * b + 1.4f * a;
         float sum = 0.0f;
         vForRaceDesigns(iRaceId, [&](const cssUnitType* own) {
-            if (iBuildTypeOf(own) != T || !bHasMissileCapacity(own)) return;
+            if (iAIDesignTypeId(own) != T || !bHasMissileCapacity(own)) return;
             const int w = iFirstMissileWeapon(own);
             if (w == WEAPON_TORPEDO)
                 sum += c + b + a + 1.6f * d;
@@ -169,7 +169,7 @@ float cssPlayer::fAIDesignValue(const cssUnitType* design) {
 }
 
 int cssPlayer::iAIChooseRole(const cssUnitType* design) {
-    const int T = iBuildTypeOf(design);
+    const int T = iAIDesignTypeId(design);
     if (design && design->pFrame && design->pFrame->iSpecialKind == FRAME_SPECIAL_CLOAK &&
         iBuildClassOf(design) != SHIP_CAPITAL)
         return ROLE_STRIKE;
@@ -225,7 +225,7 @@ cssUnitType* cssPlayer::prAIDestructionProbe(cssUnitType* probe, float spendable
     const int L = iAIManpowerLevel();
     int k = kProbeTerms;
     for (int i = 0; i < listed && k > 0; ++i)
-        if (designs[i] != probe && bStillWanted(*ai, L, typeCount, iBuildTypeOf(designs[i]))) --k;
+        if (designs[i] != probe && bStillWanted(*ai, L, typeCount, iAIDesignTypeId(designs[i]))) --k;
     const float a = probe->fCost > 0.0f ? std::min(spendable / probe->fCost, static_cast<float>(kProbeTerms))
                                         : static_cast<float>(kProbeTerms);
     const int free = iGetFreeSupportUnits();
@@ -246,7 +246,7 @@ cssUnitType* cssPlayer::prAIChooseCombatDesign(cssUnitType* const* designs, cssB
     for (int i = 0; designs[i]; ++i) {
         cssUnitType* d = designs[i];
         if (!d->pFrame || !d->iBeBuilt) continue;
-        const int t = iBuildTypeOf(d);
+        const int t = iAIDesignTypeId(d);
         const int cls = iBuildClassOf(d);
         if (t == DESTRUCTION_PROBE) {
             if (builderShip || mine) continue;
@@ -264,7 +264,7 @@ cssUnitType* cssPlayer::prAIChooseCombatDesign(cssUnitType* const* designs, cssB
         if (kind == FRAME_SPECIAL_NONE) {
             pick = d;
         } else if ((kind == FRAME_SPECIAL_CLOAK || kind == FRAME_SPECIAL_JUMP) && d->fCost * 10.0f < spendable) {
-            if (!pick || pick->pFrame->iSpecialKind == FRAME_SPECIAL_NONE || iBuildTypeOf(pick) != t ||
+            if (!pick || pick->pFrame->iSpecialKind == FRAME_SPECIAL_NONE || iAIDesignTypeId(pick) != t ||
                 fGetRandomFloat(0.0f, 1.0f, "prAIChooseCombatDesign", __LINE__) < 0.5f)
                 pick = d;
         }
@@ -295,7 +295,7 @@ float cssPlayer::fAICombatBuild(cssUnitType* const* designs, cssBodyTransform* b
     cssUnitType* D = prAIChooseCombatDesign(designs, builder, spendable, typeCount);
     if (!D) return 0.0f;
     const int n = iBuildTeamMembers(*this);
-    const int role = iBuildTypeOf(D) == DESTRUCTION_PROBE ? kNoRole : iAIChooseRole(D);
+    const int role = iAIDesignTypeId(D) == DESTRUCTION_PROBE ? kNoRole : iAIChooseRole(D);
     const int free = iGetFreeSupportUnits();
     if (!(spendable > static_cast<float>(n) * prPersonality->fCombatBuildPadding + D->fCost) || free <= D->iSU)
         return 0.0f;
@@ -317,9 +317,9 @@ float cssPlayer::fAISatelliteBuild(cssUnitType* const* designs, cssBodyTransform
     cssUnitType* pick = nullptr;
     for (int i = 0; designs[i]; ++i) {
         cssUnitType* d = designs[i];
-        const int t = iBuildTypeOf(d);
+        const int t = iAIDesignTypeId(d);
         if (t < GUN_PLATFORM || t > MISSILE_PLATFORM) continue;
-        if (pick && t <= iBuildTypeOf(pick)) continue;
+        if (pick && t <= iAIDesignTypeId(pick)) continue;
         if (builder->pComputer) {
             const D3DVECTOR spot = cssBodyTransform::rGetFreeSpot2(builder, true);
             if (spot.x == 0.0f && spot.y == 0.0f && spot.z == 0.0f) continue;
@@ -345,10 +345,10 @@ float cssPlayer::fAISupportBuild(cssUnitType* const* designs, cssBodyTransform* 
         counted(SCIENCE_VESSEL) + counted(ADVANCED_SCIENCE_VESSEL) < wanted(SCIENCE_VESSEL) + wanted(ADVANCED_SCIENCE_VESSEL);
     for (int i = 0; designs[i]; ++i) {
         cssUnitType* d = designs[i];
-        const int t = iBuildTypeOf(d);
+        const int t = iAIDesignTypeId(d);
         if (!override && !bBuilderCanBuild(builder, d, iPlayerId)) continue;
         if ((t == SCIENCE_VESSEL || t == ADVANCED_SCIENCE_VESSEL) && scienceWanted &&
-            (!c1 || t > iBuildTypeOf(c1)))
+            (!c1 || t > iAIDesignTypeId(c1)))
             c1 = d;
         if (bIsTroopTransport(t)) c2 = d;
         if (t == BUILDER) c3 = d;
@@ -362,7 +362,7 @@ float cssPlayer::fAISupportBuild(cssUnitType* const* designs, cssBodyTransform* 
         spent += d->fCost;
     };
     if (c1 && counted(SCIENCE_VESSEL) < wanted(SCIENCE_VESSEL) && affordable(c1)) queue(c1);
-    if (c2 && counted(iBuildTypeOf(c2)) < wanted(iBuildTypeOf(c2)) && affordable(c2)) queue(c2);
+    if (c2 && counted(iAIDesignTypeId(c2)) < wanted(iAIDesignTypeId(c2)) && affordable(c2)) queue(c2);
     if (c3 && counted(BUILDER) < wanted(BUILDER) && typeCount[0] > kSupportBuildMinimum && affordable(c3)) queue(c3);
     return spent;
 }
@@ -381,9 +381,9 @@ float cssPlayer::fAIEconomyBuild(cssUnitType* const* designs, cssBodyTransform* 
     for (int i = 0; designs[i]; ++i) {
         cssUnitType* d = designs[i];
         if (!d->pFrame || !d->iBeBuilt) continue;
-        const int t = iBuildTypeOf(d);
+        const int t = iAIDesignTypeId(d);
         if (t == CONTAINER) A = d;
-        if (t >= CARGO1 && t <= CARGO3 && cargoCount < cargoWanted && (!B || t > iBuildTypeOf(B))) B = d;
+        if (t >= CARGO1 && t <= CARGO3 && cargoCount < cargoWanted && (!B || t > iAIDesignTypeId(B))) B = d;
     }
     std::vector<cssBodyTransform*> localBases, localWalk;
     const std::vector<cssBodyTransform*>& bases = rAIWalk(&stcAIState::TickValues::buildBases, prBases, localBases);
@@ -410,7 +410,7 @@ float cssPlayer::fAIEconomyBuild(cssUnitType* const* designs, cssBodyTransform* 
         const cssBody* body = b->pBodyOrNull();
         if (!body || !body->pDoor) return;
         for (BuildOrder& order : body->pDoor->queue)
-            if (iBuildTypeOf(cssBuildQueue::pUnitTypeOf(order)) == CONTAINER) ++containers;
+            if (iAIDesignTypeId(cssBuildQueue::pUnitTypeOf(order)) == CONTAINER) ++containers;
     };
     for (cssBodyTransform* s : rAIWalk(&stcAIState::TickValues::buildWalk, prShips, localWalk)) {
         if (!bLivingBody(s)) continue;
@@ -483,7 +483,7 @@ float cssPlayer::fAIUpgradeSelection(float spendable, int* typeCount) {
             cssUnitType* list[101] = {};
             const int n = iListBuildableDesigns(list, 101, 0, -1);
             for (int i = 0; i < n; ++i) {
-                const int t = iBuildTypeOf(list[i]);
+                const int t = iAIDesignTypeId(list[i]);
                 if (t < SHIPYARD || t > SHIPYARD3) continue;
                 if (spendable <= 2.0f * list[i]->fCost || iGetFreeSupportUnits() <= list[i]->iSU) return -1.0f;
                 // One builder ship replaces the lost one.

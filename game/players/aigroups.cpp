@@ -33,8 +33,6 @@ constexpr float kNavScatter = 2000.0f;
 
 stcAIOrder* pGroupOrder(cssBodyTransform* b) { return b && b->pComputer ? b->pComputer->pAIOrder.get() : nullptr; }
 
-bool bGroupArmed(const cssBodyTransform* b) { return b && b->pWeapon && b->pWeapon->iWeaponCount() > 0; }
-
 // Idle, or heading for a navigation point (itself or its formation).
 bool bIdleOrNavigating(cssBodyTransform* b) {
     if (cssBodyTransform::bIsFree(b)) return true;
@@ -47,13 +45,6 @@ bool bIdleOrNavigating(cssBodyTransform* b) {
         return fh && fh->iType == MISSION_REACHNAVPOINT;
     }
     return false;
-}
-
-// The presence flags of a body as the groups test them.
-bool bGroupPresent(cssBodyTransform* b) {
-    if (!bLivingBody(b) || !b->iInWorld || !b->IsCollidable) return false;
-    const cssBody* body = b->pBodyOrNull();
-    return !body || body->bIsVisibleInScenario != 0;
 }
 
 // The units waiting at a builder: parked in a portal's interior, or in the
@@ -110,7 +101,7 @@ void cssPlayer::vAIFormGroups(cssBodyTransform* builder) {
             case kRoleAttack:
                 u->pComputer->iDoctrine = 1;
                 o->iAction = kAIMainForce;
-                if (!portal && !ai->prMainForceLeader.pGet() && bGroupArmed(u)) ai->prMainForceLeader.vSet(u);
+                if (!portal && !ai->prMainForceLeader.pGet() && bAIArmed(u)) ai->prMainForceLeader.vSet(u);
                 break;
             case kRoleStrike:
                 u->pComputer->iDoctrine = 1;
@@ -263,7 +254,7 @@ void cssPlayer::vAIMainForceAttack() {
     D3DVECTOR attack = from + offset;
     Players_Services().vGetWorldBodies(ai->tick.world);
     for (cssBodyTransform* b : ai->tick.world) {
-        if (!bGroupPresent(b) || b->fRadiusMax < 1000.0f) continue;
+        if (!bAIPresentInPlay(b) || b->fRadiusMax < 1000.0f) continue;
         if (SquareMagnitude(attack - b->TranslationVector) < b->fRadiusMax * b->fRadiusMax) {
             offset = offset * ((2.0f * b->fRadiusMax + kAttackStep) / kAttackStep);
             attack = from + offset;
@@ -366,7 +357,7 @@ void cssPlayer::vAITaunt() {
         p->prShips.vSnapshotInto(walk);
         int sum = 0;
         for (cssBodyTransform* s : walk)
-            if (bGroupPresent(s)) sum += iThreatValue(s->pUnitType);
+            if (bAIPresentInPlay(s)) sum += iThreatValue(s->pUnitType);
         if (sum == 0) continue;
         if (static_cast<float>(sum) / static_cast<float>(own) > prPersonality->fTauntFactor) continue;
         if (!victim || sum < victimStrength) {
@@ -514,7 +505,7 @@ cssBodyTransform* cssPlayer::prPickGuardTarget() {
         return bLivingBody(b) && b->iTransformType != TRANSFORMTYPE_SATELLITE && !bIsGuarded(b) && inside(b);
     };
     auto candidateShip = [&](cssBodyTransform* s) {
-        return bLivingBody(s) && !bGroupArmed(s) && !bIsGuarded(s) && inside(s);
+        return bLivingBody(s) && !bAIArmed(s) && !bIsGuarded(s) && inside(s);
     };
     int total = 0;
     for (cssBodyTransform* b : bases) {

@@ -49,16 +49,12 @@ const char* const kAIOrderKindNames[] = {
 
 stcAIOrder* pTickOrder(cssBodyTransform* b) { return b && b->pComputer ? b->pComputer->pAIOrder.get() : nullptr; }
 
-bool bTickArmed(const cssBodyTransform* b) { return b->pWeapon && b->pWeapon->iWeaponCount() > 0; }
-
 bool bFullyBuilt(const cssBodyTransform* b) { return !b->pComputer || b->pComputer->fUpgradeProgress >= 1.0f; }
 
 cssBodyDoor* pTickDoor(cssBodyTransform* b) {
     cssBody* body = b ? b->pBodyOrNull() : nullptr;
     return body ? body->pDoor : nullptr;
 }
-
-int iDesignTypeId(const cssUnitType* t) { return t && t->pFrame ? t->pFrame->iSpecType : -1; }
 
 // The slot of a unit type id in the tick's type counts; -1 outside 49..97.
 int iTypeSlot(int typeId) {
@@ -85,13 +81,6 @@ bool bAdopts(cssBodyTransform* b) {
     return true;
 }
 
-// The presence flags of a body: in the world, shown and collidable.
-bool bPresentInPlay(cssBodyTransform* b) {
-    if (!bLivingBody(b) || !b->iInWorld || !b->IsCollidable) return false;
-    const cssBody* body = b->pBodyOrNull();
-    return !body || body->bIsVisibleInScenario != 0;
-}
-
 // Whether an item of the tree is still to be researched (researchable, not
 // done) and passes the test.
 template <class Test>
@@ -104,6 +93,16 @@ bool bAnyResearchLeft(const cssNode* tree, Test&& test) {
 }
 
 }  // namespace
+
+int iAIDesignTypeId(const cssUnitType* design) { return design && design->pFrame ? design->pFrame->iSpecType : -1; }
+
+bool bAIArmed(const cssBodyTransform* b) { return b && b->pWeapon && b->pWeapon->iWeaponCount() > 0; }
+
+bool bAIPresentInPlay(cssBodyTransform* b) {
+    if (!bLivingBody(b) || !b->iInWorld || !b->IsCollidable) return false;
+    const cssBody* body = b->pBodyOrNull();
+    return !body || body->bIsVisibleInScenario != 0;
+}
 
 const char* pAIOrderKindName(int kind) {
     return kind >= 0 && kind <= kAIMiningSupport ? kAIOrderKindNames[kind] : "";
@@ -172,7 +171,7 @@ void cssPlayer::vAIComputeGatherPoints(cssBodyTransform* builder) {
     std::vector<cssBodyTransform*>& world = ai->tick.world;
     Players_Services().vGetWorldBodies(world);
     for (cssBodyTransform* b : world) {
-        if (!bPresentInPlay(b)) continue;
+        if (!bAIPresentInPlay(b)) continue;
         const float reach = 1.5f * b->fRadiusMax;
         if (SquareMagnitude(inward - b->TranslationVector) <= reach * reach) {
             outward = true;
@@ -393,7 +392,7 @@ void cssPlayer::vAITick() {
         float best = 10000000.0f;
         for (cssBodyTransform* s : tv.ships) {
             const stcAIOrder* order = pTickOrder(s);
-            if (!bLivingBody(s) || !order || order->iTypeBuilt != kRoleAttack || !bTickArmed(s)) continue;
+            if (!bLivingBody(s) || !order || order->iTypeBuilt != kRoleAttack || !bAIArmed(s)) continue;
             const float d2 = SquareMagnitude(s->TranslationVector - old->TranslationVector);
             if (d2 < best) {
                 best = d2;
@@ -453,7 +452,7 @@ void cssPlayer::vAITick() {
                 s->pComputer->iDoctrine = 1;
                 order.iAction = kAIMainForce;
                 order.iTypeBuilt = kRoleAttack;
-                if (!ai->prMainForceLeader.pGet() && bTickArmed(s)) ai->prMainForceLeader.vSet(s);
+                if (!ai->prMainForceLeader.pGet() && bAIArmed(s)) ai->prMainForceLeader.vSet(s);
             }
         }
         if (!special) {
@@ -477,7 +476,7 @@ void cssPlayer::vAITick() {
                 order.iAction = kAIMainForce;
                 order.iTypeBuilt = kRoleAttack;
                 cssBodyTransform* first = f->pGetMemberAt(0);
-                if (!ai->prMainForceLeader.pGet() && first && bTickArmed(first))
+                if (!ai->prMainForceLeader.pGet() && first && bAIArmed(first))
                     ai->prMainForceLeader.vSet(first);
             }
         }
@@ -494,7 +493,7 @@ void cssPlayer::vAITick() {
         cssBodyDoor* door = pTickDoor(b);
         if (!door) return;
         for (BuildOrder& order : door->queue) {
-            const int slot = iTypeSlot(iDesignTypeId(cssBuildQueue::pUnitTypeOf(order)));
+            const int slot = iTypeSlot(iAIDesignTypeId(cssBuildQueue::pUnitTypeOf(order)));
             if (slot >= 0) ++tv.aiTypeCount[slot];
             CountQueuedRoles(order, tv.aiRoleCounters);
         }

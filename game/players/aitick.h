@@ -7,6 +7,7 @@
 #include "game/foundation/dxmath.h"
 
 class cssBodyTransform;
+class cssUnitType;
 struct BuildOrder;
 
 // The role a combat unit is built for (its AI order's iTypeBuilt, and the
@@ -46,6 +47,13 @@ enum eAIOrderKind : int {
     kAIGuardPickup = 19,
     kAIMiningSupport = 20,
 };
+
+// What the planning steps test of designs and bodies: the unit type id of
+// a design's frame record (-1 without one); a body carrying a weapon; a
+// living body in the world, collidable and shown by the scenario.
+int iAIDesignTypeId(const cssUnitType* design);
+bool bAIArmed(const cssBodyTransform* b);
+bool bAIPresentInPlay(cssBodyTransform* b);
 
 // The name the interface shows for an order kind ("NONE" .. "MINING
 // SUPPORT"); "" outside 0..20.
