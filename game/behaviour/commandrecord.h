@@ -40,3 +40,12 @@ inline bool bReadBodyReference(cssStream& s, const char* label, cssBodyTransform
     *out = pFindBodyByReference(r);
     return true;
 }
+
+// A counted handle of a command saved as a body reference after its label,
+// and held again on loading: HandleReference<C, &C::m_Move>("  move : ").
+template <class C, cssHandle<cssWorldTransform> C::*H>
+qel::RecordField<C> HandleReference(const char* label, unsigned flags = 0) {
+    return qel::value<C, cssObjectRef>(
+        label, [](const C& c) { return BodyReference(dynamic_cast<cssBodyTransform*>((c.*H).pGet())); },
+        [](C& c, const cssObjectRef& ref) { (c.*H).vSet(pFindBodyByReference(ref)); }, flags);
+}

@@ -30,6 +30,7 @@
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/missiontypes.h"
+#include "game/behaviour/workcommands.h"
 #include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
 #include "game/tables/records.h"
@@ -645,7 +646,7 @@ bool bBuild(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransf
             if (n > 0) vRecipeNew(o, pRecipeFollow(t1, RecipePathPoints(*way, 0, n - 1), 0, body));
         }
     }
-    vRecipeNew(o, pRecipePending(COMMAND_BUILD, t1));
+    vRecipeNew(o, new cssCommandBuild(COMMAND_BUILD, t1));
     return true;
 }
 

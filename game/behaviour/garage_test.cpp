@@ -529,13 +529,18 @@ TEST(RetirePlan, WithFastDockingTheUnitDocksInTheBaysBeforeItIsDismantled) {
     EXPECT_NE(dynamic_cast<cssCommandFastDock*>(s->prFindCommand(COMMAND_FAST_DOCK)), nullptr);
     for (int t = 0; t < 3000 && !bays->bIsDocked(s); ++t) w.world.vTick();
     ASSERT_TRUE(bays->bIsDocked(s));
-    for (int t = 0; t < 5; ++t) w.world.vTick();
-    // Docked, the unit goes on to its dismantling (still in the bays).
+    // Docked, the unit goes on to its dismantling (still in the bays) and is
+    // taken apart: it leaves play.
+    w.world.vTick();
     EXPECT_EQ(s->prFindCommand(COMMAND_FAST_DOCK), nullptr);
     ASSERT_GT(s->iMissionCount(), 0);
     EXPECT_EQ(s->pGetMission(0)->iType, MISSION_RETIRE);
     EXPECT_STREQ(s->pGetCurrentOrderName(), "ORDER_DISMANTLE");
     EXPECT_TRUE(bays->bIsDocked(s));
+    cssHandle<cssBodyTransform> unit;
+    unit.vSet(s);
+    for (int t = 0; t < 5 && unit.pGet(); ++t) w.world.vTick();
+    EXPECT_EQ(unit.pGet(), nullptr);
 }
 
 }  // namespace

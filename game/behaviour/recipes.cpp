@@ -8,12 +8,14 @@
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/defendcommands.h"
+#include "game/behaviour/escortcommands.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/request.h"
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
+#include "game/behaviour/workcommands.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/doors.h"
@@ -243,14 +245,15 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
                                                                               : COMMAND_ORBIT_POSsnap_FACEsnap,
                                         t1, t2, a3.pOrbit(), body));
             break;
-        case ORDER_WAITON_ALIAS: vNew(o, Pending(COMMAND_WAITON_ALIAS, t3)); break;
+        // The awaited alias is a door of a body: the body first, the door's number third.
+        case ORDER_WAITON_ALIAS: vNew(o, new cssCommandWait(COMMAND_WAITON_ALIAS, t1, a3.iValue(-1))); break;
         case ORDER_WAITON_FRAME: vNew(o, new cssCommandWait(COMMAND_WAITON_FRAME, a3.iValue(0))); break;
-        case ORDER_WAITFOR_SECONDS: vNew(o, Pending(COMMAND_WAITFOR_SECONDS, t3)); break;
-        case ORDER_WAITON_ENEMY: vNew(o, Pending(COMMAND_WAITON_ENEMY, t3)); break;
+        case ORDER_WAITFOR_SECONDS: vNew(o, new cssCommandWait(COMMAND_WAITFOR_SECONDS, a3.iValue(0))); break;
+        case ORDER_WAITON_ENEMY: vNew(o, new cssCommandWait(COMMAND_WAITON_ENEMY, nullptr, -1)); break;
         case ORDER_WAITON_EXIT: vNew(o, new cssCommandWait(COMMAND_WAITON_EXIT, t1, a3.iValue(-1))); break;
         case ORDER_WAITON_HARVESTER:
             vNew(o, Move(COMMAND_REACH, t1, t2, body));
-            vJoin(o, Op(Pending(COMMAND_WAITON_HARVESTER, nullptr, t3, t1), 2));
+            vJoin(o, Op(new cssCommandWait(COMMAND_WAITON_HARVESTER, t1, a3.iValue(-1)), 2));
             break;
         case ORDER_REQUEST_UVANIM:
             // A door animation of a carrier given as the first target (door and direction in the third).
@@ -363,7 +366,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             break;
         }
         case ORDER_DEFEND: vNew(o, new cssCommandDefend(COMMAND_DEFEND, dynamic_cast<cssBodyTransform*>(body))); break;
-        case ORDER_ESCORT: vNew(o, Pending(COMMAND_ESCORT, t1)); break;
+        case ORDER_ESCORT: vNew(o, new cssCommandEscort(COMMAND_ESCORT, t1, body)); break;
         case ORDER_DEPLOYING: vNew(o, Pending(COMMAND_DEPLOYING, t3)); break;
         case ORDER_DEPLOYMINES:
         case ORDER_MINESWEEP: vMineRecipe(o, t1, t2, lim, body); break;
@@ -372,10 +375,8 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
                                     : Move(COMMAND_REACH, t1, t2, body, lim));
             vNew(o, Pending(COMMAND_DEPLOY_SATELLITE, t1 && !bIsNavPoint(t1) ? t1 : nullptr));
             break;
-        case ORDER_TOW: vNew(o, Pending(COMMAND_TOW, t1, nullptr, t3)); break;
-        case ORDER_REQUEST_TOW_RETIRE:
-            vNew(o, Pending(COMMAND_REQUEST_TOW_RETIRE, t1));
-            break;
+        case ORDER_TOW: vNew(o, new cssCommandTow(COMMAND_TOW, t1, body, a3.iValue(0))); break;
+        case ORDER_REQUEST_TOW_RETIRE: vNew(o, new cssCommandRequestTowRetire(COMMAND_REQUEST_TOW_RETIRE, t1)); break;
         case ORDER_REPAIR:
             vNew(o, Move(COMMAND_REACH, t1, t2, nullptr));
             vNew(o, Move(COMMAND_REACH, t1, t2, nullptr));
@@ -387,11 +388,9 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_DROP_OFF_ARTIFACT:
             vNew(o, Pending(COMMAND_DROP_OFF_ARTIFACT, t1));
             break;
-        case ORDER_DISMANTLE: vNew(o, Pending(COMMAND_DISMANTLE, body)); break;
-        case ORDER_DISMANTLE_RESEARCH:
-            vNew(o, Pending(COMMAND_DISMANTLE_RESEARCH, body));
-            break;
-        case ORDER_INCORPORATE: vNew(o, Pending(COMMAND_INCORPORATE, body)); break;
+        case ORDER_DISMANTLE: vNew(o, new cssCommandDismantle(COMMAND_DISMANTLE)); break;
+        case ORDER_DISMANTLE_RESEARCH: vNew(o, new cssCommandDismantle(COMMAND_DISMANTLE_RESEARCH)); break;
+        case ORDER_INCORPORATE: vNew(o, new cssCommandIncorporate(COMMAND_INCORPORATE)); break;
         case ORDER_JUMP: vNew(o, Pending(COMMAND_OPEN_PORTAL, t1, t2, t3)); break;
         case ORDER_SET_POSITION: vNew(o, Pending(COMMAND_SET_POSITION, t3)); break;
         case ORDER_CAMERA_TRACK: vNew(o, Pending(COMMAND_CAMERA_TRACK)); break;

@@ -16,6 +16,8 @@
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/recipes_test_support.h"
 #include "game/behaviour/dockcommands.h"
+#include "game/behaviour/escortcommands.h"
+#include "game/behaviour/workcommands.h"
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
@@ -71,13 +73,13 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p1 op1 t=A f=B",
     /* 30 ORDER_BELONG_POSsnap_FACEsnap */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p1 op1 t=A f=B",
-    /* 31 ORDER_WAITON_ALIAS */ "cssCommandWait COMMAND_WAITON_ALIAS p0 op1 (-,-,-)",
+    /* 31 ORDER_WAITON_ALIAS */ "cssCommandWait COMMAND_WAITON_ALIAS p0 op1 t=A d=-1 n=0",
     /* 32 ORDER_WAITON_FRAME */ "cssCommandWait COMMAND_WAITON_FRAME p0 op1 t=- d=-1 n=0",
-    /* 33 ORDER_WAITFOR_SECONDS */ "cssCommandWait COMMAND_WAITFOR_SECONDS p0 op1 (-,-,-)",
-    /* 34 ORDER_WAITON_ENEMY */ "cssCommandWait COMMAND_WAITON_ENEMY p0 op1 (-,-,-)",
+    /* 33 ORDER_WAITFOR_SECONDS */ "cssCommandWait COMMAND_WAITFOR_SECONDS p0 op1 t=- d=-1 n=0",
+    /* 34 ORDER_WAITON_ENEMY */ "cssCommandWait COMMAND_WAITON_ENEMY p0 op1 t=- d=-1 n=0",
     /* 35 ORDER_WAITON_EXIT */ "cssCommandWait COMMAND_WAITON_EXIT p0 op1 t=A d=-1 n=0",
     /* 36 ORDER_WAITON_HARVESTER */
-    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandWait COMMAND_WAITON_HARVESTER p0 op2 (-,-,A)",
+    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandWait COMMAND_WAITON_HARVESTER p0 op2 t=A d=-1 n=0",
     /* 37 ORDER_REQUEST_UVANIM */ "cssCommandRequest COMMAND_REQUEST_UVANIM p0 op1 t=A d=0 s=0",
     /* 38 ORDER_REQUEST_POWER */ "cssCommandRequest COMMAND_REQUEST_POWER p0 op1 t=- d=1 s=1",
     /* 39 ORDER_REQUEST_IMPULSE */ "cssCommandRequest COMMAND_REQUEST_IMPULSE p0 op1 t=- d=1 s=-1",
@@ -111,7 +113,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 63 ORDER_WEAPONATTACK */ "",  // the fixture ship has no weapon mount
     /* 64 ORDER_WEAPONRESET */ "",  // the fixture ship has no weapon mount
     /* 65 ORDER_DEFEND */ "cssCommandDefend COMMAND_DEFEND p0 op1 d=S",
-    /* 66 ORDER_ESCORT */ "cssCommandEscort COMMAND_ESCORT p0 op1 (A,-,-)",
+    /* 66 ORDER_ESCORT */ "cssCommandEscort COMMAND_ESCORT p0 op1 (A,S,-)",
     /* 67 ORDER_DEPLOYING */ "cssCommandDeploy COMMAND_DEPLOYING p0 op1 (-,-,-)",
     /* 68 ORDER_REATTACH */ "cssCommandNone COMMAND_NONE p0 op1",
     /* 69 ORDER_DEPLOYMINES */
@@ -122,7 +124,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     "cssCommandOrbit COMMAND_ORBIT p1 op1 t=A f=A",
     /* 71 ORDER_DEPLOY_SATELLITE */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeploySatellite COMMAND_DEPLOY_SATELLITE p1 op1 (A,-,-)",
-    /* 72 ORDER_TOW */ "cssCommandTow COMMAND_TOW p0 op1 (A,-,-)",
+    /* 72 ORDER_TOW */ "cssCommandTow COMMAND_TOW p0 op1 (A,S,-)",
     /* 73 ORDER_REQUEST_TOW_RETIRE */ "cssCommandRequestTowRetire COMMAND_REQUEST_TOW_RETIRE p0 op1 (A,-,-)",
     /* 74 ORDER_STEAL */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeployCommando COMMAND_DEPLOY_COMMANDO p1 op1 (A,-,-)",
     /* 75 ORDER_REPAIR */
@@ -133,9 +135,9 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 78 ORDER_EXTRACT_ARTIFACT */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeployCommando COMMAND_DEPLOY_COMMANDO p1 op1 (A,-,-)",
     /* 79 ORDER_DROP_OFF_ARTIFACT */ "cssCommandDropOffArtifact COMMAND_DROP_OFF_ARTIFACT p0 op1 (A,-,-)",
     /* 80 ORDER_BUILD */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandBuild COMMAND_BUILD p1 op1 (A,-,-)",
-    /* 81 ORDER_DISMANTLE */ "cssCommandDismantle COMMAND_DISMANTLE p0 op1 (S,-,-)",
-    /* 82 ORDER_DISMANTLE_RESEARCH */ "cssCommandDismantle COMMAND_DISMANTLE_RESEARCH p0 op1 (S,-,-)",
-    /* 83 ORDER_INCORPORATE */ "cssCommandIncorporate COMMAND_INCORPORATE p0 op1 (S,-,-)",
+    /* 81 ORDER_DISMANTLE */ "cssCommandDismantle COMMAND_DISMANTLE p0 op1",
+    /* 82 ORDER_DISMANTLE_RESEARCH */ "cssCommandDismantle COMMAND_DISMANTLE_RESEARCH p0 op1",
+    /* 83 ORDER_INCORPORATE */ "cssCommandIncorporate COMMAND_INCORPORATE p0 op1",
     /* 84 ORDER_JUMP */ "cssCommandOpenPortal COMMAND_OPEN_PORTAL p0 op1 (A,B,-)",
     /* 85 ORDER_SET_POSITION */ "cssCommandSetPosition COMMAND_SET_POSITION p0 op1 (-,-,-)",
     /* 86 ORDER_CAMERA_TRACK */ "cssCommandCameraTrack COMMAND_CAMERA_TRACK p0 op1 (-,-,-)",
@@ -218,6 +220,22 @@ protected:
         } else if (const auto* w = dynamic_cast<const cssCommandWait*>(&c)) {
             cls = "cssCommandWait";
             detail = " t=" + Name(w->prGetTarget()) + " d=" + std::to_string(w->iDoorId) + " n=" + std::to_string(w->iNumberOfFrames);
+        } else if (const auto* e = dynamic_cast<const cssCommandEscort*>(&c)) {
+            cls = "cssCommandEscort";
+            detail = " (" + Name(e->prGetTarget()) + "," + Name(e->pGetUnit()) + ",-)";
+        } else if (const auto* t = dynamic_cast<const cssCommandTow*>(&c)) {
+            cls = "cssCommandTow";
+            detail = " (" + Name(t->prGetTarget()) + "," + Name(t->pGetUnit()) + ",-)";
+        } else if (const auto* r = dynamic_cast<const cssCommandRequestTowRetire*>(&c)) {
+            cls = "cssCommandRequestTowRetire";
+            detail = " (" + Name(r->prGetTarget()) + ",-,-)";
+        } else if (const auto* b = dynamic_cast<const cssCommandBuild*>(&c)) {
+            cls = "cssCommandBuild";
+            detail = " (" + Name(b->prGetTarget()) + ",-,-)";
+        } else if (dynamic_cast<const cssCommandDismantle*>(&c)) {
+            cls = "cssCommandDismantle";
+        } else if (dynamic_cast<const cssCommandIncorporate*>(&c)) {
+            cls = "cssCommandIncorporate";
         } else if (const auto* p = dynamic_cast<const cssCommandPending*>(&c)) {
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +
@@ -436,11 +454,11 @@ TEST_F(Recipes, AcknowledgementsByUnitClass) {
 }
 
 TEST_F(Recipes, PendingCommandsNeverFinishAndRefuseToBeSaved) {
-    S->prGiveMission(MISSION_ESCORT, A, B);
-    cssCommand* c = S->prFindCommand(COMMAND_ESCORT);
+    S->prGiveMission(MISSION_JUMP, A, B);
+    cssCommand* c = S->prFindCommand(COMMAND_OPEN_PORTAL);
     ASSERT_NE(c, nullptr);
     for (int t = 0; t < 5; ++t) world.vTick();
-    EXPECT_EQ(S->prFindCommand(COMMAND_ESCORT), c);
+    EXPECT_EQ(S->prFindCommand(COMMAND_OPEN_PORTAL), c);
     EXPECT_TRUE(c->bRefersTo(A));
     cssStream s(1024);
     s.bOpen(0, nullptr, STREAM_SEPARATORS);
@@ -448,7 +466,7 @@ TEST_F(Recipes, PendingCommandsNeverFinishAndRefuseToBeSaved) {
     S->vSaveMissions(s);
     EXPECT_TRUE(s.bFailed());
     EXPECT_GT(iBehaviourReportCount(), reports);
-    EXPECT_NE(std::string(pcLastBehaviourReport()).find("cssCommandEscort"), std::string::npos);
+    EXPECT_NE(std::string(pcLastBehaviourReport()).find("cssCommandOpenPortal"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/behaviour/commandrecord.h"
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/dockcommands.h"
+#include "game/behaviour/escortcommands.h"
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/glide.h"
@@ -17,6 +18,7 @@
 #include "game/behaviour/request.h"
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
+#include "game/behaviour/workcommands.h"
 #include "game/behaviour/weaponcommands.h"
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/formation.h"
@@ -81,8 +83,14 @@ private:
         QEL_COMMANDS(cssCommandCloak, -1, COMMAND_CLOAK);
         for (int32_t t = COMMAND_REQUEST_UVANIM; t <= COMMAND_REQUEST_HARVEST_DROP_OFF_RESOURCES; ++t)
             QEL_COMMANDS(cssCommandRequest, POOL_COMMAND_REQUEST, t);
-        // The waits the docking takes and the frame wait of the resource runs.
-        QEL_COMMANDS(cssCommandWait, -1, COMMAND_WAITON_EXIT, COMMAND_WAITON_ALIAS, COMMAND_WAITON_FRAME);
+        QEL_COMMANDS(cssCommandWait, POOL_COMMAND_WAIT, COMMAND_WAITON_EXIT, COMMAND_WAITON_ALIAS, COMMAND_WAITON_FRAME,
+                     COMMAND_WAITFOR_SECONDS, COMMAND_WAITON_ENEMY, COMMAND_WAITON_HARVESTER);
+        QEL_COMMANDS(cssCommandEscort, -1, COMMAND_ESCORT);
+        QEL_COMMANDS(cssCommandTow, -1, COMMAND_TOW);
+        QEL_COMMANDS(cssCommandRequestTowRetire, -1, COMMAND_REQUEST_TOW_RETIRE);
+        QEL_COMMANDS(cssCommandBuild, -1, COMMAND_BUILD);
+        QEL_COMMANDS(cssCommandDismantle, -1, COMMAND_DISMANTLE, COMMAND_DISMANTLE_RESEARCH);
+        QEL_COMMANDS(cssCommandIncorporate, -1, COMMAND_INCORPORATE);
         QEL_COMMANDS(cssCommandFastFollow, POOL_COMMAND_FAST_FOLLOW, COMMAND_FAST_FOLLOW);
         QEL_COMMANDS(cssCommandFastDock, POOL_COMMAND_FAST_DOCK, COMMAND_FAST_DOCK);
         QEL_COMMANDS(cssCommandFastUndock, POOL_COMMAND_FAST_UNDOCK, COMMAND_FAST_UNDOCK);
@@ -90,26 +98,19 @@ private:
 
         // The classes still to come: the recipes make them as pending
         // commands, which refuse to be saved; a saved one is refused.
-        vPlaceholders("cssCommandWait", {COMMAND_WAITFOR_SECONDS, COMMAND_WAITON_ENEMY, COMMAND_WAITON_HARVESTER});
         vPlaceholders("cssCommandPickUpResources", {COMMAND_PICK_UP_RESOURCES});
         vPlaceholders("cssCommandDropOffResources", {COMMAND_DROP_OFF_RESOURCES});
         vPlaceholders("cssCommandCameraSet", {COMMAND_CAMERA_SET});
         vPlaceholders("cssCommandScan", {COMMAND_SCAN});
-        vPlaceholders("cssCommandEscort", {COMMAND_ESCORT});
         vPlaceholders("cssCommandDeploy", {COMMAND_DEPLOYING});
         vPlaceholders("cssCommandDeployMines", {COMMAND_DEPLOYMINES});
         vPlaceholders("cssCommandMinesweep", {COMMAND_MINESWEEP});
         vPlaceholders("cssCommandDeployCommando", {COMMAND_DEPLOY_COMMANDO});
         vPlaceholders("cssCommandDeploySatellite", {COMMAND_DEPLOY_SATELLITE});
-        vPlaceholders("cssCommandTow", {COMMAND_TOW});
-        vPlaceholders("cssCommandRequestTowRetire", {COMMAND_REQUEST_TOW_RETIRE});
         vPlaceholders("cssCommandExtractArtifact", {COMMAND_EXTRACT_ARTIFACT});
         vPlaceholders("cssCommandDropOffArtifact", {COMMAND_DROP_OFF_ARTIFACT});
-        vPlaceholders("cssCommandBuild", {COMMAND_BUILD});
         vPlaceholders("cssCommandRepair", {COMMAND_REPAIR});
         vPlaceholders("cssCommandSteal", {COMMAND_STEAL});
-        vPlaceholders("cssCommandDismantle", {COMMAND_DISMANTLE, COMMAND_DISMANTLE_RESEARCH});
-        vPlaceholders("cssCommandIncorporate", {COMMAND_INCORPORATE});
         vPlaceholders("cssCommandOpenPortal", {COMMAND_OPEN_PORTAL});
         vPlaceholders("cssCommandSetPosition", {COMMAND_SET_POSITION});
         vPlaceholders("cssCommandCameraTrack", {COMMAND_CAMERA_TRACK});

@@ -83,13 +83,11 @@ protected:
 // The command types whose classes are placeholders that refuse to be saved.
 bool bPlaceholderCommand(int type) {
     switch (type) {
-        case COMMAND_WAITON_ALIAS: case COMMAND_WAITFOR_SECONDS: case COMMAND_WAITON_ENEMY:
-        case COMMAND_WAITON_HARVESTER: case COMMAND_PICK_UP_RESOURCES: case COMMAND_DROP_OFF_RESOURCES:
-        case COMMAND_CAMERA_SET: case COMMAND_SCAN: case COMMAND_ESCORT: case COMMAND_DEPLOYING:
-        case COMMAND_DEPLOYMINES: case COMMAND_MINESWEEP: case COMMAND_DEPLOY_SATELLITE: case COMMAND_TOW:
-        case COMMAND_REQUEST_TOW_RETIRE: case COMMAND_DEPLOY_COMMANDO: case COMMAND_REPAIR:
-        case COMMAND_DROP_OFF_ARTIFACT: case COMMAND_BUILD: case COMMAND_DISMANTLE: case COMMAND_DISMANTLE_RESEARCH:
-        case COMMAND_INCORPORATE: case COMMAND_OPEN_PORTAL: case COMMAND_SET_POSITION: case COMMAND_CAMERA_TRACK:
+        case COMMAND_PICK_UP_RESOURCES: case COMMAND_DROP_OFF_RESOURCES:
+        case COMMAND_CAMERA_SET: case COMMAND_SCAN: case COMMAND_DEPLOYING:
+        case COMMAND_DEPLOYMINES: case COMMAND_MINESWEEP: case COMMAND_DEPLOY_SATELLITE:
+        case COMMAND_DEPLOY_COMMANDO: case COMMAND_REPAIR:
+        case COMMAND_DROP_OFF_ARTIFACT: case COMMAND_OPEN_PORTAL: case COMMAND_SET_POSITION: case COMMAND_CAMERA_TRACK:
         case COMMAND_CAMERA_ORBIT:
             return true;
         default: return false;
@@ -225,21 +223,19 @@ TEST_F(RegistryRows, ThePlaceholderAndClasslessTypesAreListedAsSuch) {
     for (int t = 0; t < MISSION_TYPE_COUNT; ++t)
         if (pMissionRow(t)->eRecord == SavedRecord::Shared) shared += std::string(pcMissionName(t)) + " ";
     EXPECT_EQ(placeholders,
-              "COMMAND_WAITFOR_SECONDS COMMAND_WAITON_ENEMY COMMAND_WAITON_HARVESTER COMMAND_PICK_UP_RESOURCES "
-              "COMMAND_DROP_OFF_RESOURCES COMMAND_CAMERA_SET COMMAND_ESCORT COMMAND_DEPLOYING COMMAND_DEPLOYMINES "
-              "COMMAND_MINESWEEP COMMAND_DEPLOY_COMMANDO COMMAND_DEPLOY_SATELLITE COMMAND_TOW "
-              "COMMAND_REQUEST_TOW_RETIRE COMMAND_EXTRACT_ARTIFACT COMMAND_DROP_OFF_ARTIFACT COMMAND_BUILD "
-              "COMMAND_REPAIR COMMAND_STEAL COMMAND_DISMANTLE COMMAND_DISMANTLE_RESEARCH COMMAND_INCORPORATE "
+              "COMMAND_PICK_UP_RESOURCES "
+              "COMMAND_DROP_OFF_RESOURCES COMMAND_CAMERA_SET COMMAND_DEPLOYING COMMAND_DEPLOYMINES "
+              "COMMAND_MINESWEEP COMMAND_DEPLOY_COMMANDO COMMAND_DEPLOY_SATELLITE "
+              "COMMAND_EXTRACT_ARTIFACT COMMAND_DROP_OFF_ARTIFACT "
+              "COMMAND_REPAIR COMMAND_STEAL "
               "COMMAND_OPEN_PORTAL COMMAND_SCAN COMMAND_SET_POSITION COMMAND_CAMERA_TRACK COMMAND_CAMERA_ORBIT ");
     EXPECT_EQ(classless, "COMMAND_CAMERA_MOVE COMMAND_PARK ");
     EXPECT_EQ(shared, "COMMAND_FREE ORDER_FREE MISSION_FREE ");
     // The saved queues above expect every listed placeholder to refuse to be
-    // saved: each is a placeholder row, but the alias wait, whose class runs
-    // the waits at the doors (only its order's own recipe is still to come).
+    // saved: each is a placeholder row.
     for (int t = 0; t < COMMAND_TYPE_COUNT; ++t) {
         if (!bPlaceholderCommand(t)) continue;
-        EXPECT_EQ(pCommandRow(t)->eRecord, t == COMMAND_WAITON_ALIAS ? SavedRecord::Own : SavedRecord::Placeholder)
-            << pcCommandName(t);
+        EXPECT_EQ(pCommandRow(t)->eRecord, SavedRecord::Placeholder) << pcCommandName(t);
     }
 }
 

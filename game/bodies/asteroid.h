@@ -111,6 +111,15 @@ public:
     // below; a mine stays). The caller destroys this rock afterwards.
     void vBreakUp(int hullGone);
 
+    // A builder raises a structure on this rock, a buildable one (a rock rich
+    // in resources, class 2): the new rock of the structure's model takes
+    // this one's place, orbit mission, zones, spin and resources, and every
+    // mission aimed here is aimed there; it is collidable, belongs to the
+    // builder's player, holds back its type's support units, is seen by the
+    // other players as what it is, and starts its construction at 0. This
+    // rock goes. Null (nothing changed) for a dead rock or no model.
+    cssAsteroid* prBuildStructure(const cssBodyModel* structure, cssUnitType* unitType, cssBodyTransform* builder);
+
     // The cached orbit command is looked up again (its queue changed).
     void vForgetOrbitCommand() {
         iOrbitLookup = ORBIT_NOT_LOOKED;
@@ -141,6 +150,12 @@ private:
     void vSendVisitorsOn(cssAsteroid* fresh, VisitorFate fate);
     void vTakeOver(cssAsteroid* fresh, cssMission* orbit, bool selected);
 };
+
+// The structure a builder raises on a buildable rock: the mine on the same
+// rock (its builder of race 0 gets the Vazod one, any other race the
+// Zavuruzi one), or, on a ruin whose resources are gone, the level 1 base.
+// Null for a rock that is not buildable (rows 65 to 72).
+const cssBodyModel* pBuildableStructureModel(const cssBodyModel* rock, bool exhausted, bool race0);
 
 // Hands every mission target, docked body and harvester command that points
 // at `from` to `to`: the reach and patrol missions' reach commands, and, when

@@ -125,6 +125,54 @@ void cssAsteroid::vTakeOver(cssAsteroid* fresh, cssMission* orbit, bool selected
     if (selected) Body_Effects().bSelectBody(fresh);
 }
 
+const cssBodyModel* pBuildableStructureModel(const cssBodyModel* rock, bool exhausted, bool race0) {
+    const int row = iAsteroidModelRow(rock);
+    // The ruins (65 .. 68) and the rich rocks (69 .. 72) of the four rocks.
+    const int k = row >= 65 && row <= 68 ? row - 65 : row >= 69 && row <= 72 ? row - 69 : -1;
+    if (k < 0) return nullptr;
+    const int first = exhausted ? (race0 ? 20 : 36) : (race0 ? 12 : 16);
+    return pAsteroidRowModel(first + k);
+}
+
+cssAsteroid* cssAsteroid::prBuildStructure(const cssBodyModel* structure, cssUnitType* unitType,
+                                           cssBodyTransform* builder) {
+    if (bDestroyed || !structure || !builder) return nullptr;
+    OrbitGroup* group = pFindOrbitGroup(iOrbitGroupId);
+    auto* fresh = new cssAsteroid(structure, unitType, TranslationVector, RotationVector, nullptr, group);
+    const cssMission* head = pGetMission(0);
+    cssMission* orbit = head && head->iType >= MISSION_ORBIT && head->iType <= MISSION_ORBIT_POSsnap_FACEsnap
+                            ? prTakeOrbitMission(true)
+                            : nullptr;
+    vTakeOver(fresh, orbit, false);
+    fresh->IsCollidable = 1;
+    fresh->vResetContacts();
+    vReattachFollowers(fresh);
+    vPassOnReferences(this, fresh);
+    const float resources = fResources();
+    const D3DVECTOR spin = rRotationSpeed;
+    int32_t scanned[8];
+    std::copy(std::begin(aiScanned), std::end(aiScanned), scanned);
+    bDestroy(false);
+    fresh->rRotationSpeed = spin;
+    fresh->vSetResources(resources);
+
+    // The builder's player owns it.
+    Players_Units().vRemoveBody(fresh->iOwner, fresh, 0);
+    fresh->iOwner = builder->iOwner;
+    fresh->iTeamId = builder->iTeamId;
+    fresh->iRaceId = builder->iRaceId;
+    if (fresh->iOwner >= 0) {
+        Players_Units().vAddBodyTransform(fresh);
+        if (fresh->iAsteroidClass > RESOURCES) Players_Statistics().vChangeAsteroidBases(fresh->iOwner, 1);
+    }
+    if (fresh->pComputer) {
+        fresh->pComputer->iSUdiff = unitType ? -unitType->iSU : 0;
+        fresh->pComputer->fUpgradeProgress = 0.0f;
+    }
+    for (int p = 0; p < 8; ++p) fresh->aiScanned[p] = p == fresh->iOwner ? scanned[p] : scanned[p] | 4;
+    return fresh;
+}
+
 int cssAsteroid::iUpgradeBase() {
     if (bDestroyed || (iAsteroidClass != MINE && iAsteroidClass != BASE)) return 0;
     if (pDoor) cssBuildQueue::vClearBuildQueue(pDoor, this);

@@ -43,6 +43,12 @@ public:
     // effects released when a commando has taken it.
     virtual void vShowBoardingMarker(cssBodyTransform* body, bool on) {}
     virtual void vReleaseParticleSystems(cssBodyTransform* body) {}
+    // A tractor beam of the "Tractor" object `index` that the player's
+    // source body holds on the target; null when none was made.
+    virtual cssBodyTransform* prCreateTractor(int index, int owner, cssBodyTransform* source,
+                                              cssBodyTransform* target) {
+        return nullptr;
+    }
 };
 
 inline BodyEffects& Body_Effects() { return qel::Installed<BodyEffects>::get(); }

@@ -19,6 +19,11 @@ public:
     // The design record of a unit type marked available again (a build
     // order cancelled).
     virtual void vSetDesignAvailable(int player, const cssUnitType* unitType) {}
+    // The player learns a technology from a body it took apart or took over;
+    // 0 when it learnt none.
+    virtual int iLearnTechFromBody(int player, cssBodyTransform* body) { return 0; }
+    // The unit designs the player can build now, at most `capacity`; their count.
+    virtual int iListBuildableDesigns(int player, cssUnitType** out, int capacity) { return 0; }
 };
 
 inline PlayerResearch& Players_Research() { return qel::Installed<PlayerResearch>::get(); }

@@ -249,6 +249,16 @@ cssHero* PlayerRoles::prFindDesign(int player, int designId) {
     return p ? p->prFindHero(designId) : nullptr;
 }
 
+int PlayerRoles::iLearnTechFromBody(int player, cssBodyTransform* body) {
+    cssPlayer* p = body ? pRecord(player) : nullptr;
+    return p ? p->iLearnTechFromBody(body, 1) : 0;
+}
+
+int PlayerRoles::iListBuildableDesigns(int player, cssUnitType** out, int capacity) {
+    cssPlayer* p = out && capacity > 0 ? pRecord(player) : nullptr;
+    return p ? p->iListBuildableDesigns(out, capacity, 0, -1) : 0;
+}
+
 // --- Statistics ----------------------------------------------------------------------------
 
 void PlayerRoles::vCountKill(int player, int what) {

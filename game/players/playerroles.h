@@ -99,6 +99,8 @@ public:
     void vApplyTechBonuses(cssBodyTransform* body) override;
     // The player's own copy of the hero record.
     cssHero* prFindDesign(int player, int designId) override;
+    int iLearnTechFromBody(int player, cssBodyTransform* body) override;
+    int iListBuildableDesigns(int player, cssUnitType** out, int capacity) override;
 
     // --- Statistics ------------------------------------------------------------------------
     // Ships to iShipsKilled; asteroids and satellites to basesDestroyed.

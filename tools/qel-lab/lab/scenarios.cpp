@@ -15,6 +15,7 @@
 #include "game/world/testing/savedworld.h"
 #include "platform/math/detm.h"
 #include "tools/qel-lab/lab/carrierscenarios.h"
+#include "tools/qel-lab/lab/workscenarios.h"
 #include "tools/qel-lab/lab/carrierscenario.h"
 #include "tools/qel-lab/lab/fastdockscenarios.h"
 #include "tools/qel-lab/lab/combatscenarios.h"
@@ -385,6 +386,14 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "a selected Vazod mine circling a planet, a freighter on its way to it, grows into Vazod base 1: owner, "
          "resources, orbit and selection kept, nothing left pointing at the old rock",
          402, &LabMakeBaseUpgrade},
+        {"build",
+         "a container raises a Vazod mine on a rich rock; a freighter bound for the rock heads for the mine; the "
+         "finished mine uses the container up and sends out one cargo ship loaded from its resources",
+         900, &LabMakeBuild},
+        {"escort-tow",
+         "two escorts take station about a freighter in one escort formation; a tug tows a gun platform to its "
+         "place and lets it go",
+         1500, &LabMakeEscortTow},
         {"mini-scenario",
          "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
          "its save, the save deleted",

@@ -1,0 +1,321 @@
+// build: a container flies to a rich rock and raises a Vazod mine on it; a
+// freighter on its way to the rock heads for the mine instead; the finished
+// mine uses the container up and sends out its first cargo ship, loaded
+// from the mine's own resources.
+// escort-tow: two escorts take up station about a freighter in one escort
+// formation and fly with it; a tug takes a gun platform in tow, the towing
+// formation carries it to its place, and letting go ends the tow.
+#include "tools/qel-lab/lab/workscenarios.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "game/behaviour/escortcommands.h"
+#include "game/behaviour/workcommands.h"
+#include "game/bodies/asteroid.h"
+#include "game/bodies/bodies.h"
+#include "game/bodies/computer.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/orbitgroup.h"
+#include "game/bodies/playerresearch.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/ship.h"
+#include "game/bodies/testing/asteroidmodels.h"
+#include "game/foundation/list.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
+#include "game/scene/motion/mission.h"
+#include "game/tables/tables.h"
+#include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/shipworld.h"
+
+namespace {
+
+// --- build -------------------------------------------------------------------------------------------
+
+constexpr int kRichRockRow = 70;  // a rock rich in resources, rock 2
+constexpr int kMineRow = 13;      // the Vazod mine on rock 2
+constexpr float kRockResources = 900.0f;
+constexpr float kCargoLoad = 100.0f;  // the cargo ship's first special value
+
+// The designs the players can build: the cargo ship, over what the players answer.
+class CargoDesigns : public PlayerResearch {
+public:
+    explicit CargoDesigns(PlayerResearch* below) : pBelow(below) {}
+    PlayerResearch* pBelow;
+    cssUnitType* pCargo = nullptr;
+    void vApplyTechBonuses(cssBodyTransform* body) override { pBelow->vApplyTechBonuses(body); }
+    cssHero* prFindDesign(int player, int designId) override { return pBelow->prFindDesign(player, designId); }
+    void vSetDesignAvailable(int player, const cssUnitType* type) override { pBelow->vSetDesignAvailable(player, type); }
+    int iLearnTechFromBody(int player, cssBodyTransform* body) override {
+        return pBelow->iLearnTechFromBody(player, body);
+    }
+    int iListBuildableDesigns(int, cssUnitType** out, int capacity) override {
+        if (capacity < 1) return 0;
+        out[0] = pCargo;
+        return 1;
+    }
+};
+
+class BuildScenario : public LabScenario {
+public:
+    AsteroidModelTable table;
+    cssBodyModel shipModel;
+    TestUnitType container{SHIP_MINING, CONTAINER, 80.0f, 1.0f, 5.0f, 2.0f, 10.0f};
+    TestUnitType freighter{SHIP_MINING, CARGO2, 200.0f, 1.0f, 4.0f, 2.0f, 20.0f};
+    TestUnitType cargo{SHIP_MINING, CARGO1, 200.0f, 1.0f, 4.0f, 2.0f, 20.0f};
+    TestUnitType mine{STRUCTURE, MINING_FACILITY, 800.0f, 1.0f, 0.0f, 0.0f, 100.0f};
+    cssNode* pOldList = pGetUnitTypeList(0);
+    cssNode* pList = nullptr;
+    WorldHarness world{2, 81};
+    CargoDesigns designs{&Players_Research()};
+    qel::Installed<PlayerResearch>::Scope designsScope{&designs};
+    BodyRef<cssBodyTransform> builder, carrier;  // the container, the freighter
+    int32_t iGroupId = -1;
+
+    BuildScenario() {
+        vResetBodyClassCounters();
+        cssBody::iBodyIdCounter = 0;
+        cssFormation::iFormationCounter = 0;
+        cssAsteroid::iAsteroidCounter = 0;
+        cssAsteroid::vResetTrackState();
+        world.bFeedSound = false;
+        shipModel.name = "lab";
+        shipModel.fRadius = 20.0f;
+        std::snprintf(mine.type.acName, sizeof mine.type.acName, "%s", "Vazod mine");
+        std::snprintf(mine.type.acModelName, sizeof mine.type.acModelName, "%s",
+                      AsteroidRowModelName(kMineRow).c_str());
+        mine.type.fTime = 200.0f;
+        cargo.type.fSpecial[0] = kCargoLoad;
+        new cssNode(pList, &mine.type, true);
+        vSetUnitTypeList(pList, 0);
+        designs.pCargo = &cargo.type;
+
+        auto* group = new OrbitGroup();
+        std::snprintf(group->Name, sizeof group->Name, "%s", "Rich rocks");
+        iGroupId = group->iId;
+        auto* rock = new cssAsteroid(table.pRow(kRichRockRow), nullptr, D3DVECTOR(0, 0, 1500), D3DVECTOR(0, 0, 0),
+                                     nullptr, group);
+        rock->vSetResources(kRockResources);
+        rock->IsCollidable = 1;
+        cssShip* c = world.pAddShip(&shipModel, &container.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        c->prGiveMission(MISSION_BUILD, rock, rock, {}, 1, 1);
+        builder.vSet(c);
+        cssShip* f = world.pAddShip(&shipModel, &freighter.type, 0, D3DVECTOR(3000, 0, -3000), D3DVECTOR(0, 0, 0));
+        f->prGiveMission(MISSION_REACH, rock, rock, {}, 1, 1);
+        carrier.vSet(f);
+    }
+    ~BuildScenario() override {
+        builder.vSet(nullptr);
+        carrier.vSet(nullptr);
+        world.vClear();
+        vSetUnitTypeList(pOldList, 0);
+        while (pList) {
+            cssNode* next = pList->pNext;
+            delete pList;
+            pList = next;
+        }
+    }
+    WorldHarness& World() override { return world; }
+    void vTick() override { world.vTick(); }
+
+    static cssAsteroid* pFirstOfRow(int row) {
+        for (cssAsteroid* a : cssAsteroid::AsteroidList())
+            if (!a->bDestroyed && iAsteroidModelRow(&a->model) == row) return a;
+        return nullptr;
+    }
+    static std::vector<cssBodyTransform*> CargoShips() {
+        std::vector<cssBodyTransform*> out;
+        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+            if (!b->bDestroyed && b->iGetUnitType() == CARGO1) out.push_back(b);
+        return out;
+    }
+
+    SavedWorldCatalogue Catalogue() const {
+        SavedWorldCatalogue c;
+        c.models = table.Models();
+        c.models.push_back(&shipModel);
+        for (const TestUnitType* t : {&container, &freighter, &cargo, &mine})
+            c.unitTypes.push_back(const_cast<cssUnitType*>(&t->type));
+        return c;
+    }
+    bool bSave(cssStream& s) const override {
+        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
+        s << " nbBodies: " << int32_t{2} << " " << Lab_iBodyIndex(builder.get()) << " " << Lab_iBodyIndex(carrier.get())
+          << "\n iGroupId: " << iGroupId << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoad(cssStream& s) override {
+        builder.vSet(nullptr);
+        carrier.vSet(nullptr);
+        world.vClear();
+        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
+        std::vector<cssBodyTransform*> list;
+        if (!Lab_bReadBodyList(s, 2, list)) return false;
+        builder.vSet(list[0]);
+        carrier.vSet(list[1]);
+        s >> iGroupId;
+        Lab_vQueueUnheldDestroyed();
+        return !s.bFailed();
+    }
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(1800.0f, 1600.0f, -1400.0f);
+        frame->angles = D3DVECTOR(0.45f, -0.6f, 0.0f);
+        return true;
+    }
+    std::string Check(int ticks) const override {
+        const cssAsteroid* structure = pFirstOfRow(kMineRow);
+        const cssAsteroid* rock = pFirstOfRow(kRichRockRow);
+        const cssBodyTransform* f = carrier.get();
+        if (structure) {
+            if (rock) return "the rock is still in play beside the mine";
+            if (structure->iOwner != 0) return "the mine is not the builder's player's";
+            if (f && f->prFindCommand(COMMAND_REACH) && f->prFindCommand(COMMAND_REACH)->prGetTarget() != structure)
+                return "the freighter does not head for the mine";
+        }
+        const bool finished = structure && structure->pComputer && structure->pComputer->fUpgradeProgress >= 1.0f;
+        const std::vector<cssBodyTransform*> ships = CargoShips();
+        if (!finished) {
+            if (!ships.empty()) return "a cargo ship came before the mine was finished";
+            if (ticks >= 900) return "the mine was not finished";
+            return {};
+        }
+        if (builder.get() && !builder.get()->bDestroyed) return "the finished mine left its container in play";
+        if (ships.size() != 1) return LabFormat("the mine sent out %.0f cargo ships", ships.size());
+        const float load = ships[0]->frameStats.empty() ? 0.0f : ships[0]->frameStats[0].ResourcesOnBoard;
+        if (load != kCargoLoad) return LabFormat("the cargo ship holds %.1f", load);
+        if (structure->fResources() != kRockResources - kCargoLoad) return LabFormat("the mine holds %.1f", structure->fResources());
+        return {};
+    }
+};
+
+// --- escort-tow -------------------------------------------------------------------------------------
+
+const D3DVECTOR kFreighterGoal(0, 0, 5000);
+const D3DVECTOR kPlatformPlace(-2500, 0, 2500);
+
+class EscortTowScenario : public LabScenario {
+public:
+    cssBodyModel shipModel;
+    TestUnitType freighter{SHIP_MINING, CARGO1, 300.0f, 1.0f, 3.0f, 1.5f, 30.0f};
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType tug{SHIP_MINING, TUG_SHIP, 150.0f, 1.0f, 4.0f, 2.0f, 20.0f};
+    TestUnitType platform{STRUCTURE, GUN_PLATFORM, 300.0f, 1.0f, 4.0f, 2.0f, 40.0f};
+    WorldHarness world{2, 83};
+    cssBodyTransform* cargo = nullptr;
+    cssBodyTransform* escorts[2] = {};
+    cssBodyTransform* tugShip = nullptr;
+    cssBodyTransform* gun = nullptr;
+    cssBodyTransform* goal = nullptr;   // the freighter's destination
+    cssBodyTransform* place = nullptr;  // the platform's
+    // What was seen: the most escort formations about the freighter at
+    // once, the tick the platform stood at its place and was let go (0: not yet).
+    int32_t iEscortFormations = 0;
+    int32_t iReleasedAt = 0;
+
+    EscortTowScenario() {
+        vResetBodyClassCounters();
+        cssBody::iBodyIdCounter = 0;
+        cssFormation::iFormationCounter = 0;
+        vCreateFormationDefinitions();
+        world.bFeedSound = false;
+        shipModel.name = "lab";
+        shipModel.fRadius = 20.0f;
+        goal = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, kFreighterGoal);
+        place = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, kPlatformPlace);
+        cargo = world.pAddShip(&shipModel, &freighter.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        escorts[0] = world.pAddShip(&shipModel, &fighter.type, 0, D3DVECTOR(600, 0, -400), D3DVECTOR(0, 0, 0));
+        escorts[1] = world.pAddShip(&shipModel, &fighter.type, 0, D3DVECTOR(-600, 0, -400), D3DVECTOR(0, 0, 0));
+        gun = world.pAddShip(&shipModel, &platform.type, 0, D3DVECTOR(-600, 0, 600), D3DVECTOR(-600, 0, 700));
+        tugShip = world.pAddShip(&shipModel, &tug.type, 0, D3DVECTOR(-700, 0, 500), D3DVECTOR(-600, 0, 600));
+        cargo->prGiveMission(MISSION_REACH, goal, goal, {}, 1, 1);
+        for (cssBodyTransform* e : escorts) e->prGiveMission(MISSION_ESCORT, cargo, cargo, {}, 1, 1);
+        tugShip->prGiveMission(MISSION_TOW, gun, gun, cssTargetArg::Int(1), 1, 1);
+        if (cssFormation* towing = pTowing()) towing->prGiveMission(MISSION_REACH, place, place, {}, 1, 1);
+    }
+    ~EscortTowScenario() override { world.vClear(); }
+    WorldHarness& World() override { return world; }
+
+    cssFormation* pTowing() const {
+        const auto* tow = dynamic_cast<const cssCommandTow*>(tugShip ? tugShip->prFindCommand(COMMAND_TOW) : nullptr);
+        return tow ? tow->pGetFormation() : nullptr;
+    }
+    std::vector<const cssFormation*> EscortFormations() const {
+        std::vector<const cssFormation*> out;
+        for (const cssFormation* f : cssFormation::AllFormations())
+            if (!f->bDestroyed && f->iFormationUsage == 6 && f->iGetMemberIndex(cargo) >= 0) out.push_back(f);
+        return out;
+    }
+
+    void vTick() override {
+        world.vTick();
+        // The platform at its place: the tug lets it go.
+        if (iReleasedAt == 0 && gun && Magnitude(gun->TranslationVector - kPlatformPlace) < 400.0f) {
+            iReleasedAt = world.iUpdateCounter;
+            tugShip->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+        }
+    }
+    void vObserve(int) override {
+        iEscortFormations = std::max(iEscortFormations, static_cast<int32_t>(EscortFormations().size()));
+    }
+
+    SavedWorldCatalogue Catalogue() const {
+        SavedWorldCatalogue c;
+        c.models = {&shipModel};
+        for (const TestUnitType* t : {&freighter, &fighter, &tug, &platform})
+            c.unitTypes.push_back(const_cast<cssUnitType*>(&t->type));
+        return c;
+    }
+    std::vector<cssBodyTransform**> Bodies() { return {&cargo, &escorts[0], &escorts[1], &tugShip, &gun, &goal, &place}; }
+    bool bSave(cssStream& s) const override {
+        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
+        for (cssBodyTransform** b : const_cast<EscortTowScenario*>(this)->Bodies()) s << " " << Lab_iBodyIndex(*b);
+        s << "\n iEscortFormations: " << iEscortFormations << " iReleasedAt: " << iReleasedAt << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoad(cssStream& s) override {
+        world.vClear();
+        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
+        for (cssBodyTransform** b : Bodies()) {
+            int32_t i = -1;
+            s >> i;
+            *b = Lab_pBodyAt(i);
+            if (!*b) return false;
+        }
+        s >> iEscortFormations >> iReleasedAt;
+        Lab_vQueueUnheldDestroyed();
+        return !s.bFailed();
+    }
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(-600.0f, 5200.0f, 900.0f);
+        frame->angles = D3DVECTOR(1.45f, 0.0f, 0.0f);
+        return true;
+    }
+    std::string Check(int ticks) const override {
+        if (iEscortFormations > 1) return LabFormat("%.0f escort formations stood about the freighter", iEscortFormations);
+        const std::vector<const cssFormation*> found = EscortFormations();
+        if (found.size() != 1) return LabFormat("%.0f escort formations about the freighter", found.size());
+        const cssFormation* f = found.front();
+        if (ticks >= 600)
+            for (const cssBodyTransform* e : escorts)
+                if (f->iGetMemberIndex(e) < 0) return "an escort did not take up its station";
+        if (iReleasedAt == 0) {
+            if (!pTowing()) return "the tug does not tow the platform";
+            if (pTowing()->iGetMemberIndex(gun) < 0) return "the platform is not in the towing formation";
+            if (ticks >= 1500) return "the platform never reached its place";
+            return {};
+        }
+        if (tugShip->prFindCommand(COMMAND_TOW)) return "the tug still tows after letting go";
+        if (tugShip->pGetParent()) return "the tug kept its towing formation";
+        const float d = Magnitude(gun->TranslationVector - kPlatformPlace);
+        if (d > 600.0f) return LabFormat("the platform stands %.0f from its place", d);
+        return {};
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<LabScenario> LabMakeBuild() { return std::make_unique<BuildScenario>(); }
+std::unique_ptr<LabScenario> LabMakeEscortTow() { return std::make_unique<EscortTowScenario>(); }

@@ -1,0 +1,9 @@
+// The scenarios of construction, escorting and towing (build, escort-tow).
+#pragma once
+
+#include <memory>
+
+#include "tools/qel-lab/lab/lab.h"
+
+std::unique_ptr<LabScenario> LabMakeBuild();
+std::unique_ptr<LabScenario> LabMakeEscortTow();
