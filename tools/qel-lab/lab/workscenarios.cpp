@@ -18,7 +18,6 @@
 #include "game/bodies/bodies.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/orbitgroup.h"
 #include "game/bodies/playerresearch.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
@@ -67,13 +66,15 @@ public:
     TestUnitType freighter{SHIP_MINING, CARGO2, 200.0f, 1.0f, 4.0f, 2.0f, 20.0f};
     TestUnitType cargo{SHIP_MINING, CARGO1, 200.0f, 1.0f, 4.0f, 2.0f, 20.0f};
     TestUnitType mine{STRUCTURE, MINING_FACILITY, 800.0f, 1.0f, 0.0f, 0.0f, 100.0f};
+    TestUnitType rockType{WORLD_OBJECT, IS_ASTEROID, 1000.0f, 1.0f, 0.0f, 0.0f, 1000.0f};
     cssNode* pOldList = pGetUnitTypeList(0);
     cssNode* pList = nullptr;
     WorldHarness world{2, 81};
     CargoDesigns designs{&Players_Research()};
     qel::Installed<PlayerResearch>::Scope designsScope{&designs};
     BodyRef<cssBodyTransform> builder, carrier;  // the container, the freighter
-    int32_t iGroupId = -1;
+    // The ticks the mine was raised and the cargo ship came out (0: not yet).
+    int32_t iRaisedAt = 0, iLaunchedAt = 0;
 
     BuildScenario() {
         vResetBodyClassCounters();
@@ -93,11 +94,8 @@ public:
         vSetUnitTypeList(pList, 0);
         designs.pCargo = &cargo.type;
 
-        auto* group = new OrbitGroup();
-        std::snprintf(group->Name, sizeof group->Name, "%s", "Rich rocks");
-        iGroupId = group->iId;
-        auto* rock = new cssAsteroid(table.pRow(kRichRockRow), nullptr, D3DVECTOR(0, 0, 1500), D3DVECTOR(0, 0, 0),
-                                     nullptr, group);
+        auto* rock = new cssAsteroid(table.pRow(kRichRockRow), &rockType.type, D3DVECTOR(0, 0, 1500),
+                                     D3DVECTOR(0, 0, 0), nullptr, nullptr);
         rock->vSetResources(kRockResources);
         rock->IsCollidable = 1;
         cssShip* c = world.pAddShip(&shipModel, &container.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
@@ -120,6 +118,10 @@ public:
     }
     WorldHarness& World() override { return world; }
     void vTick() override { world.vTick(); }
+    void vObserve(int ticks) override {
+        if (!iRaisedAt && pFirstOfRow(kMineRow)) iRaisedAt = ticks;
+        if (!iLaunchedAt && !CargoShips().empty()) iLaunchedAt = ticks;
+    }
 
     static cssAsteroid* pFirstOfRow(int row) {
         for (cssAsteroid* a : cssAsteroid::AsteroidList())
@@ -137,14 +139,14 @@ public:
         SavedWorldCatalogue c;
         c.models = table.Models();
         c.models.push_back(&shipModel);
-        for (const TestUnitType* t : {&container, &freighter, &cargo, &mine})
+        for (const TestUnitType* t : {&container, &freighter, &cargo, &mine, &rockType})
             c.unitTypes.push_back(const_cast<cssUnitType*>(&t->type));
         return c;
     }
     bool bSave(cssStream& s) const override {
         if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
         s << " nbBodies: " << int32_t{2} << " " << Lab_iBodyIndex(builder.get()) << " " << Lab_iBodyIndex(carrier.get())
-          << "\n iGroupId: " << iGroupId << "\n";
+          << "\n iRaisedAt: " << iRaisedAt << " iLaunchedAt: " << iLaunchedAt << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
@@ -156,7 +158,7 @@ public:
         if (!Lab_bReadBodyList(s, 2, list)) return false;
         builder.vSet(list[0]);
         carrier.vSet(list[1]);
-        s >> iGroupId;
+        s >> iRaisedAt >> iLaunchedAt;
         Lab_vQueueUnheldDestroyed();
         return !s.bFailed();
     }
@@ -177,6 +179,8 @@ public:
         }
         const bool finished = structure && structure->pComputer && structure->pComputer->fUpgradeProgress >= 1.0f;
         const std::vector<cssBodyTransform*> ships = CargoShips();
+        if (ticks >= 900 && !iRaisedAt) return "no mine was raised";
+        if (iLaunchedAt && iLaunchedAt <= iRaisedAt) return "the cargo ship came before the mine";
         if (!finished) {
             if (!ships.empty()) return "a cargo ship came before the mine was finished";
             if (ticks >= 900) return "the mine was not finished";
