@@ -163,8 +163,8 @@ public:
         return !s.bFailed();
     }
     bool bFrameShot(LabShotFrame* frame) const override {
-        frame->eye = D3DVECTOR(1800.0f, 1600.0f, -1400.0f);
-        frame->angles = D3DVECTOR(0.45f, -0.6f, 0.0f);
+        frame->eye = D3DVECTOR(400.0f, 600.0f, 1000.0f);
+        frame->angles = D3DVECTOR(0.75f, -0.67f, 0.0f);
         return true;
     }
     std::string Check(int ticks) const override {
@@ -199,10 +199,12 @@ public:
 
 const D3DVECTOR kFreighterGoal(0, 0, 5000);
 const D3DVECTOR kPlatformPlace(-2500, 0, 2500);
+constexpr int kEscortSetOff = 5;
 
 class EscortTowScenario : public LabScenario {
 public:
     cssBodyModel shipModel;
+    cssBodyModel markerModel;  // the model the world's markers are saved with
     TestUnitType freighter{SHIP_MINING, CARGO1, 300.0f, 1.0f, 3.0f, 1.5f, 30.0f};
     TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType tug{SHIP_MINING, TUG_SHIP, 150.0f, 1.0f, 4.0f, 2.0f, 20.0f};
@@ -227,6 +229,8 @@ public:
         world.bFeedSound = false;
         shipModel.name = "lab";
         shipModel.fRadius = 20.0f;
+        markerModel.name = "marker";
+        markerModel.fRadius = 10.0f;
         goal = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, kFreighterGoal);
         place = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, kPlatformPlace);
         cargo = world.pAddShip(&shipModel, &freighter.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
@@ -234,7 +238,6 @@ public:
         escorts[1] = world.pAddShip(&shipModel, &fighter.type, 0, D3DVECTOR(-600, 0, -400), D3DVECTOR(0, 0, 0));
         gun = world.pAddShip(&shipModel, &platform.type, 0, D3DVECTOR(-600, 0, 600), D3DVECTOR(-600, 0, 700));
         tugShip = world.pAddShip(&shipModel, &tug.type, 0, D3DVECTOR(-700, 0, 500), D3DVECTOR(-600, 0, 600));
-        cargo->prGiveMission(MISSION_REACH, goal, goal, {}, 1, 1);
         for (cssBodyTransform* e : escorts) e->prGiveMission(MISSION_ESCORT, cargo, cargo, {}, 1, 1);
         tugShip->prGiveMission(MISSION_TOW, gun, gun, cssTargetArg::Int(1), 1, 1);
         if (cssFormation* towing = pTowing()) towing->prGiveMission(MISSION_REACH, place, place, {}, 1, 1);
@@ -255,19 +258,24 @@ public:
 
     void vTick() override {
         world.vTick();
+        // The freighter's escort formation stands: the freighter and its
+        // escorts set off together.
+        if (world.iUpdateCounter == kEscortSetOff)
+            if (const std::vector<const cssFormation*> f = EscortFormations(); f.size() == 1)
+                const_cast<cssFormation*>(f[0])->prGiveMission(MISSION_REACH, goal, goal, {}, 1, 1);
         // The platform at its place: the tug lets it go.
         if (iReleasedAt == 0 && gun && Magnitude(gun->TranslationVector - kPlatformPlace) < 400.0f) {
             iReleasedAt = world.iUpdateCounter;
             tugShip->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
         }
     }
-    void vObserve(int) override {
+    void vObserve(int ticks) override {
         iEscortFormations = std::max(iEscortFormations, static_cast<int32_t>(EscortFormations().size()));
     }
 
     SavedWorldCatalogue Catalogue() const {
         SavedWorldCatalogue c;
-        c.models = {&shipModel};
+        c.models = {&shipModel, &markerModel};
         for (const TestUnitType* t : {&freighter, &fighter, &tug, &platform})
             c.unitTypes.push_back(const_cast<cssUnitType*>(&t->type));
         return c;
@@ -293,8 +301,8 @@ public:
         return !s.bFailed();
     }
     bool bFrameShot(LabShotFrame* frame) const override {
-        frame->eye = D3DVECTOR(-600.0f, 5200.0f, 900.0f);
-        frame->angles = D3DVECTOR(1.45f, 0.0f, 0.0f);
+        frame->eye = D3DVECTOR(-550.0f, 2000.0f, 850.0f);
+        frame->angles = D3DVECTOR(1.5f, 0.0f, 0.0f);
         return true;
     }
     std::string Check(int ticks) const override {
@@ -305,6 +313,7 @@ public:
         if (ticks >= 600)
             for (const cssBodyTransform* e : escorts)
                 if (f->iGetMemberIndex(e) < 0) return "an escort did not take up its station";
+        if (ticks >= 1200 && cargo->TranslationVector.z < 2000.0f) return "the freighter did not set off with its escorts";
         if (iReleasedAt == 0) {
             if (!pTowing()) return "the tug does not tow the platform";
             if (pTowing()->iGetMemberIndex(gun) < 0) return "the platform is not in the towing formation";
