@@ -179,7 +179,11 @@ void cssCommandEscort::vWatch() {
 
 bool cssCommandEscort::bUpd(float, cssTransformAI*, int) {
     bFirstUpd = 0;
-    if (!m_Form.pGet() && !m_Form.bWasSet() && bSetUp()) return true;
+    if (!m_Form.pGet() && !m_Form.bWasSet()) {
+        if (bSetUp()) return true;
+        // A formation told to escort waits here for its joiners.
+        if (!m_Form.pGet()) return false;
+    }
     vWatch();
     cssWorldTransform* f = m_Form.pGet();
     if (!f || f->bDestroyed) return true;

@@ -192,6 +192,30 @@ TEST_F(WorkCommands, AWaitOnEnemiesAddsOneAttackPerEnemyInContact) {
 
 // --- Escort and tow ---------------------------------------------------------------------------------
 
+// An escort formation waits until its harvester has taken it in (its
+// first member's first mission is the membership of this formation); any
+// other body does not wait at all.
+TEST_F(WorkCommands, AnEscortWaitsUntilItsHarvesterBelongsToIt) {
+    cssShip* cargo = pShip(0, D3DVECTOR(0, 0, 0));
+    cssShip* loner = pShip(0, D3DVECTOR(500, 0, 0));
+    cssCommandWait plain(COMMAND_WAITON_HARVESTER, cargo, -1);
+    EXPECT_TRUE(plain.bUpd(1.0f, loner, 0));
+    auto* escort = new cssFormation(0, FORMATION_ESCORT, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+    escort->iFormationUsage = 6;
+    cssCommandWait wait(COMMAND_WAITON_HARVESTER, cargo, -1);
+    EXPECT_FALSE(wait.bUpd(1.0f, escort, 0));
+    cargo->vClearMissions(true);
+    ASSERT_TRUE(escort->bAddMember(cargo));
+    ASSERT_NE(cargo->pGetMission(0), nullptr);
+    ASSERT_EQ(cargo->pGetMission(0)->iType, MISSION_BELONG);
+    EXPECT_TRUE(wait.bUpd(1.0f, escort, 0));
+    // The harvester gone, the wait is over.
+    cssCommandWait gone(COMMAND_WAITON_HARVESTER, loner, -1);
+    loner->bDestroy(false);
+    EXPECT_TRUE(gone.bUpd(1.0f, escort, 0));
+}
+
+
 TEST_F(WorkCommands, TwoEscortsOfOneShipShareOneEscortFormationAndEndWithIt) {
     cssShip* cargo = pShip(0, D3DVECTOR(0, 0, 0));
     cssShip* a = pShip(0, D3DVECTOR(300, 0, 0));
@@ -229,12 +253,80 @@ TEST_F(WorkCommands, TwoEscortsOfOneShipShareOneEscortFormationAndEndWithIt) {
     EXPECT_EQ(b->prFindCommand(COMMAND_ESCORT), nullptr);
 }
 
+// An escort given up on its way leaves the escorted ship alone in the
+// formation, which its owner then removes; the ship stays.
+TEST_F(WorkCommands, AnEscortGivenUpLetsItsOwnerRemoveTheFormation) {
+    cssShip* cargo = pShip(0, D3DVECTOR(0, 0, 0));
+    cssShip* a = pShip(0, D3DVECTOR(3000, 0, 0));
+    a->prGiveMission(MISSION_ESCORT, cargo, cargo);
+    world.vTick();
+    auto* e = dynamic_cast<cssCommandEscort*>(a->prFindCommand(COMMAND_ESCORT));
+    ASSERT_NE(e, nullptr);
+    cssFormation* f = e->pGetFormation();
+    ASSERT_NE(f, nullptr);
+    cssHandle<cssBodyTransform> formation;
+    formation.vSet(f);
+    // On its way the escort is protected: a new order leaves it alone.
+    a->prGiveMission(MISSION_FREE);
+    ASSERT_EQ(a->prFindCommand(COMMAND_ESCORT), e);
+    a->vClearMissions(true);
+    EXPECT_EQ(a->prFindCommand(COMMAND_ESCORT), nullptr);
+    for (int t = 0; t < 3; ++t) world.vTick();
+    EXPECT_TRUE(!formation.pGet() || formation.pGet()->bDestroyed);
+    EXPECT_FALSE(cargo->bDestroyed);
+}
+
+// A platform that asks to be fetched gets a tug launched towards it from
+// where it was sent; the tug that asks takes the platform in tow and sends
+// its towing formation to retire.
+TEST_F(WorkCommands, ATowRetireRequestSendsATugAndTheTugTowsThePlatformAway) {
+    TestUnitType platformType(STRUCTURE, GUN_PLATFORM, 100.0f, 1.0f, 2.0f, 1.0f, 10.0f);
+    TestUnitType tugType(SHIP_MINING, TUG_SHIP, 100.0f, 1.0f, 4.0f, 2.0f, 10.0f);
+    cssNode* oldList = pGetUnitTypeList(0);
+    cssNode* list = nullptr;
+    auto* node = new cssNode(list, &tugType.type, true);
+    vSetUnitTypeList(list, 0);
+    cssShip* platform = pShip(0, D3DVECTOR(0, 0, 0), &platformType);
+    platform->iRaceId = 0;
+    cssBody* spot = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, D3DVECTOR(0, 0, 3000));
+    platform->prGiveMission(MISSION_REACH, spot, spot);
+    auto tugs = [] {
+        std::vector<cssBodyTransform*> out;
+        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+            if (!b->bDestroyed && b->iGetUnitType() == TUG_SHIP) out.push_back(b);
+        return out;
+    };
+    cssCommandRequestTowRetire ask(COMMAND_REQUEST_TOW_RETIRE, nullptr);
+    EXPECT_TRUE(ask.bUpd(1.0f, platform, 0));
+    ASSERT_EQ(tugs().size(), 1u);
+    cssBodyTransform* tug = tugs()[0];
+    ASSERT_NE(tug->prFindMission(MISSION_REACH), nullptr);
+    EXPECT_NE(tug->prFindMission(MISSION_REQUEST_TOW_RETIRE), nullptr);
+    // The tug at the platform asks in turn: it tows, its formation retires.
+    cssCommandRequestTowRetire fetch(COMMAND_REQUEST_TOW_RETIRE, platform);
+    EXPECT_TRUE(fetch.bUpd(1.0f, tug, 0));
+    EXPECT_EQ(platform->pGetMission(0)->iType == MISSION_FREE || platform->pGetMission(0)->iType == MISSION_BELONG,
+              true);
+    auto* tow = dynamic_cast<cssCommandTow*>(tug->prFindCommand(COMMAND_TOW));
+    ASSERT_NE(tow, nullptr);
+    ASSERT_NE(tow->pGetFormation(), nullptr);
+    world.vClear();
+    vSetUnitTypeList(oldList, 0);
+    delete node;
+}
+
 TEST_F(WorkCommands, AFormationToldToEscortBreaksUpIntoSingleEscorts) {
     cssShip* cargo = pShip(0, D3DVECTOR(0, 0, 0));
     cssShip* a = pShip(0, D3DVECTOR(300, 0, 0));
     cssShip* b = pShip(0, D3DVECTOR(400, 0, 0));
     auto* group = new cssFormation(0, 0, D3DVECTOR(350, 0, 0), D3DVECTOR(350, 0, 1), {a, b}, 0);
     group->prGiveMission(MISSION_ESCORT, cargo, cargo);
+    // While a unit is still joining, the formation waits with its escort.
+    group->iJoiningCount = 1;
+    world.vTick();
+    EXPECT_NE(group->prFindCommand(COMMAND_ESCORT), nullptr);
+    EXPECT_EQ(a->pGetParent(), group);
+    group->iJoiningCount = 0;
     world.vTick();
     world.vTick();
     EXPECT_EQ(a->pGetParent() != group && b->pGetParent() != group, true);

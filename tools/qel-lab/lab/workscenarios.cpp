@@ -283,19 +283,19 @@ public:
     std::vector<cssBodyTransform**> Bodies() { return {&cargo, &escorts[0], &escorts[1], &tugShip, &gun, &goal, &place}; }
     bool bSave(cssStream& s) const override {
         if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        for (cssBodyTransform** b : const_cast<EscortTowScenario*>(this)->Bodies()) s << " " << Lab_iBodyIndex(*b);
+        const std::vector<cssBodyTransform**> bodies = const_cast<EscortTowScenario*>(this)->Bodies();
+        s << " nbBodies: " << static_cast<int32_t>(bodies.size());
+        for (cssBodyTransform** b : bodies) s << " " << Lab_iBodyIndex(*b);
         s << "\n iEscortFormations: " << iEscortFormations << " iReleasedAt: " << iReleasedAt << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
         world.vClear();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        for (cssBodyTransform** b : Bodies()) {
-            int32_t i = -1;
-            s >> i;
-            *b = Lab_pBodyAt(i);
-            if (!*b) return false;
-        }
+        const std::vector<cssBodyTransform**> bodies = Bodies();
+        std::vector<cssBodyTransform*> found;
+        if (!Lab_bReadBodyList(s, static_cast<int32_t>(bodies.size()), found)) return false;
+        for (size_t i = 0; i < bodies.size(); ++i) *bodies[i] = found[i];
         s >> iEscortFormations >> iReleasedAt;
         Lab_vQueueUnheldDestroyed();
         return !s.bFailed();
