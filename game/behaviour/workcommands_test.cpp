@@ -30,6 +30,7 @@
 #include "game/scene/motion/order.h"
 #include "game/shell/config/settings.h"
 #include "game/tables/tables.h"
+#include "game/world/testing/savedbytes.h"
 #include "game/world/testing/scenario.h"
 #include "game/world/testing/worldharness.h"
 
@@ -64,17 +65,13 @@ protected:
         return s;
     }
     static std::string Saved(const cssCommand& c, bool compact) {
-        cssStream s(1 << 14);
-        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-        c.vSave(s);
-        EXPECT_FALSE(s.bFailed()) << pcLastBehaviourReport();
-        return sStreamWritten(s);
+        return sSavedBytes(compact, [&c](cssStream& s) { c.vSave(s); });
     }
     static bool bLoad(cssCommand& c, const std::string& data, bool compact) {
-        cssStream s(16);
-        s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-        c.vLoad(s);
-        return !s.bFailed();
+        return bLoadedBytes(compact, data, [&c](cssStream& s) {
+            c.vLoad(s);
+            return true;
+        });
     }
     static int iCountCommands(const cssTransformAI* body, int32_t type) {
         int n = 0;
