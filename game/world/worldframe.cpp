@@ -3,6 +3,7 @@
 #include "game/world/world.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "game/bodies/body.h"
@@ -141,7 +142,6 @@ private:
 
 // Steps 3 and 4 of the frame: what the viewer sees, and what follows it.
 void vUpdateView(WorldFrameHooks& hooks, cssNode* bodies) {
-    ProfileSectionScope section(kProfileUpdate);
     vTrace("vChkBodiesVisibility");
     vChkBodiesVisibility(hooks.pMainScene(), bodies);
     vTrace("vUpdateBodyMarkers");
@@ -194,25 +194,17 @@ void vDrawScene(WorldFrameHooks& hooks, WorldGameState& game) {
     game.vDrawManeuverLines();
 }
 
-}  // namespace
-
-cssNode* World_pDrawnBodies() { return s_pDrawnBodies; }
-
-void vWorldFrame() {
-    ++g_iWorldFrames;
-    vTrace("frame");
-    if (World_bRunning() && !qel::Installed<WorldGameState>::get().bNetworkGame()) {
-        ProfileSectionScope section(kProfileUpdate);
-        vRunFrameTicks();
-    }
-    vWorldDrawFrame();
-}
-
-void vWorldDrawFrame() {
+// One frame: "Update" spans the frame's ticks and the view that follows
+// them, opened once; then the drawing.
+void vFrame(bool runTicks) {
+    std::optional<ProfileSectionScope> update(std::in_place, kProfileUpdate);
+    if (runTicks) vRunFrameTicks();
     WorldFrameHooks& hooks = qel::Installed<WorldFrameHooks>::get();
     WorldGameState& game = qel::Installed<WorldGameState>::get();
+    // The drawn list is taken after the ticks, so it holds what they made.
     DrawnBodies drawn;
     vUpdateView(hooks, drawn.pGet());
+    update.reset();
     // Without a device, or when it cannot begin a frame, nothing is drawn.
     if (!g_pDXFramework) return;
     vTrace("iBeginFrame");
@@ -225,6 +217,18 @@ void vWorldDrawFrame() {
         game.vNetEndFrame();
     }
 }
+
+}  // namespace
+
+cssNode* World_pDrawnBodies() { return s_pDrawnBodies; }
+
+void vWorldFrame() {
+    ++g_iWorldFrames;
+    vTrace("frame");
+    vFrame(World_bRunning() && !qel::Installed<WorldGameState>::get().bNetworkGame());
+}
+
+void vWorldDrawFrame() { vFrame(false); }
 
 void vChkBodiesVisibility(cssScene* scene, cssNode* bodies) {
     vResetVisibilityRecords();

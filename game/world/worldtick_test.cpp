@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/bodies/body.h"
@@ -17,6 +18,7 @@
 #include "game/scripting/triggerclasses.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
+#include "game/foundation/profiler.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/worldcollisions.h"
@@ -406,6 +408,25 @@ TEST_F(WorldTickOrder, NetworkFramesAndFramesBetweenWorldsRunNoTick) {
     vWorldFrame();
     EXPECT_EQ(trace, FrameWithoutTicks());
     EXPECT_EQ(UpdateCounter, 0);
+}
+
+// The profiler's "Update" runs once a frame, around the ticks and the view
+// that follows them, whether the frame runs ticks or not.
+TEST_F(WorldTickOrder, AFrameOpensTheUpdateSectionOnce) {
+    constexpr int kUpdateSection = 13;
+    const unsigned char profiling = std::exchange(bProfilerOn, 1);
+    for (const bool network : {false, true}) {
+        game.bNetwork = network;
+        Profiler_Start();
+        vWorldFrame();
+        const ProfilerSection* update = Profiler_pGetSection(kUpdateSection);
+        ASSERT_NE(update, nullptr);
+        EXPECT_STREQ(update->acName, "Update");
+        EXPECT_EQ(update->iCount, 1) << "network " << network;
+        EXPECT_EQ(update->bActive, 0) << "network " << network;
+    }
+    game.bNetwork = false;
+    bProfilerOn = profiling;
 }
 
 // The triggers' answers: 2 and 3 start the ticks again from the first (the
