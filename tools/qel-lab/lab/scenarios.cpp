@@ -17,6 +17,7 @@
 #include "tools/qel-lab/lab/carrierscenarios.h"
 #include "tools/qel-lab/lab/carrierscenario.h"
 #include "tools/qel-lab/lab/fastdockscenarios.h"
+#include "tools/qel-lab/lab/aiscenarios.h"
 #include "tools/qel-lab/lab/combatscenarios.h"
 #include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/followscenarios.h"
@@ -395,6 +396,9 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          1800, &LabMakeMovieReplay},
         {"event-play", "a trigger plays an event script: its ships come, fly, take a camera set and a text, and go",
          120, &LabMakeEventPlay},
+        {"ai-skirmish", "two computer players adopt their fleets into main forces and send their capital ships to "
+         "the world's navigation points; the aggressive one wins the battle by the system triggers", 8000,
+         &LabMakeAISkirmish},
     };
     return list;
 }
