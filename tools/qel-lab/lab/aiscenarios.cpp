@@ -18,6 +18,7 @@
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
+#include "platform/math/detm.h"
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
 #include "game/players/playertable.h"
@@ -337,6 +338,163 @@ public:
     }
 };
 
+// --- Eight computer players ---------------------------------------------------------------------
+
+class AIEightScenario : public LabScenario {
+public:
+    static constexpr int kPlayers = 8, kDestroyers = 10, kFighters = 240;
+    static constexpr int kUnits = kDestroyers + kFighters;
+    // The homes on a ring wide enough that no two lie within each other's
+    // proximity lists; teammates are neighbours.
+    static constexpr float kRing = 90000.0f;
+    static constexpr float kSpacing = 60.0f;
+    static constexpr float kShotHeight = 1500.0f, kShotBack = 2000.0f, kShotPitch = 0.55f;
+    ArmedTypes types;
+    LabAICombat combat{types};
+    AIPersonality tempers[3];
+    WorldHarness world{kPlayers, 37};
+    WorldReactionServices reactions;
+    qel::Installed<AIReactionServices>::Scope reactionsScope{&reactions};
+    // What the run saw: the most units of the attack role a player held at
+    // once, the tick each player first sent a capital ship to a point, the
+    // navigation points made, and the most bodies in play at once.
+    int32_t iAdopted[kPlayers] = {};
+    int32_t iSentAt[kPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t iNavPointsMade = 0;
+    int32_t iMostBodies = 0;
+
+    AIEightScenario() {
+        cssBody::iBodyIdCounter = 0;
+        world.bFeedSound = false;
+        world.vSetBounds(D3DVECTOR(-120000, -4000, -120000), D3DVECTOR(120000, 4000, 120000));
+        vLabPersonality(tempers[0], LabTemper::AGGRESSIVE);
+        vLabPersonality(tempers[1], LabTemper::DEFENSIVE);
+        vLabPersonality(tempers[2], LabTemper::EXPANSIONIST);
+        vSetUpPlayers();
+        for (int p = 0; p < kPlayers; ++p) {
+            const float a = static_cast<float>(p) * 0.7853982f;
+            const D3DVECTOR home(kRing * detm::sinf(a), 0.0f, kRing * detm::cosf(a));
+            // The gather points where a builder at home would have put them
+            // (this world has no builder to compute them around).
+            cssPlayer& owner = world.players[p];
+            owner.prAIState = std::make_unique<stcAIState>();
+            for (int g : {3, 5, 6}) owner.prAIState->rMainForceLocation[g] = home;
+            for (int k = 0; k < kUnits; ++k) {
+                const bool capital = k < kDestroyers;
+                const D3DVECTOR at = home + D3DVECTOR(static_cast<float>(k % 16 - 8) * kSpacing * (capital ? 3.0f : 1.0f),
+                                                      capital ? 0.0f : 150.0f,
+                                                      static_cast<float>(k / 16) * kSpacing);
+                TestUnitType& type = capital ? types.destroyer : types.fighter;
+                cssShip* s = world.pAddShip(capital ? &types.destroyerModel : &types.fighterModel, &type.type, p, at,
+                                            at - home);
+                s->iFogowar = 0xFFFFFFFFu;
+                s->pComputer->iDoctrine = DOCTRINE_NONE;
+            }
+        }
+    }
+    ~AIEightScenario() override {
+        for (int i = 0; i < world.players.iCount(); ++i) {
+            world.players[i].prPersonality = nullptr;
+            world.players[i].prThreatUnitType = nullptr;
+        }
+        world.vClear();
+    }
+    // Computer players in four teams of two, three personalities among
+    // them, no building and no research.
+    void vSetUpPlayers() {
+        for (int i = 0; i < kPlayers; ++i) {
+            cssPlayer& p = world.players[i];
+            p.bIsAI = 1;
+            p.bCanBuild = 0;
+            p.iTeamId = i / 2;
+            p.prPersonality = &tempers[i % 3];
+            p.prThreatUnitType = &types.destroyer.type;
+        }
+    }
+
+    WorldHarness& World() override { return world; }
+    void vTick() override {
+        const size_t before = cssNavPoint::NavPoints().size();
+        world.vTick();
+        if (cssNavPoint::NavPoints().size() > before)
+            iNavPointsMade += static_cast<int32_t>(cssNavPoint::NavPoints().size() - before);
+    }
+    void vObserve(int ticks) override {
+        int32_t bodies = 0;
+        for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+            if (b && !b->bDestroyed) ++bodies;
+        iMostBodies = std::max(iMostBodies, bodies);
+        for (int p = 0; p < kPlayers; ++p) {
+            int32_t attackRole = 0;
+            for (const cssBodyTransform* b : world.players.Bodies(p)) {
+                if (!b || b->bDestroyed || !b->pComputer || !b->pComputer->pAIOrder) continue;
+                if (b->pComputer->pAIOrder->iTypeBuilt == kRoleAttack) ++attackRole;
+                if (iSentAt[p] < 0 && b->prFindMission(MISSION_REACHNAVPOINT)) iSentAt[p] = ticks;
+            }
+            iAdopted[p] = std::max(iAdopted[p], attackRole);
+        }
+    }
+    std::string Check(int ticks) const override {
+        if (ticks < 1) return {};
+        for (int p = 0; p < kPlayers; ++p) {
+            if (iAdopted[p] != kUnits)
+                return LabFormat("player %.0f adopted %.0f units into its main force, not %.0f", p, iAdopted[p], kUnits);
+            if (iSentAt[p] != 1)
+                return LabFormat("player %.0f first sent its main force after tick %.0f, not the first", p, iSentAt[p]);
+        }
+        // Each player sends its capital ships once, from home: one point each.
+        if (iNavPointsMade != kPlayers * kDestroyers)
+            return LabFormat("the world made %.0f navigation points, not %.0f", iNavPointsMade, kPlayers * kDestroyers);
+        if (iMostBodies > kPlayers * kUnits + iNavPointsMade)
+            return LabFormat("%.0f bodies were in play at once, more than the %.0f ships and their points", iMostBodies,
+                             kPlayers * kUnits);
+        return {};
+    }
+
+    // Above and behind player 0's home, looking down on its fleet (the
+    // ring is far too wide for ships to show in one picture).
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(0.0f, kShotHeight, kRing - kShotBack);
+        frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
+        return true;
+    }
+
+    SavedWorldCatalogue Catalogue() const {
+        const EffectModels& fx = SharedEffectModels();
+        SavedWorldCatalogue c;
+        c.models = {&types.fighterModel, &types.destroyerModel, NavPoint_pSharedModel(), &fx.beam, &fx.shield,
+                    &fx.explosion, &fx.impact};
+        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
+        return c;
+    }
+    bool bSave(cssStream& s) const override {
+        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
+        for (int p = 0; p < kPlayers; ++p) vSaveComputerPlayer(s, world.players[p]);
+        for (int p = 0; p < kPlayers; ++p) s << " player: " << iAdopted[p] << " " << iSentAt[p] << "\n";
+        s << " iNavPointsMade: " << iNavPointsMade << " iMostBodies: " << iMostBodies << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoad(cssStream& s) override {
+        world.vClear();
+        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
+        for (int p = 0; p < kPlayers; ++p)
+            if (!bLoadComputerPlayer(s, world.players[p])) {
+                s.vNoteFailure("computer player %d", p);
+                return false;
+            }
+        for (int p = 0; p < kPlayers; ++p) s >> iAdopted[p] >> iSentAt[p];
+        s >> iNavPointsMade >> iMostBodies;
+        if (s.bFailed()) {
+            s.vNoteFailure("what the eight players' world saw");
+            return false;
+        }
+        vSetUpPlayers();
+        Lab_vQueueUnheldDestroyed();
+        return true;
+    }
+};
+
 }  // namespace
 
+std::unique_ptr<LabScenario> LabMakeAIEight() { return std::make_unique<AIEightScenario>(); }
 std::unique_ptr<LabScenario> LabMakeAISkirmish() { return std::make_unique<SkirmishScenario>(); }

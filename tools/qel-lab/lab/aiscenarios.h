@@ -9,3 +9,4 @@
 #include "tools/qel-lab/lab/lab.h"
 
 std::unique_ptr<LabScenario> LabMakeAISkirmish();
+std::unique_ptr<LabScenario> LabMakeAIEight();

@@ -399,6 +399,8 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"ai-skirmish", "two computer players adopt their fleets into main forces and send their capital ships to "
          "the world's navigation points; the aggressive one wins the battle by the system triggers", 8000,
          &LabMakeAISkirmish},
+        {"ai-8", "eight computer players in four teams, three personalities, adopt their 250 units each into their "
+         "main forces and send their capital ships out; nothing hangs and no body is left over", 200, &LabMakeAIEight},
     };
     return list;
 }
