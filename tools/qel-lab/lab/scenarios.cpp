@@ -400,7 +400,7 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "the world's navigation points; the aggressive one wins the battle by the system triggers", 8000,
          &LabMakeAISkirmish},
         {"ai-8", "eight computer players in four teams, three personalities, adopt their 250 units each into their "
-         "main forces and send their capital ships out; nothing hangs and no body is left over", 200, &LabMakeAIEight},
+         "main forces and send their capital ships out; nothing hangs and no body is left over", 100, &LabMakeAIEight},
     };
     return list;
 }
