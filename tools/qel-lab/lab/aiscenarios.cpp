@@ -165,77 +165,59 @@ bool bLoadComputerPlayer(cssStream& s, cssPlayer& p) {
     return !s.bFailed();
 }
 
-// --- The skirmish ------------------------------------------------------------------------------
+// --- What both worlds share -----------------------------------------------------------------------
 
-class SkirmishScenario : public LabScenario {
+// A world of computer players of the lab's armed types: the three
+// personalities in turn (player i has personality i % 3), teams of
+// `perTeam` neighbours, the destroyer as the threat all measure against,
+// no building and no research; the world makes the navigation points the
+// players ask for, and the points made are counted.
+class LabAIWorld : public LabScenario {
 public:
-    static constexpr int kAggressive = 0, kDefensive = 1;
-    static constexpr float kHomeZ = 6000.0f;
     ArmedTypes types;
     LabAICombat combat{types};
-    AIPersonality tempers[2];
-    WorldHarness world{2, 31};
+    AIPersonality tempers[3];
+    WorldHarness world;
     WorldReactionServices reactions;
     qel::Installed<AIReactionServices>::Scope reactionsScope{&reactions};
-    // What the run saw: the first tick a side was sent to a navigation
-    // point, the ticks with ships of both sides in a fight, and when each
-    // side's game was decided (-1: not yet).
-    static constexpr int kDecidedBy = 8000;
-    static constexpr float kShotDistance = 800.0f, kShotHeight = 400.0f, kShotPitch = 0.45f;
-    int32_t iSentAt[2] = {-1, -1};
     int32_t iNavPointsMade = 0;
-    int32_t iAdopted[2] = {0, 0};  // the most ships of the attack role seen at once
-    int32_t iConverging = 0;       // ship ticks converging for an attack on a sighting
-    int32_t iDecidedAt[2] = {-1, -1};
 
-    SkirmishScenario() {
+    LabAIWorld(int players, int32_t seed, int perTeam) : world(players, seed), m_iPerTeam(perTeam) {
         cssBody::iBodyIdCounter = 0;
         world.bFeedSound = false;
-        world.vSetBounds(D3DVECTOR(-20000, -4000, -20000), D3DVECTOR(20000, 4000, 20000));
-        vLabPersonality(tempers[kAggressive], LabTemper::AGGRESSIVE);
-        vLabPersonality(tempers[kDefensive], LabTemper::DEFENSIVE);
+        vLabPersonality(tempers[0], LabTemper::AGGRESSIVE);
+        vLabPersonality(tempers[1], LabTemper::DEFENSIVE);
+        vLabPersonality(tempers[2], LabTemper::EXPANSIONIST);
         vSetUpPlayers();
-        // The aggressive side: three destroyers and four fighters; the
-        // defensive side: two destroyers and three fighters.
-        for (int side = 0; side < 2; ++side) {
-            const float z = side == kAggressive ? -kHomeZ : kHomeZ;
-            const int destroyers = side == kAggressive ? 3 : 2, fighters = side == kAggressive ? 4 : 3;
-            for (int i = 0; i < destroyers; ++i)
-                pShip(side, types.destroyer, types.destroyerModel,
-                      D3DVECTOR(-600.0f + 600.0f * static_cast<float>(i), 0.0f, z));
-            for (int i = 0; i < fighters; ++i)
-                pShip(side, types.fighter, types.fighterModel,
-                      D3DVECTOR(-450.0f + 300.0f * static_cast<float>(i), 200.0f, z + (side == kAggressive ? -400.0f : 400.0f)));
-        }
-        world.rRunTriggers(true, kAggressive);
     }
-    ~SkirmishScenario() override {
+    ~LabAIWorld() override {
         for (int i = 0; i < world.players.iCount(); ++i) {
             world.players[i].prPersonality = nullptr;
             world.players[i].prThreatUnitType = nullptr;
         }
         world.vClear();
     }
+    LabAIWorld(const LabAIWorld&) = delete;
+    LabAIWorld& operator=(const LabAIWorld&) = delete;
 
-    // Both players are computer players of their own team, each with its
-    // personality; the destroyer is the threat both measure against. The
-    // fleets are what they have: no building and no research.
+    // A loaded player keeps the personality it was made with: a reload gives
+    // each its own again.
     void vSetUpPlayers() {
-        for (int side = 0; side < 2; ++side) {
-            cssPlayer& p = world.players[side];
+        for (int i = 0; i < world.players.iCount(); ++i) {
+            cssPlayer& p = world.players[i];
             p.bIsAI = 1;
             p.bCanBuild = 0;
-            p.iTeamId = side;
-            p.prPersonality = &tempers[side];
+            p.iTeamId = i / m_iPerTeam;
+            p.prPersonality = &tempers[i % 3];
             p.prThreatUnitType = &types.destroyer.type;
         }
     }
-
-    cssShip* pShip(int side, TestUnitType& type, const cssBodyModel& model, const D3DVECTOR& at) {
-        cssShip* s = world.pAddShip(&model, &type.type, side, at, at + D3DVECTOR(0, 0, side == kAggressive ? 1.0f : -1.0f));
-        s->iFogowar = 0xFFFFFFFFu;  // both sides know each other
-        // No doctrine of its own: the ship waits, idle, for the role its
-        // player gives it.
+    // A ship of the owner that both sides know, with no doctrine of its
+    // own: it waits, idle, for the role its player gives it.
+    cssShip* pShip(int owner, bool capital, const D3DVECTOR& at, const D3DVECTOR& facing) {
+        cssShip* s = world.pAddShip(capital ? &types.destroyerModel : &types.fighterModel,
+                                    capital ? &types.destroyer.type : &types.fighter.type, owner, at, facing);
+        s->iFogowar = 0xFFFFFFFFu;
         s->pComputer->iDoctrine = DOCTRINE_NONE;
         return s;
     }
@@ -247,6 +229,77 @@ public:
         if (cssNavPoint::NavPoints().size() > before)
             iNavPointsMade += static_cast<int32_t>(cssNavPoint::NavPoints().size() - before);
     }
+
+    SavedWorldCatalogue Catalogue() const {
+        const EffectModels& fx = SharedEffectModels();
+        SavedWorldCatalogue c;
+        c.models = {&types.fighterModel, &types.destroyerModel, NavPoint_pSharedModel(), &fx.beam, &fx.shield,
+                    &fx.explosion, &fx.impact};
+        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
+        return c;
+    }
+    // The world, then what it leaves out of the computer players.
+    bool bSaveAIWorld(cssStream& s) const {
+        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
+        for (int p = 0; p < world.players.iCount(); ++p) vSaveComputerPlayer(s, world.players[p]);
+        s << " iNavPointsMade: " << iNavPointsMade << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoadAIWorld(cssStream& s) {
+        world.vClear();
+        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
+        for (int p = 0; p < world.players.iCount(); ++p)
+            if (!bLoadComputerPlayer(s, world.players[p])) {
+                s.vNoteFailure("computer player %d", p);
+                return false;
+            }
+        s >> iNavPointsMade;
+        vSetUpPlayers();
+        return !s.bFailed();
+    }
+
+private:
+    int m_iPerTeam;
+};
+
+// --- The skirmish ------------------------------------------------------------------------------
+
+class SkirmishScenario : public LabAIWorld {
+public:
+    static constexpr int kAggressive = 0, kDefensive = 1;
+    static constexpr float kHomeZ = 6000.0f;
+    static constexpr int kDecidedBy = 8000;
+    static constexpr float kShotDistance = 800.0f, kShotHeight = 400.0f, kShotPitch = 0.45f;
+    // What the run saw: the first tick a side was sent to a navigation
+    // point, the most ships of the attack role a side held at once, the ship
+    // ticks spent converging on a sighting, and when each side's game was
+    // decided (-1: not yet).
+    int32_t iSentAt[2] = {-1, -1};
+    int32_t iAdopted[2] = {0, 0};
+    int32_t iConverging = 0;
+    int32_t iDecidedAt[2] = {-1, -1};
+
+    SkirmishScenario() : LabAIWorld(2, 31, 1) {
+        world.vSetBounds(D3DVECTOR(-20000, -4000, -20000), D3DVECTOR(20000, 4000, 20000));
+        // The aggressive side: three destroyers and four fighters; the
+        // defensive side: two destroyers and three fighters.
+        for (int side = 0; side < 2; ++side) {
+            const float z = side == kAggressive ? -kHomeZ : kHomeZ;
+            const D3DVECTOR facing(0.0f, 0.0f, side == kAggressive ? 1.0f : -1.0f);
+            const int destroyers = side == kAggressive ? 3 : 2, fighters = side == kAggressive ? 4 : 3;
+            for (int i = 0; i < destroyers; ++i) {
+                const D3DVECTOR at(-600.0f + 600.0f * static_cast<float>(i), 0.0f, z);
+                pShip(side, true, at, at + facing);
+            }
+            for (int i = 0; i < fighters; ++i) {
+                const D3DVECTOR at(-450.0f + 300.0f * static_cast<float>(i), 200.0f,
+                                   z + (side == kAggressive ? -400.0f : 400.0f));
+                pShip(side, false, at, at + facing);
+            }
+        }
+        world.rRunTriggers(true, kAggressive);
+    }
+
     void vObserve(int ticks) override {
         for (int side = 0; side < 2; ++side) {
             const cssPlayer& p = world.players[side];
@@ -300,39 +353,19 @@ public:
         return true;
     }
 
-    SavedWorldCatalogue Catalogue() const {
-        const EffectModels& fx = SharedEffectModels();
-        SavedWorldCatalogue c;
-        c.models = {&types.fighterModel, &types.destroyerModel, NavPoint_pSharedModel(), &fx.beam, &fx.shield,
-                    &fx.explosion, &fx.impact};
-        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
-        return c;
-    }
     bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        for (int side = 0; side < 2; ++side) vSaveComputerPlayer(s, world.players[side]);
-        s << " iSentAt: " << iSentAt[0] << " " << iSentAt[1] << " iNavPointsMade: " << iNavPointsMade
-          << " iAdopted: " << iAdopted[0] << " " << iAdopted[1] << " iConverging: " << iConverging
-          << " iDecidedAt: " << iDecidedAt[0] << " " << iDecidedAt[1] << "\n";
+        if (!bSaveAIWorld(s)) return false;
+        s << " iSentAt: " << iSentAt[0] << " " << iSentAt[1] << " iAdopted: " << iAdopted[0] << " " << iAdopted[1]
+          << " iConverging: " << iConverging << " iDecidedAt: " << iDecidedAt[0] << " " << iDecidedAt[1] << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
-        world.vClear();
-        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        for (int side = 0; side < 2; ++side)
-            if (!bLoadComputerPlayer(s, world.players[side])) {
-                s.vNoteFailure("computer player %d", side);
-                return false;
-            }
-        s >> iSentAt[0] >> iSentAt[1] >> iNavPointsMade >> iAdopted[0] >> iAdopted[1] >> iConverging >>
-            iDecidedAt[0] >> iDecidedAt[1];
+        if (!bLoadAIWorld(s)) return false;
+        s >> iSentAt[0] >> iSentAt[1] >> iAdopted[0] >> iAdopted[1] >> iConverging >> iDecidedAt[0] >> iDecidedAt[1];
         if (s.bFailed()) {
             s.vNoteFailure("what the skirmish saw");
             return false;
         }
-        // A loaded player keeps the personality it was made with: the
-        // scenario gives each its own again.
-        vSetUpPlayers();
         Lab_vQueueUnheldDestroyed();
         return true;
     }
@@ -340,7 +373,7 @@ public:
 
 // --- Eight computer players ---------------------------------------------------------------------
 
-class AIEightScenario : public LabScenario {
+class AIEightScenario : public LabAIWorld {
 public:
     static constexpr int kPlayers = 8, kDestroyers = 10, kFighters = 240;
     static constexpr int kUnits = kDestroyers + kFighters;
@@ -349,28 +382,15 @@ public:
     static constexpr float kRing = 90000.0f;
     static constexpr float kSpacing = 60.0f;
     static constexpr float kShotHeight = 1500.0f, kShotBack = 2000.0f, kShotPitch = 0.55f;
-    ArmedTypes types;
-    LabAICombat combat{types};
-    AIPersonality tempers[3];
-    WorldHarness world{kPlayers, 37};
-    WorldReactionServices reactions;
-    qel::Installed<AIReactionServices>::Scope reactionsScope{&reactions};
     // What the run saw: the most units of the attack role a player held at
-    // once, the tick each player first sent a capital ship to a point, the
-    // navigation points made, and the most bodies in play at once.
+    // once, the tick each player first sent a capital ship to a point, and
+    // the most bodies in play at once.
     int32_t iAdopted[kPlayers] = {};
     int32_t iSentAt[kPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    int32_t iNavPointsMade = 0;
     int32_t iMostBodies = 0;
 
-    AIEightScenario() {
-        cssBody::iBodyIdCounter = 0;
-        world.bFeedSound = false;
+    AIEightScenario() : LabAIWorld(kPlayers, 37, 2) {
         world.vSetBounds(D3DVECTOR(-120000, -4000, -120000), D3DVECTOR(120000, 4000, 120000));
-        vLabPersonality(tempers[0], LabTemper::AGGRESSIVE);
-        vLabPersonality(tempers[1], LabTemper::DEFENSIVE);
-        vLabPersonality(tempers[2], LabTemper::EXPANSIONIST);
-        vSetUpPlayers();
         for (int p = 0; p < kPlayers; ++p) {
             const float a = static_cast<float>(p) * 0.7853982f;
             const D3DVECTOR home(kRing * detm::sinf(a), 0.0f, kRing * detm::cosf(a));
@@ -384,41 +404,11 @@ public:
                 const D3DVECTOR at = home + D3DVECTOR(static_cast<float>(k % 16 - 8) * kSpacing * (capital ? 3.0f : 1.0f),
                                                       capital ? 0.0f : 150.0f,
                                                       static_cast<float>(k / 16) * kSpacing);
-                TestUnitType& type = capital ? types.destroyer : types.fighter;
-                cssShip* s = world.pAddShip(capital ? &types.destroyerModel : &types.fighterModel, &type.type, p, at,
-                                            at - home);
-                s->iFogowar = 0xFFFFFFFFu;
-                s->pComputer->iDoctrine = DOCTRINE_NONE;
+                pShip(p, capital, at, at - home);
             }
         }
     }
-    ~AIEightScenario() override {
-        for (int i = 0; i < world.players.iCount(); ++i) {
-            world.players[i].prPersonality = nullptr;
-            world.players[i].prThreatUnitType = nullptr;
-        }
-        world.vClear();
-    }
-    // Computer players in four teams of two, three personalities among
-    // them, no building and no research.
-    void vSetUpPlayers() {
-        for (int i = 0; i < kPlayers; ++i) {
-            cssPlayer& p = world.players[i];
-            p.bIsAI = 1;
-            p.bCanBuild = 0;
-            p.iTeamId = i / 2;
-            p.prPersonality = &tempers[i % 3];
-            p.prThreatUnitType = &types.destroyer.type;
-        }
-    }
 
-    WorldHarness& World() override { return world; }
-    void vTick() override {
-        const size_t before = cssNavPoint::NavPoints().size();
-        world.vTick();
-        if (cssNavPoint::NavPoints().size() > before)
-            iNavPointsMade += static_cast<int32_t>(cssNavPoint::NavPoints().size() - before);
-    }
     void vObserve(int ticks) override {
         int32_t bodies = 0;
         for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
@@ -459,36 +449,20 @@ public:
         return true;
     }
 
-    SavedWorldCatalogue Catalogue() const {
-        const EffectModels& fx = SharedEffectModels();
-        SavedWorldCatalogue c;
-        c.models = {&types.fighterModel, &types.destroyerModel, NavPoint_pSharedModel(), &fx.beam, &fx.shield,
-                    &fx.explosion, &fx.impact};
-        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
-        return c;
-    }
     bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        for (int p = 0; p < kPlayers; ++p) vSaveComputerPlayer(s, world.players[p]);
+        if (!bSaveAIWorld(s)) return false;
         for (int p = 0; p < kPlayers; ++p) s << " player: " << iAdopted[p] << " " << iSentAt[p] << "\n";
-        s << " iNavPointsMade: " << iNavPointsMade << " iMostBodies: " << iMostBodies << "\n";
+        s << " iMostBodies: " << iMostBodies << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
-        world.vClear();
-        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        for (int p = 0; p < kPlayers; ++p)
-            if (!bLoadComputerPlayer(s, world.players[p])) {
-                s.vNoteFailure("computer player %d", p);
-                return false;
-            }
+        if (!bLoadAIWorld(s)) return false;
         for (int p = 0; p < kPlayers; ++p) s >> iAdopted[p] >> iSentAt[p];
-        s >> iNavPointsMade >> iMostBodies;
+        s >> iMostBodies;
         if (s.bFailed()) {
             s.vNoteFailure("what the eight players' world saw");
             return false;
         }
-        vSetUpPlayers();
         Lab_vQueueUnheldDestroyed();
         return true;
     }
