@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodylisthook.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
@@ -11,12 +12,32 @@
 #include "game/models/object.h"
 #include "game/bodies/bodyservices.h"
 #include "game/scene/motion/movejournal.h"
+#include "game/tables/tables.h"
 
 int32_t cssNavPoint::iNavPointCounter = 0;
 
 std::vector<cssNavPoint*>& cssNavPoint::NavPoints() {
     static std::vector<cssNavPoint*> list;
     return list;
+}
+
+const cssBodyModel* NavPoint_pSharedModel() {
+    if (const cssBodyModel* scanner = Body_Effects().pGetModel(BodyEffects::MODEL_SCANNER, kNavPointScannerObject))
+        return scanner;
+    static const cssBodyModel model = [] {
+        cssBodyModel m;
+        m.name = "navpoint";
+        m.fRadius = 1.0f;
+        return m;
+    }();
+    return &model;
+}
+
+cssNavPoint* NavPoint_pCreate(int owner, const D3DVECTOR& at) {
+    const cssBodyModel* model = NavPoint_pSharedModel();
+    cssUnitType* type = pGetUnitTypeByModelName(model->name.c_str(), kWorldObjectCategory);
+    const D3DVECTOR scale(1.0f, 1.0f, 1.0f);
+    return new cssNavPoint(owner, model, type, 1, at, D3DVECTOR(0.0f, 0.0f, 1.0f), &scale);
 }
 
 cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unitType, int registerFlag,

@@ -64,3 +64,14 @@ public:
     static std::vector<cssNavPoint*>& NavPoints();
     static int32_t iNavPointCounter;
 };
+
+// The navigation points' model among the effect objects' "Scanner" section.
+inline constexpr int kNavPointScannerObject = 1;
+// The model of the points the game makes: that effect object, or a small
+// marker of our own while the effect objects are not loaded.
+const cssBodyModel* NavPoint_pSharedModel();
+// A new point of the owner at the position, as the units, the formations
+// and the computer players ask for one: the shared model with its
+// world-object unit type (none when the tables have no row for it),
+// registered like any body, facing (0, 0, 1), scale (1, 1, 1).
+cssNavPoint* NavPoint_pCreate(int owner, const D3DVECTOR& at);

@@ -70,8 +70,10 @@ bool bWaits(cssBodyTransform* u, int player) {
 
 bool bGroupFighter(int type) { return type >= 75 && type <= 88; }
 
-// A navigation point of the owner at the point and the mission to it.
-void vSendToPoint(cssBodyTransform* body, const D3DVECTOR& at) {
+// A navigation point of the owner at the point, clamped into the world,
+// and the mission to it.
+void vSendToPoint(cssBodyTransform* body, D3DVECTOR at) {
+    AIServices().bClampToWorldBounds(at);
     cssBodyTransform* nav = AIServices().prCreateNavPoint(body->iOwner, at);
     if (nav) body->prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
 }

@@ -632,19 +632,37 @@ TEST_F(AITick, APatrolGroupFormsFromTheUnitsWaitingAtABuilder) {
 
 // Once its buffers have grown, a computer player's tick allocates nothing:
 // adopted ships, the enemies' mix, the regrouping at its
-// period and the human player's walk included.
+// period and the human player's walk included, and so do the body searches
+// the units of both players make in it.
 TEST_F(AITick, ASteadyTickAllocatesNothing) {
     if (!bCountsAllocations) GTEST_SKIP() << "the sanitizer build keeps its own allocation functions";
     vWorth(armed.fighter, 10);
     for (int i = 0; i < 6; ++i) Fighter(*p, D3DVECTOR(100.0f * static_cast<float>(i), 0, 0));
     for (int i = 0; i < 4; ++i) Fighter(P(1), D3DVECTOR(100.0f * static_cast<float>(i), 0, 90000));
     Order(P(1).prShips.Snapshot().front());  // a human player's ship with an AI order
+    // A base of each player for the searches to walk.
+    for (int i = 0; i < 2; ++i) {
+        cssShip* base = Ship(P(i), hauler, D3DVECTOR(0, 5000, 90000.0f * static_cast<float>(i)));
+        P(i).prShips.bRemove(base);
+        P(i).prBases.vPush(base);
+    }
     tick.bodies = {};
     for (cssBodyTransform* b : p->prShips.Snapshot()) tick.bodies.push_back(b);
+    std::vector<cssBodyTransform*> searchers = {p->prShips.Snapshot().front(), P(1).prShips.Snapshot().front()};
+    int found = 0;
     auto both = [&] {
         ++tick.iTick;
         p->vAITick();
         P(1).vAITick();
+        for (int i = 0; i < 2; ++i) {
+            cssPlayer& owner = P(i);
+            cssBodyTransform* unit = searchers[static_cast<size_t>(i)];
+            found += owner.prFindNearestBase(unit, false) != nullptr;
+            found += owner.prFindNearestUsableBody(unit) != nullptr;
+            found += owner.prFindNearestAsteroid(unit) != nullptr;
+            found += owner.prFindHarvestTarget(unit, 2) != nullptr;
+            found += owner.prFindNearestForeignAsteroid(unit, false, false, 0.0f, 0.0f, 0.0f, 0.0f) != nullptr;
+        }
     };
     for (int t = 0; t < 3; ++t) both();
     p->prAIState->iEvaluateFormations = 0;  // the regrouping runs in the counted ticks
@@ -655,6 +673,7 @@ TEST_F(AITick, ASteadyTickAllocatesNothing) {
         allocations = count.iCount();
     }
     EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(found, 2 * 303) << "each player's unit finds its nearest usable ship, every tick";
     EXPECT_EQ(p->prAIState->iFleetStrength, 60);
     EXPECT_EQ(p->prAIState->aiEnemyUnits[1][0], 4);
 }

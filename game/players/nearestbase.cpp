@@ -47,14 +47,17 @@ void vSearchConsider(cssBodyTransform* body, cssBodyTransform* candidate, cssBod
     *bestD2 = d2;
 }
 
-// The owner's ships: its record's ship list, or the world's ships of that
-// owner when the owner has no record (tools and tests without players).
-std::vector<cssBodyTransform*> SearchShipsOf(const cssPlayer* owner, int ownerIndex) {
-    if (owner) return owner->prShips.Snapshot();
-    std::vector<cssBodyTransform*> out;
+// The owner's ships into the buffer: its record's ship list, or the world's
+// ships of that owner when the owner has no record (tools and tests without
+// players).
+void vSearchShipsOf(const cssPlayer* owner, int ownerIndex, std::vector<cssBodyTransform*>& out) {
+    if (owner) {
+        owner->prShips.vSnapshotInto(out);
+        return;
+    }
+    out.clear();
     for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
         if (b && b->iOwner == ownerIndex && b->iTransformType == TRANSFORMTYPE_SHIP) out.push_back(b);
-    return out;
 }
 
 cssBodyTransform* pFindNearestBaseOf(cssPlayer* owner, cssBodyTransform* body, bool dockCheck) {
@@ -71,7 +74,10 @@ cssBodyTransform* pFindNearestBaseOf(cssPlayer* owner, cssBodyTransform* body, b
         cssBodyTransform* builder = Players_prFindBuilderShip(key ? key : body);
         if (builder && bSearchFinished(builder)) vSearchConsider(body, builder, &best, &bestD2);
     }
-    for (cssBodyTransform* ship : SearchShipsOf(owner, body->iOwner)) {
+    std::vector<cssBodyTransform*> localShips;
+    std::vector<cssBodyTransform*>& ships = owner ? owner->searchWalks.baseShips : localShips;
+    vSearchShipsOf(owner, body->iOwner, ships);
+    for (cssBodyTransform* ship : ships) {
         if (!bLivingBody(ship) || ship == body || ship->iOwner != body->iOwner ||
             ship->iTransformType != TRANSFORMTYPE_SHIP)
             continue;
@@ -82,7 +88,9 @@ cssBodyTransform* pFindNearestBaseOf(cssPlayer* owner, cssBodyTransform* body, b
     if (!owner) return best;
     // The team's bases: a finished base asteroid, or a finished mine for a
     // builder (unit type 55).
-    for (cssBodyTransform* base : owner->prBases.Snapshot()) {
+    std::vector<cssBodyTransform*>& bases = owner->searchWalks.baseBases;
+    owner->prBases.vSnapshotInto(bases);
+    for (cssBodyTransform* base : bases) {
         if (!bLivingBody(base) || base == body || base->iTeamId != body->iTeamId) continue;
         if (!Players_bHasInterior(base) || !bSearchFinished(base)) continue;
         const int kind = base->iGetAsteroidState();
@@ -123,10 +131,9 @@ bool bSearchDetected(const cssBodyTransform* b, int team) {
     return body && team >= 0 && body->iGetDetection(team) != 0;
 }
 
-std::vector<cssBodyTransform*> SearchWorldAsteroids() {
-    std::vector<cssBodyTransform*> out;
+void vSearchWorldAsteroids(std::vector<cssBodyTransform*>& out) {
+    out.clear();
     for (cssAsteroid* a : cssAsteroid::AsteroidList()) out.push_back(a);
-    return out;
 }
 
 }  // namespace
@@ -183,7 +190,8 @@ cssBodyTransform* cssPlayer::prFindNearestUsableBody(const cssBodyTransform* ref
     if (!reference) return nullptr;
     cssBodyTransform* best = nullptr;
     float bestD2 = kNoneNearer;
-    for (cssBodyTransform* ship : prShips.Snapshot()) {
+    prShips.vSnapshotInto(searchWalks.usableShips);
+    for (cssBodyTransform* ship : searchWalks.usableShips) {
         const cssBody* body = ship->pBodyOrNull();
         if (!bLivingBody(ship) || !body || !body->iDisplayFlag) continue;
         const float d2 = fSearchDistance2(reference, ship);
@@ -199,7 +207,8 @@ cssBodyTransform* cssPlayer::prFindAsteroid(const cssBodyTransform* reference, i
                                             const std::vector<cssBodyTransform*>* list) {
     if (!reference || kind != TRANSFORMTYPE_ASTEROID) return nullptr;
     if (!AIServices().bIsInPlayArea(reference->TranslationVector)) return nullptr;
-    const std::vector<cssBodyTransform*> all = list ? *list : SearchWorldAsteroids();
+    if (!list) vSearchWorldAsteroids(searchWalks.asteroids);
+    const std::vector<cssBodyTransform*>& all = list ? *list : searchWalks.asteroids;
     auto candidate = [&](cssBodyTransform* a) {
         if (!bLivingBody(a) || a->iTransformType != TRANSFORMTYPE_ASTEROID || a->iGetAsteroidState() != subKind)
             return false;
@@ -255,7 +264,8 @@ cssBodyTransform* cssPlayer::prFindHarvestTarget(cssBodyTransform* harvester, in
     const float half = capacity / 2.0f;
     bool plain = claimLimit == -1;
     for (int d : {0, 1, 2, 3, 4, 5, 9}) plain = plain || harvester->pComputer->bHasDoctrine(harvester, d);
-    const std::vector<cssBodyTransform*> bases = prBases.Snapshot();
+    std::vector<cssBodyTransform*>& bases = searchWalks.harvestBases;
+    prBases.vSnapshotInto(bases);
     if (plain) {
         cssBodyTransform* found =
             prFindAsteroid(harvester, TRANSFORMTYPE_ASTEROID, cssAsteroid::MINE, -1, true, half, claimLimit, &bases);
@@ -269,18 +279,19 @@ cssBodyTransform* cssPlayer::prFindHarvestTarget(cssBodyTransform* harvester, in
         cssBodyTransform* body;
         float d2;
     };
-    std::vector<Kept> kept;
+    Kept kept[kHarvestCandidates];
+    int keptCount = 0;
     for (cssBodyTransform* b : bases) {
         const auto* rock = dynamic_cast<const cssAsteroid*>(b);
         if (!bLivingBody(b) || !rock || rock->iGetAsteroidState() != cssAsteroid::MINE) continue;
         if (!(rock->fResources() > half) || iSearchClaims(b) >= claimLimit) continue;
         const float d2 = fSearchDistance2(harvester, b);
-        if (static_cast<int>(kept.size()) < kHarvestCandidates) {
-            kept.push_back({b, d2});
+        if (keptCount < kHarvestCandidates) {
+            kept[keptCount++] = {b, d2};
             continue;
         }
-        size_t far = 0;
-        for (size_t i = 1; i < kept.size(); ++i)
+        int far = 0;
+        for (int i = 1; i < keptCount; ++i)
             if (kept[i].d2 > kept[far].d2) far = i;
         if (d2 < kept[far].d2) kept[far] = {b, d2};
     }
@@ -289,7 +300,8 @@ cssBodyTransform* cssPlayer::prFindHarvestTarget(cssBodyTransform* harvester, in
     cssBodyTransform* best = nullptr;
     int bestScore = 0;
     float bestD2 = kNoneNearer;
-    for (const Kept& k : kept) {
+    for (int i = 0; i < keptCount; ++i) {
+        const Kept& k = kept[i];
         const float range = Players_Computers().fFirstSensorRange(k.body);
         int score = 0;
         for (cssBodyTransform* other : cssBodyTransform::AllBodyTransforms()) {
@@ -314,7 +326,8 @@ cssBodyTransform* cssPlayer::prFindNearestForeignAsteroid(const cssBodyTransform
     const D3DVECTOR centre(x, y, z);
     cssBodyTransform* best = nullptr;
     float bestD2 = kNoneNearer;
-    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+    std::vector<cssBodyTransform*>& all = searchWalks.world;
+    all.assign(cssBodyTransform::AllBodyTransforms().begin(), cssBodyTransform::AllBodyTransforms().end());
     for (cssBodyTransform* b : all) {
         if (!bLivingBody(b)) continue;
         const bool rock = b->iTransformType == TRANSFORMTYPE_ASTEROID;

@@ -282,6 +282,17 @@ public:
     PlayerBodyList prHeroShips;
     PlayerBodyList prFormations;
     std::vector<BodyHandle> prBodyTransforms;  // every body of the player, once each
+    // The buffers the body searches walk (snapshots of the lists, so that a
+    // body destroyed meanwhile cannot pull a list from under a walk); kept
+    // from search to search, so a search allocates nothing once they grew.
+    struct SearchWalks {
+        std::vector<cssBodyTransform*> baseShips;
+        std::vector<cssBodyTransform*> baseBases;
+        std::vector<cssBodyTransform*> usableShips;
+        std::vector<cssBodyTransform*> asteroids;
+        std::vector<cssBodyTransform*> harvestBases;
+        std::vector<cssBodyTransform*> world;
+    } searchWalks;
     CUIBodySet* prGroups[kPlayerGroups] = {};
     BodyHandle prCurrentBody{BodyHandle::Counted};
     BodyHandle prCamera;

@@ -59,6 +59,10 @@ bool WorldReactionServices::bIsRetreatable(const cssBodyTransform* nav) {
     return n && n->bRetreatable != 0;
 }
 
+cssBodyTransform* WorldReactionServices::prCreateNavPoint(int owner, const D3DVECTOR& at) {
+    return NavPoint_pCreate(owner, at);
+}
+
 int WorldReactionServices::iShipAutonomy(int player) { return Players_iShipAutonomy(player); }
 
 float WorldReactionServices::fKamikazeFactor(int player) { return Players_fKamikazeFactor(player); }

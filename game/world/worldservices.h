@@ -34,9 +34,8 @@ public:
 // The reactions' view of the world: the owner's nearest base (the players'
 // search; a refit asks for one whose bays have room), the navigation points
 // of the world in list order with their rally and retreat flags, and the
-// owners' AI mode value and ramming share from the player records. The
-// making of new navigation points (which needs the navigation point's model
-// of the effect objects) answers none yet.
+// owners' AI mode value and ramming share from the player records; and the
+// new navigation points the units, formations and computer players ask for.
 class WorldReactionServices : public AIReactionServices {
 public:
     cssBodyTransform* prFindNearestBase(cssBodyTransform* body, bool refit) override;
@@ -44,6 +43,7 @@ public:
     cssBodyTransform* pNavPointAt(int index) override;
     bool bIsRallyPoint(const cssBodyTransform* nav) override;
     bool bIsRetreatable(const cssBodyTransform* nav) override;
+    cssBodyTransform* prCreateNavPoint(int owner, const D3DVECTOR& at) override;
     int iShipAutonomy(int player) override;
     float fKamikazeFactor(int player) override;
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "game/bodies/navpoint.h"
 #include "game/effects/definitionset.h"
 #include "game/effects/effectdefs.h"
 #include "game/effects/particlescripts.h"
@@ -102,7 +103,8 @@ DefinitionFileText SampleEffectsFile() {
     // Entry 5 is the area weapons' energy sphere.
     for (int i = 0; i < 8; ++i)
         f.aSections[EFFECT_SCANNER].asRecords.push_back(
-            i == 1 || i == 2 ? sGenerated(i == 1 ? "NAV01" : "ZONE01", "ring1.bmp", 1.0f, 1, 1, 1, i)
+            i == kNavPointScannerObject || i == 2
+                ? sGenerated(i == kNavPointScannerObject ? kSampleNavPointModel : "ZONE01", "ring1.bmp", 1.0f, 1, 1, 1, i)
             : i == 5         ? sFile("sphr01.pod", 1.0f, i % 5)
                              : sFile(i % 2 ? "impa01.pod" : "shld01.pod", 1.0f, i % 5));
     f.aSections[EFFECT_TRACTOR].asRecords = {sFile("beam01.pod")};

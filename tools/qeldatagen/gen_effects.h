@@ -16,6 +16,10 @@
 // Models the definitions need beside the sample set (packed into "pod.res").
 const std::vector<podw::SampleModel>& EffectSampleModels();
 
+// The model of the navigation points the game makes (its entry of the
+// "Scanner" section); the world objects' table has a row for it.
+inline constexpr char kSampleNavPointModel[] = "NAV01";
+
 DefinitionFileText SampleEffectsFile();
 DefinitionFileText SampleWeaponsFile();
 std::vector<ParticleScriptListLine> SampleScriptList();

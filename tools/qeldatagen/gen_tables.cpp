@@ -3,6 +3,7 @@
 #include "game/foundation/big_file.h"
 #include "game/tables/schema.h"
 #include "tools/qeldatagen/gen_carriers.h"
+#include "tools/qeldatagen/gen_effects.h"
 #include "tools/qeldatagen/gen_players.h"
 #include "tools/qeldatagen/roster.h"
 #include "platform/base/strings.h"
@@ -230,7 +231,8 @@ void BuildSampleTables(cssGameTables& t) {
         {"Sun", "SUN", "Sun Frame"},           {"Planet", "PLAN1", "Planet Frame"},
         {"Asteroid 1", "AST1", "Asteroid Frame"}, {"Asteroid 2", "AST2", "Asteroid Frame"},
         {"Asteroid 3", "AST3", "Asteroid Frame"}, {"Asteroid 4", "AST4", "Asteroid Frame"},
-        {"Space Object", "", "NONE"},  // every other world model: nav points, effects, star field
+        {"Space Object", "", "NONE"},  // every other world model: effects, star field
+        {"Nav Point", kSampleNavPointModel, "NONE"},  // the navigation points the game makes
     };
     cssNode*& list = t.apUnitTypes[kWorldObjectCategory];
     for (const WorldRow& w : world) {
@@ -285,6 +287,17 @@ bool bWriteTablesArchive(const cssGameTables& tables, const std::string& dataRoo
                 std::fprintf(stderr, "tables: no world-object row with a frame for the model %s\n", key);
                 ok = false;
             }
+        }
+        // The navigation points the game makes find the row of their model.
+        bool navRow = false;
+        for (cssNode* n = check.apUnitTypes[kWorldObjectCategory]; n && !navRow; n = n->pNext) {
+            const auto* u = static_cast<const cssUnitType*>(n->pData);
+            navRow = u && qel::stricmp(u->acModelName, kSampleNavPointModel) == 0;
+        }
+        if (ok && !navRow) {
+            std::fprintf(stderr, "tables: no world-object row for the navigation points' model %s\n",
+                         kSampleNavPointModel);
+            ok = false;
         }
         vFreeTableSet(check);
         if (!ok) std::fprintf(stderr, "tables: %s does not read back\n", archive.c_str());

@@ -3,6 +3,7 @@
 #include "game/foundation/big_file.h"
 #include "game/tables/schema.h"
 #include "tools/qeldatagen/gen_carriers.h"
+#include "tools/qeldatagen/gen_effects.h"
 #include "tools/qeldatagen/gen_players.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,11 @@ TEST_F(GenTables, TheArchiveHoldsEveryTableAndReadsBackAsAtStartUp) {
     EXPECT_EQ(port->pEngine, nullptr);
     EXPECT_EQ(port->pFrame->iSpecType, 32);
     EXPECT_EQ(port->iIndex, 1);
-    EXPECT_EQ(iCountNodes(tables.apUnitTypes[kWorldObjectCategory]), 7);
+    EXPECT_EQ(iCountNodes(tables.apUnitTypes[kWorldObjectCategory]), 8);
+    // The navigation points the game makes find their row by their model.
+    const cssUnitType* nav = pFindUnitTypeByName(tables.apUnitTypes[kWorldObjectCategory], "Nav Point");
+    ASSERT_NE(nav, nullptr);
+    EXPECT_STREQ(nav->acModelName, kSampleNavPointModel);
     EXPECT_STREQ(pFindUnitTypeByName(tables.apUnitTypes[kWorldObjectCategory], "Sun")->pFrame->acName, "Sun Frame");
 }
 

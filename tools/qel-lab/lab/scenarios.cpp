@@ -18,6 +18,7 @@
 #include "tools/qel-lab/lab/workscenarios.h"
 #include "tools/qel-lab/lab/carrierscenario.h"
 #include "tools/qel-lab/lab/fastdockscenarios.h"
+#include "tools/qel-lab/lab/aiscenarios.h"
 #include "tools/qel-lab/lab/combatscenarios.h"
 #include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/followscenarios.h"
@@ -404,6 +405,11 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          1800, &LabMakeMovieReplay},
         {"event-play", "a trigger plays an event script: its ships come, fly, take a camera set and a text, and go",
          120, &LabMakeEventPlay},
+        {"ai-skirmish", "two computer players adopt their fleets into main forces and send their capital ships to "
+         "the world's navigation points; the aggressive one wins the battle by the system triggers", 8000,
+         &LabMakeAISkirmish},
+        {"ai-8", "eight computer players in four teams, three personalities, adopt their 250 units each into their "
+         "main forces and send their capital ships out; nothing hangs and no body is left over", 100, &LabMakeAIEight},
     };
     return list;
 }

@@ -1,0 +1,474 @@
+// The computer players' scenarios. In the skirmish two computer players, an
+// aggressive and a defensive one on two teams, start with a fleet each
+// about their home: their planning adopts the idle ships into the main
+// force, measures both fleets, sends the main force's capital ships to
+// navigation points the world makes towards the weaker enemy, and the
+// battle that follows ends when the system triggers give one side DEFEAT
+// and the other VICTORY. The eight-player world runs the planning of eight
+// computer players in four teams, three personalities among them.
+#include "tools/qel-lab/lab/aiscenarios.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/bodies/computer.h"
+#include "game/bodies/navpoint.h"
+#include "game/bodies/testing/effectmodels.h"
+#include "game/foundation/list.h"
+#include "game/foundation/qelstream.h"
+#include "platform/math/detm.h"
+#include "game/players/aitick.h"
+#include "game/players/personality.h"
+#include "game/players/playertable.h"
+#include "game/tables/combat.h"
+#include "game/tables/tables.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/harnesstriggers.h"
+#include "game/world/testing/savedworld.h"
+#include "game/world/worldservices.h"
+#include "tools/qel-lab/lab/shipworld.h"
+
+namespace {
+
+// The three personalities as their files differ: the aggressive one forms
+// small groups quickly, the defensive one guards with large groups, the
+// expansionist one patrols far with few guards.
+enum class LabTemper { AGGRESSIVE, DEFENSIVE, EXPANSIONIST };
+
+void vLabPersonality(AIPersonality& p, LabTemper temper) {
+    p = AIPersonality();
+    const bool aggressive = temper == LabTemper::AGGRESSIVE, defensive = temper == LabTemper::DEFENSIVE;
+    p.iPatrolMin = aggressive ? 2 : 3, p.iPatrolMax = aggressive ? 3 : 5;
+    p.iGuardMin = defensive ? 4 : 2, p.iGuardMax = defensive ? 5 : 3;
+    p.iMainForceMin = aggressive ? 3 : 5, p.iMainForceMax = 5;
+    p.iStrikeMin = p.iStrikeMax = 5;
+    p.iArtilMin = p.iArtilMax = 5;
+    p.iSaboteurMin = p.iSaboteurMax = 5;
+    p.iResearchLevel = 5;
+    p.fResearchCombatFactor = p.fResearchSupportFactor = p.fResearchCostFactor = 1.0f;
+    p.fResearchTimeFactor = p.fResearchBonusFactor = 1.0f;
+    p.fResearchPadding = aggressive ? 100.0f : 400.0f;
+    p.fCombatBuildPadding = aggressive ? 100.0f : 500.0f;
+    p.iTauntTime = aggressive ? 500 : 5000;
+    p.fTauntFactor = 0.1f;
+    p.fMainForceActivationFactor = aggressive ? 2.0f : 1.25f;
+    p.fStartPatrolFactor = temper == LabTemper::EXPANSIONIST ? 0.5f : 0.25f;
+    p.fBasePatrolFactor = 0.25f;
+    p.fPatrolTrim = 0.1f;
+    p.fGatherDistance = 5000.0f;
+    p.iDestructionProbeTime = 1000;
+}
+
+// The combat table's worth of the lab's two types against the threat type
+// (the destroyer), and the races' first destroyer design, while it lives.
+class LabAICombat {
+public:
+    explicit LabAICombat(ArmedTypes& types) : m_Types(types) {
+        types.fighter.type.iIndex = 1;
+        types.destroyer.type.iIndex = 2;
+        vWorth(types.fighter.type, 10);
+        vWorth(types.destroyer.type, 50);
+        for (int race = 0; race < 2; ++race) {
+            m_SavedRaces[race] = g_GameTables.apUnitTypes[race];
+            g_GameTables.apUnitTypes[race] = nullptr;
+            new cssNode(g_GameTables.apUnitTypes[race], &types.destroyer.type, true);
+        }
+    }
+    ~LabAICombat() {
+        std::copy(m_SavedCombat.begin(), m_SavedCombat.end(), g_aiCombatTable);
+        for (int race = 0; race < 2; ++race) {
+            for (cssNode* n = g_GameTables.apUnitTypes[race]; n; n = n->pNext) n->pData = nullptr;
+            iDeleteNodeList(g_GameTables.apUnitTypes[race]);
+            g_GameTables.apUnitTypes[race] = m_SavedRaces[race];
+        }
+    }
+    LabAICombat(const LabAICombat&) = delete;
+    LabAICombat& operator=(const LabAICombat&) = delete;
+
+private:
+    ArmedTypes& m_Types;
+    std::vector<int32_t> m_SavedCombat{g_aiCombatTable, g_aiCombatTable + kTypePairCells};
+    cssNode* m_SavedRaces[2] = {};
+    void vWorth(const cssUnitType& t, int value) {
+        const cssUnitType& threat = m_Types.destroyer.type;
+        g_aiCombatTable[uTypePairCell(t.iCategory, t.iIndex, threat.iCategory, threat.iIndex)] = value;
+    }
+};
+
+// What the lab's saved world leaves out of a computer player: its working
+// record and its sightings (the game's player record saves only a part of
+// the working record, and the lab's world saves none of it), written and
+// read beside the world.
+void vSaveComputerPlayer(cssStream& s, const cssPlayer& p) {
+    const stcAIState* ai = p.prAIState.get();
+    s << " ai: " << static_cast<int32_t>(ai ? 1 : 0) << "\n";
+    if (ai) {
+        s << " aiGroupSize:";
+        for (int v : ai->aiGroupSize) s << " " << int32_t{v};
+        s << " iEvaluateManpower: " << int32_t{ai->iEvaluateManpower}
+          << " iEvaluateFormations: " << int32_t{ai->iEvaluateFormations}
+          << " iActiveArtil: " << int32_t{ai->iActiveArtil} << " fPatrolRadius: " << ai->fPatrolRadius
+          << " iReevaluateStage: " << int32_t{ai->iReevaluateStage}
+          << " iDestructionProbeTime: " << int32_t{ai->iDestructionProbeTime}
+          << " prMainForceLeader: " << Lab_iBodyIndex(ai->prMainForceLeader.pGet()) << "\n";
+        for (const D3DVECTOR& v : ai->rMainForceLocation) s << " point: " << v;
+        s << "\n aiWantedUnits:";
+        for (const auto& level : ai->aiWantedUnits)
+            for (int v : level) s << " " << int32_t{v};
+        s << "\n aiShipCounters:";
+        for (int v : ai->aiShipCounters) s << " " << int32_t{v};
+        s << "\n";
+    }
+    for (const auto* list : {&p.prAISightings, &p.prSightings}) {
+        s << " sightings: " << static_cast<int32_t>(list->size()) << "\n";
+        for (const stcSighting& one : *list)
+            s << " " << one.uUpdate << " " << int32_t{one.iFleetValue} << " " << one.rLocation << " "
+              << one.fMaxSensorRange << " " << int32_t{one.bLostShips} << "\n";
+    }
+    s << " iOldMood: " << int32_t{p.iOldMood} << "\n";
+}
+
+constexpr int32_t kMaxLabSightings = 10000;
+
+bool bLoadComputerPlayer(cssStream& s, cssPlayer& p) {
+    int32_t present = 0;
+    s >> present;
+    if (s.bFailed()) return false;
+    p.prAIState.reset();
+    if (present) {
+        auto ai = std::make_unique<stcAIState>();
+        for (int& v : ai->aiGroupSize) s >> v;
+        int32_t leader = -1;
+        s >> ai->iEvaluateManpower >> ai->iEvaluateFormations >> ai->iActiveArtil >> ai->fPatrolRadius >>
+            ai->iReevaluateStage >> ai->iDestructionProbeTime >> leader;
+        for (D3DVECTOR& v : ai->rMainForceLocation) s >> v;
+        for (auto& level : ai->aiWantedUnits)
+            for (int& v : level) s >> v;
+        for (int& v : ai->aiShipCounters) s >> v;
+        if (s.bFailed()) return false;
+        ai->prMainForceLeader.vSet(Lab_pBodyAt(leader));
+        p.prAIState = std::move(ai);
+    }
+    for (auto* list : {&p.prAISightings, &p.prSightings}) {
+        int32_t count = 0;
+        s >> count;
+        if (!s.bFailed() && (count < 0 || count > kMaxLabSightings))
+            s.vFail("the count of sightings %d is out of range (0 to %d)", count, kMaxLabSightings);
+        if (s.bFailed()) return false;
+        list->assign(static_cast<size_t>(count), stcSighting());
+        for (stcSighting& one : *list) s >> one.uUpdate >> one.iFleetValue >> one.rLocation >> one.fMaxSensorRange >>
+                                          one.bLostShips;
+    }
+    s >> p.iOldMood;
+    return !s.bFailed();
+}
+
+// --- What both worlds share -----------------------------------------------------------------------
+
+// A world of computer players of the lab's armed types: the three
+// personalities in turn (player i has personality i % 3), teams of
+// `perTeam` neighbours, the destroyer as the threat all measure against,
+// no building and no research; the world makes the navigation points the
+// players ask for, and the points made are counted.
+class LabAIWorld : public LabScenario {
+public:
+    ArmedTypes types;
+    LabAICombat combat{types};
+    AIPersonality tempers[3];
+    WorldHarness world;
+    WorldReactionServices reactions;
+    qel::Installed<AIReactionServices>::Scope reactionsScope{&reactions};
+    int32_t iNavPointsMade = 0;
+
+    LabAIWorld(int players, int32_t seed, int perTeam) : world(players, seed), m_iPerTeam(perTeam) {
+        cssBody::iBodyIdCounter = 0;
+        world.bFeedSound = false;
+        vLabPersonality(tempers[0], LabTemper::AGGRESSIVE);
+        vLabPersonality(tempers[1], LabTemper::DEFENSIVE);
+        vLabPersonality(tempers[2], LabTemper::EXPANSIONIST);
+        vSetUpPlayers();
+    }
+    ~LabAIWorld() override {
+        for (int i = 0; i < world.players.iCount(); ++i) {
+            world.players[i].prPersonality = nullptr;
+            world.players[i].prThreatUnitType = nullptr;
+        }
+        world.vClear();
+    }
+    LabAIWorld(const LabAIWorld&) = delete;
+    LabAIWorld& operator=(const LabAIWorld&) = delete;
+
+    // A loaded player keeps the personality it was made with: a reload gives
+    // each its own again.
+    void vSetUpPlayers() {
+        for (int i = 0; i < world.players.iCount(); ++i) {
+            cssPlayer& p = world.players[i];
+            p.bIsAI = 1;
+            p.bCanBuild = 0;
+            p.iTeamId = i / m_iPerTeam;
+            p.prPersonality = &tempers[i % 3];
+            p.prThreatUnitType = &types.destroyer.type;
+        }
+    }
+    // A ship of the owner that both sides know, with no doctrine of its
+    // own: it waits, idle, for the role its player gives it.
+    cssShip* pShip(int owner, bool capital, const D3DVECTOR& at, const D3DVECTOR& facing) {
+        cssShip* s = world.pAddShip(capital ? &types.destroyerModel : &types.fighterModel,
+                                    capital ? &types.destroyer.type : &types.fighter.type, owner, at, facing);
+        s->iFogowar = 0xFFFFFFFFu;
+        s->pComputer->iDoctrine = DOCTRINE_NONE;
+        return s;
+    }
+
+    WorldHarness& World() override { return world; }
+    void vTick() override {
+        const size_t before = cssNavPoint::NavPoints().size();
+        world.vTick();
+        if (cssNavPoint::NavPoints().size() > before)
+            iNavPointsMade += static_cast<int32_t>(cssNavPoint::NavPoints().size() - before);
+    }
+
+    SavedWorldCatalogue Catalogue() const {
+        const EffectModels& fx = SharedEffectModels();
+        SavedWorldCatalogue c;
+        c.models = {&types.fighterModel, &types.destroyerModel, NavPoint_pSharedModel(), &fx.beam, &fx.shield,
+                    &fx.explosion, &fx.impact};
+        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
+        return c;
+    }
+    // The world, then what it leaves out of the computer players.
+    bool bSaveAIWorld(cssStream& s) const {
+        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
+        for (int p = 0; p < world.players.iCount(); ++p) vSaveComputerPlayer(s, world.players[p]);
+        s << " iNavPointsMade: " << iNavPointsMade << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoadAIWorld(cssStream& s) {
+        world.vClear();
+        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
+        for (int p = 0; p < world.players.iCount(); ++p)
+            if (!bLoadComputerPlayer(s, world.players[p])) {
+                s.vNoteFailure("computer player %d", p);
+                return false;
+            }
+        s >> iNavPointsMade;
+        vSetUpPlayers();
+        return !s.bFailed();
+    }
+
+private:
+    int m_iPerTeam;
+};
+
+// --- The skirmish ------------------------------------------------------------------------------
+
+class SkirmishScenario : public LabAIWorld {
+public:
+    static constexpr int kAggressive = 0, kDefensive = 1;
+    static constexpr float kHomeZ = 6000.0f;
+    static constexpr int kDecidedBy = 8000;
+    static constexpr float kShotDistance = 800.0f, kShotHeight = 400.0f, kShotPitch = 0.45f;
+    // What the run saw: the first tick a side was sent to a navigation
+    // point, the most ships of the attack role a side held at once, the ship
+    // ticks spent converging on a sighting, and when each side's game was
+    // decided (-1: not yet).
+    int32_t iSentAt[2] = {-1, -1};
+    int32_t iAdopted[2] = {0, 0};
+    int32_t iConverging = 0;
+    int32_t iDecidedAt[2] = {-1, -1};
+
+    SkirmishScenario() : LabAIWorld(2, 31, 1) {
+        world.vSetBounds(D3DVECTOR(-20000, -4000, -20000), D3DVECTOR(20000, 4000, 20000));
+        // The aggressive side: three destroyers and four fighters; the
+        // defensive side: two destroyers and three fighters.
+        for (int side = 0; side < 2; ++side) {
+            const float z = side == kAggressive ? -kHomeZ : kHomeZ;
+            const D3DVECTOR facing(0.0f, 0.0f, side == kAggressive ? 1.0f : -1.0f);
+            const int destroyers = side == kAggressive ? 3 : 2, fighters = side == kAggressive ? 4 : 3;
+            for (int i = 0; i < destroyers; ++i) {
+                const D3DVECTOR at(-600.0f + 600.0f * static_cast<float>(i), 0.0f, z);
+                pShip(side, true, at, at + facing);
+            }
+            for (int i = 0; i < fighters; ++i) {
+                const D3DVECTOR at(-450.0f + 300.0f * static_cast<float>(i), 200.0f,
+                                   z + (side == kAggressive ? -400.0f : 400.0f));
+                pShip(side, false, at, at + facing);
+            }
+        }
+        world.rRunTriggers(true, kAggressive);
+    }
+
+    void vObserve(int ticks) override {
+        for (int side = 0; side < 2; ++side) {
+            const cssPlayer& p = world.players[side];
+            int32_t attackRole = 0;
+            for (const cssBodyTransform* b : world.players.Bodies(side)) {
+                if (!b || b->bDestroyed || !b->pComputer || !b->pComputer->pAIOrder) continue;
+                if (b->pComputer->pAIOrder->iTypeBuilt == kRoleAttack) ++attackRole;
+                if (b->pComputer->pAIOrder->iAction == kAIConverge) ++iConverging;
+                if (iSentAt[side] < 0 && b->prFindMission(MISSION_REACHNAVPOINT)) iSentAt[side] = ticks;
+            }
+            iAdopted[side] = std::max(iAdopted[side], attackRole);
+            if (iDecidedAt[side] < 0 && p.iVictoryState != 0) iDecidedAt[side] = ticks;
+        }
+    }
+    std::string Check(int ticks) const override {
+        if (ticks < 1) return {};
+        // The first tick adopts every idle ship into the main force.
+        if (iAdopted[kAggressive] != 7 || iAdopted[kDefensive] != 5)
+            return LabFormat("the players adopted %.0f and %.0f ships into the main force, not 7 and 5",
+                             iAdopted[kAggressive], iAdopted[kDefensive]);
+        if (iSentAt[kAggressive] != 1 || iSentAt[kDefensive] != 1)
+            return LabFormat("the main forces were first sent after ticks %.0f and %.0f, not after the first",
+                             iSentAt[kAggressive], iSentAt[kDefensive]);
+        if (iNavPointsMade != 5) return LabFormat("the world made %.0f navigation points, not 5", iNavPointsMade);
+        if (iDecidedAt[kDefensive] >= 0 && iDecidedAt[kDefensive] < 1000)
+            return LabFormat("the defensive side lost after tick %.0f, before the fleets met", iDecidedAt[kDefensive]);
+        if (ticks < kDecidedBy) return {};
+        if (iConverging == 0) return "no ship ever converged for an attack on a sighting";
+        const int agg = world.players[kAggressive].iVictoryState, def = world.players[kDefensive].iVictoryState;
+        if (agg != 1 || def != -1)
+            return LabFormat("the game states are %.0f and %.0f, not VICTORY (1) and DEFEAT (-1)", agg, def);
+        if (iDecidedAt[kAggressive] != iDecidedAt[kDefensive] + 1)
+            return LabFormat("DEFEAT came after tick %.0f and VICTORY after %.0f, not one pass later",
+                             iDecidedAt[kDefensive], iDecidedAt[kAggressive]);
+        return {};
+    }
+
+    // Above and behind the middle of the living ships, looking down on it.
+    bool bFrameShot(LabShotFrame* frame) const override {
+        D3DVECTOR centre(0.0f, 0.0f, 0.0f);
+        int n = 0;
+        for (int side = 0; side < 2; ++side)
+            for (const cssBodyTransform* b : world.players.Bodies(side))
+                if (b && !b->bDestroyed) {
+                    centre += b->TranslationVector;
+                    ++n;
+                }
+        if (n > 0) centre = centre * (1.0f / static_cast<float>(n));
+        frame->eye = centre + D3DVECTOR(0.0f, kShotHeight, -kShotDistance);
+        frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
+        return true;
+    }
+
+    bool bSave(cssStream& s) const override {
+        if (!bSaveAIWorld(s)) return false;
+        s << " iSentAt: " << iSentAt[0] << " " << iSentAt[1] << " iAdopted: " << iAdopted[0] << " " << iAdopted[1]
+          << " iConverging: " << iConverging << " iDecidedAt: " << iDecidedAt[0] << " " << iDecidedAt[1] << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoad(cssStream& s) override {
+        if (!bLoadAIWorld(s)) return false;
+        s >> iSentAt[0] >> iSentAt[1] >> iAdopted[0] >> iAdopted[1] >> iConverging >> iDecidedAt[0] >> iDecidedAt[1];
+        if (s.bFailed()) {
+            s.vNoteFailure("what the skirmish saw");
+            return false;
+        }
+        Lab_vQueueUnheldDestroyed();
+        return true;
+    }
+};
+
+// --- Eight computer players ---------------------------------------------------------------------
+
+class AIEightScenario : public LabAIWorld {
+public:
+    static constexpr int kPlayers = 8, kDestroyers = 10, kFighters = 240;
+    static constexpr int kUnits = kDestroyers + kFighters;
+    // The homes on a ring wide enough that no two lie within each other's
+    // proximity lists; teammates are neighbours.
+    static constexpr float kRing = 90000.0f;
+    static constexpr float kSpacing = 60.0f;
+    static constexpr float kShotHeight = 1500.0f, kShotBack = 2000.0f, kShotPitch = 0.55f;
+    // What the run saw: the most units of the attack role a player held at
+    // once, the tick each player first sent a capital ship to a point, and
+    // the most bodies in play at once.
+    int32_t iAdopted[kPlayers] = {};
+    int32_t iSentAt[kPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t iMostBodies = 0;
+
+    AIEightScenario() : LabAIWorld(kPlayers, 37, 2) {
+        world.vSetBounds(D3DVECTOR(-120000, -4000, -120000), D3DVECTOR(120000, 4000, 120000));
+        for (int p = 0; p < kPlayers; ++p) {
+            const float a = static_cast<float>(p) * 0.7853982f;
+            const D3DVECTOR home(kRing * detm::sinf(a), 0.0f, kRing * detm::cosf(a));
+            // The gather points where a builder at home would have put them
+            // (this world has no builder to compute them around).
+            cssPlayer& owner = world.players[p];
+            owner.prAIState = std::make_unique<stcAIState>();
+            for (int g : {3, 5, 6}) owner.prAIState->rMainForceLocation[g] = home;
+            for (int k = 0; k < kUnits; ++k) {
+                const bool capital = k < kDestroyers;
+                const D3DVECTOR at = home + D3DVECTOR(static_cast<float>(k % 16 - 8) * kSpacing * (capital ? 3.0f : 1.0f),
+                                                      capital ? 0.0f : 150.0f,
+                                                      static_cast<float>(k / 16) * kSpacing);
+                pShip(p, capital, at, at - home);
+            }
+        }
+    }
+
+    void vObserve(int ticks) override {
+        int32_t bodies = 0;
+        for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+            if (b && !b->bDestroyed) ++bodies;
+        iMostBodies = std::max(iMostBodies, bodies);
+        for (int p = 0; p < kPlayers; ++p) {
+            int32_t attackRole = 0;
+            for (const cssBodyTransform* b : world.players.Bodies(p)) {
+                if (!b || b->bDestroyed || !b->pComputer || !b->pComputer->pAIOrder) continue;
+                if (b->pComputer->pAIOrder->iTypeBuilt == kRoleAttack) ++attackRole;
+                if (iSentAt[p] < 0 && b->prFindMission(MISSION_REACHNAVPOINT)) iSentAt[p] = ticks;
+            }
+            iAdopted[p] = std::max(iAdopted[p], attackRole);
+        }
+    }
+    std::string Check(int ticks) const override {
+        if (ticks < 1) return {};
+        for (int p = 0; p < kPlayers; ++p) {
+            if (iAdopted[p] != kUnits)
+                return LabFormat("player %.0f adopted %.0f units into its main force, not %.0f", p, iAdopted[p], kUnits);
+            if (iSentAt[p] != 1)
+                return LabFormat("player %.0f first sent its main force after tick %.0f, not the first", p, iSentAt[p]);
+        }
+        // Each player sends its capital ships once, from home: one point each.
+        if (iNavPointsMade != kPlayers * kDestroyers)
+            return LabFormat("the world made %.0f navigation points, not %.0f", iNavPointsMade, kPlayers * kDestroyers);
+        if (iMostBodies > kPlayers * kUnits + iNavPointsMade)
+            return LabFormat("%.0f bodies were in play at once, more than the %.0f ships and their points", iMostBodies,
+                             kPlayers * kUnits);
+        return {};
+    }
+
+    // Above and behind player 0's home, looking down on its fleet (the
+    // ring is far too wide for ships to show in one picture).
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(0.0f, kShotHeight, kRing - kShotBack);
+        frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
+        return true;
+    }
+
+    bool bSave(cssStream& s) const override {
+        if (!bSaveAIWorld(s)) return false;
+        for (int p = 0; p < kPlayers; ++p) s << " player: " << iAdopted[p] << " " << iSentAt[p] << "\n";
+        s << " iMostBodies: " << iMostBodies << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoad(cssStream& s) override {
+        if (!bLoadAIWorld(s)) return false;
+        for (int p = 0; p < kPlayers; ++p) s >> iAdopted[p] >> iSentAt[p];
+        s >> iMostBodies;
+        if (s.bFailed()) {
+            s.vNoteFailure("what the eight players' world saw");
+            return false;
+        }
+        Lab_vQueueUnheldDestroyed();
+        return true;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<LabScenario> LabMakeAIEight() { return std::make_unique<AIEightScenario>(); }
+std::unique_ptr<LabScenario> LabMakeAISkirmish() { return std::make_unique<SkirmishScenario>(); }

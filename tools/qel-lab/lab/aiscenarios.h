@@ -1,0 +1,12 @@
+// The computer players' scenarios: a skirmish of two computer players whose
+// planning sends their main forces into a battle that the system triggers
+// end, and eight computer players in four teams planning over a large
+// world.
+#pragma once
+
+#include <memory>
+
+#include "tools/qel-lab/lab/lab.h"
+
+std::unique_ptr<LabScenario> LabMakeAISkirmish();
+std::unique_ptr<LabScenario> LabMakeAIEight();
