@@ -2,6 +2,7 @@
 // player's standing, on a small world of real players and bodies.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -25,7 +26,9 @@
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/shell/config/game_options.h"
+#include "game/tables/combat.h"
 #include "game/tables/research.h"
+#include "game/tables/tables.h"
 #include "game/world/testing/navpointmaker.h"
 #include "game/world/testing/worldharness.h"
 
@@ -303,6 +306,56 @@ TEST_F(ScriptOrders, APlayerOutsideTheTableMovesNothing) {
         EXPECT_STREQ(stop->pcDescribe(), "   -Player \"NA\" stops Unit \"all\"");
     }
     EXPECT_EQ(s->iMissionCount(), before);
+}
+
+// A race's unit-type list for the time of a test.
+struct RaceTypeList {
+    int iRace;
+    cssNode* pOld;
+    cssNode* pHead = nullptr;
+    std::vector<cssNode*> nodes;
+    RaceTypeList(int race, std::initializer_list<cssUnitType*> types) : iRace(race), pOld(pGetUnitTypeList(race)) {
+        for (cssUnitType* t : types) nodes.push_back(new cssNode(pHead, t, true));
+        vSetUnitTypeList(pHead, race);
+    }
+    ~RaceTypeList() {
+        vSetUnitTypeList(pOld, iRace);
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) delete *it;
+    }
+};
+
+TEST_F(ScriptOrders, BuildUnitLaunchesFromTheFirstMatchingBuilder) {
+    vSetText(fighterType.type.acName, sizeof fighterType.type.acName, "Fighter");
+    RaceTypeList races(1, {&fighterType.type});
+    char race[64] = {};
+    pCopyCategoryName(1, race, sizeof race);
+    for (char* c = race; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    cssShip* builder = Ship(0, D3DVECTOR(0, 0, 0), &capitalType);
+    vSetText(builder->acName, sizeof builder->acName, "Yard");
+    struct Case {
+        const char* unit;
+        const char* builder;
+        int amount;
+        int built;
+    } cases[] = {
+        {"%s - Fighter", "Yard", 2, 2},    // the race in another letter case
+        {"%s - Fighter", "Yard", 0, 0},
+        {"%s - Fighter", "Yard", -1, 0},
+        {"%s - Bomber", "Yard", 2, 0},     // no such type
+        {"Nowhere - Fighter", "Yard", 2, 0},
+        {"%s - Fighter", "Dock", 2, 0},    // no such builder
+    };
+    for (const Case& c : cases) {
+        const int before = aprPlayers[0]->prShips.iCount();
+        auto build = Action<cssBuildUnitAction>(ACTION_BUILD_UNIT);
+        build->Player = 0;
+        std::snprintf(build->Unit, sizeof build->Unit, c.unit, race);
+        SET_UNIT(*build, acBuildUnit, c.builder);
+        build->iAmount = c.amount;
+        EXPECT_TRUE(build->bExecute(kEveryOwner));
+        EXPECT_EQ(aprPlayers[0]->prShips.iCount() - before, c.built) << build->Unit << " " << c.amount;
+    }
+    EXPECT_EQ(Script_pRaceUnitType(""), nullptr);
 }
 
 TEST_F(ScriptOrders, DescribeTextsOfTheOrders) {
