@@ -165,7 +165,10 @@ bool cssTableCondition<cssBuildCondition>::bEvaluate(const int* Player) {
     const ProfileSectionScope section(kSectionBuild);
     // Alone, the viewing player's list; in a network game no peer's view
     // decides: any owner of the trigger that has built a unit.
-    if (!Runner_Services().bNetworkGame()) return prViewingPlayer && prViewingPlayer->iCountScriptList() > 0;
+    if (!Runner_Services().bNetworkGame()) {
+        const cssPlayer* viewer = Script_pPlayer(iViewingPlayer);
+        return viewer && viewer->iCountScriptList() > 0;
+    }
     for (int i = 0; Player && i < iNumPlayers && i < kTriggerPlayers; ++i)
         if (Player[i] && aprPlayers[i] && aprPlayers[i]->iCountScriptList() > 0) return true;
     return false;

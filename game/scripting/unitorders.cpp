@@ -121,10 +121,11 @@ stcLimits rLimitsFor(const std::vector<cssBodyTransform*>& candidates, int index
     return l;
 }
 
-// *give*: through the queue's own rules; the head mission carries the mark.
+// *give*: through the queue's own rules; the mission given carries the
+// mark (the head of the queue may be another mission the queue kept).
 void vGiveScripted(cssBodyTransform* mover, int type, cssWorldTransform* target, const cssTargetArg& limits) {
-    mover->prGiveMission(type, target, target, limits, 1, 1);
-    if (cssMission* head = mover->pGetMission(0)) head->iMissionSource = kScriptMissionSource;
+    if (cssMission* given = mover->prGiveMission(type, target, target, limits, 1, 1))
+        given->iMissionSource = kScriptMissionSource;
 }
 
 // A mission built for the mover, marked as the scripts'.
