@@ -20,9 +20,9 @@
 #include "game/tables/research.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/harnesstriggers.h"
-#include "game/world/testing/navpointmaker.h"
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/labtriggers.h"
+#include "tools/qel-lab/lab/researchscenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -72,8 +72,9 @@ void vUnit(T& object, char (&field)[sizeof(T::Unit)], const char* text) {
 class ScriptScenario : public LabScenario {
 public:
     ArmedTypes types;
+    LabMarkerNavPoints navPoints;
     WorldHarness world{2, 37};
-    NavPointMaker navPoints{world};
+    qel::Installed<AIReactionServices>::Scope navScope{&navPoints};
     cssHandle<cssShip> red[kRedShips];
     cssHandle<cssShip> blue[kBlueShips];
     // What the run saw (-1: not yet): ORDERS when Red 2 was stopped and Red
@@ -108,10 +109,11 @@ public:
             blue[i].vSet(s);
         }
         fStartDistance = fDistance(red[0].pGet(), blue[0].pGet());
-        if (script == Script::PLAYERS || script == Script::RESOURCES) {
-            vFreeResearchList(aprPlayers[kLabHuman]->prResearchTree);
-            aprPlayers[kLabHuman]->prResearchTree = pScriptTree();
-        }
+        if (bKeepsPlayers())
+            for (int p : {kLabHuman, kLabComputer}) {
+                vFreeResearchList(aprPlayers[p]->prResearchTree);
+                aprPlayers[p]->prResearchTree = pScriptTree();
+            }
         world.rRunTriggers(false, kLabHuman);
         switch (script) {
             case Script::ORDERS: vBuildOrders(); break;
@@ -143,7 +145,8 @@ public:
     SavedWorldCatalogue Catalogue() const {
         const EffectModels& fx = SharedEffectModels();
         SavedWorldCatalogue c;
-        c.models = {&types.fighterModel, &types.destroyerModel, &fx.beam, &fx.shield, &fx.explosion, &fx.impact};
+        c.models = {&types.fighterModel, &types.destroyerModel, &navPoints.marker, &fx.beam,
+                    &fx.shield,         &fx.explosion,        &fx.impact};
         c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
         return c;
     }
@@ -152,6 +155,9 @@ public:
 
 private:
     Script m_Script;
+
+    // The scenarios that change the players save their whole records.
+    bool bKeepsPlayers() const { return m_Script == Script::PLAYERS || m_Script == Script::RESOURCES; }
 
     static cssPlayer& P(int i) { return *aprPlayers[i]; }
     static float fDistance(const cssBodyTransform* a, const cssBodyTransform* b) {
@@ -423,22 +429,15 @@ std::string ScriptScenario::Check(int ticks) const {
     return {};
 }
 
-// The human's tree state (done, researchable, technology found) by item,
-// and the ships and what the run saw.
+// The world (with the players' whole records where they change), the
+// ships and what the run saw.
 bool ScriptScenario::bSave(cssStream& s) const {
     if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
+    if (bKeepsPlayers() && !Lab_bSavePlayers(s, 2)) return false;
     s << " red:";
     for (const auto& h : red) s << " " << Lab_iBodyIndex(h.pGet());
     s << " blue:";
     for (const auto& h : blue) s << " " << Lab_iBodyIndex(h.pGet());
-    s << "\n items:";
-    int32_t items = 0;
-    for (const cssNode* n = P(kLabHuman).prResearchTree; n; n = n->pNext) ++items;
-    s << " " << items;
-    for (const cssNode* n = P(kLabHuman).prResearchTree; n; n = n->pNext) {
-        const auto* item = static_cast<const cssResearchNode*>(n->pData);
-        s << " " << item->bResearched << " " << item->bResearchable << " " << item->bTechFound;
-    }
     s << "\n seen: " << iSecondOrdersSeenAt << " " << iCatchUps << " " << iFirstOrdersHeld << " start: " << fStartDistance;
     for (int32_t at : aiSwitchAt) s << " " << at;
     s << "\n";
@@ -450,6 +449,7 @@ bool ScriptScenario::bLoad(cssStream& s) {
     for (auto& h : blue) h.vSet(nullptr);
     world.vClear();
     if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
+    if (bKeepsPlayers() && !Lab_bLoadPlayers(s, 2)) return false;
     int32_t index = -1;
     for (auto& h : red) {
         s >> index;
@@ -459,19 +459,12 @@ bool ScriptScenario::bLoad(cssStream& s) {
         s >> index;
         h.vSet(dynamic_cast<cssShip*>(Lab_pBodyAt(index)));
     }
-    int32_t items = 0;
-    s >> items;
-    for (cssNode* n = P(kLabHuman).prResearchTree; n && items > 0; n = n->pNext, --items) {
-        auto* item = static_cast<cssResearchNode*>(n->pData);
-        s >> item->bResearched >> item->bResearchable >> item->bTechFound;
-    }
     s >> iSecondOrdersSeenAt >> iCatchUps >> iFirstOrdersHeld >> fStartDistance;
     for (int32_t& at : aiSwitchAt) s >> at;
-    if (s.bFailed() || items != 0) {
-        s.vNoteFailure("the scenario's ships, research items and what it saw");
+    if (s.bFailed()) {
+        s.vNoteFailure("the scenario's ships and what it saw");
         return false;
     }
-    P(kLabHuman).vResearchChanged();
     Lab_vQueueUnheldDestroyed();
     return true;
 }
