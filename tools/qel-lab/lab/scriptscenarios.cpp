@@ -448,6 +448,12 @@ bool ScriptScenario::bLoad(cssStream& s) {
     for (auto& h : red) h.vSet(nullptr);
     for (auto& h : blue) h.vSet(nullptr);
     world.vClear();
+    // The bodies are made before the players' records are read: a body made
+    // for a computer player starts with an order record that its saved body
+    // may have given up (AI SET), so the players are human until their
+    // records say otherwise.
+    if (bKeepsPlayers())
+        for (int p : {kLabHuman, kLabComputer}) P(p).bIsAI = 0;
     if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
     if (bKeepsPlayers() && !Lab_bLoadPlayers(s, 2)) return false;
     int32_t index = -1;
