@@ -10,6 +10,7 @@
 #include "game/foundation/profiler.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
+#include "game/scripting/countcache.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptunits.h"
 #include "game/scripting/triggerclasses.h"
@@ -31,12 +32,11 @@ enum : int {
 // The player's available resources against every other player's: false as
 // soon as one other player has less (least) or more (most).
 bool bHoldsExtremeResources(int index, bool least) {
-    cssPlayer* player = Script_pPlayer(index);
-    if (!player) return false;
-    const float mine = player->fGetAvailableResources();
+    if (!Script_pPlayer(index)) return false;
+    const float mine = CountCache_fAvailableResources(index);
     for (int k = 0; k < iNumPlayers && k < kMaxPlayers; ++k) {
         if (k == index || !aprPlayers[k]) continue;
-        const float other = aprPlayers[k]->fGetAvailableResources();
+        const float other = CountCache_fAvailableResources(k);
         if (least ? mine > other : mine < other) return false;
     }
     return true;
@@ -180,9 +180,8 @@ template <>
 bool cssTableCondition<cssDoctrineCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionDoctrineHeld);
     const auto& c = static_cast<const cssDoctrineCondition&>(*this);
-    const cssPlayer* player = Script_pPlayer(c.Player);
-    if (!player) return false;
-    for (cssBodyTransform* s : Script_vLiving(player->prShips))
+    if (!Script_pPlayer(c.Player)) return false;
+    for (cssBodyTransform* s : CountCache_rUnits(c.Player).ships)
         if (bMatchUnitSpecifier(s, c.Unit, c.UnitParsed) && s->pComputer && s->pComputer->iGetDoctrine() == c.iDoctrine)
             return true;
     return false;
