@@ -23,7 +23,9 @@
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptunits.h"
 #include "game/scripting/scriptworld.h"
+#include "game/scripting/timers.h"
 #include "game/scripting/trigger.h"
+#include "game/scripting/triggerrunner.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/shell/config/game_options.h"
 #include "game/tables/combat.h"
@@ -663,6 +665,26 @@ TEST_F(ScriptPlayers, LeastAndMostResourcesHoldOnTies) {
     least->Player = 5;
     EXPECT_FALSE(least->bEvaluate(kEveryOwner));
     EXPECT_STREQ(least->pcDescribe(), "   -Player \"NA\" Has the least Resources");
+}
+
+TEST_F(ScriptPlayers, ResourceConditionsOfAPassSeeWhatAnEarlierTriggerChanged) {
+    for (int i = 0; i < 3; ++i) aprPlayers[i]->fResources = 100.0f, aprPlayers[i]->fResearchResources = 0.0f;
+    ::Switch[7] = 0;
+    // Player 0 holds the least (a tie) and is given 1000; a later trigger of
+    // the same pass asks again and must find it no longer the least.
+    auto* first = static_cast<cssLeastResourcesCondition*>(pNewCondition(CONDITION_LEAST_RESOURCES));
+    first->Player = 0;
+    auto* give = static_cast<cssSetResourcesAction*>(pNewAction(ACTION_SET_RESOURCES));
+    give->Player = 0, give->Function = 1, give->Amount = 1000;
+    pAppendNewTrigger(TriggerList, "give", {0}, {first}, {give});
+    auto* again = static_cast<cssLeastResourcesCondition*>(pNewCondition(CONDITION_LEAST_RESOURCES));
+    again->Player = 0;
+    auto* mark = static_cast<cssSetSwitchAction*>(pNewAction(ACTION_SET_SWITCH));
+    mark->Switch = 7, mark->iSwitchLevel = 1;
+    pAppendNewTrigger(TriggerList, "mark", {0}, {again}, {mark});
+    iRunTriggers(TriggerList);
+    EXPECT_FLOAT_EQ(aprPlayers[0]->fResources, 1100.0f);
+    EXPECT_EQ(::Switch[7], 0);
 }
 
 TEST_F(ScriptPlayers, ResearchAndResearchingFollowTheTree) {
