@@ -2,6 +2,7 @@
 // player's standing, on a small world of real players and bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "game/tables/combat.h"
 #include "game/tables/research.h"
 #include "game/tables/tables.h"
+#include "game/world/testing/carrierworld.h"
 #include "game/world/testing/navpointmaker.h"
 #include "game/world/testing/worldharness.h"
 
@@ -358,6 +360,65 @@ TEST_F(ScriptOrders, BuildUnitLaunchesFromTheFirstMatchingBuilder) {
         EXPECT_EQ(aprPlayers[0]->prShips.iCount() - before, c.built) << build->Unit << " " << c.amount;
     }
     EXPECT_EQ(Script_pRaceUnitType(""), nullptr);
+}
+
+// A carrier of player 0 at the origin, the base a recovery team starts from.
+class ScriptRecovery : public ::testing::Test, protected CarrierWorld {
+protected:
+    TestUnitType heroType{SHIP_FIGHTER, 44, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType recoveryType{SHIP_FIGHTER, 55, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    ScriptRecovery() : CarrierWorld(CarrierSpec()) {
+        world.bFeedSound = false;
+        vFreeAllTriggers();
+    }
+    ~ScriptRecovery() override { vFreeAllTriggers(); }
+};
+
+TEST_F(ScriptRecovery, ATeamLaunchesForTheEjectedHeroAndItsEscortGuardsIt) {
+    vSetText(fighterType.type.acName, sizeof fighterType.type.acName, "Escort");
+    const int race = aprPlayers[0]->iRaceId;
+    RaceTypeList races(race, {&fighterType.type, &recoveryType.type});
+    char raceName[64] = {};
+    pCopyCategoryName(race, raceName, sizeof raceName);
+    cssShip* hero = Ship(heroType, D3DVECTOR(0, 0, 1200), D3DVECTOR(0, 0, 1), 0);
+    for (int escorts : {0, 2}) {
+        const std::vector<cssBodyTransform*> before = aprPlayers[0]->prShips.Snapshot();
+        auto send = Action<cssSendRecoveryAction>(ACTION_SEND_RECOVERY);
+        send->iPlayer = 0;
+        send->iNumber = escorts;
+        std::snprintf(send->acBody, sizeof send->acBody, "%s - Escort", raceName);
+        EXPECT_TRUE(send->bExecute(kEveryOwner));
+        std::vector<cssBodyTransform*> made;
+        for (cssBodyTransform* b : aprPlayers[0]->prShips.Snapshot())
+            if (std::find(before.begin(), before.end(), b) == before.end()) made.push_back(b);
+        ASSERT_EQ(made.size(), static_cast<size_t>(1 + escorts)) << escorts;
+        cssBodyTransform* recovery = nullptr;
+        for (cssBodyTransform* b : made)
+            if (b->iGetUnitType() == 55) recovery = b;
+        ASSERT_NE(recovery, nullptr);
+        ASSERT_TRUE(recovery->pComputer && recovery->pComputer->pAIOrder);
+        EXPECT_EQ(recovery->pComputer->pAIOrder->iAction, 17);
+        EXPECT_EQ(recovery->pComputer->pAIOrder->prTarget.get(), hero);
+        EXPECT_EQ(recovery->bIsClickable, 0);
+        EXPECT_EQ(dynamic_cast<cssShip*>(recovery)->bAICreated, 1);
+        // Only an escort turns the recovery craft to ALWAYS ATTACK.
+        EXPECT_EQ(recovery->pComputer->iGetDoctrine() == 1, escorts > 0) << escorts;
+        for (cssBodyTransform* b : made) {
+            if (b == recovery) continue;
+            ASSERT_TRUE(b->pComputer && b->pComputer->pAIOrder);
+            EXPECT_EQ(b->pComputer->pAIOrder->iAction, 19);
+            EXPECT_EQ(b->pComputer->pAIOrder->prTarget.get(), recovery);
+        }
+    }
+    // Without a hero nobody is sent.
+    hero->bDestroy(true);
+    const int before = aprPlayers[0]->prShips.iCount();
+    auto send = Action<cssSendRecoveryAction>(ACTION_SEND_RECOVERY);
+    send->iPlayer = 0;
+    send->iNumber = 1;
+    std::snprintf(send->acBody, sizeof send->acBody, "%s - Escort", raceName);
+    send->bExecute(kEveryOwner);
+    EXPECT_EQ(aprPlayers[0]->prShips.iCount(), before);
 }
 
 TEST_F(ScriptOrders, DescribeTextsOfTheOrders) {
