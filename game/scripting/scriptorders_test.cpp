@@ -771,6 +771,7 @@ TEST_F(ScriptPlayers, ResearchAndResearchingFollowTheTree) {
 }
 
 TEST_F(ScriptPlayers, BuildHoldsOnceTheViewingPlayerMadeAUnit) {
+    const int oldViewer = iViewingPlayer;
     vSetViewingPlayer(1);
     auto build = Condition<cssBuildCondition>(CONDITION_BUILD);
     aprPlayers[1]->prBuilt.clear();
@@ -781,6 +782,7 @@ TEST_F(ScriptPlayers, BuildHoldsOnceTheViewingPlayerMadeAUnit) {
     EXPECT_TRUE(build->bEvaluate(kEveryOwner));
     aprPlayers[0]->prBuilt.clear();
     aprPlayers[1]->prBuilt.clear();
+    vSetViewingPlayer(oldViewer);
 }
 
 TEST_F(ScriptPlayers, DoctrineHoldsWhenAMatchingShipFliesUnderIt) {
