@@ -101,6 +101,10 @@ public:
     // destroyed body, no duplicate, at most 512, a reference taken).
     virtual void vGetBodySetMembers(CUIBodySet* set, std::vector<cssBodyTransform*>& out) { out.clear(); }
     virtual void vAddToBodySet(CUIBodySet* set, cssBodyTransform* body) {}
+    // Takes the body out of the set (its reference released); false when the
+    // set did not hold it. Empties the set.
+    virtual bool bRemoveFromBodySet(CUIBodySet* set, cssBodyTransform* body) { return false; }
+    virtual void vClearBodySet(CUIBodySet* set) {}
     // A new nav point of the player at the position, made as a ping marker
     // (the ping model's world-object type, scale 1, the ping mark set); null
     // when there is no world to make it in.

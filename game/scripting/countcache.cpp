@@ -14,6 +14,8 @@ namespace {
 struct stcPlayerEntry {
     bool bTaken = false;
     stcCountedUnits units;
+    bool bResourcesTaken = false;
+    float fAvailable = 0.0f;
 };
 
 // One kept count: the question (player, zone, specifier) and its answer.
@@ -89,6 +91,17 @@ const stcCountedUnits& CountCache_rUnits(int index) {
     return entry.units;
 }
 
+float CountCache_fAvailableResources(int index) {
+    cssPlayer* player = aprPlayers[index];
+    if (!CountCache_bOn()) return player->fGetAvailableResources();
+    stcPlayerEntry& entry = rCache().players[index];
+    if (!entry.bResourcesTaken) {
+        entry.fAvailable = player->fGetAvailableResources();
+        entry.bResourcesTaken = true;
+    }
+    return entry.fAvailable;
+}
+
 bool CountCache_bCanTally(const stcUnitSpecifier& parsed) { return parsed.iAttacked != 1 && parsed.iDetected != 1; }
 
 const stcUnitTally& CountCache_rTally(int index, const char* text, const stcUnitSpecifier& parsed,
@@ -119,7 +132,7 @@ const stcUnitTally& CountCache_rTally(int index, const char* text, const stcUnit
 
 void CountCache_vForget() {
     stcCountCache& cache = rCache();
-    for (stcPlayerEntry& entry : cache.players) entry.bTaken = false;
+    for (stcPlayerEntry& entry : cache.players) entry.bTaken = entry.bResourcesTaken = false;
     cache.iTallies = 0;
 }
 

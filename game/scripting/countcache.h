@@ -56,6 +56,11 @@ const stcCountedUnits& CountCache_rUnits(int index);
 // and "detected ship", whose names conditions themselves change.
 bool CountCache_bCanTally(const stcUnitSpecifier& parsed);
 
+// The player's available resources (index must name an existing player):
+// while the cache is on, worked out once (a walk over the player's and its
+// team's units) and kept until the cache forgets.
+float CountCache_fAvailableResources(int index);
+
 // The counts of the specifier over the player's units (in the zone when one
 // is given; index must name an existing player), made at the first asking
 // and kept until the cache forgets. The reference holds until the next

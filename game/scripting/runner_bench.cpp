@@ -157,7 +157,7 @@ stcTrigger* pAddTrigger(int owner, std::vector<cssTriggerCondition*> conditions,
     return pAppendNewTrigger(TriggerList, "", {owner}, conditions, actions);
 }
 
-// The conditions of this bench, kind 0..4: COMMAND AT (a count over the
+// The conditions of this bench, kind 0..4 (and the standing ones 5..9): COMMAND AT (a count over the
 // player's ships in a zone that walks them all), COMMAND LEAST (the player's
 // ships against everybody else's), COUNTDOWN TIMER (armed, far off), RANDOM
 // (half the time) and OPPONENTS.
@@ -189,10 +189,44 @@ cssTriggerCondition* pBenchCondition(int kind, int player, int k) {
         c->Factor = 50.0f;
         return c;
     }
-    default: {
+    case 4: {
         auto* c = new cssOpponentsCondition;
         c->Player = player;
         c->NumOfOpponents = 1;
+        return c;
+    }
+    // The standing conditions: the player's resources against everybody's,
+    // a technology (a tree walk), a doctrine over every ship of the player
+    // (none flies under it: the whole list is walked), an item researched.
+    case 5: {
+        auto* c = new cssLeastResourcesCondition;
+        c->Player = player;
+        return c;
+    }
+    case 6: {
+        auto* c = new cssMostResourcesCondition;
+        c->Player = player;
+        return c;
+    }
+    case 7: {
+        auto* c = new cssTechnologyCondition;
+        c->iPlayer = player;
+        c->iSize = 3;
+        c->iType = 3;
+        return c;
+    }
+    case 8: {
+        auto* c = new cssDoctrineCondition;
+        c->Player = player;
+        c->iDoctrine = 7;
+        std::snprintf(c->Unit, sizeof c->Unit, "all");
+        vParseUnitSpecifier(c->Unit, c->UnitParsed);
+        return c;
+    }
+    default: {
+        auto* c = new cssResearchCondition;
+        c->iPlayer = player;
+        c->iResearchId = k % 7;
         return c;
     }
     }
@@ -210,7 +244,7 @@ enum eTickMode { TICK_CACHED, TICK_WALK, TICK_FORGET };
 
 // One world tick of the runner: 300 triggers that keep themselves (PRESERVE),
 // each with two of this conditions, then the system triggers.
-void vTriggerTick300(benchmark::State& state, eTickMode mode) {
+void vTriggerTick300(benchmark::State& state, eTickMode mode, int kinds = 5) {
     SteadyPlayersWorld steady(8, 250);
     BenchRunnerServices services;
     qel::Installed<RunnerServices>::Scope scope{&services};
@@ -231,7 +265,8 @@ void vTriggerTick300(benchmark::State& state, eTickMode mode) {
         std::vector<cssTriggerAction*> actions;
         if (mode == TICK_FORGET) actions.push_back(new UnknownAction);
         actions.push_back(new cssPreserveAction);
-        pAddTrigger(player, {pBenchCondition(k % 5, player, k), pBenchCondition((k / 5 + k) % 5, player, k + 1)},
+        pAddTrigger(player,
+                    {pBenchCondition(k % kinds, player, k), pBenchCondition((k / kinds + k) % kinds, player, k + 1)},
                     actions);
     }
     vCreateSystemTriggers();
@@ -257,6 +292,10 @@ BENCHMARK(BM_TriggerTick300Walk)->Unit(benchmark::kMicrosecond);
 
 void BM_TriggerTick300Forget(benchmark::State& state) { vTriggerTick300(state, TICK_FORGET); }
 BENCHMARK(BM_TriggerTick300Forget)->Unit(benchmark::kMicrosecond);
+
+// The same tick with the standing conditions among the kinds.
+void BM_TriggerTick300Standing(benchmark::State& state) { vTriggerTick300(state, TICK_CACHED, 10); }
+BENCHMARK(BM_TriggerTick300Standing)->Unit(benchmark::kMicrosecond);
 
 // The trigger block of 1,250 triggers of 2 conditions and 2 actions each
 // (5,000 objects), saved in the text or compact form; one iteration reads it.

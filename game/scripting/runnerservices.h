@@ -41,6 +41,15 @@ public:
 
     // --- Interface ------------------------------------------------------------------------------
     virtual void vShowGameResult(int result) {}
+    // The speed limits (fMaxSpeed, fMaxAccel) that keep candidate `index` of
+    // the listed bodies at the pace of the player's group it flies in; false
+    // when it is in no group that limits it.
+    virtual bool bGetGroupSpeedLimits(const std::vector<cssBodyTransform*>& bodies, int index, float limits[2]) {
+        return false;
+    }
+    // Makes room around a newly set-up formation (its members spread out
+    // when the formation's shape would overlap them); nothing by default.
+    virtual void vCheckFormationSpace(cssBodyTransform* formation) {}
     // The scenario editor's trigger trace with its display flag set.
     virtual bool bEditorTriggerTrace() { return false; }
 

@@ -60,6 +60,92 @@ template <> int cssTableCondition<cssAttackCondition>::iGetPlayer();
 template <> void cssTableCondition<cssAttackCondition>::vAfterRead();
 template <> cssTriggerCondition* cssTableCondition<cssAttackCondition>::pClone();
 
+// unitorders.cpp
+template <> bool cssTableAction<cssBuildUnitAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssBuildUnitAction>::pcDescribe();
+template <> int cssTableAction<cssBuildUnitAction>::iGetPlayer();
+template <> bool cssTableAction<cssMoveUnitsAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMoveUnitsAction>::pcDescribe();
+template <> int cssTableAction<cssMoveUnitsAction>::iGetPlayer();
+template <> bool cssTableAction<cssMoveUnitsToUnitInZoneAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMoveUnitsToUnitInZoneAction>::pcDescribe();
+template <> int cssTableAction<cssMoveUnitsToUnitInZoneAction>::iGetPlayer();
+template <> bool cssTableAction<cssDockWithAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssDockWithAction>::pcDescribe();
+template <> int cssTableAction<cssDockWithAction>::iGetPlayer();
+template <> bool cssTableAction<cssHyperspaceAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssHyperspaceAction>::pcDescribe();
+template <> int cssTableAction<cssHyperspaceAction>::iGetPlayer();
+template <> bool cssTableAction<cssStopUnitAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssStopUnitAction>::pcDescribe();
+template <> int cssTableAction<cssStopUnitAction>::iGetPlayer();
+template <> bool cssTableAction<cssScanAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssScanAction>::pcDescribe();
+template <> int cssTableAction<cssScanAction>::iGetPlayer();
+template <> bool cssTableAction<cssSendRecoveryAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSendRecoveryAction>::pcDescribe();
+template <> int cssTableAction<cssSendRecoveryAction>::iGetPlayer();
+
+// groupactions.cpp
+template <> bool cssTableAction<cssMakeFormationAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMakeFormationAction>::pcDescribe();
+template <> int cssTableAction<cssMakeFormationAction>::iGetPlayer();
+template <> bool cssTableAction<cssMakeFormationByNameAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMakeFormationByNameAction>::pcDescribe();
+template <> int cssTableAction<cssMakeFormationByNameAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetDoctrineAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetDoctrineAction>::pcDescribe();
+template <> int cssTableAction<cssSetDoctrineAction>::iGetPlayer();
+template <> bool cssTableAction<cssMakeGroupAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMakeGroupAction>::pcDescribe();
+template <> int cssTableAction<cssMakeGroupAction>::iGetPlayer();
+
+// playeractions.cpp
+template <> bool cssTableAction<cssAISetAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssAISetAction>::pcDescribe();
+template <> int cssTableAction<cssAISetAction>::iGetPlayer();
+template <> bool cssTableAction<cssAlignmentAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssAlignmentAction>::pcDescribe();
+template <> int cssTableAction<cssAlignmentAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetMoodAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetMoodAction>::pcDescribe();
+template <> bool cssTableAction<cssSetResourcesAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetResourcesAction>::pcDescribe();
+template <> int cssTableAction<cssSetResourcesAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetSupportUnitsAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetSupportUnitsAction>::pcDescribe();
+template <> int cssTableAction<cssSetSupportUnitsAction>::iGetPlayer();
+template <> bool cssTableAction<cssTechnologyAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssTechnologyAction>::pcDescribe();
+template <> int cssTableAction<cssTechnologyAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetResearchAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetResearchAction>::pcDescribe();
+template <> int cssTableAction<cssSetResearchAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetResearchabilityAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetResearchabilityAction>::pcDescribe();
+template <> int cssTableAction<cssSetResearchabilityAction>::iGetPlayer();
+
+// standingconditions.cpp
+template <> bool cssTableCondition<cssLeastResourcesCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssLeastResourcesCondition>::pcDescribe();
+template <> int cssTableCondition<cssLeastResourcesCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssMostResourcesCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssMostResourcesCondition>::pcDescribe();
+template <> int cssTableCondition<cssMostResourcesCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssResearchCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssResearchCondition>::pcDescribe();
+template <> int cssTableCondition<cssResearchCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssResearchingCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssResearchingCondition>::pcDescribe();
+template <> int cssTableCondition<cssResearchingCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssTechnologyCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssTechnologyCondition>::pcDescribe();
+template <> int cssTableCondition<cssTechnologyCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssBuildCondition>::bEvaluate(const int* Player);
+template <> bool cssTableCondition<cssDoctrineCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssDoctrineCondition>::pcDescribe();
+template <> int cssTableCondition<cssDoctrineCondition>::iGetPlayer();
+
 // flowactions.cpp
 template <> bool cssTableAction<cssSetMissionObjectivesAction>::bExecute(const int* Player);
 template <> const char* cssTableAction<cssSetMissionObjectivesAction>::pcDescribe();

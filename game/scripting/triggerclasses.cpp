@@ -9,6 +9,7 @@
 
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "game/scripting/scriptunits.h"
 
 // --- Names and the type table -----------------------------------------------------------------------
 
@@ -218,6 +219,16 @@ void vAfterTableLoad(cssSetNextScenarioAction& a, int) {
 template <>
 void vAfterTableLoad(cssSetPlayableAreaAction& a, int) {
     vAfterPlayableAreaLoad(a);
+}
+
+// The move and jump destinations are taken back by the same offset.
+template <>
+void vAfterTableLoad(cssMoveUnitsAction& a, int) {
+    Script_vAfterLocationLoad(a.location);
+}
+template <>
+void vAfterTableLoad(cssHyperspaceAction& a, int) {
+    Script_vAfterLocationLoad(a.location);
 }
 
 template <>

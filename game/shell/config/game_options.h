@@ -23,6 +23,9 @@ struct GameOptionsRecord {
     // The game was started from the front end's game setup: its seats, not
     // the loaded player records, decide the players' teams, names and logos.
     int bFrontEndGame = 0;
+    // The computer players' difficulty, 0 (easiest) to 4; 2 is the plain
+    // game (resources a script gives a computer player count as they are).
+    int iAIDifficulty = 2;
 };
 
 struct ScenarioOptionsRecord {

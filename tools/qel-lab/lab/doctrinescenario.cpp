@@ -21,22 +21,6 @@
 
 namespace {
 
-// The navigation points of the scenario and those the reactions make.
-class MarkerNavPoints : public AIReactionServices {
-public:
-    cssBodyModel marker;
-    MarkerNavPoints() {
-        marker.name = "marker";
-        marker.fRadius = 1.0f;
-    }
-    cssNavPoint* pMake(int owner, const D3DVECTOR& at) {
-        auto* nav = new cssNavPoint(owner, &marker, nullptr, 1, at, at);
-        nav->IsCollidable = 0;
-        return nav;
-    }
-    cssBodyTransform* prCreateNavPoint(int owner, const D3DVECTOR& at) override { return pMake(owner, at); }
-};
-
 class DoctrineScenario : public LabScenario {
 public:
     static constexpr int kAggressive = 0, kEnemy = 1, kNeutral = 2;
@@ -44,7 +28,7 @@ public:
     ArmedTypes types;
     TestUnitType freighter{SHIP_CORVETTE, 60, 120.0f, 1.0f, 2.0f, 3.0f, 4.0f};
     cssBodyModel freighterModel;
-    MarkerNavPoints navPoints;
+    LabMarkerNavPoints navPoints;
     WorldHarness world{3, 17};
     qel::Installed<AIReactionServices>::Scope scope{&navPoints};
     // Weak handles: a destroyed ship is deleted in the world's own time.

@@ -137,36 +137,6 @@ private:
     int32_t (*m_Counts)[2];
 };
 
-// Every player's tree (" .rst" form) and then every player's record.
-bool bSaveLabPlayers(cssStream& s, int players) {
-    std::vector<const cssNode*> trees;
-    for (int p = 0; p < players; ++p) trees.push_back(aprPlayers[p]->prResearchTree);
-    vSaveResearchTrees(s, trees.data(), players);
-    for (int p = 0; p < players; ++p) aprPlayers[p]->vSaveStats(s);
-    return !s.bWriteFailed();
-}
-
-bool bLoadLabPlayers(cssStream& s, int players) {
-    std::vector<cssNode*> trees;
-    if (!bReadResearchTrees(s, players, false, false, trees)) return false;
-    if (static_cast<int>(trees.size()) != players) {
-        for (cssNode*& t : trees) vFreeResearchList(t);
-        s.vFail("%d research trees, not %d", static_cast<int>(trees.size()), players);
-        return false;
-    }
-    for (int p = 0; p < players; ++p) {
-        vLinkResearchNodes(trees[static_cast<size_t>(p)]);
-        vSetTree(*aprPlayers[p], trees[static_cast<size_t>(p)]);
-    }
-    for (int p = 0; p < players && !s.bFailed(); ++p) aprPlayers[p]->vLoadStats(s);
-    if (s.bFailed()) return false;
-    // The bodies' technology rows were rebuilt when the world was read,
-    // before the trees were: they are rebuilt again now.
-    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
-        if (b && !b->bDestroyed && b->iOwner >= 0 && b->iOwner < players) aprPlayers[b->iOwner]->vApplyTechBonuses(b);
-    return true;
-}
-
 void vSaveLabInts(cssStream& s, const char* label, const int32_t* values, int n) {
     s << label;
     for (int i = 0; i < n; ++i) s << " " << values[i];
@@ -218,13 +188,13 @@ public:
         return c;
     }
     bool bSaveShared(cssStream& s) const {
-        if (!Lab_bSaveWorld(s, world, Catalogue()) || !bSaveLabPlayers(s, iPlayers)) return false;
+        if (!Lab_bSaveWorld(s, world, Catalogue()) || !Lab_bSavePlayers(s, iPlayers)) return false;
         vSaveLabInts(s, " aiEvents:", &aiEvents[0][0], kMaxPlayers * 2);
         return !s.bWriteFailed();
     }
     bool bLoadShared(cssStream& s) {
         world.vClear();
-        if (!Lab_bLoadWorld(s, world, Catalogue()) || !bLoadLabPlayers(s, iPlayers)) return false;
+        if (!Lab_bLoadWorld(s, world, Catalogue()) || !Lab_bLoadPlayers(s, iPlayers)) return false;
         vLoadLabInts(s, &aiEvents[0][0], kMaxPlayers * 2);
         return !s.bFailed();
     }
@@ -480,6 +450,37 @@ public:
 };
 
 }  // namespace
+
+// Every player's tree (" .rst" form) and then every player's record.
+bool Lab_bSavePlayers(cssStream& s, int players) {
+    std::vector<const cssNode*> trees;
+    for (int p = 0; p < players; ++p) trees.push_back(aprPlayers[p]->prResearchTree);
+    vSaveResearchTrees(s, trees.data(), players);
+    for (int p = 0; p < players; ++p) aprPlayers[p]->vSaveStats(s);
+    return !s.bWriteFailed();
+}
+
+bool Lab_bLoadPlayers(cssStream& s, int players) {
+    std::vector<cssNode*> trees;
+    if (!bReadResearchTrees(s, players, false, false, trees)) return false;
+    if (static_cast<int>(trees.size()) != players) {
+        for (cssNode*& t : trees) vFreeResearchList(t);
+        s.vFail("%d research trees, not %d", static_cast<int>(trees.size()), players);
+        return false;
+    }
+    for (int p = 0; p < players; ++p) {
+        vLinkResearchNodes(trees[static_cast<size_t>(p)]);
+        vSetTree(*aprPlayers[p], trees[static_cast<size_t>(p)]);
+    }
+    for (int p = 0; p < players && !s.bFailed(); ++p) aprPlayers[p]->vLoadStats(s);
+    if (s.bFailed()) return false;
+    // The bodies' technology rows were rebuilt when the world was read,
+    // before the trees were: they are rebuilt again now.
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+        if (b && !b->bDestroyed && b->iOwner >= 0 && b->iOwner < players) aprPlayers[b->iOwner]->vApplyTechBonuses(b);
+    return true;
+}
+
 
 std::unique_ptr<LabScenario> LabMakeResearch() { return std::make_unique<ResearchScenario>(); }
 std::unique_ptr<LabScenario> LabMakeSpy() { return std::make_unique<SpyScenario>(); }

@@ -31,6 +31,7 @@
 #include "tools/qel-lab/lab/peripheryscenarios.h"
 #include "tools/qel-lab/lab/playersscenarios.h"
 #include "tools/qel-lab/lab/researchscenarios.h"
+#include "tools/qel-lab/lab/scriptscenarios.h"
 #include "tools/qel-lab/lab/miniscenario.h"
 #include "tools/qel-lab/lab/triggerscenarios.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
@@ -345,6 +346,14 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"research", "a player researches the fighter and builds it; its teammate shares the research and resources",
          300, &LabMakeResearch},
         {"spy", "spies report every 50 ticks: each of the nine outcomes comes up over a long run", 6000, &LabMakeSpy},
+        {"script-orders", "scripted orders: the ships head for a target, a ship is revealed; a countdown stops one "
+         "and sends another to a point", 400, &LabMakeScriptOrders},
+        {"script-groups", "scripted groups: six fighters form up under their lowest doctrine, the computer's ships "
+         "change doctrine; later an escort forms from a body list", 400, &LabMakeScriptGroups},
+        {"script-players", "scripted players: resources, support units, computer control, technology and research "
+         "change; later the players become friends", 300, &LabMakeScriptPlayers},
+        {"script-resources", "script conditions: resources given while a player holds the least, a doctrine held, "
+         "research running and done, a unit built", 300, &LabMakeScriptResources},
         {"mission-won", "a scripted kill of the patrol completes objective 1; the mission ends the campaign with VICTORY",
          200, &LabMakeMissionWon},
         {"mission-lost", "the mission's countdown of 600 ticks runs out: its objectives fail and DEFEAT", 700,

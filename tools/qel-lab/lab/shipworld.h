@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/aireactions.h"
 #include "game/bodies/bodymodel.h"
+#include "game/bodies/navpoint.h"
 #include "game/world/testing/battle.h"
 #include "game/world/testing/savedworld.h"
 #include "game/world/testing/worldharness.h"
@@ -18,6 +20,24 @@
 SavedWorldCatalogue Lab_BattleCatalogue(const BattleScenario& battle);
 bool Lab_bSaveBattle(cssStream& s, const BattleScenario& battle);
 bool Lab_bLoadBattle(cssStream& s, BattleScenario& battle);
+
+// The navigation points of a scenario and those the reactions and the
+// scripts make: real nav points of the "marker" model (the scenario lists
+// `marker` in its saved world's catalogue), installed by the scenario.
+class LabMarkerNavPoints : public AIReactionServices {
+public:
+    cssBodyModel marker;
+    LabMarkerNavPoints() {
+        marker.name = "marker";
+        marker.fRadius = 1.0f;
+    }
+    cssNavPoint* pMake(int owner, const D3DVECTOR& at) {
+        auto* nav = new cssNavPoint(owner, &marker, nullptr, 1, at, at);
+        nav->IsCollidable = 0;
+        return nav;
+    }
+    cssBodyTransform* prCreateNavPoint(int owner, const D3DVECTOR& at) override { return pMake(owner, at); }
+};
 
 // What a scenario observed, with up to three figures.
 std::string LabFormat(const char* fmt, double a, double b = 0.0, double c = 0.0);
