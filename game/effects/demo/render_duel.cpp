@@ -143,9 +143,6 @@ int main(int argc, char** argv) {
         "Exit 0 when the beams, the shield flash and the explosion all show, 1 when one is\n"
         "missing, 77 when no device starts.\n";
     if (const int code = Framework_iDemoCommandLine(argc, argv, "render_duel", usage); code >= 0) return code;
-    std::error_code ec;
-    if (const std::filesystem::path folder = std::filesystem::path(argv[2]).parent_path(); !folder.empty())
-        std::filesystem::create_directories(folder, ec);
     auto fw = Framework_pStartWindowed(800, 600);
     if (!fw) {
         std::fprintf(stderr, "render_duel: the device did not start\n");

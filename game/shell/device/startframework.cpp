@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "game/shell/config/runstate.h"
 #include "platform/base/usage.h"
@@ -39,6 +41,10 @@ int Framework_iDemoCommandLine(int argc, char** argv, const char* program, const
         return qel::usage::wrongArgument(program, std::string("unknown device ") + kind + ": give egl, sdl or recording");
     if (argc < 3) return qel::usage::wrongArgument(program, "give the picture to write, OUT.png, after the device");
     if (argc > 3) return qel::usage::unknownArgument(program, argv[3]);
+    // The picture's folder is made now: a fresh build has none.
+    std::error_code ec;
+    if (const std::filesystem::path folder = std::filesystem::path(argv[2]).parent_path(); !folder.empty())
+        std::filesystem::create_directories(folder, ec);
     if (std::strcmp(kind, "sdl") == 0) {
         qel::gfx::setBackend(qel::gfx::BackendKind::Sdl);
         return -1;

@@ -15,5 +15,6 @@ void Framework_vStop(std::unique_ptr<cssDXFramework>& fw);
 // The command line "PROGRAM egl|sdl|recording OUT.png" of the demo programs:
 // "--help" prints `usage` on standard output (returns 0); a wrong call is
 // named on standard error (returns 2); else the device of the first argument
-// is chosen (a window for "sdl", off screen for the others) and -1 returned.
+// is chosen (a window for "sdl", off screen for the others), the folder of
+// OUT.png made, and -1 returned.
 int Framework_iDemoCommandLine(int argc, char** argv, const char* program, const char* usage);
