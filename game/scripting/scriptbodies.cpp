@@ -72,18 +72,19 @@ bool Script_bSolarShielded(const cssBodyTransform* b) {
     return s && s->iSolar != 0;
 }
 
-void Script_vRefund(cssBodyTransform* body) {
-    cssPlayer* owner = Script_bPlayerIndex(body->iOwner) ? Script_pPlayer(body->iOwner) : nullptr;
+void Script_vRefund(const cssBodyTransform* body, int index) {
+    cssPlayer* owner = Script_bPlayerIndex(index) ? Script_pPlayer(index) : nullptr;
     if (!owner || !body->pUnitType) return;
     owner->iSetDeadUnits(owner->iGetDeadUnits() - body->pUnitType->iSU);
 }
 
 void Script_vRemoveFromPlay(cssBodyTransform* body) {
-    if (!Script_bPlayerIndex(body->iOwner)) return;
-    cssPlayer* owner = Script_pPlayer(body->iOwner);
+    const int index = body->iOwner;
+    if (!Script_bPlayerIndex(index)) return;
+    cssPlayer* owner = Script_pPlayer(index);
     owner->iShipsDestroyed -= 1;
     owner->iRemoveBody(body, 0);
-    Script_vRefund(body);
+    Script_vRefund(body, index);
 }
 
 void Script_vDestroy(cssBodyTransform* body, int debris) {

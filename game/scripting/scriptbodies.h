@@ -40,8 +40,8 @@ float Script_fZoneFactor(const cssZone* zone, const cssBodyTransform* body, floa
 bool Script_bSolarShielded(const cssBodyTransform* body);
 
 // The owner gets back the support units of the body's unit type (its dead
-// units lowered by the type's cost). Nothing for a body without a player.
-void Script_vRefund(cssBodyTransform* body);
+// units lowered by the type's cost). Nothing for an owner outside the table.
+void Script_vRefund(const cssBodyTransform* body, int owner);
 // Takes the body out of play without a loss: its owner's loss count is
 // lowered first (the player's removal counts a live ship as lost again),
 // the owner removes it, and its support units are refunded. A body without

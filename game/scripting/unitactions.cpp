@@ -305,9 +305,10 @@ const char* cssTableAction<cssExplodeBodyAction>::pcDescribe() {
 namespace {
 // The body leaves its old owner's lists and joins the new owner's.
 void vHandOver(cssBodyTransform* body, cssPlayer& receiver, bool refund) {
-    if (Script_bPlayerIndex(body->iOwner)) {
-        Script_pPlayer(body->iOwner)->vRemoveBodyTransform(body, 0, 0);
-        if (refund && body->pUnitType) Script_vRefund(body);
+    const int former = body->iOwner;
+    if (Script_bPlayerIndex(former)) {
+        Script_pPlayer(former)->vRemoveBodyTransform(body, 0, 0);
+        if (refund && body->pUnitType) Script_vRefund(body, former);
     }
     Players_Services().vRemoveBodyFromPlayer(body, 0);
     body->iOwner = receiver.iPlayerId;
