@@ -77,6 +77,9 @@ public:
     int32_t aiGoneAt[kSlots] = {-1, -1, -1, -1, -1, -1};
     int32_t aiSwitchAt[4] = {-1, -1, -1, -1};
     int32_t iInReachAt = -1;
+    // Whether the detected ship's name was the intruder's when it was seen
+    // (the name itself is not kept by saves).
+    int32_t bSeenByName = -1;
     int iKeptNoKills = g_BodyTuning.bNoKills;
 
     explicit ScriptUnitsScenario(Family family) : world(2, 61), m_Family(family) {
@@ -129,7 +132,10 @@ public:
             if (aiGoneAt[i] < 0 && bHeld[i] && (!s || s->bDestroyed)) aiGoneAt[i] = ticks;
         }
         for (int k = 1; k < 4; ++k)
-            if (aiSwitchAt[k] < 0 && Switch[k]) aiSwitchAt[k] = ticks;
+            if (aiSwitchAt[k] < 0 && Switch[k]) {
+                aiSwitchAt[k] = ticks;
+                if (k == 1 && m_Family == Family::DETECTION) bSeenByName = std::strcmp(acDetectedShip, "Intruder") == 0;
+            }
         if (m_Family == Family::DETECTION && iInReachAt < 0) {
             const cssShip* intruder = ships[INTRUDER].pGet();
             if (intruder && intruder->TranslationVector.x - ships[PICKET].pGet()->TranslationVector.x <= kPicketReach)
@@ -154,7 +160,7 @@ public:
         s << "\n seen:";
         for (int32_t v : aiGoneAt) s << " " << v;
         for (int32_t v : aiSwitchAt) s << " " << v;
-        s << " " << iInReachAt << "\n";
+        s << " " << iInReachAt << " " << bSeenByName << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
@@ -168,7 +174,7 @@ public:
         }
         for (int32_t& v : aiGoneAt) s >> v;
         for (int32_t& v : aiSwitchAt) s >> v;
-        s >> iInReachAt;
+        s >> iInReachAt >> bSeenByName;
         if (s.bFailed()) {
             s.vNoteFailure("the script mission's ships and what it saw");
             return false;
@@ -368,7 +374,7 @@ std::string ScriptUnitsScenario::Check(int ticks) const {
                 return LabFormat("the intruder came within reach after tick %.0f, seen after %.0f", iInReachAt,
                                  aiSwitchAt[1]);
             if (aiSwitchAt[1] >= 0 && aiSwitchAt[1] < iInReachAt) return "the intruder was seen out of reach";
-            if (std::strcmp(acDetectedShip, "Intruder") != 0 && aiSwitchAt[1] >= 0)
+            if (aiSwitchAt[1] >= 0 && bSeenByName != 1)
                 return "the detected ship's name is not the intruder's";
             return {};
         }
