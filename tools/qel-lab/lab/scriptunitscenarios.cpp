@@ -69,6 +69,8 @@ cssSetSwitchAction* pSwitchOn(int index) {
 class ScriptUnitsScenario : public LabScenario {
 public:
     ArmedTypes types;
+    // Without shields or armour: what the hazard takes is hull.
+    TestUnitType plainFighter{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 2.0f, 1.0f, 10.0f};
     cssBodyModel hullModel;
     WorldHarness world;
     cssHandle<cssShip> ships[kSlots];
@@ -150,7 +152,8 @@ public:
         SavedWorldCatalogue c;
         c.models = {&hullModel,     &types.fighterModel, &types.destroyerModel, Zone_pSharedModel(),
                     &fx.beam,       &fx.shield,          &fx.explosion,         &fx.impact};
-        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
+        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type),
+                       const_cast<cssUnitType*>(&plainFighter.type)};
         return c;
     }
     bool bSave(cssStream& s) const override {
@@ -188,12 +191,13 @@ private:
     bool bHeld[kSlots] = {};
 
     cssShip* pShip(int slot, bool capital, int owner, const D3DVECTOR& at, const char* name) {
-        cssShip* s = owner >= 0 ? world.pAddShip(capital ? &types.destroyerModel : &types.fighterModel,
-                                                 capital ? &types.destroyer.type : &types.fighter.type, owner, at,
-                                                 at + D3DVECTOR(0, 0, 1))
-                                : world.pMakeShip(capital ? &types.destroyerModel : &types.fighterModel,
-                                                  capital ? &types.destroyer.type : &types.fighter.type, owner, at,
-                                                  at + D3DVECTOR(0, 0, 1));
+        // The state mission's fighters have no shields.
+        const bool plain = !capital && m_Family == Family::STATE;
+        const cssBodyModel* model = plain ? &hullModel : capital ? &types.destroyerModel : &types.fighterModel;
+        cssUnitType* type = plain ? &plainFighter.type : capital ? &types.destroyer.type : &types.fighter.type;
+        const D3DVECTOR ahead = at + D3DVECTOR(0, 0, 1);
+        cssShip* s = owner >= 0 ? world.pAddShip(model, type, owner, at, ahead)
+                                : world.pMakeShip(model, type, owner, at, ahead);
         s->IsCollidable = 1;
         vSetText(s->acName, name);
         ships[slot].vSet(s);
