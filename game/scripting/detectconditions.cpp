@@ -4,6 +4,7 @@
 // CANNOT HARVEST (a player has lost every means of gathering resources).
 // None of them reads the trigger's owner flags.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,7 +21,6 @@
 #include "game/scripting/unitmatch.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
-#include "platform/base/strings.h"
 
 namespace {
 
@@ -57,7 +57,9 @@ bool bUnitSees(const cssBodyTransform* unit, const cssBodyTransform* body, int r
     return d <= reach * reach;
 }
 
-void vNoteDetected(const cssBodyTransform* body) { qel::copyText(acDetectedShip, sizeof acDetectedShip, body->acName); }
+void vNoteDetected(const cssBodyTransform* body) {
+    std::snprintf(acDetectedShip, sizeof acDetectedShip, "%s", body->acName);
+}
 
 std::vector<cssBodyTransform*> Concatenated(std::initializer_list<const PlayerBodyList*> lists) {
     std::vector<cssBodyTransform*> out;

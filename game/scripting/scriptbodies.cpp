@@ -9,6 +9,7 @@
 #include "game/bodies/zone.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
+#include "game/scripting/flowactions.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/trigger.h"
 #include "game/tables/records.h"
@@ -91,6 +92,13 @@ void Script_vDestroy(cssBodyTransform* body, int debris) {
     const DebrisSwitchScope scope(1 - (debris != 0 ? 1 : 0));
     const D3DVECTOR zero(0.0f, 0.0f, 0.0f);
     cssBodySystems::iDestroyed(body, &zero, 0.0f, nullptr);
+}
+
+void Script_vTakeLoadOffset(D3DVECTOR& at) {
+    const D3DVECTOR offset = Scripting_FlowServices().rLoadOffset();
+    at.x -= offset.x;
+    at.y -= offset.y;
+    at.z -= offset.z;
 }
 
 std::string Script_sQuoted(const std::string& text) { return "\"" + text + "\""; }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/math/d3dtypes.h"
+
 class cssBodyTransform;
 class cssPlayer;
 class cssZone;
@@ -51,6 +53,10 @@ void Script_vRemoveFromPlay(cssBodyTransform* body);
 // debris. The debris switch is set only for the destruction and always put
 // back.
 void Script_vDestroy(cssBodyTransform* body, int debris);
+
+// A place read from a scenario that was centred is moved with it: the
+// scenario's load offset is taken off.
+void Script_vTakeLoadOffset(D3DVECTOR& at);
 
 // The pieces of describe texts: a value between double quotes; a float with
 // up to seven significant digits; a vector as three of them.

@@ -13,7 +13,6 @@
 #include "game/foundation/profiler.h"
 #include "game/players/player.h"
 #include "game/scene/motion/movejournal.h"
-#include "game/scripting/flowactions.h"
 #include "game/scripting/scriptbodies.h"
 #include "game/scripting/stageactions.h"
 #include "game/scripting/triggerclasses.h"
@@ -48,12 +47,6 @@ float fNormalise(D3DVECTOR& v) {
     return length;
 }
 
-void vTakeLoadOffset(D3DVECTOR& at) {
-    const D3DVECTOR offset = Scripting_FlowServices().rLoadOffset();
-    at.x -= offset.x;
-    at.y -= offset.y;
-    at.z -= offset.z;
-}
 }  // namespace
 
 void Script_vFaceAway(const D3DVECTOR (&a)[3], D3DVECTOR (&b)[3]) {
@@ -100,8 +93,8 @@ const char* cssTableAction<cssCloseSlipGateAction>::pcDescribe() {
 }
 
 void vAfterOpenSlipGateLoad(cssOpenSlipGateAction& a) {
-    vTakeLoadOffset(a.rSrcLocation);
-    vTakeLoadOffset(a.rDstLocation);
+    Script_vTakeLoadOffset(a.rSrcLocation);
+    Script_vTakeLoadOffset(a.rDstLocation);
 }
 
 // --- MOVE ZONE --------------------------------------------------------------------------------------
@@ -141,7 +134,7 @@ int cssTableAction<cssMoveZoneAction>::iGetPlayer() {
     return static_cast<const cssMoveZoneAction&>(*this).Player;
 }
 
-void vAfterMoveZoneLoad(cssMoveZoneAction& a) { vTakeLoadOffset(a.Location); }
+void vAfterMoveZoneLoad(cssMoveZoneAction& a) { Script_vTakeLoadOffset(a.Location); }
 
 // --- SET FOW OF SHIP ----------------------------------------------------------------------------------
 

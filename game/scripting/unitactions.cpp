@@ -4,6 +4,7 @@
 // (AT) and EXPLODE BODY destroy them as if they were shot down, and STEAL
 // UNIT hands them to another player. None of them reads the trigger's
 // owner flags. Walks over lists that the actions change walk snapshots.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,14 +20,12 @@
 #include "game/players/player.h"
 #include "game/players/playerservices.h"
 #include "game/players/race.h"
-#include "game/scripting/flowactions.h"
 #include "game/scripting/scriptbodies.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/unitmatch.h"
 #include "game/tables/combat.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
-#include "platform/base/strings.h"
 
 namespace {
 
@@ -126,7 +125,7 @@ bool bCreateUnits(const char* unitText, D3DVECTOR& location, const D3DVECTOR& an
         radius = body->fRadiusMax;
         player->vAddBodyTransform(body);
         body->bSetPowerLevel(body, 0.05f, 1);
-        if (name) qel::copyText(body->acName, sizeof body->acName, name);
+        if (name) std::snprintf(body->acName, sizeof body->acName, "%s", name);
     }
     return true;
 }
@@ -347,9 +346,4 @@ int cssTableAction<cssStealUnitAction>::iGetPlayer() {
 
 // --- After a record was read -------------------------------------------------------------------------
 
-void vAfterCreateUnitLoad(D3DVECTOR& location) {
-    const D3DVECTOR offset = Scripting_FlowServices().rLoadOffset();
-    location.x -= offset.x;
-    location.y -= offset.y;
-    location.z -= offset.z;
-}
+void vAfterCreateUnitLoad(D3DVECTOR& location) { Script_vTakeLoadOffset(location); }

@@ -12,6 +12,7 @@
 #include "game/bodies/asteroid.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/defences.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/zone.h"
@@ -521,6 +522,44 @@ TEST_F(ZoneFormulas, ABigCentreIsTakenJustInsideTheZoneForDamageNotForRepair) {
     EXPECT_FLOAT_EQ(s->fHull(), s->fMaxHull());
 }
 
+TEST_F(UnitScripts, SolarShieldsSpareOnlyWhenTheyProtect) {
+    cssDefenseStats solar;
+    solar.iSolar = 1;
+    cssShip* ship = Ship(capital, 0, D3DVECTOR(0, 0, 0));
+    ship->pDefence = std::make_unique<cssBodyDefence>();
+    ship->pDefence->ppDefenceStats.push_back(&solar);
+    const float full = ship->fHull();
+    struct Case {
+        int protect;
+        bool damaged;
+    } cases[] = {{1, false}, {0, true}};
+    for (const Case& c : cases) {
+        auto a = Action<cssDamageUnitInZoneAction>(ACTION_DAMAGE_UNIT_IN_ZONE);
+        vSetText(a->Zone, "Gate");
+        a->Damage = 10.0f;
+        a->bSolarShieldsProtect = c.protect;
+        ship->frameStats[0].Hull = full;
+        a->bExecute(kAnyOwner);
+        EXPECT_EQ(ship->fHull() < full, c.damaged) << c.protect;
+    }
+    ship->pDefence->ppDefenceStats.clear();
+}
+
+TEST_F(UnitScripts, DisableActsOnTheTeamsUnitsWithAComputer) {
+    cssShip* ship = Ship(capital, 0, D3DVECTOR(0, 0, 0));
+    ASSERT_TRUE(ship->pComputer);
+    auto a = Action<cssDisableAction>(ACTION_DISABLE);
+    SET_UNIT(a, Unit, "DESTROYER");
+    a->Player = 0;
+    a->State = 1;
+    a->bExecute(kAnyOwner);
+    EXPECT_EQ(ship->pComputer->bIsDisabled, 1);
+    a->State = 0;
+    a->bExecute(kAnyOwner);
+    EXPECT_EQ(ship->pComputer->bIsDisabled, 0);
+    EXPECT_STREQ(a->pcDescribe(), "   -Set Player \"Player 1\"'s Unit \"DESTROYER\" is Disabled \"no\"");
+}
+
 TEST_F(UnitScripts, ADockedShipIsRepairedButTakesNoZoneDamage) {
     const int kept = g_Simulation.bFastDocking;
     g_Simulation.bFastDocking = 1;
@@ -781,6 +820,23 @@ TEST_F(UnitScripts, CannotHarvestWeighsResourcesAgainstTheContainerPrice) {
     Ship(fighter, 0, D3DVECTOR(0, 0, 0));
     EXPECT_TRUE(c->bEvaluate(kAnyOwner));
     vSetUnitTypeList(kept, P(0).iRaceId);
+}
+
+TEST_F(UnitScripts, AResourceBaseAndACargoShipCanAlwaysHarvest) {
+    const D3DVECTOR none(0, 0, 0), unit(1, 1, 1);
+    auto* mine = new cssAsteroid(&model, &base.type, D3DVECTOR(0, 0, 9000), none, &unit, nullptr);
+    mine->iAsteroidClass = cssAsteroid::MINE;
+    mine->iOwner = 0;
+    mine->frameStats[0].fFrameResources = 500.0f;
+    P(0).prBases.vPush(mine);
+    Ship(cargo, 0, D3DVECTOR(0, 0, 0));
+    auto c = Condition<cssCannotHarvestCondition>(CONDITION_CANNOT_HARVEST);
+    c->Player = 0;
+    for (float resources : {0.0f, 1.0e7f}) {
+        P(0).iSetResources(resources, 0);
+        EXPECT_FALSE(c->bEvaluate(kAnyOwner)) << resources;
+    }
+    EXPECT_STREQ(c->pcDescribe(), "   -Player \"Player 1\" Cannot Harvest");
 }
 
 }  // namespace
