@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodytuning.h"
@@ -11,6 +14,7 @@
 #include "game/players/playertable.h"
 #include "game/scripting/flowactions.h"
 #include "game/scripting/runnerservices.h"
+#include "game/scripting/scriptworld.h"
 #include "game/scripting/trigger.h"
 #include "game/tables/records.h"
 #include "platform/math/detm.h"
@@ -29,6 +33,43 @@ public:
 private:
     int m_iSaved;
 };
+
+// The zones the scripts found by name in this tick, per list: a name is
+// looked up once a tick while the list stays as it was. A kept zone is
+// answered only while it still bears the name (a zone renamed since is
+// looked up again); names that found none are not kept.
+class ZoneNameCache {
+public:
+    explicit ZoneNameCache(const cssZoneList& list) : m_List(list) {}
+    cssZone* pFind(const char* name) {
+        const int tick = Scripting_World().iUpdateTick();
+        if (tick != m_iTick || m_List.uChanges() != m_uChanges) {
+            m_Found.clear();
+            m_iTick = tick;
+            m_uChanges = m_List.uChanges();
+        }
+        for (const auto& [kept, zone] : m_Found)
+            if (kept == name && std::strcmp(zone->ZoneName, name) == 0) return zone;
+        cssZone* zone = cssZone::pFindByName(m_List, name);
+        if (zone) m_Found.emplace_back(name, zone);
+        return zone;
+    }
+
+private:
+    const cssZoneList& m_List;
+    int m_iTick = -1;
+    uint32_t m_uChanges = 0;
+    std::vector<std::pair<std::string, cssZone*>> m_Found;
+};
+
+ZoneNameCache& ScenarioZones() {
+    static ZoneNameCache cache(ZoneList);
+    return cache;
+}
+ZoneNameCache& SunZones() {
+    static ZoneNameCache cache(SystemZoneList);
+    return cache;
+}
 }  // namespace
 
 cssPlayer* Script_pPlayer(int index) { return index >= 0 && index < kMaxPlayers ? aprPlayers[index] : nullptr; }
@@ -48,13 +89,13 @@ std::vector<cssBodyTransform*> Script_WorldBodies() {
 
 cssZone* Script_pZoneNamed(const char* name) {
     if (!name || !name[0]) return nullptr;
-    return cssZone::pFindByName(ZoneList, name);
+    return ScenarioZones().pFind(name);
 }
 
 cssZone* Script_pZoneOrSunZone(const char* name) {
     if (cssZone* z = Script_pZoneNamed(name)) return z;
     if (!name || !name[0]) return nullptr;
-    return cssZone::pFindByName(SystemZoneList, name);
+    return SunZones().pFind(name);
 }
 
 float Script_fZoneRadius(const cssZone* zone) {

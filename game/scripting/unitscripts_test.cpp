@@ -21,6 +21,7 @@
 #include "game/players/player.h"
 #include "game/players/playertable.h"
 #include "game/scripting/runnerservices.h"
+#include "game/scripting/scriptbodies.h"
 #include "game/scripting/stageactions.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
@@ -820,6 +821,21 @@ TEST_F(UnitScripts, CannotHarvestWeighsResourcesAgainstTheContainerPrice) {
     Ship(fighter, 0, D3DVECTOR(0, 0, 0));
     EXPECT_TRUE(c->bEvaluate(kAnyOwner));
     vSetUnitTypeList(kept, P(0).iRaceId);
+}
+
+TEST_F(UnitScripts, ZoneNamesFoundOnceATickFollowRenamesAndNewZones) {
+    EXPECT_EQ(Script_pZoneNamed("Gate"), zone);
+    EXPECT_EQ(Script_pZoneNamed("Gate"), zone);
+    // A zone made later with the name is found first (the list is newest first).
+    auto* second = new cssZone(&model, nullptr, 500.0f, D3DVECTOR(0, 0, 0), &ZoneList);
+    second->vSetName("Gate");
+    EXPECT_EQ(Script_pZoneNamed("Gate"), second);
+    // Renamed in the same tick: looked up again.
+    second->vSetName("Other");
+    EXPECT_EQ(Script_pZoneNamed("Gate"), zone);
+    EXPECT_EQ(Script_pZoneNamed("Other"), second);
+    EXPECT_EQ(Script_pZoneNamed("Nowhere"), nullptr);
+    EXPECT_EQ(Script_pZoneOrSunZone(""), nullptr);
 }
 
 TEST_F(UnitScripts, AResourceBaseAndACargoShipCanAlwaysHarvest) {
