@@ -13,6 +13,7 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/defences.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/zone.h"
@@ -655,6 +656,46 @@ TEST_F(UnitScripts, FogAndVisibilityChoicesOfUnits) {
     EXPECT_EQ(world.effects.calls.back().kind, RecordingEffects::Call::FADE);
     vis->iPlayer = 5;
     EXPECT_STREQ(vis->pcDescribe(), "   -Player \"NA\"'s AnyUnit \"all\" is Visible \"no\" is Holographic \"yes\"");
+}
+
+// Player 0's wing "Wing" of two ships named "Lead" and "Wingman".
+class Wing : public UnitScripts {
+protected:
+    cssShip* lead = nullptr;
+    cssShip* wingman = nullptr;
+    cssFormation* wing = nullptr;
+    Wing() {
+        lead = Ship(fighter, 0, D3DVECTOR(0, 0, 0));
+        wingman = Ship(fighter, 0, D3DVECTOR(50, 0, 0));
+        vSetText(lead->acName, "Lead");
+        vSetText(wingman->acName, "Wingman");
+        wing = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                std::vector<cssBodyTransform*>{lead, wingman}, 0);
+        vSetText(wing->acName, "Wing");
+        P(0).vAddBodyTransform(wing);
+    }
+};
+
+TEST_F(Wing, VisibilityOfAFormationReachesItsShips) {
+    auto vis = Action<cssSetVisibilityAction>(ACTION_SET_VISIBILITY);
+    SET_UNIT(vis, acUnit, "Wing");
+    vis->iPlayer = -1;
+    vis->iVis = 0;
+    vis->bExecute(kAnyOwner);
+    EXPECT_EQ(lead->bIsVisibleInScenario, 0);
+    EXPECT_EQ(wingman->bIsVisibleInScenario, 0);
+}
+
+TEST_F(Wing, StealingAShipOfAFormationTakesTheFormationAlong) {
+    ASSERT_EQ(lead->pGetParent(), wing);
+    auto a = Action<cssStealUnitAction>(ACTION_STEAL);
+    SET_UNIT(a, Unit, "Lead");
+    a->iPlayer = 1;
+    a->bExecute(kAnyOwner);
+    EXPECT_EQ(wing->iOwner, 1);
+    EXPECT_EQ(lead->iOwner, 1);
+    EXPECT_EQ(wingman->iOwner, 0);
+    EXPECT_TRUE(P(1).prShips.bContains(lead));
 }
 
 TEST(SlipGates, TheSecondPortalFacesAway) {
