@@ -23,6 +23,7 @@
 #include "game/players/playertable.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptbodies.h"
+#include "game/scripting/scriptworld.h"
 #include "game/scripting/stageactions.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
@@ -420,6 +421,9 @@ TEST_F(UnitScripts, NoKillsDisablesShipsAndStillDestroysSatellites) {
     EXPECT_FLOAT_EQ(ship->fHull(), 1.0f);
     EXPECT_TRUE(sat->bDestroyed);
     EXPECT_STREQ(a->pcDescribe(), "   -Turn Kills to State \"on\"");
+    // The next world (a scenario or a loaded game) starts with kills on.
+    Scripting_vBeginWorld();
+    EXPECT_EQ(g_BodyTuning.bNoKills, 0);
 }
 
 TEST_F(UnitScripts, PersistInZoneStopsAtItsMostShips) {
