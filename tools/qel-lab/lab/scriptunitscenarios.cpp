@@ -147,6 +147,20 @@ public:
 
     std::string Check(int ticks) const override;
 
+    // Above and in front of where the mission plays, looking down along +z:
+    // the trap, the hazard, the flagship and its escorts, the picket and the
+    // intruder.
+    bool bFrameShot(LabShotFrame* frame) const override {
+        switch (m_Family) {
+            case Family::UNITS: frame->eye = D3DVECTOR(2000, 500, -1000); break;
+            case Family::STATE: frame->eye = D3DVECTOR(150, 350, -800); break;
+            case Family::ZONES: frame->eye = D3DVECTOR(-2600, 700, -1700); break;
+            case Family::DETECTION: frame->eye = D3DVECTOR(1100, 1000, -2800); break;
+        }
+        frame->angles = D3DVECTOR(0.35f, 0, 0);
+        return true;
+    }
+
     SavedWorldCatalogue Catalogue() const {
         const EffectModels& fx = SharedEffectModels();
         SavedWorldCatalogue c;
