@@ -21,6 +21,7 @@ bool cssZoneList::bRemove(cssZone* zone) {
     auto it = std::find(m_Zones.begin(), m_Zones.end(), zone);
     if (it == m_Zones.end()) return false;
     m_Zones.erase(it);
+    ++m_uChanges;
     return true;
 }
 
@@ -28,6 +29,7 @@ void cssZoneList::vDestroyAll() {
     // Taken first: the zones' destruction does not walk this list.
     std::vector<cssZone*> zones;
     zones.swap(m_Zones);
+    ++m_uChanges;
     for (cssZone* zone : zones) zone->bDestroy(false);
 }
 

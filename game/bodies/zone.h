@@ -14,16 +14,23 @@ class cssZone;
 // A list of zones, newest first (a zone made later is found first by name).
 class cssZoneList {
 public:
-    void vPush(cssZone* zone) { m_Zones.insert(m_Zones.begin(), zone); }
+    void vPush(cssZone* zone) {
+        m_Zones.insert(m_Zones.begin(), zone);
+        ++m_uChanges;
+    }
     // True when the list held the zone.
     bool bRemove(cssZone* zone);
     const std::vector<cssZone*>& Zones() const { return m_Zones; }
     bool bEmpty() const { return m_Zones.empty(); }
     // Destroys every zone of the list and empties it.
     void vDestroyAll();
+    // Counts the pushes, removals and emptyings: a reader that kept it
+    // knows whether the list changed since.
+    uint32_t uChanges() const { return m_uChanges; }
 
 private:
     std::vector<cssZone*> m_Zones;
+    uint32_t m_uChanges = 0;
 };
 
 // The zones of the scenario (editor, scenario and saved-game loader) and the

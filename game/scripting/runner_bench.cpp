@@ -6,9 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cmake/bench/bench_smoke.h"
+#include "game/bodies/bodytuning.h"
+#include "game/bodies/sensors.h"
 #include "game/bodies/zone.h"
 #include "game/foundation/array.h"
 #include "game/foundation/list.h"
@@ -149,6 +152,70 @@ void BM_AttackNotices5000Walk(benchmark::State& state) {
                                                   benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AttackNotices5000Walk)->ArgName("reach")->Arg(0)->Arg(120)->Unit(benchmark::kMicrosecond);
+
+// The two conditions that look at the whole world, each alone over the
+// 2,000 ships: DOCKED with a target (a carrier of player 0 holding a docked
+// ship of player 1, found by their names; every other ship is looked at)
+// and DETECTED over the world body list (player 0's ships, of which only
+// the last named one is near enough, asked to see player 1's ships, of
+// which only the last named one is detected by player 0's team).
+enum class WorldCondition { DockedWithTarget, Detected };
+
+void vRunWorldCondition(benchmark::State& state, WorldCondition which) {
+    SteadyPlayersWorld steady(8, 250);
+    BenchRunnerServices services;
+    qel::Installed<RunnerServices>::Scope scope{&services};
+    const int keptFastDocking = g_Simulation.bFastDocking;
+    g_Simulation.bFastDocking = 1;
+    cssBodyTransform* host = nullptr;
+    cssBodyTransform* guest = nullptr;
+    for (cssBodyTransform* b : steady.ships) {
+        if (b->iOwner == 0) host = b;
+        if (b->iOwner == 1) guest = b;
+    }
+    std::snprintf(host->acName, sizeof host->acName, "Host");
+    std::snprintf(guest->acName, sizeof guest->acName, "Guest");
+    bool expected = true;
+    std::unique_ptr<cssTriggerCondition> condition;
+    if (which == WorldCondition::DockedWithTarget) {
+        static_cast<cssBody*>(guest)->pDockedIn = static_cast<cssBody*>(host);
+        auto* c = new cssDockedCondition;
+        c->iMode = 1;
+        std::snprintf(c->acUnit, sizeof c->acUnit, "Host");
+        std::snprintf(c->acTarget, sizeof c->acTarget, "Guest");
+        vParseUnitSpecifier(c->acUnit, c->acUnitParsed);
+        vParseUnitSpecifier(c->acTarget, c->acTargetParsed);
+        condition.reset(c);
+    } else {
+        guest->iFogowar |= 3u << (2 * aprPlayers[0]->iTeamId);
+        host->pSensor = std::make_unique<cssBodySensor>();
+        host->pSensor->ppSensorRanges.resize(1);
+        host->pSensor->ppSensorRanges[0].fRange = 1.0e9f;
+        auto* c = new cssDetectedCondition;
+        c->Player = 0;
+        c->Player2 = -1;
+        c->iMode = 1;
+        c->iRange = 0;
+        std::snprintf(c->acUnit, sizeof c->acUnit, "Host");
+        std::snprintf(c->acName, sizeof c->acName, "Guest");
+        vParseUnitSpecifier(c->acUnit, c->acUnitParsed);
+        vParseUnitSpecifier(c->acName, c->acNameParsed);
+        condition.reset(c);
+    }
+    const int players[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    for (auto _ : state)
+        if (condition->bEvaluate(players) != expected) state.SkipWithError("the condition does not hold");
+    state.counters["bodies"] = static_cast<double>(steady.ships.size());
+    static_cast<cssBody*>(guest)->pDockedIn = nullptr;
+    host->pSensor.reset();
+    g_Simulation.bFastDocking = keptFastDocking;
+}
+
+void BM_DockedWithTarget2000(benchmark::State& state) { vRunWorldCondition(state, WorldCondition::DockedWithTarget); }
+BENCHMARK(BM_DockedWithTarget2000)->Unit(benchmark::kMicrosecond);
+
+void BM_Detected2000(benchmark::State& state) { vRunWorldCondition(state, WorldCondition::Detected); }
+BENCHMARK(BM_Detected2000)->Unit(benchmark::kMicrosecond);
 
 // Registers the objects and links them (pointers and saved next ids) behind
 // a new trigger at the end of TriggerList, owned by `owner`.

@@ -225,6 +225,89 @@ template <> int cssTableCondition<cssMissionCondition>::iGetPlayer();
 
 // zoneactions.cpp
 template <> bool cssTableAction<cssDamageUnitInZoneAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssDamageUnitInZoneAction>::pcDescribe();
+
+// unitactions.cpp
+template <> bool cssTableAction<cssCreateUnitAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssCreateUnitAction>::pcDescribe();
+template <> int cssTableAction<cssCreateUnitAction>::iGetPlayer();
+template <> bool cssTableAction<cssCreateUnitActionEx>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssCreateUnitActionEx>::pcDescribe();
+template <> int cssTableAction<cssCreateUnitActionEx>::iGetPlayer();
+template <> bool cssTableAction<cssRemoveUnitAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssRemoveUnitAction>::pcDescribe();
+template <> bool cssTableAction<cssRemoveUnitAtAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssRemoveUnitAtAction>::pcDescribe();
+template <> bool cssTableAction<cssKillUnitAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssKillUnitAction>::pcDescribe();
+template <> int cssTableAction<cssKillUnitAction>::iGetPlayer();
+template <> bool cssTableAction<cssKillUnitAtAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssKillUnitAtAction>::pcDescribe();
+template <> int cssTableAction<cssKillUnitAtAction>::iGetPlayer();
+template <> bool cssTableAction<cssExplodeBodyAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssExplodeBodyAction>::pcDescribe();
+template <> bool cssTableAction<cssStealUnitAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssStealUnitAction>::pcDescribe();
+template <> int cssTableAction<cssStealUnitAction>::iGetPlayer();
+// Takes the running scenario's load offset off a read record's location.
+void vAfterCreateUnitLoad(D3DVECTOR& location);
+
+// stateactions.cpp
+template <> bool cssTableAction<cssCloakAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssCloakAction>::pcDescribe();
+template <> int cssTableAction<cssCloakAction>::iGetPlayer();
+template <> bool cssTableAction<cssDisableAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssDisableAction>::pcDescribe();
+template <> int cssTableAction<cssDisableAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetInvincibilityAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetInvincibilityAction>::pcDescribe();
+template <> int cssTableAction<cssSetInvincibilityAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetCollisionAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetCollisionAction>::pcDescribe();
+template <> int cssTableAction<cssSetCollisionAction>::iGetPlayer();
+template <> bool cssTableAction<cssNoKillAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssNoKillAction>::pcDescribe();
+template <> bool cssTableAction<cssSetPersistAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetPersistAction>::pcDescribe();
+template <> int cssTableAction<cssSetPersistAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetPersistInZoneAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetPersistInZoneAction>::pcDescribe();
+template <> int cssTableAction<cssSetPersistInZoneAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetPowerUpInZoneAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetPowerUpInZoneAction>::pcDescribe();
+template <> bool cssTableAction<cssDamageFarForAsteroidAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssDamageFarForAsteroidAction>::pcDescribe();
+template <> bool cssTableAction<cssRepairUnitInZoneAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssRepairUnitInZoneAction>::pcDescribe();
+
+// stageactions.cpp
+template <> const char* cssTableAction<cssOpenSlipGateAction>::pcDescribe();
+template <> const char* cssTableAction<cssCloseSlipGateAction>::pcDescribe();
+template <> bool cssTableAction<cssMoveZoneAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMoveZoneAction>::pcDescribe();
+template <> int cssTableAction<cssMoveZoneAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetFOWAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetFOWAction>::pcDescribe();
+template <> int cssTableAction<cssSetFOWAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetVisibilityAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetVisibilityAction>::pcDescribe();
+template <> int cssTableAction<cssSetVisibilityAction>::iGetPlayer();
+// Take the running scenario's load offset off a read record's places.
+void vAfterOpenSlipGateLoad(cssOpenSlipGateAction& a);
+void vAfterMoveZoneLoad(cssMoveZoneAction& a);
+
+// detectconditions.cpp
+template <> bool cssTableCondition<cssDetectedCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssDetectedCondition>::pcDescribe();
+template <> int cssTableCondition<cssDetectedCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssDockedCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssDockedCondition>::pcDescribe();
+template <> bool cssTableCondition<cssScannedCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssScannedCondition>::pcDescribe();
+template <> int cssTableCondition<cssScannedCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssCannotHarvestCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCannotHarvestCondition>::pcDescribe();
+template <> int cssTableCondition<cssCannotHarvestCondition>::iGetPlayer();
 
 // soundactions.cpp
 template <> bool cssTableAction<cssPlayMP3Action>::bExecute(const int* Player);

@@ -232,6 +232,26 @@ void vAfterTableLoad(cssHyperspaceAction& a, int) {
 }
 
 template <>
+void vAfterTableLoad(cssCreateUnitAction& a, int) {
+    vAfterCreateUnitLoad(a.location);
+}
+
+template <>
+void vAfterTableLoad(cssCreateUnitActionEx& a, int) {
+    vAfterCreateUnitLoad(a.location);
+}
+
+template <>
+void vAfterTableLoad(cssOpenSlipGateAction& a, int) {
+    vAfterOpenSlipGateLoad(a);
+}
+
+template <>
+void vAfterTableLoad(cssMoveZoneAction& a, int) {
+    vAfterMoveZoneLoad(a);
+}
+
+template <>
 void vAfterTableLoad(cssSetDoctrineAction& a, int version) {
     if (version != cssSetDoctrineAction::kVersion) a.Seconds = iDoctrineOfFirstVersion(a.Seconds);
 }

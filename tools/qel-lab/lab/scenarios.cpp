@@ -33,6 +33,7 @@
 #include "tools/qel-lab/lab/researchscenarios.h"
 #include "tools/qel-lab/lab/scriptscenarios.h"
 #include "tools/qel-lab/lab/miniscenario.h"
+#include "tools/qel-lab/lab/scriptunitscenarios.h"
 #include "tools/qel-lab/lab/triggerscenarios.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
@@ -362,6 +363,22 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeMissionLostDestroyer},
         {"system-victory", "one side loses every ship: the system triggers give it DEFEAT, then the other VICTORY", 250,
          &LabMakeSystemVictory},
+        {"script-units",
+         "raiders in a trap are killed one a pass; then a defector is stolen, a decoy removed without a loss and a "
+         "wreck exploded",
+         60, &LabMakeScriptUnits},
+        {"script-state",
+         "a hazard zone hurts one ship down to its last hull point under NO KILLS and spares an invincible one; a "
+         "dock zone mends a third",
+         120, &LabMakeScriptState},
+        {"script-zones",
+         "a beacon zone follows the moving flagship; its escorts hide during fades and the flagship once the "
+         "beacon holds it",
+         60, &LabMakeScriptZones},
+        {"script-detection",
+         "an intruder closing on a picket is detected the pass after it comes within reach; nothing docked; a "
+         "player without means to harvest",
+         200, &LabMakeScriptDetection},
         {"energy-sphere", "a destroyer's energy sphere grows, damages the enemy in its reach and no asteroid, and ends",
          300, &LabMakeEnergySphere},
         {"commando",

@@ -1,0 +1,68 @@
+// What the unit, state, stage and detection scripts share: the player a
+// parameter names, the world's lists walked as snapshots, the zone a name
+// finds, and the three ways a script takes a body out of play (removed
+// without a loss, destroyed with or without debris, refunded).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/math/d3dtypes.h"
+
+class cssBodyTransform;
+class cssPlayer;
+class cssZone;
+
+// The player of the index; null outside the table (a script's player
+// parameter is never trusted to lie inside it).
+cssPlayer* Script_pPlayer(int index);
+// The player's name for a describe text; `none` when the index names no player.
+const char* Script_pcPlayerName(int index, const char* none = "");
+// Whether the index names a player of the table (0 .. number of players - 1).
+bool Script_bPlayerIndex(int index);
+
+// A snapshot of the world's body list (every body and formation, in list
+// order): a walk that destroys, creates or moves bodies walks this copy.
+std::vector<cssBodyTransform*> Script_WorldBodies();
+
+// The zone of the name in the scenario's zone list; null for none (an empty
+// name names none).
+cssZone* Script_pZoneNamed(const char* name);
+// The same, then among the two sun zones when the scenario has none of it.
+cssZone* Script_pZoneOrSunZone(const char* name);
+
+// The zone's radius: its largest semi-axis.
+float Script_fZoneRadius(const cssZone* zone);
+// The distance factor of the zone formulas, (R - d) / (R - r0) with d the
+// body's distance from the zone's centre: 1 at the surface of the body the
+// zone follows (radius r0), 0 at the zone's radius R.
+float Script_fZoneFactor(const cssZone* zone, const cssBodyTransform* body, float R, float r0);
+
+// A body whose first defence record is a solar shield.
+bool Script_bSolarShielded(const cssBodyTransform* body);
+
+// The owner gets back the support units of the body's unit type (its dead
+// units lowered by the type's cost). Nothing for an owner outside the table.
+void Script_vRefund(const cssBodyTransform* body, int owner);
+// Takes the body out of play without a loss: its owner's loss count is
+// lowered first (the player's removal counts a live ship as lost again),
+// the owner removes it, and its support units are refunded. A body without
+// a player is left alone.
+void Script_vRemoveFromPlay(cssBodyTransform* body);
+// Destroys the body as if it was shot down; with `debris` 0 it leaves no
+// debris. The debris switch is set only for the destruction and always put
+// back.
+void Script_vDestroy(cssBodyTransform* body, int debris);
+
+// A place read from a scenario that was centred is moved with it: the
+// scenario's load offset is taken off.
+void Script_vTakeLoadOffset(D3DVECTOR& at);
+
+// The pieces of describe texts: a value between double quotes; a float with
+// up to seven significant digits; a vector as three of them.
+std::string Script_sQuoted(const std::string& text);
+std::string Script_sQuoted(int value);
+std::string Script_sFloat(float value);
+std::string Script_sVector(float x, float y, float z);
+// Copies the text into the shared describe buffer and answers it.
+const char* Script_pcDescribed(const std::string& text);
