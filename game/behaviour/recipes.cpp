@@ -12,6 +12,7 @@
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/request.h"
+#include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
 #include "game/bodies/body.h"
@@ -133,9 +134,9 @@ void vResourceRecipe(cssOrder& o, cssWorldTransform* t1, cssTransformAI* body) {
     vNew(o, m);
     vJoin(o, new cssCommandWait(COMMAND_WAITON_FRAME, wait));
     if (o.iType == ORDER_PICK_UP_RESOURCES)
-        vJoin(o, Op(Pending(COMMAND_PICK_UP_RESOURCES, t1), 2));
+        vJoin(o, Op(new cssCommandPickUpResources(COMMAND_PICK_UP_RESOURCES, pAsBody(t1)), 2));
     else if (o.iType == ORDER_DROP_OFF_RESOURCES)
-        vJoin(o, Op(Pending(COMMAND_DROP_OFF_RESOURCES), 2));
+        vJoin(o, Op(new cssCommandDropOffResources(COMMAND_DROP_OFF_RESOURCES), 2));
     auto* k = new cssCommandColocate(COMMAND_COLOCATE, t1, t1, 1, body);
     vJoin(o, Op(new cssCommandRequest(COMMAND_REQUEST_INIT_COLOCATE, k, 1, -1), 2));
     vJoin(o, k);
@@ -304,7 +305,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             cssCommandMove* m = Move(COMMAND_REACH, t1, t1, nullptr);
             m->stcFace::bForever = 1;
             vNew(o, m);
-            vJoin(o, Op(Pending(COMMAND_PICK_UP_RESOURCES, t1), 2));
+            vJoin(o, Op(new cssCommandPickUpResources(COMMAND_PICK_UP_RESOURCES, pAsBody(t1)), 2));
             break;
         }
         case ORDER_COLOCATE: vNew(o, new cssCommandColocate(COMMAND_COLOCATE, t1, t2, 1, body)); break;

@@ -15,6 +15,7 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/recipes_test_support.h"
+#include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/shadow.h"
@@ -222,6 +223,12 @@ protected:
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +
                      Name(p->prTarget3.get()) + ")";
+        } else if (const auto* pick = dynamic_cast<const cssCommandPickUpResources*>(&c)) {
+            cls = "cssCommandPickUpResources";
+            detail = " (" + Name(pick->TargetObject.get()) + ",-,-)";
+        } else if (dynamic_cast<const cssCommandDropOffResources*>(&c)) {
+            cls = "cssCommandDropOffResources";
+            detail = " (-,-,-)";
         } else if (const auto* fd = dynamic_cast<const cssCommandFastDock*>(&c)) {
             cls = "cssCommandFastDock";
             detail = " (" + Name(fd->srcBody.get()) + "," + Name(fd->dstBody.get()) + ",-)";

@@ -15,6 +15,7 @@
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/request.h"
+#include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
 #include "game/behaviour/weaponcommands.h"
@@ -86,13 +87,13 @@ private:
         QEL_COMMANDS(cssCommandFastFollow, POOL_COMMAND_FAST_FOLLOW, COMMAND_FAST_FOLLOW);
         QEL_COMMANDS(cssCommandFastDock, POOL_COMMAND_FAST_DOCK, COMMAND_FAST_DOCK);
         QEL_COMMANDS(cssCommandFastUndock, POOL_COMMAND_FAST_UNDOCK, COMMAND_FAST_UNDOCK);
+        QEL_COMMANDS(cssCommandPickUpResources, POOL_COMMAND_PICKUP_RESOURCES, COMMAND_PICK_UP_RESOURCES);
+        QEL_COMMANDS(cssCommandDropOffResources, POOL_COMMAND_DROPOFF_RESOURCES, COMMAND_DROP_OFF_RESOURCES);
 #undef QEL_COMMANDS
 
         // The classes still to come: the recipes make them as pending
         // commands, which refuse to be saved; a saved one is refused.
         vPlaceholders("cssCommandWait", {COMMAND_WAITFOR_SECONDS, COMMAND_WAITON_ENEMY, COMMAND_WAITON_HARVESTER});
-        vPlaceholders("cssCommandPickUpResources", {COMMAND_PICK_UP_RESOURCES});
-        vPlaceholders("cssCommandDropOffResources", {COMMAND_DROP_OFF_RESOURCES});
         vPlaceholders("cssCommandCameraSet", {COMMAND_CAMERA_SET});
         vPlaceholders("cssCommandScan", {COMMAND_SCAN});
         vPlaceholders("cssCommandEscort", {COMMAND_ESCORT});

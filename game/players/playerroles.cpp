@@ -292,6 +292,10 @@ int PlayerRoles::iAsteroidBases(int player) {
     return p ? p->iAsteroidBases : 0;
 }
 
+void PlayerRoles::vAddTotalResources(int player, float amount) {
+    if (cssPlayer* p = pRecord(player)) p->fTotalResources += amount;
+}
+
 // --- Events --------------------------------------------------------------------------------
 
 void PlayerRoles::vPostEvent(int event, int player, cssBodyTransform* body) {

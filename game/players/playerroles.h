@@ -110,6 +110,8 @@ public:
     void vCountPodLaunched(int player) override;
     void vChangeAsteroidBases(int player, int delta) override;
     int iAsteroidBases(int player) override;
+    // To fTotalResources.
+    void vAddTotalResources(int player, float amount) override;
 
     // --- Events ----------------------------------------------------------------------------
     // The program's events object: the event's sound and alert line.

@@ -57,6 +57,9 @@ public:
     virtual void vAttach(cssTransformAI* body, cssWorldTransform* reference) {}
     // True while a saved game or scenario loads (no systems update then).
     virtual bool bLoading() const { return false; }
+    // The computer players' difficulty of the game (0 very easy .. 4 very
+    // hard; the default is normal).
+    virtual int iDifficulty() const { return 2; }
     // The saved reference of a world object ({-1, -1} for none), and the
     // object a saved reference names after loading, destroyed ones included
     // (null when none).
