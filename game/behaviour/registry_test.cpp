@@ -117,7 +117,7 @@ TEST_F(SavedQueues, EveryOrderLoadsAsTheClassesThatSavedItAndSavesAgainByteForBy
 TEST_F(SavedQueues, EveryMissionLoadsAsTheClassesThatSavedItAndSavesAgainByteForByte) {
     for (int type = 0; type < MISSION_TYPE_COUNT; ++type) {
         S->vClearMissions(true);
-        auto* m = type == MISSION_FREE ? prSharedFreeMission() : new cssMission(type, A, B, {}, S);
+        auto* m = type == MISSION_FREE ? prSharedFreeMission() : prNewMission(type, A, B, {}, S);
         S->iAddMission(m);
         const bool placeholder = bHoldsPlaceholder(*m);
         EXPECT_EQ(RoundTrip(), placeholder ? "unsaved" : "") << pcMissionName(type);

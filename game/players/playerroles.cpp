@@ -152,6 +152,18 @@ cssBodyTransform* PlayerRoles::prFindNearestBody(const cssBodyTransform* referen
     return Players_prFindNearestBody(reference, kind, unitType, restrict);
 }
 
+cssBodyTransform* PlayerRoles::prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit) {
+    cssPlayer* p = harvester ? pRecord(harvester->iOwner) : nullptr;
+    return p ? p->prFindHarvestTarget(harvester, claimLimit) : nullptr;
+}
+
+cssBodyTransform* PlayerRoles::prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool limit,
+                                                            float radius, const D3DVECTOR& centre) {
+    cssPlayer* p = reference ? pRecord(reference->iOwner) : nullptr;
+    return p ? p->prFindNearestForeignAsteroid(reference, false, limit, radius, centre.x, centre.y, centre.z)
+             : nullptr;
+}
+
 // --- Units ---------------------------------------------------------------------------------
 
 cssBodyTransform* PlayerRoles::prCreateBody(int player, cssUnitType* unitType) {

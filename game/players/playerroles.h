@@ -60,6 +60,10 @@ public:
     cssBodyTransform* prFindNearestBase(cssBodyTransform* body, bool dockCheck) override;
     cssBodyTransform* prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType,
                                         bool restrict) override;
+    // The searches of the body's owner record (none for a body without one).
+    cssBodyTransform* prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit) override;
+    cssBodyTransform* prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool limit, float radius,
+                                                   const D3DVECTOR& centre) override;
 
     // --- Units -----------------------------------------------------------------------------
     // A unit of the type made and filed by the player, without the design
