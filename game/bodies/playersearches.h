@@ -30,6 +30,13 @@ public:
                                                            float radius, const D3DVECTOR& centre) {
         return nullptr;
     }
+    // The next body of an asteroid cluster for the scanner to scan: living,
+    // unknown to its owner, of another team, of at least the size class and
+    // not already being scanned by the team; the nearest; null when none.
+    virtual cssBodyTransform* prFindScanTarget(const cssBodyTransform* scanner, cssBodyTransform* cluster,
+                                               int minimumSize) {
+        return nullptr;
+    }
     // A computer player's patrol range (each axis, about a patrol's centre)
     // and whether a point lies inside one of its bases (no bases by default).
     virtual float fPatrolRange(int player) { return 0.0f; }

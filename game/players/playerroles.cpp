@@ -157,6 +157,12 @@ cssBodyTransform* PlayerRoles::prFindHarvestTarget(cssBodyTransform* harvester, 
     return p ? p->prFindHarvestTarget(harvester, claimLimit) : nullptr;
 }
 
+cssBodyTransform* PlayerRoles::prFindScanTarget(const cssBodyTransform* scanner, cssBodyTransform* cluster,
+                                                int minimumSize) {
+    cssPlayer* p = scanner ? pRecord(scanner->iOwner) : nullptr;
+    return p ? p->prFindScanTarget(scanner, cluster, minimumSize) : nullptr;
+}
+
 cssBodyTransform* PlayerRoles::prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool limit,
                                                             float radius, const D3DVECTOR& centre) {
     cssPlayer* p = reference ? pRecord(reference->iOwner) : nullptr;

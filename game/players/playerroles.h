@@ -64,6 +64,8 @@ public:
     cssBodyTransform* prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit) override;
     cssBodyTransform* prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool limit, float radius,
                                                    const D3DVECTOR& centre) override;
+    cssBodyTransform* prFindScanTarget(const cssBodyTransform* scanner, cssBodyTransform* cluster,
+                                       int minimumSize) override;
 
     // --- Units -----------------------------------------------------------------------------
     // A unit of the type made and filed by the player, without the design
