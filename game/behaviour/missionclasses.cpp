@@ -231,8 +231,13 @@ cssMissionHarvest::~cssMissionHarvest() {
     prBase.vSet(nullptr);
     cssBodyTransform* me = prMe.get();
     if (!me) return;
-    const cssMission* second = me->iMissionCount() >= 2 ? me->pGetMission(1) : nullptr;
-    if (!(second && second->iType == MISSION_HARVEST) && !bQuietEnd()) Mission_vUnlinkNoColDamage(me);
+    // The mission that follows this one: the second of the queue while this
+    // one still heads it, the head once the queue has let this one go.
+    int self = -1;
+    for (int i = 0; i < me->iMissionCount() && self < 0; ++i)
+        if (me->pGetMission(i) == this) self = i;
+    const cssMission* next = me->pGetMission(self >= 0 ? self + 1 : 0);
+    if (!(next && next->iType == MISSION_HARVEST) && !bQuietEnd()) Mission_vUnlinkNoColDamage(me);
     prMe.vSet(nullptr);
 }
 
