@@ -87,6 +87,15 @@ bool bLoadHead(cssMission& m, cssStream& s, int current, int32_t* version) {
     return true;
 }
 
+// After its planning: a failed mission keeps the type asked for; the
+// mission holds its body, linked to the target.
+void vTakeBody(cssMission& m, int32_t type, BodyRef<cssBodyTransform>& me, cssTransformAI* body,
+               cssWorldTransform* target) {
+    if (m.bFailed) m.iType = type;
+    me.vSet(dynamic_cast<cssBodyTransform*>(body));
+    Mission_vLinkNoColDamage(body, target);
+}
+
 // Chaining: a new mission of the type for the body; a failed plan is
 // destroyed (and, when asked, the free mission queued in its place).
 void vChainMission(int32_t type, const cssTargetArg& t1, const cssTargetArg& t3, cssTransformAI* body,
@@ -220,9 +229,7 @@ cssMissionHarvest::cssMissionHarvest(int32_t type, const cssTargetArg& t1, const
                                      const cssTargetArg& t3, cssTransformAI* body)
     : cssMission(type) {
     vPlan(t1, t2, t3, body);
-    if (bFailed) iType = type;
-    prMe.vSet(dynamic_cast<cssBodyTransform*>(body));
-    Mission_vLinkNoColDamage(body, t1.pObject());
+    vTakeBody(*this, type, prMe, body, t1.pObject());
     prBase.vSet(dynamic_cast<cssBodyTransform*>(t1.pObject()));
     iUpdates = 0;
 }
@@ -454,9 +461,7 @@ cssMissionLinked<Pool>::cssMissionLinked(int32_t type, const cssTargetArg& t1, c
                                          const cssTargetArg& t3, cssTransformAI* body)
     : cssMission(type) {
     vPlan(t1, t2, t3, body);
-    if (bFailed) iType = type;
-    prMe.vSet(dynamic_cast<cssBodyTransform*>(body));
-    Mission_vLinkNoColDamage(body, t1.pObject());
+    vTakeBody(*this, type, prMe, body, t1.pObject());
 }
 
 template <int Pool>

@@ -167,15 +167,13 @@ protected:
         s << " " << seen;
     }
     bool bLoadOwn(cssStream& s) override {
-        int32_t n = 0;
-        s >> n;
-        if (s.bFailed() || n != static_cast<int32_t>(cargo.size())) return false;
-        for (cssShip*& c : cargo) {
-            int32_t i = -1;
-            s >> i;
-            c = dynamic_cast<cssShip*>(Lab_pBodyAt(i));
-            if (!c) return false;
+        std::vector<cssBodyTransform*> ships;
+        if (!Lab_bReadBodyList(s, static_cast<int32_t>(cargo.size()), ships)) return false;
+        for (size_t k = 0; k < ships.size(); ++k) {
+            cargo[k] = dynamic_cast<cssShip*>(ships[k]);
+            if (!cargo[k]) return false;
         }
+        int32_t n = 0;
         s >> n;
         if (s.bFailed() || n != static_cast<int32_t>(rocks.size())) return false;
         for (cssHandle<cssBodyTransform>& h : rocks) {
