@@ -164,7 +164,8 @@ protected:
             const cssBodyTransform* r = h.pGet();
             s << " " << Lab_iBodyIndex(r) << " " << (r ? r->fDebrisStrength : 0.0f);
         }
-        s << " " << seen;
+        // Nor is the owner's total of resources brought home part of the lab's player record.
+        s << " " << seen << " " << world.players[0].fTotalResources;
     }
     bool bLoadOwn(cssStream& s) override {
         std::vector<cssBodyTransform*> ships;
@@ -185,7 +186,7 @@ protected:
             if (r) r->fDebrisStrength = left;
             h.vSet(r);
         }
-        s >> seen;
+        s >> seen >> world.players[0].fTotalResources;
         return !s.bFailed();
     }
 };
