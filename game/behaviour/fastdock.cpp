@@ -1,4 +1,5 @@
 #include "game/behaviour/fastdock.h"
+#include "game/behaviour/resourcecommands.h"
 
 #include "game/behaviour/doorrecipes.h"
 
@@ -444,6 +445,10 @@ void cssCommandFastDock::vAddFollowUps(cssTransformAI* self) {
     // special values hold it; the first is a pod's commando flag).
     if (DoorRecipe_bCarriesArtifact(body))
         add(new cssCommandPending(COMMAND_DROP_OFF_ARTIFACT, carrier));
+    // A cargo ship pays what it holds to its owner.
+    const int cargo = body->iGetUnitType();
+    if (cargo >= CARGO1 && cargo <= CARGO3 && Resource_fOnBoard(body) > 0.0f)
+        add(new cssCommandDropOffResources(COMMAND_DROP_OFF_RESOURCES));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "game/behaviour/planner.h"
 
+#include "game/behaviour/missionclasses.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/registry.h"
 
@@ -18,6 +19,11 @@ bool BehaviourPlanner::bRunCommand(cssCommandStandin& c, float dt, cssTransformA
             return false;
         default: return MissionPlanner::bRunCommand(c, dt, object);
     }
+}
+
+cssMission* BehaviourPlanner::prNewMission(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2,
+                                           const cssTargetArg& t3, cssTransformAI* object) {
+    return Behaviour_prNewMission(type, t1, t2, t3, object);
 }
 
 BehaviourPlanner& Behaviour_Planner() {

@@ -15,6 +15,9 @@ public:
                cssTransformAI* object) override;
     bool bIsUnplanned(int32_t missionType) const override;
     bool bRunCommand(cssCommandStandin& c, float dt, cssTransformAI* object) override;
+    // The mission classes of their own types (missionclasses.h).
+    cssMission* prNewMission(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
+                             cssTransformAI* object) override;
 };
 
 // Installs the planner and the registry (Behaviour_vInstallRegistry) for

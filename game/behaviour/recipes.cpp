@@ -11,12 +11,18 @@
 #include "game/behaviour/escortcommands.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/fastdock.h"
+#include "game/behaviour/missionclasses.h"
+#include "game/behaviour/scansearch.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/request.h"
+#include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
 #include "game/behaviour/workcommands.h"
+#include "game/bodies/asteroidcluster.h"
 #include "game/bodies/body.h"
+#include "game/bodies/playersearches.h"
+#include "game/bodies/playertable.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
@@ -135,9 +141,9 @@ void vResourceRecipe(cssOrder& o, cssWorldTransform* t1, cssTransformAI* body) {
     vNew(o, m);
     vJoin(o, new cssCommandWait(COMMAND_WAITON_FRAME, wait));
     if (o.iType == ORDER_PICK_UP_RESOURCES)
-        vJoin(o, Op(Pending(COMMAND_PICK_UP_RESOURCES, t1), 2));
+        vJoin(o, Op(new cssCommandPickUpResources(COMMAND_PICK_UP_RESOURCES, pAsBody(t1)), 2));
     else if (o.iType == ORDER_DROP_OFF_RESOURCES)
-        vJoin(o, Op(Pending(COMMAND_DROP_OFF_RESOURCES), 2));
+        vJoin(o, Op(new cssCommandDropOffResources(COMMAND_DROP_OFF_RESOURCES), 2));
     auto* k = new cssCommandColocate(COMMAND_COLOCATE, t1, t1, 1, body);
     vJoin(o, Op(new cssCommandRequest(COMMAND_REQUEST_INIT_COLOCATE, k, 1, -1), 2));
     vJoin(o, k);
@@ -307,7 +313,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             cssCommandMove* m = Move(COMMAND_REACH, t1, t1, nullptr);
             m->stcFace::bForever = 1;
             vNew(o, m);
-            vJoin(o, Op(Pending(COMMAND_PICK_UP_RESOURCES, t1), 2));
+            vJoin(o, Op(new cssCommandPickUpResources(COMMAND_PICK_UP_RESOURCES, pAsBody(t1)), 2));
             break;
         }
         case ORDER_COLOCATE: vNew(o, new cssCommandColocate(COMMAND_COLOCATE, t1, t2, 1, body)); break;
@@ -438,28 +444,6 @@ void vAdd(cssMission& m, int32_t type, const cssTargetArg& t1, const cssTargetAr
     m.iAddOrder(Behaviour_prMakeOrder(type, t1, t2, t3, body));
 }
 
-// The nearest asteroid or debris of another team within a radius of a
-// centre (no limit for a negative radius): the players' search until the
-// players carry it (first in list order among equals).
-cssWorldTransform* pNearestForeignAsteroid(const cssTransformAI* body, const D3DVECTOR& centre, float radius) {
-    const cssBodyTransform* self = pAsBody(body);
-    cssWorldTransform* best = nullptr;
-    float bestD2 = 0.0f;
-    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
-        if (b->bDestroyed || (b->iTransformType != TRANSFORMTYPE_ASTEROID &&
-                              b->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS))
-            continue;
-        if (self && b->iTeamId == self->iTeamId && b->iTeamId >= 0) continue;
-        const float d2 = SquareMagnitude(b->TranslationVector - centre);
-        if (radius >= 0.0f && d2 > radius * radius) continue;
-        if (!best || d2 < bestD2) {
-            best = b;
-            bestD2 = d2;
-        }
-    }
-    return best;
-}
-
 // The garages of a carrier are its inner interiors, each behind one of its
 // outer interiors: with N docking slots of which G are garages, slot i + N - G
 // is the garage behind slot i.
@@ -533,6 +517,128 @@ bool bPlanGarageEntry(cssMission& m, const cssTargetArg& t1, const cssTargetArg&
     if (auto* steering = dynamic_cast<stcAvoidance*>(join->prGetCommand(0))) steering->bIsAvoiding = 0;
     vAddGarageRequest(*join, COMMAND_REQUEST_VACANCY, g.carrier, value);
     m.iAddOrder(join);
+    return true;
+}
+
+// The scan missions' plans. An autoscan searches for the nearest asteroid
+// or debris of another team around its centre, doubling the radius up to
+// four searches, then once without a limit. A debris scan walks the
+// asteroid clusters, remembering those it visited.
+bool bPlanScan(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a2, const cssTargetArg& a3,
+               cssTransformAI* body) {
+    cssBodyTransform* self = pAsBody(body);
+    if (!self || self->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return false;
+    auto* scan = dynamic_cast<cssMissionAutoScan*>(&m);
+    auto* previous = dynamic_cast<cssMissionAutoScan*>(a3.pMission());
+    cssWorldTransform* t1 = a1.pObject();
+    cssWorldTransform* t2 = a2.pObject();
+    if (m.iType == MISSION_AUTOSCAN) {
+        float radius = cssMissionAutoScan::kFirstRadius;
+        D3DVECTOR centre(0.0f, 0.0f, 0.0f);
+        if (previous) {
+            radius = previous->fRadius;
+            centre = previous->rCenter;
+        }
+        const auto origin = [&] { return centre.x == 0.0f && centre.y == 0.0f && centre.z == 0.0f; };
+        PlayerSearches& searches = Players_Searches();
+        for (int k = 0; !t1 && k < 4; ++k) {
+            t1 = searches.prFindNearestForeignAsteroid(self, !origin(), radius, centre);
+            if (!t1) radius *= 2.0f;
+        }
+        if (!t1) t1 = searches.prFindNearestForeignAsteroid(self, false, radius, centre);
+        if (!t1) return false;
+        if (!a1.pObject()) t2 = t1;
+        if (origin()) centre = t1->TranslationVector;
+        if (scan) {
+            scan->fRadius = radius;
+            scan->rCenter = centre;
+            scan->prCluster.vSet(nullptr);
+            scan->prCheckedClusters.clear();
+        }
+        vAdd(m, ORDER_GOSCAN, t1, t2, {}, body);
+        return true;
+    }
+    if (scan) {
+        scan->prCluster.vSet(nullptr);
+        scan->prCheckedClusters.clear();
+    }
+    const bool marking = m.iType == MISSION_SCANDEBRIS;
+    cssBodyTransform* found = pAsBody(t1);
+    if (previous) {
+        if (scan) scan->prCheckedClusters = std::move(previous->prCheckedClusters);
+        previous->prCheckedClusters.clear();
+        if (cssBodyTransform* cluster = previous->prCluster.get())
+            found = Scan_pNextTarget(dynamic_cast<cssAsteroidCluster*>(cluster), self);
+    } else if (found) {
+        cssAsteroidCluster* holder = cssAsteroidCluster::pHolderOf(found);
+        if (holder && scan) {
+            scan->prCluster.vSet(holder);
+            scan->prCheckedClusters.emplace_back();
+            scan->prCheckedClusters.back().vSet(holder);
+            if (marking) Scan_vForgetCluster(*holder, self->iOwner);
+        }
+    }
+    if (!found) {
+        for (cssAsteroidCluster* cluster : cssAsteroidCluster::ClusterList()) {
+            if (cluster->bDestroyed || !scan || Scan_bVisited(*scan, cluster) || !Scan_bWithinReach(self, *cluster))
+                continue;
+            scan->prCluster.vSet(cluster);
+            scan->prCheckedClusters.emplace_back();
+            scan->prCheckedClusters.back().vSet(cluster);
+            if (marking) Scan_vForgetCluster(*cluster, self->iOwner);
+            found = Scan_pNextTarget(cluster, self);
+            if (found) break;
+        }
+    }
+    if (!found) return false;
+    vAdd(m, ORDER_GOSCAN, found, t2 ? t2 : found, {}, body);
+    return true;
+}
+
+// The harvest plans: fly to the resource and take from it when there is
+// room in the hold, then home to pay. The resource is the one given, else
+// the one the owner chooses; a resource that holds nothing is not used.
+bool bPlanHarvest(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a3, cssTransformAI* body) {
+    const bool escort = m.iType == MISSION_ESCORT_HARVEST;
+    cssBodyTransform* hauler = Resource_pHauler(body);
+    if (!escort) {
+        const int ut = iUnitType(body);
+        if (ut < CARGO1 || ut > CARGO3) return false;
+    }
+    cssBodyTransform* resource = pAsBody(a1.pObject());
+    if (!resource && hauler) resource = Players_Searches().prFindHarvestTarget(hauler, -1);
+    const float capacity = Resource_fCargoCapacity(hauler);
+    const bool room = capacity > Resource_fOnBoard(hauler);
+    if (escort) {
+        if (!resource) return false;
+        if (room) {
+            vAdd(m, ORDER_FLYTHROUGH2, resource, resource, a3, body);
+            vAdd(m, ORDER_REQUEST_HARVEST_PICK_UP, resource, resource, a3, body);
+            vAdd(m, ORDER_WAITON_HARVESTER, resource, resource, a3, body);
+        }
+        vAdd(m, ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES, body, {}, {}, body);
+        return true;
+    }
+    const bool debris = Resource_bIsDebris(resource);
+    const bool holds = resource && (debris ? resource->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS &&
+                                                 resource->fDebrisStrength > 0.0f
+                                           : Resource_fHeld(resource) > 0.0f);
+    // A resource the owner chose that holds nothing is not used.
+    if (!holds && !a1.pObject()) resource = nullptr;
+    if (resource && debris) {
+        if (resource->fDebrisStrength > 0.0f) {
+            vAdd(m, ORDER_REACH, resource, resource, a3, body);
+            vAdd(m, ORDER_PICK_UP_DEBRIS_RESOURCES, resource, resource, a3, body);
+        }
+    } else if (resource && room) {
+        if (!g_SteeringTuning.bFastDocking) vAdd(m, ORDER_FLYTHROUGH2, resource, resource, a3, body);
+        vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, resource, resource, a3, body);
+        vAdd(m, ORDER_PICK_UP_RESOURCES, resource, resource, a3, body);
+        vAdd(m, ORDER_REQUEST_EXIT_INTERIOR, resource, resource, a3, body);
+    } else if (!resource && !(Resource_fOnBoard(hauler) > 0.0f)) {
+        return false;
+    }
+    vAdd(m, ORDER_REQUEST_DROP_OFF_RESOURCES, body, {}, {}, body);
     return true;
 }
 
@@ -641,26 +747,9 @@ bool bPlanOrders(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a2, 
             m.iAddOrder(exit);
             return true;
         }
-        case MISSION_AUTOSCAN: {
-            if (!body || body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return false;
-            cssWorldTransform* found = a1.pObject();
-            if (!found) {
-                // The search centre is the origin (a previous scan mission
-                // hands on its own with the scan missions' class): no limit.
-                found = pNearestForeignAsteroid(body, D3DVECTOR(0.0f, 0.0f, 0.0f), -1.0f);
-                if (!found) return false;
-                vAdd(m, ORDER_GOSCAN, found, found, {}, body);
-                return true;
-            }
-            vAdd(m, ORDER_GOSCAN, t1, t2, {}, body);
-            return true;
-        }
+        case MISSION_AUTOSCAN:
         case MISSION_RESCANDEBRIS:
-        case MISSION_SCANDEBRIS:
-            // Asteroid clusters come with the scan missions' classes.
-            if (!body || body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM || !a1.pObject()) return false;
-            vAdd(m, ORDER_GOSCAN, t1, t2, {}, body);
-            return true;
+        case MISSION_SCANDEBRIS: return bPlanScan(m, a1, a2, a3, body);
         case MISSION_GOSCAN: vAdd(m, ORDER_GOSCAN, t1, t2, t3, body); return true;
         case MISSION_ATTACK: {
             // An attack needs a body to attack with and one to attack.
@@ -673,33 +762,8 @@ bool bPlanOrders(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a2, 
         case MISSION_WEAPONRESET: vAdd(m, ORDER_WEAPONRESET, t1, t2, t3, body); return true;
         case MISSION_DEFEND: vAdd(m, ORDER_DEFEND, t1, t2, t3, body); return true;
         case MISSION_ESCORT: vAdd(m, ORDER_ESCORT, t1, t2, t3, body); return true;
-        case MISSION_HARVEST: {
-            const int ut = iUnitType(body);
-            if (ut < CARGO1 || ut > CARGO3) return false;
-            // The players' choice of a resource and the cargo records come
-            // with the economy: a given resource is harvested into room.
-            const cssWorldTransform* resource = a1.pObject();
-            if (!resource) return false;
-            if (resource->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS ||
-                resource->iTransformType == TRANSFORMTYPE_DEBRIS_CLOUD) {
-                vAdd(m, ORDER_REACH, t1, t1, t3, body);
-                vAdd(m, ORDER_PICK_UP_DEBRIS_RESOURCES, t1, t1, t3, body);
-            } else {
-                if (!fast) vAdd(m, ORDER_FLYTHROUGH2, t1, t1, t3, body);
-                vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t1, t3, body);
-                vAdd(m, ORDER_PICK_UP_RESOURCES, t1, t1, t3, body);
-                vAdd(m, ORDER_REQUEST_EXIT_INTERIOR, t1, t1, t3, body);
-            }
-            vAdd(m, ORDER_REQUEST_DROP_OFF_RESOURCES, body, {}, {}, body);
-            return true;
-        }
-        case MISSION_ESCORT_HARVEST:
-            if (!a1.pObject()) return false;
-            vAdd(m, ORDER_FLYTHROUGH2, t1, t1, t3, body);
-            vAdd(m, ORDER_REQUEST_HARVEST_PICK_UP, t1, t1, t3, body);
-            vAdd(m, ORDER_WAITON_HARVESTER, t1, t1, t3, body);
-            vAdd(m, ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES, body, {}, {}, body);
-            return true;
+        case MISSION_HARVEST:
+        case MISSION_ESCORT_HARVEST: return bPlanHarvest(m, a1, a3, body);
         case MISSION_DEPLOYED: vAdd(m, ORDER_DEPLOYED, t1, t2, t3, body); return true;
         case MISSION_DEPLOYING: vAdd(m, ORDER_DEPLOYING, t1, t2, t3, body); return true;
         case MISSION_REATTACH: vAdd(m, ORDER_REATTACH, t1, t2, t3, body); return true;
@@ -723,9 +787,10 @@ bool bPlanOrders(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a2, 
             if (!body || body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return true;
             const cssBodyTransform* b = pAsBody(body);
             if (b->iGetUnitClass() == SHIP_CAPITAL) {
-                // The owner's key body comes with the players.
-                vAdd(m, ORDER_PARK, {}, t2, t3, body);
-                vAdd(m, ORDER_DISMANTLE, {}, t2, t3, body);
+                // A capital ship parks at its owner's key body and is taken apart there.
+                cssBodyTransform* key = Players_Table().prGetKeyBody(b->iOwner);
+                vAdd(m, ORDER_PARK, key, t2, t3, body);
+                vAdd(m, ORDER_DISMANTLE, key, t2, t3, body);
                 return true;
             }
             // The given base, else the owner's nearest one.

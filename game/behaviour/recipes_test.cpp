@@ -15,6 +15,7 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/recipes_test_support.h"
+#include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/escortcommands.h"
 #include "game/behaviour/workcommands.h"
@@ -172,8 +173,8 @@ const char* const kPlans[MISSION_TYPE_COUNT] = {
     /* 57-60 */ "ORDER_GOSCAN", "ORDER_GOSCAN", "ORDER_GOSCAN", "ORDER_GOSCAN", "ORDER_ATTACK",
     "ORDER_CAPITAL_ATTACK", "ORDER_WEAPONATTACK", "ORDER_WEAPONRESET", "ORDER_DEFEND", "ORDER_ESCORT",
     /* 67 MISSION_HARVEST (not a cargo ship) */ "fails",
-    /* 68 MISSION_ESCORT_HARVEST */
-    "ORDER_FLYTHROUGH2 ORDER_REQUEST_HARVEST_PICK_UP ORDER_WAITON_HARVESTER ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES",
+    /* 68 MISSION_ESCORT_HARVEST (a hold without room: home at once) */
+    "ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES",
     "ORDER_DEPLOYED", "ORDER_DEPLOYING", "ORDER_REATTACH", "ORDER_DEPLOYMINES", "ORDER_MINESWEEP",
     "ORDER_DEPLOY_SATELLITE", "ORDER_TOW", "ORDER_REQUEST_TOW_RETIRE",
     /* 77 MISSION_BOARD (another team) */ "ORDER_STEAL", "ORDER_HIDE", "ORDER_UNHIDE", "ORDER_EXTRACT_ARTIFACT",
@@ -240,6 +241,12 @@ protected:
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +
                      Name(p->prTarget3.get()) + ")";
+        } else if (const auto* pick = dynamic_cast<const cssCommandPickUpResources*>(&c)) {
+            cls = "cssCommandPickUpResources";
+            detail = " (" + Name(pick->TargetObject.get()) + ",-,-)";
+        } else if (dynamic_cast<const cssCommandDropOffResources*>(&c)) {
+            cls = "cssCommandDropOffResources";
+            detail = " (-,-,-)";
         } else if (const auto* fd = dynamic_cast<const cssCommandFastDock*>(&c)) {
             cls = "cssCommandFastDock";
             detail = " (" + Name(fd->srcBody.get()) + "," + Name(fd->dstBody.get()) + ",-)";

@@ -14,8 +14,10 @@
 #include "game/behaviour/follow.h"
 #include "game/behaviour/glide.h"
 #include "game/behaviour/joinformation.h"
+#include "game/behaviour/missionclasses.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/request.h"
+#include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
 #include "game/behaviour/workcommands.h"
@@ -46,8 +48,9 @@ public:
         for (int32_t t = 0; t < MISSION_TYPE_COUNT; ++t) m_Missions[t] = queue.rMissionRow(t);
         vFillCommands();
         vFillOrders();
-        // Missions: the queue makes and loads plain missions of every type
-        // (the fast-docking missions answer through their type alone).
+        vFillMissions();
+        // Every other mission is a plain one (the fast-docking missions
+        // answer through their type alone).
     }
 
     const CommandRow& rCommandRow(int32_t type) const override { return m_Commands[type]; }
@@ -94,12 +97,12 @@ private:
         QEL_COMMANDS(cssCommandFastFollow, POOL_COMMAND_FAST_FOLLOW, COMMAND_FAST_FOLLOW);
         QEL_COMMANDS(cssCommandFastDock, POOL_COMMAND_FAST_DOCK, COMMAND_FAST_DOCK);
         QEL_COMMANDS(cssCommandFastUndock, POOL_COMMAND_FAST_UNDOCK, COMMAND_FAST_UNDOCK);
+        QEL_COMMANDS(cssCommandPickUpResources, POOL_COMMAND_PICKUP_RESOURCES, COMMAND_PICK_UP_RESOURCES);
+        QEL_COMMANDS(cssCommandDropOffResources, POOL_COMMAND_DROPOFF_RESOURCES, COMMAND_DROP_OFF_RESOURCES);
 #undef QEL_COMMANDS
 
         // The classes still to come: the recipes make them as pending
         // commands, which refuse to be saved; a saved one is refused.
-        vPlaceholders("cssCommandPickUpResources", {COMMAND_PICK_UP_RESOURCES});
-        vPlaceholders("cssCommandDropOffResources", {COMMAND_DROP_OFF_RESOURCES});
         vPlaceholders("cssCommandCameraSet", {COMMAND_CAMERA_SET});
         vPlaceholders("cssCommandScan", {COMMAND_SCAN});
         vPlaceholders("cssCommandDeploy", {COMMAND_DEPLOYING});
@@ -126,6 +129,30 @@ private:
         QEL_ORDERS(cssOrderFastDock, POOL_ORDER_FAST_DOCK, ORDER_FAST_DOCK);
         QEL_ORDERS(cssOrderFastUndock, POOL_ORDER_FAST_UNDOCK, ORDER_FAST_UNDOCK);
 #undef QEL_ORDERS
+    }
+
+    // The mission classes of their own.
+    void vFillMissions() {
+#define QEL_MISSIONS(M, pool, ...) vMissions(#M, pool, &MakeLoadedMission<M>, {__VA_ARGS__})
+        QEL_MISSIONS(cssMissionAutoScan, POOL_MISSION_AUTOSCAN, MISSION_AUTOSCAN, MISSION_RESCANDEBRIS,
+                     MISSION_SCANDEBRIS);
+        QEL_MISSIONS(cssMissionJump, POOL_MISSION_JUMP, MISSION_JUMP);
+        QEL_MISSIONS(cssMissionHarvest, POOL_MISSION_HARVEST, MISSION_HARVEST, MISSION_ESCORT_HARVEST);
+        QEL_MISSIONS(cssMissionHide, POOL_MISSION_HIDE, MISSION_HIDE);
+        QEL_MISSIONS(cssMissionUnHide, POOL_MISSION_UNHIDE, MISSION_UNHIDE);
+        QEL_MISSIONS(cssMissionBoard, POOL_MISSION_BOARD, MISSION_BOARD);
+        QEL_MISSIONS(cssMissionAttack, POOL_MISSION_ATTACK, MISSION_ATTACK);
+        QEL_MISSIONS(cssMissionDefend, POOL_MISSION_DEFEND, MISSION_DEFEND);
+#undef QEL_MISSIONS
+    }
+    void vMissions(const char* cls, int32_t pool, MissionLoadConstructor make, std::initializer_list<int32_t> types) {
+        for (int32_t t : types) {
+            MissionRow& r = m_Missions[t];
+            r.pcClass = cls;
+            r.iPool = pool;
+            r.pMake = make;
+            r.eRecord = SavedRecord::Own;
+        }
     }
 
     void vCommands(const char* cls, int32_t pool, CommandLoadConstructor make, std::initializer_list<int32_t> types) {

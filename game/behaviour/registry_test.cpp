@@ -83,7 +83,6 @@ protected:
 // The command types whose classes are placeholders that refuse to be saved.
 bool bPlaceholderCommand(int type) {
     switch (type) {
-        case COMMAND_PICK_UP_RESOURCES: case COMMAND_DROP_OFF_RESOURCES:
         case COMMAND_CAMERA_SET: case COMMAND_SCAN: case COMMAND_DEPLOYING:
         case COMMAND_DEPLOYMINES: case COMMAND_MINESWEEP: case COMMAND_DEPLOY_SATELLITE:
         case COMMAND_DEPLOY_COMMANDO: case COMMAND_REPAIR:
@@ -116,7 +115,7 @@ TEST_F(SavedQueues, EveryOrderLoadsAsTheClassesThatSavedItAndSavesAgainByteForBy
 TEST_F(SavedQueues, EveryMissionLoadsAsTheClassesThatSavedItAndSavesAgainByteForByte) {
     for (int type = 0; type < MISSION_TYPE_COUNT; ++type) {
         S->vClearMissions(true);
-        auto* m = type == MISSION_FREE ? prSharedFreeMission() : new cssMission(type, A, B, {}, S);
+        auto* m = type == MISSION_FREE ? prSharedFreeMission() : prNewMission(type, A, B, {}, S);
         S->iAddMission(m);
         const bool placeholder = bHoldsPlaceholder(*m);
         EXPECT_EQ(RoundTrip(), placeholder ? "unsaved" : "") << pcMissionName(type);
@@ -223,8 +222,7 @@ TEST_F(RegistryRows, ThePlaceholderAndClasslessTypesAreListedAsSuch) {
     for (int t = 0; t < MISSION_TYPE_COUNT; ++t)
         if (pMissionRow(t)->eRecord == SavedRecord::Shared) shared += std::string(pcMissionName(t)) + " ";
     EXPECT_EQ(placeholders,
-              "COMMAND_PICK_UP_RESOURCES "
-              "COMMAND_DROP_OFF_RESOURCES COMMAND_CAMERA_SET COMMAND_DEPLOYING COMMAND_DEPLOYMINES "
+              "COMMAND_CAMERA_SET COMMAND_DEPLOYING COMMAND_DEPLOYMINES "
               "COMMAND_MINESWEEP COMMAND_DEPLOY_COMMANDO COMMAND_DEPLOY_SATELLITE "
               "COMMAND_EXTRACT_ARTIFACT COMMAND_DROP_OFF_ARTIFACT "
               "COMMAND_REPAIR COMMAND_STEAL "

@@ -46,6 +46,9 @@ public:
     int32_t iAsteroidClass = PLAIN;
     int32_t iArtifactType = -1;
     int32_t iArtifactIndex = -1;
+    // The pick-up commands of cargo ships now aimed at this mine. Not part
+    // of the saved record: a loaded command does not count again.
+    int32_t iPickUpCommands = 0;
     // The orbit command that moves the asteroid, once looked up: none at
     // all (a free asteroid moves by its own motion) or the command.
     enum OrbitLookup : int32_t { ORBIT_NOT_LOOKED = 0, ORBIT_NONE = 1, ORBIT_COMMAND = 2 };

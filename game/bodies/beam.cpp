@@ -384,7 +384,8 @@ void cssBeam::vLoadReferences(cssStream& s) {
     prParent.vSet(shooter);
     pMount = nullptr;
     if (bIsHarvester(shooter)) {
-        pMount = cssBodyComponentLookup::pvGetComponent(&model, "NOZL", MESHALIAS_TRANSFORM, 0);
+        // A harvesting beam leaves the nozzle of its cargo ship.
+        pMount = cssBodyComponentLookup::pvGetComponent(&shooter->model, "NOZL", MESHALIAS_TRANSFORM, 0);
     } else if (shooter && shooter->pWeapon) {
         cssBodyWeapon& w = *shooter->pWeapon;
         pMount = w.pGetWeaponMount(iWeaponId);

@@ -30,6 +30,7 @@ enum BodyEvent : int32_t {
     EVENT_PROBE_LAUNCHED = 33,  // a destruction probe sent to a nav point
     EVENT_TASK_DONE = 34,
     EVENT_UNDER_ATTACK = 38,
+    EVENT_RESOURCE_EMPTIED = 39,  // a harvest took a source's last resources
     EVENT_CANNOT_BUILD = 41,
     EVENT_NEW_MINE = 44,
     EVENT_BASE_UPGRADED = 45,

@@ -20,6 +20,23 @@ public:
                                                 bool restrict) {
         return nullptr;
     }
+    // The resource the body's owner sends a harvester to (claimLimit -1:
+    // no limit on the harvesters already sent there); null when none.
+    virtual cssBodyTransform* prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit) { return nullptr; }
+    // The nearest asteroid or debris of another team that the reference's
+    // owner has not yet scanned: within the radius of the centre when
+    // limited, anywhere otherwise.
+    virtual cssBodyTransform* prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool limit,
+                                                           float radius, const D3DVECTOR& centre) {
+        return nullptr;
+    }
+    // The next body of an asteroid cluster for the scanner to scan: living,
+    // unknown to its owner, of another team, of at least the size class and
+    // not already being scanned by the team; the nearest; null when none.
+    virtual cssBodyTransform* prFindScanTarget(const cssBodyTransform* scanner, cssBodyTransform* cluster,
+                                               int minimumSize) {
+        return nullptr;
+    }
     // A computer player's patrol range (each axis, about a patrol's centre)
     // and whether a point lies inside one of its bases (no bases by default).
     virtual float fPatrolRange(int player) { return 0.0f; }

@@ -19,6 +19,8 @@ public:
     // a replaced asteroid leaves it as it was).
     virtual void vChangeAsteroidBases(int player, int delta) {}
     virtual int iAsteroidBases(int player) { return 0; }
+    // What the player's cargo ships brought home, before any difficulty factor.
+    virtual void vAddTotalResources(int player, float amount) {}
 };
 
 inline PlayerStatistics& Players_Statistics() { return qel::Installed<PlayerStatistics>::get(); }

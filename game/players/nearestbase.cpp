@@ -4,6 +4,7 @@
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/asteroid.h"
+#include "game/bodies/asteroidcluster.h"
 #include "game/bodies/body.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
@@ -22,6 +23,8 @@ constexpr int kHarvestCandidates = 10;
 constexpr int kDangerCapital = 11;
 constexpr int kDangerFighter = 5;
 constexpr int kDangerOther = 1;
+// A cluster's pieces below this radius are of size class 0.
+constexpr float kSmallScanPiece = 45.0f;
 
 float fSearchDistance2(const cssBodyTransform* a, const cssBodyTransform* b) {
     const D3DVECTOR d = a->TranslationVector - b->TranslationVector;
@@ -340,6 +343,25 @@ cssBodyTransform* cssPlayer::prFindNearestForeignAsteroid(const cssBodyTransform
         }
         const float d2 = fSearchDistance2(reference, b);
         if (d2 >= bestD2 || bSearchScannedByTeam(b, reference->iTeamId)) continue;
+        best = b;
+        bestD2 = d2;
+    }
+    return best;
+}
+
+cssBodyTransform* cssPlayer::prFindScanTarget(const cssBodyTransform* scanner, cssBodyTransform* cluster,
+                                              int minimumSize) {
+    auto* group = dynamic_cast<cssAsteroidCluster*>(cluster);
+    if (!scanner || !group) return nullptr;
+    cssBodyTransform* best = nullptr;
+    float bestD2 = kNoneNearer;
+    for (cssAsteroidCluster::Member& m : group->aMembers) {
+        cssBodyTransform* b = m.prBody.get();
+        if (!b || !bLivingBody(b) || bSearchDetected(b, iTeamId) || b->iTeamId == scanner->iTeamId) continue;
+        const int size = b->fRadiusMax < kSmallScanPiece ? 0 : 1;
+        if (size < minimumSize) continue;
+        const float d2 = fSearchDistance2(scanner, b);
+        if (d2 >= bestD2 || bSearchScannedByTeam(b, scanner->iTeamId)) continue;
         best = b;
         bestD2 = d2;
     }

@@ -385,6 +385,11 @@ public:
     // science vessel of the reference's team is scanning.
     cssBodyTransform* prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool asteroidsOnly, bool limit,
                                                    float radius, float x, float y, float z);
+    // The nearest member of the asteroid cluster still to scan: living,
+    // unknown to this player, of another team than the scanner's, of at
+    // least the size class (0 below a radius of 45, else 1), and not the
+    // target of a scan by a science vessel of the scanner's team.
+    cssBodyTransform* prFindScanTarget(const cssBodyTransform* scanner, cssBodyTransform* cluster, int minimumSize);
     // The next finished, living body with an interior after the current
     // body (formations descended into), wrapping once; null when none.
     cssBodyTransform* prNextHabitat();

@@ -152,6 +152,24 @@ cssBodyTransform* PlayerRoles::prFindNearestBody(const cssBodyTransform* referen
     return Players_prFindNearestBody(reference, kind, unitType, restrict);
 }
 
+cssBodyTransform* PlayerRoles::prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit) {
+    cssPlayer* p = harvester ? pRecord(harvester->iOwner) : nullptr;
+    return p ? p->prFindHarvestTarget(harvester, claimLimit) : nullptr;
+}
+
+cssBodyTransform* PlayerRoles::prFindScanTarget(const cssBodyTransform* scanner, cssBodyTransform* cluster,
+                                                int minimumSize) {
+    cssPlayer* p = scanner ? pRecord(scanner->iOwner) : nullptr;
+    return p ? p->prFindScanTarget(scanner, cluster, minimumSize) : nullptr;
+}
+
+cssBodyTransform* PlayerRoles::prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool limit,
+                                                            float radius, const D3DVECTOR& centre) {
+    cssPlayer* p = reference ? pRecord(reference->iOwner) : nullptr;
+    return p ? p->prFindNearestForeignAsteroid(reference, false, limit, radius, centre.x, centre.y, centre.z)
+             : nullptr;
+}
+
 // --- Units ---------------------------------------------------------------------------------
 
 cssBodyTransform* PlayerRoles::prCreateBody(int player, cssUnitType* unitType) {
@@ -300,6 +318,10 @@ void PlayerRoles::vChangeAsteroidBases(int player, int delta) {
 int PlayerRoles::iAsteroidBases(int player) {
     const cssPlayer* p = pRecord(player);
     return p ? p->iAsteroidBases : 0;
+}
+
+void PlayerRoles::vAddTotalResources(int player, float amount) {
+    if (cssPlayer* p = pRecord(player)) p->fTotalResources += amount;
 }
 
 // --- Events --------------------------------------------------------------------------------

@@ -60,6 +60,12 @@ public:
     cssBodyTransform* prFindNearestBase(cssBodyTransform* body, bool dockCheck) override;
     cssBodyTransform* prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType,
                                         bool restrict) override;
+    // The searches of the body's owner record (none for a body without one).
+    cssBodyTransform* prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit) override;
+    cssBodyTransform* prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool limit, float radius,
+                                                   const D3DVECTOR& centre) override;
+    cssBodyTransform* prFindScanTarget(const cssBodyTransform* scanner, cssBodyTransform* cluster,
+                                       int minimumSize) override;
 
     // --- Units -----------------------------------------------------------------------------
     // A unit of the type made and filed by the player, without the design
@@ -112,6 +118,8 @@ public:
     void vCountPodLaunched(int player) override;
     void vChangeAsteroidBases(int player, int delta) override;
     int iAsteroidBases(int player) override;
+    // To fTotalResources.
+    void vAddTotalResources(int player, float amount) override;
 
     // --- Events ----------------------------------------------------------------------------
     // The program's events object: the event's sound and alert line.

@@ -9,6 +9,7 @@
 #include "game/bodies/body.h"
 #include "game/bodies/servers.h"
 #include "game/world/worldbodylist.h"
+#include "game/world/worldcreate.h"
 
 int WorldBodyList::iLevel(const cssTransformAI* body) const {
     const auto* b = dynamic_cast<const cssBodyTransform*>(body);
@@ -55,3 +56,5 @@ WorldBodyList& World_rBodyList() {
     static WorldBodyList list;
     return list;
 }
+
+int WorldBodyList::iDifficulty() const { return World_rWorld().pScenarioHeader->iDifficulty; }

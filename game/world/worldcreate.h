@@ -32,6 +32,9 @@ struct ScenarioHeader {
     // players placed at start locations, 3 the key satellites handed out
     // among the players, 4 a scenario kept as it was made.
     int iGameType = 0;
+    // The computer players' difficulty, 0 ("Very Easy") to 4 ("Very Hard"):
+    // set by the front end and the network layer, never stored in the file.
+    int iDifficulty = 2;
 };
 
 // The computer players' settings of the world. A starting value below 0

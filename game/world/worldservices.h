@@ -28,6 +28,8 @@ public:
     cssWorldTransform* pFindByReference(const cssObjectRef& ref) const override;
     // Set by the loader while a saved game loads over the world.
     bool bLoading() const override { return bLoadingWorld; }
+    // The scenario header's computer-player difficulty.
+    int iDifficulty() const override;
     bool bLoadingWorld = false;
 };
 

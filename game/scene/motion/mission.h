@@ -69,6 +69,12 @@ public:
     // Reads one order entry into the list; false (stream failed) when refused.
     bool bLoadOrder(cssStream& s);
 
+protected:
+    // Plans the orders of the mission's type (a failed plan leaves a
+    // MISSION_NONE planned without targets). A class of its own plans once
+    // its fields stand, as its constructor's first step.
+    void vPlan(const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3, cssTransformAI* body);
+
 private:
     // Reads one order entry (type, name, priority and the order's record)
     // without taking it; null (stream failed) when refused.
@@ -76,5 +82,4 @@ private:
     // Takes a read order into the list at its saved priority (a priority
     // with no place destroys it).
     void vTakeOrder(cssOrder* o, int32_t priority);
-    void vPlan(const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3, cssTransformAI* body);
 };

@@ -47,6 +47,16 @@ bool MissionPlanner::bIsUnplanned(int32_t missionType) const {
     return missionType != MISSION_NONE && missionType != MISSION_FREE;
 }
 
+cssMission* MissionPlanner::prNewMission(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2,
+                                         const cssTargetArg& t3, cssTransformAI* object) {
+    return new cssMission(type, t1, t2, t3, object);
+}
+
+cssMission* prNewMission(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
+                         cssTransformAI* object) {
+    return qel::Installed<MissionPlanner>::get().prNewMission(type, t1, t2, t3, object);
+}
+
 bool MissionPlanner::bRunCommand(cssCommandStandin& c, float dt, cssTransformAI* object) {
     if (!object) return false;
     if (c.iType == COMMAND_DEFEND) {

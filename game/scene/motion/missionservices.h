@@ -27,6 +27,7 @@ struct BehaviourTallies {
     int32_t iMissionsMade = 0, iMissionsLive = 0;
     int32_t iMissionUpdates = 0;  // since the start of the tick
     int32_t iAutoScanDestroyed = 0;
+    int32_t iAutoScanClassDestroyed = 0;  // by the scan missions' own class
     int32_t iJoinFormationDestroyed = 0;
 };
 extern BehaviourTallies g_BehaviourTallies;
@@ -45,7 +46,15 @@ public:
     virtual bool bIsUnplanned(int32_t missionType) const;
     // One tick of a stand-in command; true when done.
     virtual bool bRunCommand(cssCommandStandin& c, float dt, cssTransformAI* object);
+    // A new mission of the type, planned for the object: of the class the
+    // type has (a plain mission by default).
+    virtual cssMission* prNewMission(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2,
+                                     const cssTargetArg& t3, cssTransformAI* object);
 };
+
+// A new planned mission of the type's class, through the installed planner.
+cssMission* prNewMission(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
+                         cssTransformAI* object);
 
 // The world's body list as the level checks see it (the world sets it; the
 // default keeps no levels).
@@ -57,6 +66,9 @@ public:
     virtual void vAttach(cssTransformAI* body, cssWorldTransform* reference) {}
     // True while a saved game or scenario loads (no systems update then).
     virtual bool bLoading() const { return false; }
+    // The computer players' difficulty of the game (0 very easy .. 4 very
+    // hard; the default is normal).
+    virtual int iDifficulty() const { return 2; }
     // The saved reference of a world object ({-1, -1} for none), and the
     // object a saved reference names after loading, destroyed ones included
     // (null when none).

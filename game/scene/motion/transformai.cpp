@@ -173,7 +173,7 @@ cssMission* cssTransformAI::prGiveMission(int32_t type, const cssTargetArg& t1, 
         m = prSharedFreeMission();
     } else {
         if (type == MISSION_HARVEST && iTransformType == 4) type = MISSION_ESCORT_HARVEST;
-        m = new cssMission(type, t1, t2, t3, this);
+        m = ::prNewMission(type, t1, t2, t3, this);
         // The attack and defend classes keep their type when planning failed.
         if (m->bFailed && (type == MISSION_ATTACK || type == MISSION_DEFEND)) m->iType = type;
         if (type == MISSION_DEFEND) m->vSetFlow(FLOW_JOIN_HEAD | FLOW_PROTECTED, this, 1);

@@ -402,13 +402,6 @@ bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     }
     std::stable_sort(places.begin(), places.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto& all = cssBodyTransform::AllBodyTransforms();
-    for (const auto& place : places) {
-        auto self = std::find(all.begin(), all.end(), place.second);
-        if (self != all.end()) all.erase(self);
-    }
-    for (const auto& [at, f] : places)
-        all.insert(all.begin() + std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(all.size())), f);
     // The world body list's order: each body once, among those read.
     std::vector<cssBodyTransform*> order;
     if (version >= 2) {
@@ -449,6 +442,15 @@ bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
             return false;
         }
     }
+    // The carriers' formations back to their places, counted among the
+    // bodies in play: the pooled bodies, made last, have left the list.
+    auto& all = cssBodyTransform::AllBodyTransforms();
+    for (const auto& place : places) {
+        auto self = std::find(all.begin(), all.end(), place.second);
+        if (self != all.end()) all.erase(self);
+    }
+    for (const auto& [at, f] : places)
+        all.insert(all.begin() + std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(all.size())), f);
     // The bodies joined the list as they were built, before their levels
     // were read: the list is linked again in the saved order (a save
     // without one: the order of the bodies in play).

@@ -7,9 +7,29 @@
 #include <vector>
 
 #include "game/bodies/bodymodel.h"
+#include "game/bodies/simulation.h"
 #include "game/world/testing/savedworld.h"
 #include "game/world/testing/worldharness.h"
 #include "tools/qel-lab/lab/lab.h"
+
+// Fast docking is on while any scenario that holds one lives (a saved run
+// builds the reloaded scenario before the first one goes).
+class LabFastDockSwitch {
+public:
+    LabFastDockSwitch() {
+        if (s_iLive++ == 0) s_iOld = g_Simulation.bFastDocking;
+        g_Simulation.bFastDocking = 1;
+    }
+    ~LabFastDockSwitch() {
+        if (--s_iLive == 0) g_Simulation.bFastDocking = s_iOld;
+    }
+    LabFastDockSwitch(const LabFastDockSwitch&) = delete;
+    LabFastDockSwitch& operator=(const LabFastDockSwitch&) = delete;
+
+private:
+    static inline int s_iLive = 0;
+    static inline int s_iOld = 0;
+};
 
 class LabCarrierWorld : public LabScenario {
 public:

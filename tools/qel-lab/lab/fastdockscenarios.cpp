@@ -36,33 +36,11 @@ enum : int32_t {
     FAST_SEEN_ESCORT = 4096,  // joining the carrier's escort after leaving
 };
 
-// Fast docking is on while any of these scenarios lives (a saved run
-// builds the reloaded scenario before the first one goes).
-class FastDockSwitch {
-public:
-    FastDockSwitch() {
-        if (s_iLive++ == 0) m_iOld() = g_Simulation.bFastDocking;
-        g_Simulation.bFastDocking = 1;
-    }
-    ~FastDockSwitch() {
-        if (--s_iLive == 0) g_Simulation.bFastDocking = m_iOld();
-    }
-    FastDockSwitch(const FastDockSwitch&) = delete;
-    FastDockSwitch& operator=(const FastDockSwitch&) = delete;
-
-private:
-    static inline int s_iLive = 0;
-    static int& m_iOld() {
-        static int old = 0;
-        return old;
-    }
-};
-
 // The common part: a carrier of a model made in code, its ships and their
 // observations.
 class FastDockLab : public LabCarrierWorld {
 public:
-    FastDockSwitch fastDock;
+    LabFastDockSwitch fastDock;
     TestUnitType capitalType{SHIP_CAPITAL, DESTROYER, 3000.0f, 0.0f, 3.0f, 1.0f, 20.0f};
     cssBodyModel capitalModel;
     std::vector<cssBodyTransform*> ships;

@@ -19,6 +19,8 @@
 #include "tools/qel-lab/lab/carrierscenario.h"
 #include "tools/qel-lab/lab/fastdockscenarios.h"
 #include "tools/qel-lab/lab/aiscenarios.h"
+#include "tools/qel-lab/lab/harvestscenario.h"
+#include "tools/qel-lab/lab/hidescenario.h"
 #include "tools/qel-lab/lab/combatscenarios.h"
 #include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/followscenarios.h"
@@ -336,6 +338,8 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         LabCarrierScenarios[0],
         LabFastDockScenarios[0],
         LabFastDockScenarios[1],
+        LabHarvestScenarios[0],
+        LabHideScenarios[0],
         LabInteriorDockScenarios[0],
         {"group-attack", "seven fighters sent against three targets split into groups of 3, 3 and 1 on targets 0, 1, 2", 300, &LabMakeGroupAttack},
         {"players-8", "eight players in four teams: relations, shared detection, key bodies and starter ships", 400,

@@ -1,0 +1,46 @@
+#include "game/behaviour/scansearch.h"
+
+#include "game/behaviour/missionclasses.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/playersearches.h"
+#include "game/bodies/sensors.h"
+#include "game/foundation/vecmath.h"
+
+namespace {
+// Pieces below this radius are of size class 0.
+constexpr float kSmallPieceRadius = 45.0f;
+}  // namespace
+
+float Scan_fDistanceToPoint(const cssBodyTransform* body, const D3DVECTOR& point) {
+    return body ? Magnitude(body->TranslationVector - point) : 0.0f;
+}
+
+float Scan_fReach(const cssBodyTransform* body) {
+    if (const auto* f = dynamic_cast<const cssFormation*>(body)) return f->fGetMaxSensor2Range();
+    const cssBodySensor* sensor = body ? body->pSensor.get() : nullptr;
+    if (!sensor || sensor->ppSensorRanges.empty()) return 0.0f;
+    return sensor->ppSensorRanges.size() > 1 ? sensor->ppSensorRanges[1].fRange : 0.0f;
+}
+
+bool Scan_bWithinReach(const cssBodyTransform* body, const cssAsteroidCluster& cluster) {
+    return Scan_fDistanceToPoint(body, cluster.TranslationVector) < Scan_fReach(body) + cluster.fRadiusMax;
+}
+
+bool Scan_bVisited(const cssMissionAutoScan& scan, const cssBodyTransform* cluster) {
+    for (const BodyRef<cssBodyTransform>& c : scan.prCheckedClusters)
+        if (c.get() == cluster) return true;
+    return false;
+}
+
+void Scan_vForgetCluster(cssAsteroidCluster& cluster, int owner) {
+    if (owner < 0 || owner >= 8) return;
+    for (cssAsteroidCluster::Member& m : cluster.aMembers) {
+        cssBody* piece = m.prBody.get();
+        if (piece && !(piece->fRadiusMax < kSmallPieceRadius)) piece->aiScanned[owner] = 0;
+    }
+}
+
+cssBodyTransform* Scan_pNextTarget(cssAsteroidCluster* cluster, cssBodyTransform* scanner) {
+    if (!cluster || cluster->bDestroyed || !scanner) return nullptr;
+    return Players_Searches().prFindScanTarget(scanner, cluster, 0);
+}
