@@ -193,7 +193,6 @@ void vForFlaggedPlayers(const int* Player, F&& f) {
         if (Player[p] && aprPlayers[p]) f(*aprPlayers[p]);
 }
 
-const char* pcYesNo(int value) { return value ? "yes" : "no"; }
 
 const char* pcDescribeObjective(const char* before, int objective, const char* after) {
     std::snprintf(acDescribeBuffer, sizeof acDescribeBuffer, "   -%s\"%d\"%s", before, objective, after);
@@ -320,7 +319,7 @@ const char* cssTableAction<cssSetMissionObjectivesAction>::pcDescribe() {
     const stcMissionObjective& o = static_cast<cssSetMissionObjectivesAction*>(this)->Objective;
     std::snprintf(acDescribeBuffer, sizeof acDescribeBuffer,
                   "   -Objective \"%d\" Summary \"User Text1\" Description \"User Text2\" is Secret \"%s\" ", o.iId,
-                  pcYesNo(o.bSecret));
+                  Script_pcYesNo(o.bSecret));
     return acDescribeBuffer;
 }
 
@@ -390,10 +389,10 @@ const char* cssTableAction<cssSetNextScenarioAction>::pcDescribe() {
     std::snprintf(acDescribeBuffer, sizeof acDescribeBuffer,
                   "   -Next Scenario \"%s\" is Mini \"%s\" Plot Location \"%.7g, %.7g, %.7g \"Plot Facing \"%.7g, "
                   "%.7g, %.7g \"Save Old \"%s\"  Delete File \"%s\"  Save NextInfo \"%s\"  Return From mini \"%s\" ",
-                  a.prFile, pcYesNo(a.iMini), static_cast<double>(a.rLocation.x), static_cast<double>(a.rLocation.y),
+                  a.prFile, Script_pcYesNo(a.iMini), static_cast<double>(a.rLocation.x), static_cast<double>(a.rLocation.y),
                   static_cast<double>(a.rLocation.z), static_cast<double>(a.rFace.x), static_cast<double>(a.rFace.y),
-                  static_cast<double>(a.rFace.z), pcYesNo(a.iSave), pcYesNo(a.iDelete), pcYesNo(a.iSaveNext),
-                  pcYesNo(a.iReturnFromMini));
+                  static_cast<double>(a.rFace.z), Script_pcYesNo(a.iSave), Script_pcYesNo(a.iDelete), Script_pcYesNo(a.iSaveNext),
+                  Script_pcYesNo(a.iReturnFromMini));
     return acDescribeBuffer;
 }
 

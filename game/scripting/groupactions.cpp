@@ -261,7 +261,7 @@ bool cssTableAction<cssSetDoctrineAction>::bExecute(const int*) {
 template <>
 const char* cssTableAction<cssSetDoctrineAction>::pcDescribe() {
     const auto& a = static_cast<const cssSetDoctrineAction&>(*this);
-    return Script_pcDescribed("   -Set Player " + Script_sQuoted(Script_pcPlayerName(a.Function)) + "'s Unit " +
+    return Script_pcDescribed("   -Set Player " + Script_sQuoted(Script_pcPlayerName(a.Function, "NA")) + "'s Unit " +
                               Script_sQuoted(a.acUnit) + "'s Doctrine " + Script_sQuoted(Script_pcDoctrineName(a.Seconds)));
 }
 

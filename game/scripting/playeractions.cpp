@@ -83,7 +83,7 @@ bool cssTableAction<cssAISetAction>::bExecute(const int*) {
 template <>
 const char* cssTableAction<cssAISetAction>::pcDescribe() {
     const auto& a = static_cast<const cssAISetAction&>(*this);
-    return Script_pcDescribed("   -Set Player " + Script_sQuoted(Script_pcPlayerName(a.Player)) + " is AI " +
+    return Script_pcDescribed("   -Set Player " + Script_sQuoted(Script_pcPlayerName(a.Player, "NA")) + " is AI " +
                               Script_sQuoted(a.iAI ? "yes" : "no"));
 }
 
@@ -111,7 +111,7 @@ const char* cssTableAction<cssAlignmentAction>::pcDescribe() {
     const auto& a = static_cast<const cssAlignmentAction&>(*this);
     static const char* const kRelations[] = {"Friend", "Neutral", "Enemy"};
     const char* relation = a.iAlignment >= 0 && a.iAlignment <= 2 ? kRelations[a.iAlignment] : "";
-    return Script_pcDescribed("   -Set Player " + Script_sQuoted(Script_pcPlayerName(a.Player)) + " Alignment " +
+    return Script_pcDescribed("   -Set Player " + Script_sQuoted(Script_pcPlayerName(a.Player, "NA")) + " Alignment " +
                               Script_sQuoted(relation));
 }
 
@@ -216,7 +216,7 @@ bool cssTableAction<cssSetSupportUnitsAction>::bExecute(const int*) {
 template <>
 const char* cssTableAction<cssSetSupportUnitsAction>::pcDescribe() {
     const auto& a = static_cast<const cssSetSupportUnitsAction&>(*this);
-    return Script_pcDescribed("   -Player player" + Script_sQuoted(Script_pcPlayerName(a.iPlayer)) +
+    return Script_pcDescribed("   -Player player" + Script_sQuoted(Script_pcPlayerName(a.iPlayer, "NA")) +
                               "'s support Units is Set to Number " + Script_sQuoted(a.iSU));
 }
 
@@ -280,7 +280,7 @@ template <>
 const char* cssTableAction<cssSetResearchAction>::pcDescribe() {
     const auto& a = static_cast<const cssSetResearchAction&>(*this);
     const std::string state = a.iOnOff ? "\" has \"researched\" \"" : "\" has \"not researched\" ";
-    return Script_pcDescribed("   -Player \"" + std::string(Script_pcPlayerName(a.iPlayer)) + state +
+    return Script_pcDescribed("   -Player \"" + std::string(Script_pcPlayerName(a.iPlayer, "NA")) + state +
                               pcItemName(a.iPlayer, a.iResearchId) + "\"");
 }
 
@@ -307,7 +307,7 @@ template <>
 const char* cssTableAction<cssSetResearchabilityAction>::pcDescribe() {
     const auto& a = static_cast<const cssSetResearchabilityAction&>(*this);
     const std::string state = a.iOnOff ? "\" may \"research\" \"" : "\" may \"not research\" ";
-    return Script_pcDescribed("   -Player \"" + std::string(Script_pcPlayerName(a.iPlayer)) + state +
+    return Script_pcDescribed("   -Player \"" + std::string(Script_pcPlayerName(a.iPlayer, "NA")) + state +
                               pcItemName(a.iPlayer, a.iResearchId) + "\"");
 }
 

@@ -72,7 +72,9 @@ ZoneNameCache& SunZones() {
 }
 }  // namespace
 
-cssPlayer* Script_pPlayer(int index) { return index >= 0 && index < kMaxPlayers ? aprPlayers[index] : nullptr; }
+cssPlayer* Script_pPlayer(int index) {
+    return index >= 0 && index < iNumPlayers && index < kMaxPlayers ? aprPlayers[index] : nullptr;
+}
 
 const char* Script_pcPlayerName(int index, const char* none) {
     const cssPlayer* player = Script_pPlayer(index);

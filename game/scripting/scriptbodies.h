@@ -13,10 +13,12 @@ class cssBodyTransform;
 class cssPlayer;
 class cssZone;
 
-// The player of the index; null outside the table (a script's player
-// parameter is never trusted to lie inside it).
+// The player of the index; null outside 0..iNumPlayers - 1 (a script's
+// player parameter is never trusted to lie inside the table: the action then
+// does nothing, the condition does not hold).
 cssPlayer* Script_pPlayer(int index);
-// The player's name for a describe text; `none` when the index names no player.
+// The player's name for a describe text; `none` when the index names no
+// player (the unit-order and standing texts show "NA").
 const char* Script_pcPlayerName(int index, const char* none = "");
 // Whether the index names a player of the table (0 .. number of players - 1).
 bool Script_bPlayerIndex(int index);

@@ -28,6 +28,7 @@
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerrunner.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/unitspecifier_testing.h"
 #include "game/shell/config/game_options.h"
 #include "game/tables/combat.h"
 #include "game/tables/research.h"
@@ -71,11 +72,6 @@ std::unique_ptr<T> Condition(int type) {
 }
 
 void vSetText(char* field, size_t size, const char* text) { std::snprintf(field, size, "%s", text); }
-#define SET_UNIT(object, member, text)                          \
-    do {                                                        \
-        vSetText((object).member, sizeof (object).member, text); \
-        vParseUnitSpecifier((object).member, (object).member##Parsed); \
-    } while (0)
 
 int iCountMissions(const cssTransformAI* body, int type) {
     int n = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/scripting/scriptbodies.h"
 #include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
@@ -20,18 +21,8 @@ inline constexpr int kScriptMaxLaunches = 1000;
 // The most candidates the move actions take in one execution.
 inline constexpr int kScriptMaxMoveCandidates = 256;
 
-// The player a parameter names; null outside 0..iNumPlayers - 1 (the
-// action then does nothing, the condition does not hold).
-cssPlayer* Script_pPlayer(int index);
-// The player's name for describe texts; "NA" for an index naming no player.
-const char* Script_pcPlayerName(int index);
-// A value between double quotes.
-std::string Script_sQuoted(const std::string& value);
-std::string Script_sQuoted(int value);
 // "   -Player " and the player's name in double quotes, as most texts begin.
 std::string Script_sPlayerHead(int index);
-// Copies the text into the shared describe buffer and returns it.
-const char* Script_pcDescribed(const std::string& text);
 
 // The bodies of a player's list that still exist, in list order.
 std::vector<cssBodyTransform*> Script_vLiving(const PlayerBodyList& list);
@@ -55,6 +46,3 @@ int Script_iUnitTypeId(const cssUnitType* type);
 // any other number.
 const char* Script_pcDoctrineName(int doctrine);
 
-// A destination read from a trigger file, taken back by the running
-// scenario's centring offset.
-void Script_vAfterLocationLoad(D3DVECTOR& location);

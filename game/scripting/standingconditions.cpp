@@ -49,7 +49,7 @@ const cssResearchNode* pHeldItem(int player, int id) {
 
 std::string sResearchText(int player, int id, const char* verb) {
     const cssResearchNode* item = pHeldItem(player, id);
-    return "   -Player " + Script_sQuoted(Script_pcPlayerName(player)) + verb + Script_sQuoted(item ? item->acName : "ERROR");
+    return "   -Player " + Script_sQuoted(Script_pcPlayerName(player, "NA")) + verb + Script_sQuoted(item ? item->acName : "ERROR");
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ bool cssTableCondition<cssLeastResourcesCondition>::bEvaluate(const int*) {
 template <>
 const char* cssTableCondition<cssLeastResourcesCondition>::pcDescribe() {
     const auto& c = static_cast<const cssLeastResourcesCondition&>(*this);
-    return Script_pcDescribed("   -Player " + Script_sQuoted(Script_pcPlayerName(c.Player)) + " Has the least Resources");
+    return Script_pcDescribed("   -Player " + Script_sQuoted(Script_pcPlayerName(c.Player, "NA")) + " Has the least Resources");
 }
 
 template <>
@@ -82,7 +82,7 @@ bool cssTableCondition<cssMostResourcesCondition>::bEvaluate(const int*) {
 template <>
 const char* cssTableCondition<cssMostResourcesCondition>::pcDescribe() {
     const auto& c = static_cast<const cssMostResourcesCondition&>(*this);
-    return Script_pcDescribed("   -Player " + Script_sQuoted(Script_pcPlayerName(c.Player)) + " Has the most Resources");
+    return Script_pcDescribed("   -Player " + Script_sQuoted(Script_pcPlayerName(c.Player, "NA")) + " Has the most Resources");
 }
 
 template <>
@@ -149,7 +149,7 @@ bool cssTableCondition<cssTechnologyCondition>::bEvaluate(const int*) {
 template <>
 const char* cssTableCondition<cssTechnologyCondition>::pcDescribe() {
     const auto& c = static_cast<const cssTechnologyCondition&>(*this);
-    return Script_pcDescribed("   -Player " + Script_sQuoted(Script_pcPlayerName(c.iPlayer)) + " has technology Size " +
+    return Script_pcDescribed("   -Player " + Script_sQuoted(Script_pcPlayerName(c.iPlayer, "NA")) + " has technology Size " +
                               Script_sQuoted(c.iSize) + " Type " + Script_sQuoted(c.iType));
 }
 
@@ -190,7 +190,7 @@ bool cssTableCondition<cssDoctrineCondition>::bEvaluate(const int*) {
 template <>
 const char* cssTableCondition<cssDoctrineCondition>::pcDescribe() {
     const auto& c = static_cast<const cssDoctrineCondition&>(*this);
-    return Script_pcDescribed("   -Player " + Script_sQuoted(Script_pcPlayerName(c.Player)) + "'s Unit " +
+    return Script_pcDescribed("   -Player " + Script_sQuoted(Script_pcPlayerName(c.Player, "NA")) + "'s Unit " +
                               Script_sQuoted(c.Unit) + "'s has Doctrine " + Script_sQuoted(Script_pcDoctrineName(c.iDoctrine)));
 }
 

@@ -71,7 +71,6 @@ std::vector<cssBodyTransform*> OwnUnits(int index) {
 }
 
 const char* pcOnOff(int state) { return state ? "on" : "off"; }
-const char* pcYesNo(int state) { return state ? "yes" : "no"; }
 
 // "   -Set Player "name"'s Unit "unit"" and the optional zone of SET
 // INVINCIBILITY and SET COLLISION.
@@ -120,7 +119,7 @@ template <>
 const char* cssTableAction<cssDisableAction>::pcDescribe() {
     const auto& a = static_cast<const cssDisableAction&>(*this);
     return Script_pcDescribed("   -Set Player " + Script_sQuoted(Script_pcPlayerName(a.Player)) + "'s Unit " +
-                              Script_sQuoted(a.Unit) + " is Disabled " + Script_sQuoted(pcYesNo(a.State)));
+                              Script_sQuoted(a.Unit) + " is Disabled " + Script_sQuoted(Script_pcYesNo(a.State)));
 }
 
 template <>
@@ -217,7 +216,7 @@ template <>
 const char* cssTableAction<cssSetPersistAction>::pcDescribe() {
     const auto& a = static_cast<const cssSetPersistAction&>(*this);
     return Script_pcDescribed("   -Player " + Script_sQuoted(Script_pcPlayerName(a.Player)) + "'s Unit " +
-                              Script_sQuoted(a.Unit) + " Is Persistant " + Script_sQuoted(pcYesNo(a.bPersist)));
+                              Script_sQuoted(a.Unit) + " Is Persistant " + Script_sQuoted(Script_pcYesNo(a.bPersist)));
 }
 
 template <>
@@ -261,7 +260,7 @@ const char* cssTableAction<cssSetPersistInZoneAction>::pcDescribe() {
     const auto& a = static_cast<const cssSetPersistInZoneAction&>(*this);
     return Script_pcDescribed("   -Player " + Script_sQuoted(Script_pcPlayerName(a.Player)) + "'s Unit " +
                               Script_sQuoted(a.Unit) + " in Zone " + Script_sQuoted(a.Zone) + " Is Persistant " +
-                              Script_sQuoted(pcYesNo(a.bPersist)) + " To Maximum " + Script_sQuoted(a.iMax) +
+                              Script_sQuoted(Script_pcYesNo(a.bPersist)) + " To Maximum " + Script_sQuoted(a.iMax) +
                               " ( 0 for all )");
 }
 
@@ -365,5 +364,5 @@ const char* cssTableAction<cssRepairUnitInZoneAction>::pcDescribe() {
     const auto& a = static_cast<const cssRepairUnitInZoneAction&>(*this);
     return Script_pcDescribed("   -Zone " + Script_sQuoted(a.Zone) + " Repairs " +
                               Script_sQuoted(Script_sFloat(a.Repair)) + " Formula " +
-                              Script_sQuoted(pcYesNo(a.Formula)));
+                              Script_sQuoted(Script_pcYesNo(a.Formula)));
 }

@@ -64,7 +64,6 @@ bool bInRange(int index, int count, bool action, int type, const char* what) {
 
 uint32_t uNow() { return static_cast<uint32_t>(Scripting_World().iUpdateTick()); }
 
-const char* pcYesNo(int flag) { return flag ? "yes" : "no"; }
 
 const char* const kTimerFunctionNames[] = {"SET", "ADD", "SUBTRACT", "MULTIPLY", "DIVIDE", "PAUSE", "UNPAUSE"};
 
@@ -150,7 +149,7 @@ const char* cssTableAction<cssSetTimerAction>::pcDescribe() {
         "Updates \"%u\" And Endupdates \"%u\" "
         "(Show \"%s\")",
         a.iTimer, function, static_cast<uint32_t>(a.SecondsStart), static_cast<uint32_t>(a.SecondsEnd),
-        pcYesNo(a.iShow));
+        Script_pcYesNo(a.iShow));
 }
 
 // --- The switch actions
@@ -239,7 +238,7 @@ bool cssTableCondition<cssSwitchCondition>::bEvaluate(const int*) {
 template <>
 const char* cssTableCondition<cssSwitchCondition>::pcDescribe() {
     const auto& c = static_cast<const cssSwitchCondition&>(*this);
-    return pcDescribed("   -Switch \"%d\" Level \"%d\" Condition \"%s\"", c.Switch, c.iSwitchLevel, pcYesNo(c.bCond));
+    return pcDescribed("   -Switch \"%d\" Level \"%d\" Condition \"%s\"", c.Switch, c.iSwitchLevel, Script_pcYesNo(c.bCond));
 }
 
 template <>
@@ -253,7 +252,7 @@ template <>
 const char* cssTableCondition<cssSwitchCampaignCondition>::pcDescribe() {
     const auto& c = static_cast<const cssSwitchCampaignCondition&>(*this);
     return pcDescribed("   -Campaign Switch \"%d\" Level \"%d\" Condition \"%s\"", c.Switch, c.iSwitchLevel,
-                       pcYesNo(c.bCond));
+                       Script_pcYesNo(c.bCond));
 }
 
 // --- Chance

@@ -224,11 +224,11 @@ void vAfterTableLoad(cssSetPlayableAreaAction& a, int) {
 // The move and jump destinations are taken back by the same offset.
 template <>
 void vAfterTableLoad(cssMoveUnitsAction& a, int) {
-    Script_vAfterLocationLoad(a.location);
+    Script_vTakeLoadOffset(a.location);
 }
 template <>
 void vAfterTableLoad(cssHyperspaceAction& a, int) {
-    Script_vAfterLocationLoad(a.location);
+    Script_vTakeLoadOffset(a.location);
 }
 
 template <>

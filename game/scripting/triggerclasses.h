@@ -60,6 +60,9 @@ int iNotBuiltNotes();
 
 // --- The classes ------------------------------------------------------------------------------------
 
+// "yes" or "no", as describe texts show a switch.
+inline const char* Script_pcYesNo(int value) { return value ? "yes" : "no"; }
+
 // The most body references one script action keeps.
 inline constexpr int kScriptMaxBodies = 1024;
 

@@ -35,23 +35,8 @@
 
 // --- Shared helpers ---------------------------------------------------------------------------------
 
-cssPlayer* Script_pPlayer(int index) {
-    return index >= 0 && index < iNumPlayers && index < kMaxPlayers ? aprPlayers[index] : nullptr;
-}
+std::string Script_sPlayerHead(int index) { return "   -Player " + Script_sQuoted(Script_pcPlayerName(index, "NA")); }
 
-const char* Script_pcPlayerName(int index) {
-    const cssPlayer* player = Script_pPlayer(index);
-    return player ? player->acPlayerName : "NA";
-}
-
-std::string Script_sQuoted(const std::string& value) { return "\"" + value + "\""; }
-std::string Script_sQuoted(int value) { return Script_sQuoted(std::to_string(value)); }
-std::string Script_sPlayerHead(int index) { return "   -Player " + Script_sQuoted(Script_pcPlayerName(index)); }
-
-const char* Script_pcDescribed(const std::string& text) {
-    std::snprintf(acDescribeBuffer, sizeof acDescribeBuffer, "%s", text.c_str());
-    return acDescribeBuffer;
-}
 
 std::vector<cssBodyTransform*> Script_vLiving(const PlayerBodyList& list) { return list.Snapshot(); }
 
@@ -324,7 +309,7 @@ const char* cssTableAction<cssMoveUnitsAction>::pcDescribe() {
         text += std::string("location\" or to TargetUnit \"") + a.TargetUnit;
     else
         text += sCoordinates(a.location) + "\" or to TargetUnit \"targetunit";
-    text += std::string("\" Owned by Player2 \"") + (Script_pPlayer(a.iPlayer2) ? Script_pcPlayerName(a.iPlayer2) : "any");
+    text += std::string("\" Owned by Player2 \"") + (Script_pPlayer(a.iPlayer2) ? Script_pcPlayerName(a.iPlayer2, "NA") : "any");
     text += std::string("\" (Now \"") + (a.bNow ? "yes" : "no") + "\")";
     return Script_pcDescribed(text);
 }
@@ -332,14 +317,6 @@ const char* cssTableAction<cssMoveUnitsAction>::pcDescribe() {
 template <>
 int cssTableAction<cssMoveUnitsAction>::iGetPlayer() {
     return static_cast<const cssMoveUnitsAction&>(*this).iPlayer;
-}
-
-void Script_vAfterLocationLoad(D3DVECTOR& location) {
-    // A point read from a centred scenario moves with it.
-    const D3DVECTOR offset = Scripting_FlowServices().rLoadOffset();
-    location.x -= offset.x;
-    location.y -= offset.y;
-    location.z -= offset.z;
 }
 
 // --- MOVE UNIT TO UNIT IN ZONE ------------------------------------------------------------------
@@ -374,7 +351,7 @@ const char* cssTableAction<cssMoveUnitsToUnitInZoneAction>::pcDescribe() {
     const auto& a = static_cast<const cssMoveUnitsToUnitInZoneAction&>(*this);
     return Script_pcDescribed(Script_sPlayerHead(a.iPlayer) + " moves Unit " + Script_sQuoted(a.Unit) + " to TargetUnit " +
                               Script_sQuoted(a.TargetUnit) + " Owned by Player2 " +
-                              Script_sQuoted(Script_pPlayer(a.iPlayer2) ? Script_pcPlayerName(a.iPlayer2) : "any") +
+                              Script_sQuoted(Script_pPlayer(a.iPlayer2) ? Script_pcPlayerName(a.iPlayer2, "NA") : "any") +
                               " in Zone " + Script_sQuoted(a.acZone));
 }
 

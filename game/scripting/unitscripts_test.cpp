@@ -28,6 +28,7 @@
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/unitmatch.h"
+#include "game/scripting/unitspecifier_testing.h"
 #include "game/tables/tables.h"
 #include "game/world/testing/worldharness.h"
 
@@ -120,11 +121,6 @@ protected:
 };
 
 // A unit specifier text set with its parsed form.
-#define SET_UNIT(object, field, text)            \
-    do {                                         \
-        vSetText((object)->field, text);         \
-        vParseUnitSpecifier((object)->field, (object)->field##Parsed); \
-    } while (0)
 
 // --- Creation and removal -----------------------------------------------------------------------------
 
@@ -259,7 +255,7 @@ TEST_F(UnitScripts, RemovingAShipRefundsItAndCountsNoLoss) {
     P(0).iSetDeadUnits(20);
     const int lost = P(0).iShipsDestroyed;
     auto a = Action<cssRemoveUnitAction>(ACTION_REMOVE_UNIT);
-    SET_UNIT(a, Units, "DESTROYER");
+    SET_UNIT(*a, Units, "DESTROYER");
     EXPECT_TRUE(a->bExecute(kAnyOwner));
     EXPECT_TRUE(ship->bDestroyed);
     EXPECT_FALSE(P(0).prShips.bContains(ship));
@@ -274,7 +270,7 @@ TEST_F(UnitScripts, RemoveAtTakesSatellitesAndShipsInsideTheZoneOnly) {
     cssBodyTransform* out = Satellite(0, D3DVECTOR(5000, 0, 0));
     cssShip* ship = Ship(capital, 1, D3DVECTOR(0, 100, 0));
     auto a = Action<cssRemoveUnitAtAction>(ACTION_REMOVE_AT_UNIT);
-    SET_UNIT(a, Units, "all");
+    SET_UNIT(*a, Units, "all");
     vSetText(a->Zone, "Nowhere");
     a->bExecute(kAnyOwner);
     EXPECT_FALSE(in->bDestroyed);
@@ -289,7 +285,7 @@ TEST_F(UnitScripts, KillAtDestroysOneShipPerExecutionInListOrder) {
     std::vector<cssBodyTransform*> ships;
     for (int i = 0; i < 3; ++i) ships.push_back(Ship(capital, 0, D3DVECTOR(100.0f * i, 0, 0)));
     auto a = Action<cssKillUnitAtAction>(ACTION_KILL_UNIT_AT);
-    SET_UNIT(a, Unit, "DESTROYER");
+    SET_UNIT(*a, Unit, "DESTROYER");
     vSetText(a->Zone, "Gate");
     a->Player = 0;
     const std::vector<cssBodyTransform*> order = P(0).prShips.Snapshot();
@@ -313,7 +309,7 @@ TEST_F(UnitScripts, KillWithoutDebrisPutsTheDebrisSwitchBack) {
         world.effects.calls.clear();
         cssShip* ship = Ship(capital, 0, D3DVECTOR(0, 0, 0));
         auto a = Action<cssKillUnitAction>(ACTION_KILL_UNIT);
-        SET_UNIT(a, Unit, "all");
+        SET_UNIT(*a, Unit, "all");
         a->Player = 0;
         a->bDebris = c.debris;
         g_BodyTuning.bOverrideDebris = 0;
@@ -334,7 +330,7 @@ TEST_F(UnitScripts, ExplodeDestroysMatchingBodiesOfEveryOwner) {
     cssShip* nobodys = world.pMakeShip(&model, &capital.type, -1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
     cssShip* fighterShip = Ship(fighter, 1, D3DVECTOR(0, 0, 0));
     auto a = Action<cssExplodeBodyAction>(ACTION_EXPLODE_BODY);
-    SET_UNIT(a, acUnit, "DESTROYER");
+    SET_UNIT(*a, acUnit, "DESTROYER");
     a->bExecute(kAnyOwner);
     EXPECT_TRUE(mine->bDestroyed && theirs->bDestroyed && nobodys->bDestroyed);
     EXPECT_FALSE(fighterShip->bDestroyed);
@@ -346,7 +342,7 @@ TEST_F(UnitScripts, StealHandsShipsOverAndSkipsTheReceiversOwn) {
     cssShip* own = Ship(capital, 1, D3DVECTOR(0, 0, 0));
     P(0).iSetDeadUnits(10);
     auto a = Action<cssStealUnitAction>(ACTION_STEAL);
-    SET_UNIT(a, Unit, "DESTROYER");
+    SET_UNIT(*a, Unit, "DESTROYER");
     a->iPlayer = 1;
     a->bExecute(kAnyOwner);
     EXPECT_EQ(ship->iOwner, 1);
@@ -374,7 +370,7 @@ TEST_F(UnitScripts, InvincibilityReachesEveryOwnerAndIgnoresAnUnknownZone) {
     for (const Case& c : cases) {
         a0->bIsInvincible = a1->bIsInvincible = 0;
         auto a = Action<cssSetInvincibilityAction>(ACTION_SET_INVINCIBILITY);
-        SET_UNIT(a, Unit, "all");
+        SET_UNIT(*a, Unit, "all");
         vSetText(a->Zone, c.zone);
         a->Player = c.player;
         a->State = 1;
@@ -383,7 +379,7 @@ TEST_F(UnitScripts, InvincibilityReachesEveryOwnerAndIgnoresAnUnknownZone) {
         EXPECT_EQ(a1->bIsInvincible, 1) << c.player << c.zone;
     }
     auto inZone = Action<cssSetInvincibilityAction>(ACTION_SET_INVINCIBILITY);
-    SET_UNIT(inZone, Unit, "all");
+    SET_UNIT(*inZone, Unit, "all");
     vSetText(inZone->Zone, "Gate");
     inZone->State = 0;
     inZone->bExecute(kAnyOwner);
@@ -394,7 +390,7 @@ TEST_F(UnitScripts, InvincibilityReachesEveryOwnerAndIgnoresAnUnknownZone) {
 TEST_F(UnitScripts, ACollisionZoneCannotSwitchCollisionsBackOn) {
     cssShip* ship = Ship(capital, 0, D3DVECTOR(0, 0, 0));
     auto a = Action<cssSetCollisionAction>(ACTION_SET_COLLISION);
-    SET_UNIT(a, Unit, "all");
+    SET_UNIT(*a, Unit, "all");
     vSetText(a->Zone, "Gate");
     a->Player = 0;
     a->State = 0;
@@ -431,7 +427,7 @@ TEST_F(UnitScripts, PersistInZoneStopsAtItsMostShips) {
     for (int i = 0; i < 3; ++i) ships.push_back(Ship(capital, 0, D3DVECTOR(100.0f * i, 0, 0)));
     for (cssShip* s : ships) s->bPersistant = 0;
     auto a = Action<cssSetPersistInZoneAction>(ACTION_SET_PERSIST_IN_ZONE);
-    SET_UNIT(a, Unit, "all");
+    SET_UNIT(*a, Unit, "all");
     vSetText(a->Zone, "Gate");
     a->Player = 0;
     a->bPersist = 1;
@@ -555,7 +551,7 @@ TEST_F(UnitScripts, DisableActsOnTheTeamsUnitsWithAComputer) {
     cssShip* ship = Ship(capital, 0, D3DVECTOR(0, 0, 0));
     ASSERT_TRUE(ship->pComputer);
     auto a = Action<cssDisableAction>(ACTION_DISABLE);
-    SET_UNIT(a, Unit, "DESTROYER");
+    SET_UNIT(*a, Unit, "DESTROYER");
     a->Player = 0;
     a->State = 1;
     a->bExecute(kAnyOwner);
@@ -635,7 +631,7 @@ TEST_F(UnitScripts, MoveZoneFollowsANamedBodyOrJumps) {
 TEST_F(UnitScripts, FogAndVisibilityChoicesOfUnits) {
     cssShip* ship = Ship(capital, 0, D3DVECTOR(0, 0, 0));
     auto fow = Action<cssSetFOWAction>(ACTION_SET_FOG_OF_WAR);
-    SET_UNIT(fow, Unit, "all");
+    SET_UNIT(*fow, Unit, "all");
     fow->Player = 0;
     fow->State = 1;
     fow->bExecute(kAnyOwner);
@@ -645,7 +641,7 @@ TEST_F(UnitScripts, FogAndVisibilityChoicesOfUnits) {
     EXPECT_EQ(ship->bIsVisibleInScenario, 1);
 
     auto vis = Action<cssSetVisibilityAction>(ACTION_SET_VISIBILITY);
-    SET_UNIT(vis, acUnit, "all");
+    SET_UNIT(*vis, acUnit, "all");
     vis->iPlayer = 0;
     ship->bIsVisibleInScenario = 2;
     vis->iVis = 1;
@@ -682,7 +678,7 @@ protected:
 
 TEST_F(Wing, VisibilityOfAFormationReachesItsShips) {
     auto vis = Action<cssSetVisibilityAction>(ACTION_SET_VISIBILITY);
-    SET_UNIT(vis, acUnit, "Wing");
+    SET_UNIT(*vis, acUnit, "Wing");
     vis->iPlayer = -1;
     vis->iVis = 0;
     vis->bExecute(kAnyOwner);
@@ -693,7 +689,7 @@ TEST_F(Wing, VisibilityOfAFormationReachesItsShips) {
 TEST_F(Wing, StealingAShipOfAFormationTakesTheFormationAlong) {
     ASSERT_EQ(lead->pGetParent(), wing);
     auto a = Action<cssStealUnitAction>(ACTION_STEAL);
-    SET_UNIT(a, Unit, "Lead");
+    SET_UNIT(*a, Unit, "Lead");
     a->iPlayer = 1;
     a->bExecute(kAnyOwner);
     EXPECT_EQ(wing->iOwner, 1);
@@ -756,8 +752,8 @@ TEST_F(UnitScripts, DetectedByTheTeamAloneWithAll) {
     c->Player2 = -1;
     c->iMode = 1;
     c->iRange = 1;
-    SET_UNIT(c, acUnit, "all");
-    SET_UNIT(c, acName, "LIGHT_FIGHTER");
+    SET_UNIT(*c, acUnit, "all");
+    SET_UNIT(*c, acName, "LIGHT_FIGHTER");
     seen->iFogowar = 0;
     acDetectedShip[0] = 0;
     EXPECT_FALSE(c->bEvaluate(kAnyOwner));
@@ -786,8 +782,8 @@ TEST_F(UnitScripts, DetectedWithinTheSensorReach) {
     c->Player2 = 1;
     c->iMode = 1;
     c->iRange = 0;
-    SET_UNIT(c, acUnit, "DESTROYER");
-    SET_UNIT(c, acName, "all");
+    SET_UNIT(*c, acUnit, "DESTROYER");
+    SET_UNIT(*c, acName, "all");
     EXPECT_TRUE(c->bEvaluate(kAnyOwner));
     watcher->TranslationVector.x = 1001.0f;
     EXPECT_FALSE(c->bEvaluate(kAnyOwner));
@@ -804,11 +800,11 @@ TEST_F(UnitScripts, DockedWithAndWithoutATarget) {
     cssShip* host = Ship(carrier, 0, D3DVECTOR(0, 0, 0));
     cssShip* guest = Ship(fighter, 0, D3DVECTOR(10, 0, 0));
     auto any = Condition<cssDockedCondition>(CONDITION_DOCKED);
-    SET_UNIT(any, acUnit, "LIGHT_FIGHTER");
+    SET_UNIT(*any, acUnit, "LIGHT_FIGHTER");
     any->iMode = 1;
     auto target = Condition<cssDockedCondition>(CONDITION_DOCKED);
-    SET_UNIT(target, acUnit, "LIGHT_CARRIER");
-    SET_UNIT(target, acTarget, "LIGHT_FIGHTER");
+    SET_UNIT(*target, acUnit, "LIGHT_CARRIER");
+    SET_UNIT(*target, acTarget, "LIGHT_FIGHTER");
     target->iMode = 1;
     EXPECT_FALSE(any->bEvaluate(kAnyOwner));
     EXPECT_FALSE(target->bEvaluate(kAnyOwner));
@@ -828,7 +824,7 @@ TEST_F(UnitScripts, ScannedOnlyByTheScanningPlayer) {
     cssShip* ship = Ship(capital, 0, D3DVECTOR(0, 0, 0));
     ship->aiScanned[2] = 1;
     auto c = Condition<cssScannedCondition>(CONDITION_SCANNED);
-    SET_UNIT(c, acUnit, "all");
+    SET_UNIT(*c, acUnit, "all");
     c->iPlayer = 1;
     EXPECT_FALSE(c->bEvaluate(kAnyOwner));
     c->iPlayer = 2;

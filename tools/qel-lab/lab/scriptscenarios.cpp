@@ -32,7 +32,7 @@ enum class Script { ORDERS, GROUPS, PLAYERS, RESOURCES };
 // The figures of the missions.
 constexpr int kSecondOrdersAt = 150;  // the countdown that brings the second orders
 constexpr int kRedShips = 6, kBlueShips = 3;
-constexpr float kStartResources = 1000.0f;
+constexpr float kScriptStartResources = 1000.0f;
 constexpr int kResearchStartAt = 40;   // RESOURCES: the scenario starts item 1
 constexpr int kBuildAt = 60;           // RESOURCES: a unit is made for the human player
 
@@ -247,7 +247,7 @@ private:
             s->pComputer->pAIOrder->iAction = 10;
             s->pComputer->pAIOrder->prTarget.vSet(red[0].pGet());
         }
-        P(kLabHuman).fResources = P(kLabComputer).fResources = kStartResources;
+        P(kLabHuman).fResources = P(kLabComputer).fResources = kScriptStartResources;
         auto* add = Lab_pAction<cssSetResourcesAction>(ACTION_SET_RESOURCES);
         add->Player = kLabHuman, add->Function = 1, add->Amount = 500;
         auto* times = Lab_pAction<cssSetResourcesAction>(ACTION_SET_RESOURCES);
@@ -276,7 +276,7 @@ private:
     // ATTACKED, which costs the human 300; switches mark a technology nobody
     // carries, the research of item 1 running and done, and a unit built.
     void vBuildResources() {
-        P(kLabHuman).fResources = kStartResources;
+        P(kLabHuman).fResources = kScriptStartResources;
         P(kLabComputer).fResources = 0.0f;
         auto* least = Lab_pCondition<cssLeastResourcesCondition>(CONDITION_LEAST_RESOURCES);
         least->Player = kLabComputer;
@@ -389,7 +389,7 @@ std::string ScriptScenario::Check(int ticks) const {
         case Script::PLAYERS: {
             const cssPlayer& human = P(kLabHuman);
             const cssPlayer& computer = P(kLabComputer);
-            if (human.fResources != kStartResources + 500.0f || computer.fResources != 2 * kStartResources)
+            if (human.fResources != kScriptStartResources + 500.0f || computer.fResources != 2 * kScriptStartResources)
                 return LabFormat("resources %.0f and %.0f", human.fResources, computer.fResources);
             if (human.iSupportUnits != 40) return LabFormat("%.0f support units, not 40", human.iSupportUnits);
             if (computer.bIsAI) return "player 1 is still a computer player";
@@ -415,7 +415,7 @@ std::string ScriptScenario::Check(int ticks) const {
             if (ticks >= 30 && (aiSwitchAt[1] != 20 || aiSwitchAt[2] != 1))
                 return LabFormat("the most-resources switch came at %.0f, the technology switch at %.0f",
                                  aiSwitchAt[1], aiSwitchAt[2]);
-            if (ticks >= 30 && P(kLabHuman).fResources != kStartResources - 300.0f)
+            if (ticks >= 30 && P(kLabHuman).fResources != kScriptStartResources - 300.0f)
                 return LabFormat("the human holds %.0f after the doctrine cost", P(kLabHuman).fResources);
             if (aiSwitchAt[3] >= 0 && aiSwitchAt[3] <= kResearchStartAt) return "item 1 ran before it was started";
             if (aiSwitchAt[5] >= 0 && aiSwitchAt[5] <= kBuildAt) return "a unit was counted built before one was";
