@@ -374,6 +374,58 @@ TEST_F(Shadowing, ACapitalAttackWithNoSpanDrawsItsPointsAndGoesOn) {
     delete c;
 }
 
+// The ticks a capital attack run has waited on a large target are not in
+// its record: a save keeps them beside it, and the run that is loaded and
+// given them back draws its next attack point in the tick the running one
+// would have, not a whole wait later.
+TEST_F(Shadowing, ACapitalAttackRunKeepsItsWaitingThroughASave) {
+    const int oldStay = g_Settings.Bodies.capital_stay_on_target;
+    const int32_t seed = GameRandomState;
+    g_Settings.Bodies.capital_stay_on_target = 10;
+    cssShip* d = pDestroyer(D3DVECTOR(0, 0, 0));
+    cssShip* t = pDestroyer(D3DVECTOR(0, 0, 300));
+    ASSERT_NE(d->prGiveMission(MISSION_CAPITAL_ATTACK, t, t), nullptr);
+    auto* c = dynamic_cast<cssCommandShadow*>(d->prFindCommand(COMMAND_CAPITAL_ATTACK));
+    ASSERT_NE(c, nullptr);
+    ASSERT_GT(c->fRange(d, t), 300.0f / 0.65f);
+    // The tick of the wait's end at which the run draws its point (0: none within 20).
+    auto drawnAfter = [&] {
+        for (int tick = 1; tick <= 20; ++tick) {
+            c->bUpd(1.0f, d, 0);
+            if (!bIsNullVector(c->rRefMoveOffset)) return tick;
+        }
+        return 0;
+    };
+    for (bool compact : {false, true}) {
+        c->rRefMoveOffset = D3DVECTOR(0, 0, 0);
+        c->iStayCount = 0;
+        for (int tick = 0; tick < 7; ++tick) EXPECT_FALSE(c->bUpd(1.0f, d, 0));
+        ASSERT_TRUE(bIsNullVector(c->rRefMoveOffset));
+        const std::vector<int32_t> stays = Shadow_StayCounts(*d);
+        ASSERT_EQ(stays, std::vector<int32_t>{7});
+        const std::string saved = Saved(compact, [&](cssStream& out) { c->vSave(out); });
+        cssStream in(1);
+        vOpen(in, compact, saved);
+        c->vLoad(in);
+        ASSERT_FALSE(in.bFailed()) << compact;
+        EXPECT_EQ(c->iStayCount, 0) << "the record itself keeps no waiting";
+        ASSERT_TRUE(Shadow_bRestoreStayCounts(*d, stays));
+        // Waited 7 of more than 10 ticks: the point comes in the 4th.
+        EXPECT_EQ(drawnAfter(), 4) << compact;
+    }
+
+    // Counts that do not fit the queue are refused and change nothing.
+    c->iStayCount = 3;
+    for (const std::vector<int32_t>& wrong : {std::vector<int32_t>{}, std::vector<int32_t>{1, 2},
+                                              std::vector<int32_t>{-1}}) {
+        EXPECT_FALSE(Shadow_bRestoreStayCounts(*d, wrong)) << wrong.size();
+        EXPECT_EQ(c->iStayCount, 3);
+    }
+    EXPECT_TRUE(Shadow_StayCounts(*t).empty());
+    g_Settings.Bodies.capital_stay_on_target = oldStay;
+    GameRandomState = seed;
+}
+
 TEST_F(Shadowing, GuardsMakeOneFormationAndFormationsBreakUp) {
     cssShip* ward = pDestroyer(D3DVECTOR(0, 0, 0));
     cssShip* a = pFighter(D3DVECTOR(500, 0, 0));

@@ -289,6 +289,36 @@ bool cssCommandShadow::bCapitalStep(float dt, cssTransformAI* body, cssWorldTran
     return false;
 }
 
+namespace {
+
+// The body's capital attack runs in queue order.
+std::vector<cssCommandShadow*> CapitalAttackRuns(const cssTransformAI& body) {
+    std::vector<cssCommandShadow*> runs;
+    for (const cssMission& m : body.Missions())
+        for (const cssOrder& o : m.orders)
+            for (const cssCommand& c : o.commands)
+                if (c.iType == COMMAND_CAPITAL_ATTACK)
+                    if (auto* run = dynamic_cast<cssCommandShadow*>(const_cast<cssCommand*>(&c))) runs.push_back(run);
+    return runs;
+}
+
+}  // namespace
+
+std::vector<int32_t> Shadow_StayCounts(const cssTransformAI& body) {
+    std::vector<int32_t> counts;
+    for (const cssCommandShadow* run : CapitalAttackRuns(body)) counts.push_back(run->iStayCount);
+    return counts;
+}
+
+bool Shadow_bRestoreStayCounts(cssTransformAI& body, const std::vector<int32_t>& counts) {
+    const std::vector<cssCommandShadow*> runs = CapitalAttackRuns(body);
+    if (runs.size() != counts.size()) return false;
+    for (int32_t n : counts)
+        if (n < 0) return false;
+    for (size_t i = 0; i < runs.size(); ++i) runs[i]->iStayCount = counts[i];
+    return true;
+}
+
 // The saved block: the version, the whole move command, then the old
 // direction and range and the list of targets.
 namespace {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "game/behaviour/movecommands.h"
 
@@ -22,7 +23,9 @@ public:
     TargetRef* aprTargets = nullptr;  // owned: iTargetsNbr entries, or none
     D3DVECTOR rOldVec{0.0f, 0.0f, 0.0f};
     float fOldRange = 0.0f;
-    int32_t iStayCount = 0;  // not saved
+    // Ticks spent waiting on a large target. The command's record leaves it
+    // out (see Shadow_StayCounts below for a save that keeps it).
+    int32_t iStayCount = 0;
 
     // (type, move target, face target, the capital attack's targets
     // (count entries; none: the move target alone), body).
@@ -58,6 +61,17 @@ private:
     // The body is not steered this tick: it drifts, turns and moves on.
     void vHold(float dt, cssTransformAI* body, bool turn);
 };
+
+// The ticks each capital attack run in the body's queue has waited on its
+// target, in queue order (missions, their orders, their commands). The
+// command's record leaves them out, and a run that has waited restarts its
+// count on a load: it draws its next attack point later than the running
+// world would. A save that must go on exactly as the running world keeps
+// these beside the records and gives them back once the queue is loaded.
+std::vector<int32_t> Shadow_StayCounts(const cssTransformAI& body);
+// False (and nothing changed) when the body's queue holds another number of
+// capital attack runs than `counts`, or a count is negative.
+bool Shadow_bRestoreStayCounts(cssTransformAI& body, const std::vector<int32_t>& counts);
 
 // COMMAND_GUARD: acts when it is built, then stays as a marker until its order ends.
 class cssCommandGuard : public cssCommand {

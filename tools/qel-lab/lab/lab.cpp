@@ -21,6 +21,7 @@
 
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/itemservers.h"
+#include "game/behaviour/shadow.h"
 #include "game/bodies/asteroid.h"
 #include "game/bodies/beam.h"
 #include "game/bodies/testing/effectmodels.h"
@@ -417,10 +418,13 @@ std::vector<WorldCounters> Counters() {
 // world without triggers still writes 2.
 // 5 (4 without triggers): the tick of each player's next support unit back
 // follows its support units (the world's tick updates the players).
-constexpr int32_t kLabWorldVersion = 5;
-constexpr int32_t kLabWorldVersionWithoutTriggers = 4;
+// 7 (6 without triggers): each body's part ends with the ticks its capital
+// attack runs have waited on their targets.
+constexpr int32_t kLabWorldVersion = 7;
+constexpr int32_t kLabWorldVersionWithoutTriggers = 6;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
 constexpr int32_t kMaxSupportUnits = kSupportOverride;
+constexpr int32_t kMaxCapitalAttackRuns = 1 << 16;
 }  // namespace
 
 int32_t Lab_iBodyIndex(const cssBodyTransform* body) {
@@ -477,6 +481,10 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
             s << " fIntensity: " << flash->fIntensity << " prSource: " << Lab_iBodyIndex(flash->prSource.get());
         // A nav point's radius as the bodies heading for it have grown it.
         if (dynamic_cast<const cssNavPoint*>(b)) s << " fRadiusMax: " << b->fRadiusMax;
+        // The capital attack runs' waiting (their record leaves it out).
+        const std::vector<int32_t> stays = Shadow_StayCounts(*b);
+        s << " aiStayCount: " << static_cast<int32_t>(stays.size());
+        for (int32_t n : stays) s << " " << n;
         s << "\n";
     }
     // Per player its statistics (the kills as three counts: ships, bases,
@@ -552,6 +560,18 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             flash->prSource.vSet(Lab_pBodyAt(source));
         }
         if (dynamic_cast<cssNavPoint*>(b)) s >> b->fRadiusMax;
+        int32_t runs = 0;
+        s >> runs;
+        if (!s.bFailed() && (runs < 0 || runs > kMaxCapitalAttackRuns))
+            s.vFail("the count of capital attack runs %d is out of range (0 to %d)", runs, kMaxCapitalAttackRuns);
+        std::vector<int32_t> stays(s.bFailed() ? 0 : static_cast<size_t>(runs));
+        for (int32_t& n : stays) s >> n;
+        if (!s.bFailed() && !Shadow_bRestoreStayCounts(*b, stays))
+            s.vFail("the %d waiting counts are not those of body %zu's capital attack runs", runs, i);
+        if (s.bFailed()) {
+            s.vNoteFailure("the lab's part of body %zu", i);
+            return false;
+        }
     }
     int32_t players = 0;
     s >> players;
