@@ -28,7 +28,7 @@
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerrunner.h"
 #include "game/scripting/triggerclasses.h"
-#include "game/scripting/unitspecifier_testing.h"
+#include "game/scripting/scriptclass_testing.h"
 #include "game/shell/config/game_options.h"
 #include "game/tables/combat.h"
 #include "game/tables/research.h"
@@ -62,14 +62,6 @@ public:
     void vClearBodySet(CUIBodySet* set) override { sets[set].clear(); }
 };
 
-template <class T>
-std::unique_ptr<T> Action(int type) {
-    return std::unique_ptr<T>(static_cast<T*>(pNewAction(type)));
-}
-template <class T>
-std::unique_ptr<T> Condition(int type) {
-    return std::unique_ptr<T>(static_cast<T*>(pNewCondition(type)));
-}
 
 void vSetText(char* field, size_t size, const char* text) { std::snprintf(field, size, "%s", text); }
 

@@ -28,7 +28,7 @@
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/unitmatch.h"
-#include "game/scripting/unitspecifier_testing.h"
+#include "game/scripting/scriptclass_testing.h"
 #include "game/tables/tables.h"
 #include "game/world/testing/worldharness.h"
 
@@ -109,14 +109,6 @@ protected:
         int n = 0;
         for (cssBodyTransform* b : bodies) n += b->bDestroyed ? 0 : 1;
         return n;
-    }
-    template <class T>
-    std::unique_ptr<T> Action(int type) {
-        return std::unique_ptr<T>(static_cast<T*>(pNewAction(type)));
-    }
-    template <class T>
-    std::unique_ptr<T> Condition(int type) {
-        return std::unique_ptr<T>(static_cast<T*>(pNewCondition(type)));
     }
 };
 
