@@ -1,5 +1,6 @@
 #include "game/scene/motion/idleentries.h"
 
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -117,10 +118,20 @@ bool bSharedShapeHolds(const cssMission& m) {
     return m.orders.size() == 1 && m.orders.ptr(0) == prSharedFreeOrder();
 }
 
+// The priority each shared idle entry had in the save, as its last saved
+// entry read gave it (every saved entry of it carries the same one).
+struct SavedSharedPriorities {
+    std::optional<int32_t> command, order, mission;
+    std::optional<int32_t>& rOf(cssCommand*) { return command; }
+    std::optional<int32_t>& rOf(cssOrder*) { return order; }
+    std::optional<int32_t>& rOf(cssMission*) { return mission; }
+} g_SavedSharedPriorities;
+
 template <class T>
 T* prLoadSharedEntry(T* shared, cssStream& s) {
     if (g_pSharedIdleLoad) g_pSharedIdleLoad->vKeep(shared);
     shared->vLoad(s);
+    if (!s.bFailed()) g_SavedSharedPriorities.rOf(shared) = shared->iPriority;
     if (!s.bFailed() && !bSharedShapeHolds(*shared)) {
         // A damaged or edited entry would change every idle queue at once:
         // the load is refused (the queue's load gives the shared objects back).
@@ -137,6 +148,16 @@ cssOrder* prLoadShared(cssOrder* shared, cssStream& s) { return prLoadSharedEntr
 cssMission* prLoadShared(cssMission* shared, cssStream& s) { return prLoadSharedEntry(shared, s); }
 
 }  // namespace idleload
+
+void vSettleSharedLoad() {
+    idleload::SavedSharedPriorities& saved = idleload::g_SavedSharedPriorities;
+    if (saved.command) prSharedFreeCommand()->iPriority = *saved.command;
+    if (saved.order) prSharedFreeOrder()->iPriority = *saved.order;
+    if (saved.mission) prSharedFreeMission()->iPriority = *saved.mission;
+    saved = {};
+}
+
+void vForgetSharedLoad() { idleload::g_SavedSharedPriorities = {}; }
 
 cssQueueWalk::cssQueueWalk() { ++g_iWalkDepth; }
 

@@ -15,6 +15,13 @@ cssOrder* prSharedFreeOrder();
 cssMission* prSharedFreeMission();
 void vCreateSharedAIObjects();
 void vDestroySharedAIObjects();
+// After a whole saved world is taken: the shared idle entries get back the
+// priorities they had when it was saved. Every queue's take appends them
+// anew, which leaves them with the priority of the last queue taken, while
+// the running world had the one its last append gave; the queues' later
+// insertions read it. A refused load forgets what it read.
+void vSettleSharedLoad();
+void vForgetSharedLoad();
 // Destroys an entry unless it is the shared one.
 void vDestroyEntry(cssCommand* c);
 void vDestroyEntry(cssOrder* o);

@@ -26,6 +26,7 @@
 #include "game/bodies/zone.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "game/scene/motion/idleentries.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/transformai.h"
 #include "game/world/testing/worldharness.h"
@@ -259,7 +260,11 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     CatalogueModelNames names(catalogue);
     qel::Installed<BodyModelNames>::Scope namesScope{&names};
     std::vector<OrbitGroup*> groups;
-    if (bLoadWorldInto(s, catalogue, pools, groups)) return true;
+    if (bLoadWorldInto(s, catalogue, pools, groups)) {
+        vSettleSharedLoad();
+        return true;
+    }
+    vForgetSharedLoad();
     for (OrbitGroup* g : groups) {
         const std::vector<OrbitGroup*>& list = OrbitGroup::List();
         if (std::find(list.begin(), list.end(), g) != list.end() && g->asteroids.empty() && g->clusters.empty())
