@@ -375,10 +375,13 @@ void WorldInfoBarSource::vCounters(InfoBarCounters& out) {
     out.iNodeServerFree = NodeServer.iFreeCount;
     for (int i = 0; i < POOL_COUNT && apItemServers[i]; ++i)
         out.pools.push_back({pcOr(apItemServers[i]->pcName), apItemServers[i]->iCount});
-    out.iAutoScanDestruct = g_BehaviourTallies.iAutoScanDestroyed;
+    // The scan missions' own class counts its endings; every mission of the
+    // scan type ending is the base count.
+    out.iAutoScanDestruct = g_BehaviourTallies.iAutoScanClassDestroyed;
+    out.iAutoScanDestructBase = g_BehaviourTallies.iAutoScanDestroyed;
     out.iJoinFormationDestruct = g_BehaviourTallies.iJoinFormationDestroyed;
     out.iMissionUpdates = g_BehaviourTallies.iMissionUpdates;
-    // The base counts of the two destructions are not kept: they stay 0.
+    // The join-formation order's base count is not kept: it stays 0.
 }
 
 // The collision manager's counters of the last pass and their peaks.

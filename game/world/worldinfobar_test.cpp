@@ -14,6 +14,7 @@
 #include "game/players/playertable.h"
 #include "game/shell/config/runstate.h"
 #include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/worldharness.h"
 #include "game/world/worldcollisions.h"
@@ -105,6 +106,23 @@ TEST_F(WorldInfoBar, TheCurrentBodyShowsWithItsAttackAndTheWorldsCounters) {
     int resources = -1;
     ASSERT_TRUE(source.bViewingPlayer(name, resources));
     EXPECT_EQ(name, "Blue");
+}
+
+// The scan missions' tallies: the class's own count, and the base count of
+// every scan mission that ended.
+TEST_F(WorldInfoBar, TheScanMissionTalliesShowUnderTheirOwnNames) {
+    prViewingPlayer = &world.players[0];
+    prViewingPlayer->vSetCurrentBody(hawk);
+    const BehaviourTallies kept = g_BehaviourTallies;
+    g_BehaviourTallies.iAutoScanClassDestroyed = 3;
+    g_BehaviourTallies.iAutoScanDestroyed = 5;
+    InfoBarSwitches on;
+    on.iPlayerNum = 2;
+    on.bPlayer = on.bRenders = on.bMissions = true;
+    const auto lines = barLines(on, source);
+    g_BehaviourTallies = kept;
+    EXPECT_TRUE(hasLine(lines, "MissionAutoScanDestructCount = 3")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(hasLine(lines, "MissionAutoScanDestructBaseCount = 5"));
 }
 
 TEST_F(WorldInfoBar, TheCollisionEntriesNameTheirPartners) {
