@@ -52,3 +52,10 @@ public:
 };
 
 inline BodyEffects& Body_Effects() { return qel::Installed<BodyEffects>::get(); }
+
+// The model of the "Scanner" effect object `index`, or `standIn` while the
+// effect objects are not loaded (bodies drawn from it always have a model).
+inline const cssBodyModel* Body_pScannerModel(int index, const cssBodyModel& standIn) {
+    const cssBodyModel* scanner = Body_Effects().pGetModel(BodyEffects::MODEL_SCANNER, index);
+    return scanner ? scanner : &standIn;
+}

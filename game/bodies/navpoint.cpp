@@ -22,15 +22,13 @@ std::vector<cssNavPoint*>& cssNavPoint::NavPoints() {
 }
 
 const cssBodyModel* NavPoint_pSharedModel() {
-    if (const cssBodyModel* scanner = Body_Effects().pGetModel(BodyEffects::MODEL_SCANNER, kNavPointScannerObject))
-        return scanner;
-    static const cssBodyModel model = [] {
+    static const cssBodyModel standIn = [] {
         cssBodyModel m;
         m.name = "navpoint";
         m.fRadius = 1.0f;
         return m;
     }();
-    return &model;
+    return Body_pScannerModel(kNavPointScannerObject, standIn);
 }
 
 cssNavPoint* NavPoint_pCreate(int owner, const D3DVECTOR& at) {

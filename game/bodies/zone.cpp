@@ -185,15 +185,13 @@ cssBodyTransform* pFirstLiveSun() {
 }  // namespace
 
 const cssBodyModel* Zone_pSharedModel() {
-    if (const cssBodyModel* scanner = Body_Effects().pGetModel(BodyEffects::MODEL_SCANNER, kZoneScannerObject))
-        return scanner;
-    static const cssBodyModel model = [] {
+    static const cssBodyModel standIn = [] {
         cssBodyModel m;
         m.name = "zone";
         m.fRadius = 1.0f;
         return m;
     }();
-    return &model;
+    return Body_pScannerModel(kZoneScannerObject, standIn);
 }
 
 cssUnitType* Zone_pSharedUnitType(int category) {
