@@ -377,13 +377,21 @@ OrbitGroup* pFindOrbitGroup(int32_t id) {
 }
 
 void OrbitGroup_vLeave(int32_t id, const cssBodyTransform* body) {
-    OrbitGroup* g = pFindOrbitGroup(id);
-    if (!g) return;
-    for (std::vector<cssBodyTransform*>* list : {&g->asteroids, &g->clusters})
-        list->erase(std::remove(list->begin(), list->end(), body), list->end());
-    if (g->asteroids.empty() && g->clusters.empty()) {
-        g->vClear();
-        delete g;
+    // The body leaves every group that lists it, whatever group id it holds
+    // now (a damaged save may give it one its group does not have, or one
+    // that two groups share): no group keeps a body that is gone.
+    const std::vector<OrbitGroup*> groups = OrbitGroupList();
+    for (OrbitGroup* g : groups) {
+        bool listed = g->iId == id;
+        for (std::vector<cssBodyTransform*>* list : {&g->asteroids, &g->clusters}) {
+            const auto end = std::remove(list->begin(), list->end(), body);
+            listed = listed || end != list->end();
+            list->erase(end, list->end());
+        }
+        if (listed && g->asteroids.empty() && g->clusters.empty()) {
+            g->vClear();
+            delete g;
+        }
     }
 }
 
