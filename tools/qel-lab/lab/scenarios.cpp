@@ -33,6 +33,7 @@
 #include "tools/qel-lab/lab/peripheryscenarios.h"
 #include "tools/qel-lab/lab/playersscenarios.h"
 #include "tools/qel-lab/lab/researchscenarios.h"
+#include "tools/qel-lab/lab/scriptedbattle.h"
 #include "tools/qel-lab/lab/scriptscenarios.h"
 #include "tools/qel-lab/lab/miniscenario.h"
 #include "tools/qel-lab/lab/scriptunitscenarios.h"
@@ -383,6 +384,11 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "an intruder closing on a picket is detected the pass after it comes within reach; nothing docked; a "
          "player without means to harvest",
          200, &LabMakeScriptDetection},
+        {"scripted-battle",
+         "a battle run by its script: the Red fighters sent at the Bastion, the Blue fighters formed up until they "
+         "see the Red, tenders made at a countdown, a front that hurts, a dock that mends, a subsidy and a bounty; "
+         "the Blue's last ship gone gives the Red VICTORY",
+         1200, &LabMakeScriptedBattle},
         {"energy-sphere", "a destroyer's energy sphere grows, damages the enemy in its reach and no asteroid, and ends",
          300, &LabMakeEnergySphere},
         {"commando",
