@@ -364,6 +364,388 @@ BENCHMARK(BM_TriggerTick300Forget)->Unit(benchmark::kMicrosecond);
 void BM_TriggerTick300Standing(benchmark::State& state) { vTriggerTick300(state, TICK_CACHED, 10); }
 BENCHMARK(BM_TriggerTick300Standing)->Unit(benchmark::kMicrosecond);
 
+// --- The tick with every class of the unit, state, stage, order, group and
+// player scripts and of the standing and detection conditions ------------------------------------
+
+// A unit specifier text and its parsed form.
+#define BENCH_UNIT(object, field, text)                                      \
+    do {                                                                     \
+        std::snprintf((object)->field, sizeof((object)->field), "%s", text); \
+        vParseUnitSpecifier((object)->field, (object)->field##Parsed);       \
+    } while (0)
+template <size_t N>
+void vBenchText(char (&field)[N], const char* text) {
+    std::snprintf(field, N, "%s", text);
+}
+
+// The conditions beyond pBenchCondition's kinds: research running, a unit
+// built, DETECTED over the world, DOCKED with a target, SCANNED, CANNOT
+// HARVEST. Kinds 0..9 are pBenchCondition's.
+constexpr int kAllConditionKinds = 16;
+cssTriggerCondition* pAllClassesCondition(int kind, int player, int k) {
+    if (kind < 10) return pBenchCondition(kind, player, k);
+    switch (kind) {
+    case 10: {
+        auto* c = new cssResearchingCondition;
+        c->iPlayer = player, c->iResearchId = k % 7;
+        return c;
+    }
+    case 11: return new cssBuildCondition;
+    case 12: {
+        auto* c = new cssDetectedCondition;
+        c->Player = player, c->Player2 = -1, c->iMode = 1, c->iRange = 0;
+        BENCH_UNIT(c, acUnit, "all");
+        BENCH_UNIT(c, acName, "Guest");
+        return c;
+    }
+    case 13: {
+        auto* c = new cssDockedCondition;
+        c->iMode = 1;
+        BENCH_UNIT(c, acUnit, "Host");
+        BENCH_UNIT(c, acTarget, "Guest");
+        return c;
+    }
+    case 14: {
+        auto* c = new cssScannedCondition;
+        c->iPlayer = player;
+        BENCH_UNIT(c, acUnit, "Guest");
+        return c;
+    }
+    default: {
+        auto* c = new cssCannotHarvestCondition;
+        c->Player = player;
+        return c;
+    }
+    }
+}
+
+// Every action class of those scripts, made for the player. The world must
+// stand from one tick to the next, so what creates, removes, kills, steals,
+// orders away or forms up is aimed at a name no body has or a type no race
+// has (it looks and finds nothing); what sets a state sets the same each
+// time.
+const int kAllActionTypes[] = {
+    ACTION_CREATE_UNIT,        ACTION_CREATE_UNIT_EX,      ACTION_REMOVE_UNIT,
+    ACTION_REMOVE_AT_UNIT,     ACTION_KILL_UNIT,           ACTION_KILL_UNIT_AT,
+    ACTION_EXPLODE_BODY,       ACTION_STEAL,               ACTION_CLOAK,
+    ACTION_DISABLE,            ACTION_SET_INVINCIBILITY,   ACTION_SET_COLLISION,
+    ACTION_NOKILL,             ACTION_SET_PERSIST,         ACTION_SET_PERSIST_IN_ZONE,
+    ACTION_SET_POWER_UP_IN_ZONE, ACTION_DAMAGE_NOT_NEAR_ASTEROID, ACTION_REAPAIR_UNIT_IN_ZONE,
+    ACTION_DAMAGE_UNIT_IN_ZONE, ACTION_SET_PLAYABLE_AREA,  ACTION_MOVE_ZONE,
+    ACTION_SET_FOG_OF_WAR,     ACTION_SET_VISIBILITY,      ACTION_BUILD_UNIT,
+    ACTION_MOVE_UNIT,          ACTION_MOVE_UNIT_TO_UNIT_IN_ZONE, ACTION_DOCK_WITH,
+    ACTION_HYPER_SPACE,        ACTION_STOP_UNIT,           ACTION_SCAN_BODY,
+    ACTION_SEND_RECOVERY,      ACTION_MAKEFORMATION,       ACTION_MAKEFORMATIONBYNAME,
+    ACTION_SET_DOCTRINE,       ACTION_MAKE_GROUP,          ACTION_AI_SET,
+    ACTION_ALIGNMENT,          ACTION_SET_MOOD,            ACTION_SET_RESOURCES,
+    ACTION_SET_SUPPORT_UNITS,  ACTION_TECHNOLOGY,          ACTION_SET_RESEARCH,
+    ACTION_SET_RESEARCHABILITY};
+constexpr int kAllActionKinds = static_cast<int>(sizeof kAllActionTypes / sizeof kAllActionTypes[0]);
+
+cssTriggerAction* pAllClassesAction(int type, int player) {
+    cssTriggerAction* made = pNewAction(type);
+    switch (type) {
+    case ACTION_CREATE_UNIT: {
+        auto* a = static_cast<cssCreateUnitAction*>(made);
+        vBenchText(a->Unit, "Nobody - NOSUCH");
+        a->Player = player, a->iNumber = 1;
+        break;
+    }
+    case ACTION_CREATE_UNIT_EX: {
+        auto* a = static_cast<cssCreateUnitActionEx*>(made);
+        vBenchText(a->Unit, "Nobody - NOSUCH");
+        a->Player = player, a->iNumber = 1;
+        break;
+    }
+    case ACTION_REMOVE_UNIT: BENCH_UNIT(static_cast<cssRemoveUnitAction*>(made), Units, "Nobody"); break;
+    case ACTION_REMOVE_AT_UNIT: {
+        auto* a = static_cast<cssRemoveUnitAtAction*>(made);
+        BENCH_UNIT(a, Units, "Nobody");
+        vBenchText(a->Zone, "Field");
+        break;
+    }
+    case ACTION_KILL_UNIT: {
+        auto* a = static_cast<cssKillUnitAction*>(made);
+        BENCH_UNIT(a, Unit, "Nobody");
+        a->Player = player;
+        break;
+    }
+    case ACTION_KILL_UNIT_AT: {
+        auto* a = static_cast<cssKillUnitAtAction*>(made);
+        BENCH_UNIT(a, Unit, "Nobody");
+        a->Player = player;
+        vBenchText(a->Zone, "Field");
+        break;
+    }
+    case ACTION_EXPLODE_BODY: BENCH_UNIT(static_cast<cssExplodeBodyAction*>(made), acUnit, "Nobody"); break;
+    case ACTION_STEAL: {
+        auto* a = static_cast<cssStealUnitAction*>(made);
+        BENCH_UNIT(a, Unit, "Nobody");
+        a->iPlayer = player;
+        break;
+    }
+    case ACTION_CLOAK: {
+        auto* a = static_cast<cssCloakAction*>(made);
+        BENCH_UNIT(a, Unit, "all");
+        a->Player = player, a->State = 0;
+        break;
+    }
+    case ACTION_DISABLE: {
+        auto* a = static_cast<cssDisableAction*>(made);
+        BENCH_UNIT(a, Unit, "all");
+        a->Player = player, a->State = 0;
+        break;
+    }
+    case ACTION_SET_INVINCIBILITY: {
+        auto* a = static_cast<cssSetInvincibilityAction*>(made);
+        BENCH_UNIT(a, Unit, "all");
+        a->Player = player, a->State = 0;
+        break;
+    }
+    case ACTION_SET_COLLISION: {
+        auto* a = static_cast<cssSetCollisionAction*>(made);
+        BENCH_UNIT(a, Unit, "all");
+        a->Player = player, a->State = 1;
+        break;
+    }
+    case ACTION_NOKILL: static_cast<cssNoKillAction*>(made)->iState = 0; break;
+    case ACTION_SET_PERSIST: {
+        auto* a = static_cast<cssSetPersistAction*>(made);
+        BENCH_UNIT(a, Unit, "all");
+        a->Player = player, a->bPersist = 0;
+        break;
+    }
+    case ACTION_SET_PERSIST_IN_ZONE: {
+        auto* a = static_cast<cssSetPersistInZoneAction*>(made);
+        BENCH_UNIT(a, Unit, "all");
+        vBenchText(a->Zone, "Field");
+        a->Player = player, a->bPersist = 0;
+        break;
+    }
+    case ACTION_SET_POWER_UP_IN_ZONE: {
+        auto* a = static_cast<cssSetPowerUpInZoneAction*>(made);
+        vBenchText(a->Zone, "Field");
+        a->fPowerUp = 1.0f;
+        break;
+    }
+    case ACTION_DAMAGE_NOT_NEAR_ASTEROID: {
+        auto* a = static_cast<cssDamageFarForAsteroidAction*>(made);
+        a->Damage = 0.0f, a->Formula = 0;
+        break;
+    }
+    case ACTION_REAPAIR_UNIT_IN_ZONE: {
+        auto* a = static_cast<cssRepairUnitInZoneAction*>(made);
+        vBenchText(a->Zone, "Field");
+        a->Repair = 1.0f, a->Formula = 0;
+        break;
+    }
+    case ACTION_DAMAGE_UNIT_IN_ZONE: {
+        auto* a = static_cast<cssDamageUnitInZoneAction*>(made);
+        vBenchText(a->Zone, "Field");
+        a->Damage = 0.0f, a->Formula = 0, a->bSolarShieldsProtect = 0;
+        break;
+    }
+    case ACTION_SET_PLAYABLE_AREA: {
+        auto* a = static_cast<cssSetPlayableAreaAction*>(made);
+        a->DiameterX = a->DiameterY = a->DiameterZ = 1.0e6f;
+        break;
+    }
+    case ACTION_MOVE_ZONE: {
+        auto* a = static_cast<cssMoveZoneAction*>(made);
+        vBenchText(a->Zone, "Field");
+        a->Player = player;
+        a->Location = D3DVECTOR(500, 1600, 200);
+        break;
+    }
+    case ACTION_SET_FOG_OF_WAR: {
+        auto* a = static_cast<cssSetFOWAction*>(made);
+        BENCH_UNIT(a, Unit, "all");
+        a->Player = player, a->State = 0;
+        break;
+    }
+    case ACTION_SET_VISIBILITY: {
+        auto* a = static_cast<cssSetVisibilityAction*>(made);
+        BENCH_UNIT(a, acUnit, "all");
+        a->iPlayer = player, a->iVis = 1;
+        break;
+    }
+    case ACTION_BUILD_UNIT: {
+        auto* a = static_cast<cssBuildUnitAction*>(made);
+        vBenchText(a->Unit, "Nobody - NOSUCH");
+        a->Player = player, a->iAmount = 1;
+        break;
+    }
+    case ACTION_MOVE_UNIT: {
+        auto* a = static_cast<cssMoveUnitsAction*>(made);
+        BENCH_UNIT(a, Unit, "Nobody");
+        a->iPlayer = player, a->iPlayer2 = (player + 1) % 8;
+        BENCH_UNIT(a, TargetUnit, "all");
+        break;
+    }
+    case ACTION_MOVE_UNIT_TO_UNIT_IN_ZONE: {
+        auto* a = static_cast<cssMoveUnitsToUnitInZoneAction*>(made);
+        BENCH_UNIT(a, Unit, "Nobody");
+        vBenchText(a->acZone, "Field");
+        a->iPlayer = player, a->iPlayer2 = (player + 1) % 8;
+        BENCH_UNIT(a, TargetUnit, "all");
+        break;
+    }
+    case ACTION_DOCK_WITH: {
+        auto* a = static_cast<cssDockWithAction*>(made);
+        BENCH_UNIT(a, Unit, "Nobody");
+        a->Player = player;
+        break;
+    }
+    case ACTION_HYPER_SPACE: {
+        auto* a = static_cast<cssHyperspaceAction*>(made);
+        BENCH_UNIT(a, Unit, "Nobody");
+        a->Player = player;
+        break;
+    }
+    case ACTION_STOP_UNIT: {
+        auto* a = static_cast<cssStopUnitAction*>(made);
+        BENCH_UNIT(a, Unit, "all");
+        a->iPlayer = player;
+        break;
+    }
+    case ACTION_SCAN_BODY: {
+        auto* a = static_cast<cssScanAction*>(made);
+        BENCH_UNIT(a, acBody, "all");
+        a->iPlayer = player;
+        break;
+    }
+    case ACTION_SEND_RECOVERY: {
+        auto* a = static_cast<cssSendRecoveryAction*>(made);
+        vBenchText(a->acBody, "Nobody");
+        a->iPlayer = player, a->iNumber = 1;
+        break;
+    }
+    case ACTION_MAKEFORMATION: static_cast<cssMakeFormationAction*>(made)->iPlayer = player; break;
+    case ACTION_MAKEFORMATIONBYNAME: {
+        auto* a = static_cast<cssMakeFormationByNameAction*>(made);
+        BENCH_UNIT(a, Unit, "Nobody");
+        a->iPlayer = player;
+        break;
+    }
+    case ACTION_SET_DOCTRINE: {
+        auto* a = static_cast<cssSetDoctrineAction*>(made);
+        BENCH_UNIT(a, acUnit, "all");
+        a->Function = player, a->Seconds = 2;
+        break;
+    }
+    case ACTION_MAKE_GROUP: {
+        auto* a = static_cast<cssMakeGroupAction*>(made);
+        a->iPlayer = player, a->iNumber = 1;
+        break;
+    }
+    case ACTION_AI_SET: {
+        auto* a = static_cast<cssAISetAction*>(made);
+        a->Player = player, a->iAI = 0;
+        break;
+    }
+    case ACTION_ALIGNMENT: {
+        auto* a = static_cast<cssAlignmentAction*>(made);
+        a->Player = player, a->iAlignment = 2;
+        break;
+    }
+    case ACTION_SET_MOOD: {
+        auto* a = static_cast<cssSetMoodAction*>(made);
+        a->iRace = 0, a->iMood = 0;
+        break;
+    }
+    case ACTION_SET_RESOURCES: {
+        auto* a = static_cast<cssSetResourcesAction*>(made);
+        a->Player = player, a->Function = 0, a->Amount = 1000;
+        break;
+    }
+    case ACTION_SET_SUPPORT_UNITS: {
+        auto* a = static_cast<cssSetSupportUnitsAction*>(made);
+        a->iPlayer = player, a->iSU = 10;
+        break;
+    }
+    case ACTION_TECHNOLOGY: {
+        auto* a = static_cast<cssTechnologyAction*>(made);
+        a->iPlayer = player, a->iSize = 3, a->iType = 3;
+        break;
+    }
+    case ACTION_SET_RESEARCH: {
+        auto* a = static_cast<cssSetResearchAction*>(made);
+        a->iPlayer = player, a->iOnOff = 0, a->iResearchId = 1;
+        break;
+    }
+    default: {
+        auto* a = static_cast<cssSetResearchabilityAction*>(made);
+        a->iPlayer = player, a->iOnOff = 1, a->iResearchId = 1;
+        break;
+    }
+    }
+    return made;
+}
+
+// One world tick of 300 kept triggers with the system triggers: the first
+// half test two of these conditions each (every kind, the counts among
+// them), the second half run one of these actions each after ALWAYS (every
+// class in turn). A carrier of player 0 holds a docked ship of player 1,
+// the "Host" and the "Guest"; player 0's team detects the guest.
+void BM_TriggerTick300AllClasses(benchmark::State& state) {
+    SteadyPlayersWorld steady(8, 250);
+    BenchRunnerServices services;
+    qel::Installed<RunnerServices>::Scope scope{&services};
+    const int keptFastDocking = g_Simulation.bFastDocking;
+    g_Simulation.bFastDocking = 1;
+    vFreeAllTriggers();
+    Scripting_vBeginWorld();
+    cssBodyModel zoneModel;
+    zoneModel.name = "field";
+    zoneModel.fRadius = 1.0f;
+    auto* zone = new cssZone(&zoneModel, nullptr, 600.0f, D3DVECTOR(500, 1600, 200), &ZoneList);
+    zone->vSetName("Field");
+    cssBodyTransform* host = nullptr;
+    cssBodyTransform* guest = nullptr;
+    for (cssBodyTransform* b : steady.ships) {
+        if (b->iOwner == 0) host = b;
+        if (b->iOwner == 1) guest = b;
+    }
+    vBenchText(host->acName, "Host");
+    vBenchText(guest->acName, "Guest");
+    static_cast<cssBody*>(guest)->pDockedIn = static_cast<cssBody*>(host);
+    guest->iFogowar |= 3u << (2 * aprPlayers[0]->iTeamId);
+    for (int t = 0; t < kScriptTimers; ++t) {
+        lTimer[t] = 1 << 30;
+        flag_start_timer[t] = 1;
+    }
+    const int triggers = qelbench::sized(300, 2 * kAllActionKinds);
+    for (int k = 0; k < triggers; ++k) {
+        const int player = k % 8;
+        if (k < triggers / 2) {
+            pAddTrigger(player,
+                        {pAllClassesCondition(k % kAllConditionKinds, player, k),
+                         pAllClassesCondition((k / kAllConditionKinds + k + 1) % kAllConditionKinds, player, k + 1)},
+                        {new cssPreserveAction});
+        } else {
+            pAddTrigger(player, {new cssAlwaysCondition},
+                        {pAllClassesAction(kAllActionTypes[(k - triggers / 2) % kAllActionKinds], player),
+                         new cssPreserveAction});
+        }
+    }
+    vCreateSystemTriggers();
+    vResetNotBuiltNotes();
+    int kept = 0;
+    for (auto _ : state) {
+        if (iRunTriggers(TriggerList) == 0 && bRunnerSystemTriggersDue()) iRunTriggers(SystemTriggerList);
+    }
+    for (cssNode* node = TriggerList; node; node = node->pNext) ++kept;
+    if (kept != triggers) state.SkipWithError("a kept trigger went");
+    if (iNotBuiltNotes() != 0) state.SkipWithError("a class said it is not built");
+    state.counters["triggers"] = kept;
+    state.counters["bodies"] = static_cast<double>(steady.ships.size());
+    static_cast<cssBody*>(guest)->pDockedIn = nullptr;
+    g_Simulation.bFastDocking = keptFastDocking;
+    vFreeAllTriggers();
+    Scripting_vEndWorld();
+}
+BENCHMARK(BM_TriggerTick300AllClasses)->Unit(benchmark::kMicrosecond);
+
 // The trigger block of 1,250 triggers of 2 conditions and 2 actions each
 // (5,000 objects), saved in the text or compact form; one iteration reads it.
 std::string sBenchBlock(bool compact, int& objects) {
