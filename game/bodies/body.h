@@ -75,6 +75,10 @@ public:
     int32_t iPersistantDebris = 0;
     uint32_t dwBodyFlags = 0;
     int32_t iMovieFlag = 0;
+    // The activity value: a movie script that plays sets it aside and to 0
+    // for the units it does not own, and puts it back when it stops. Not
+    // saved with the body (no save is made while a script plays).
+    int32_t iActivity = 1;
     int32_t iStaggerPhase = 0;
     // The player who had the body before its capture (-1 none): the one
     // whose research the body teaches when its new owner dismantles or

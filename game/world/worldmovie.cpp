@@ -242,6 +242,33 @@ void WorldMovieWorld::vResetForScripting(bool recording) {
     iPeakProximities = 0;
 }
 
+void WorldMovieWorld::vFreezeUntracked(bool freeze) {
+    // What a freeze set aside goes back first (a second freeze would
+    // otherwise set aside the zeros of the first).
+    for (auto& [held, activity] : m_Frozen)
+        if (cssBodyTransform* b = held.pGet(); b && !b->bDestroyed) b->iActivity = activity;
+    m_Frozen.clear();
+    if (!freeze) return;
+    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+    for (cssBodyTransform* b : all) {
+        if (!b || b->bDestroyed || b->iMovieFlag) continue;
+        switch (b->iTransformType) {
+        case TRANSFORMTYPE_SPACEPORT:
+        case TRANSFORMTYPE_SATELLITE:
+        case TRANSFORMTYPE_SHIP:
+        case TRANSFORMTYPE_MISSILE: break;
+        default: continue;
+        }
+        // The shipyards go on building; a body without a unit type is frozen.
+        const int type = b->pUnitType && b->pUnitType->pFrame ? b->pUnitType->pFrame->iSpecType : -1;
+        if (type == SHIPYARD || type == SHIPYARD2 || type == SHIPYARD3) continue;
+        m_Frozen.emplace_back();
+        m_Frozen.back().first.vSet(b);
+        m_Frozen.back().second = b->iActivity;
+        b->iActivity = 0;
+    }
+}
+
 void WorldMovieWorld::vWorldUpdate() { ::vWorldUpdate(1); }
 
 WorldMovieWorld& World_rMovieWorld() {

@@ -2,14 +2,16 @@
 // (its bodies with their records, references, dynamic stats, missions and
 // formation members, and every player's record) written and read through
 // the saved world's body records, the reset of the world around a script
-// and one update tick. The bodies a script does not own are not frozen yet:
-// the body core keeps no activity value to set aside.
+// and one update tick; while a script plays, the units it does not own are
+// frozen (their activity values set aside and set to 0).
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
+#include "game/bodies/body.h"
 #include "game/bodies/bodymodel.h"
 #include "game/scripting/moviescript.h"
 
@@ -20,6 +22,7 @@ public:
     bool bCaptureEnvironment(cssStream& block, const std::vector<cssBodyTransform*>& tracked, bool fresh) override;
     bool bRestoreEnvironment(cssStream& block) override;
     void vResetForScripting(bool recording) override;
+    void vFreezeUntracked(bool freeze) override;
     void vWorldUpdate() override;
 
     // Forgets the models and unit types a restore finds bodies' heads by (a
@@ -34,6 +37,8 @@ private:
     std::vector<const cssBodyModel*> Models() const;
     std::deque<cssBodyModel> m_Models;
     std::vector<cssUnitType*> m_UnitTypes;
+    // The frozen units and the activity values they had, to put back.
+    std::vector<std::pair<cssHandle<cssBodyTransform>, int32_t>> m_Frozen;
 };
 
 // The one the program installs (World_vInstallMovieWorld); tests install

@@ -199,6 +199,40 @@ TEST_F(MovieWorldFixture, AFormationComesBackWithItsMembers) {
     script.vClear();
 }
 
+TEST_F(MovieWorldFixture, PlaybackFreezesTheUnitsTheScriptDoesNotOwnAndStopPutsThemBack) {
+    cssShip* own = world.pAddShip(&model, &fighter.type, 0, D3DVECTOR(10, 0, 0), D3DVECTOR(10, 0, 1));
+    world.vTick();
+    cssMovieScript script;
+    script.vStartRecording();
+    char dir[] = "/tmp/qelmoviefreezeXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/take.mvs";
+    ASSERT_TRUE(script.bSaveFile(file.c_str()));
+    script.vClear();
+    // Made after the recording: no part of the script's world. The
+    // shipyard goes on; the other unit holds an activity of its own.
+    TestUnitType yard{SHIP_CAPITAL, SHIPYARD2, 400.0f, 4.0f, 3.0f, 1.0f, 20.0f};
+    cssShip* other = world.pAddShip(&model, &fighter.type, 1, D3DVECTOR(0, 0, 90), D3DVECTOR(0, 0, 91));
+    cssShip* shipyard = world.pAddShip(&model, &yard.type, 1, D3DVECTOR(0, 0, -90), D3DVECTOR(0, 0, -91));
+    other->iActivity = 5;
+    cssMovieScript player;
+    g_Settings.Bodies.flag_script_v1 = 1;
+    ASSERT_TRUE(player.bLoadFile(file.c_str()));
+    player.iPlay();
+    EXPECT_EQ(other->iActivity, 0);
+    EXPECT_EQ(shipyard->iActivity, 1);
+    const std::vector<cssShip*> scripted = ScriptShips();
+    ASSERT_EQ(scripted.size(), 1u);
+    EXPECT_EQ(scripted[0]->iActivity, 1);
+    player.vStop();
+    EXPECT_EQ(other->iActivity, 5);
+    EXPECT_EQ(shipyard->iActivity, 1);
+    (void)own;
+    std::remove(file.c_str());
+    ::rmdir(dir);
+    world.vClear();
+}
+
 TEST(WorldMovieInstall, TheProgramInstallsTheWorldsMovieAnswers) {
     qel::Installed<MovieWorld>::Scope scope{nullptr};
     World_vInstallServices();
