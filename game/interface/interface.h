@@ -78,6 +78,15 @@ public:
     uint32_t m_uBlinkTick = 0;
     int m_iBlinkDirection = 1;
     CUIChatLine m_ChatLine;
+    // The movie script's resets of the world around a script (stand-in until
+    // the player camera and the selection are built: what was asked is
+    // kept): the camera mode of the last camera reset that set one, how many
+    // camera resets and interface-state clears there were.
+    int m_iScriptCameraMode = 0;
+    int m_iScriptCameraResets = 0;
+    int m_iScriptStateClears = 0;
+    void vResetCamera(int mode);
+    void vClearState();
     // What the sound code hears through: the player camera's view, the full
     // map switch and the selection (none until the selection set exists),
     // refreshed every world frame and installed while the manager lives.

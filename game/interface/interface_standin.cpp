@@ -1,6 +1,6 @@
 // STAND-IN for the parts of the in-game interface not built yet: the player
-// colours, the loading screen, the animated overlay text and the interface
-// textures.
+// colours, the loading screen, the animated overlay text, the interface
+// textures, and the camera reset and state clear a movie script asks for.
 #include "game/interface/interface.h"
 
 #include "game/foundation/qelerror.h"
@@ -29,3 +29,8 @@ bool CUIManager::bSoftPause() const {
     return m_bEscapeMenuOpen || m_bLoadScreenOpen || m_bSettingsOpen || (m_bTutorialMsgOpen && m_bTutorialPause);
 }
 
+void CUIManager::vResetCamera(int mode) {
+    ++m_iScriptCameraResets;
+    if (mode >= 0) m_iScriptCameraMode = mode;
+}
+void CUIManager::vClearState() { ++m_iScriptStateClears; }

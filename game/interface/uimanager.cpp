@@ -16,6 +16,7 @@
 #include "game/interface/uiaction.h"
 #include "game/scene/viewport.h"
 #include "game/scripting/moviecommands.h"
+#include "game/scripting/moviescript.h"
 #include "game/world/world.h"
 #include "game/world/worldcreate.h"
 #include "platform/time/time.h"
@@ -174,6 +175,17 @@ public:
     }
     float fBlinkPhase() override { return g_pUIManager ? g_pUIManager->m_fBlinkPhase : 0.0f; }
 };
+// What the movie script asks of the interface: the camera reset and the
+// interface state cleared, while a manager lives.
+class InterfaceMovieCalls final : public MovieInterface {
+public:
+    void vResetCamera(int mode) override {
+        if (g_pUIManager) g_pUIManager->vResetCamera(mode);
+    }
+    void vClearState() override {
+        if (g_pUIManager) g_pUIManager->vClearState();
+    }
+};
 // What world creation asks of the interface: the loading screen's lines.
 class InterfaceWorldCalls final : public WorldInterfaceCalls {
 public:
@@ -190,4 +202,6 @@ void UI_vInstall() {
     qel::Installed<FontCaret>::install(&hooks);
     qel::Installed<WaypointDisplay>::install(&hooks);
     qel::Installed<MovieCommands>::install(&UI_MovieCommands());
+    static InterfaceMovieCalls movieCalls;
+    qel::Installed<MovieInterface>::install(&movieCalls);
 }

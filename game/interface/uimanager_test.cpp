@@ -2,7 +2,14 @@
 // lives, refreshed every world frame.
 #include "game/interface/interface.h"
 
+#include "game/bodies/navpoint.h"
 #include "game/foundation/installed.h"
+#include "game/scripting/moviecommands.h"
+#include "game/scripting/moviescript.h"
+#include "game/shell/device/fonts.h"
+#include "game/shell/input/di.h"
+#include "game/world/world.h"
+#include "game/world/worldcreate.h"
 #include "game/scene/viewport.h"
 #include "game/shell/audio/sound_world.h"
 
@@ -53,6 +60,37 @@ TEST(InterfaceSoundView, AViewInstalledLaterOutlivesTheManager) {
     }
     EXPECT_EQ(pSoundView(), &other);
     qel::Installed<SoundView>::install(nullptr);
+}
+
+// The movie script's camera resets and state clears reach the manager the
+// program made, and nothing while there is none.
+TEST(InterfaceMovieCalls, TheScriptsResetsReachTheLivingManager) {
+    // What the installer replaces comes back after the test.
+    qel::Installed<WorldInterfaceCalls>::Scope a{nullptr};
+    qel::Installed<WorldFrameHooks>::Scope b{nullptr};
+    qel::Installed<InputFocus>::Scope c{nullptr};
+    qel::Installed<FontCaret>::Scope d{nullptr};
+    qel::Installed<WaypointDisplay>::Scope e{nullptr};
+    qel::Installed<MovieCommands>::Scope f{nullptr};
+    qel::Installed<MovieInterface>::Scope g{nullptr};
+    UI_vInstall();
+    CUIManager* const kept = g_pUIManager;
+    g_pUIManager = nullptr;
+    Movie_Interface().vResetCamera(kMovieResetCameraMode);
+    Movie_Interface().vClearState();
+    {
+        CUIManager ui;
+        g_pUIManager = &ui;
+        ui.m_iScriptCameraMode = 1;
+        Movie_Interface().vResetCamera(kMovieResetCameraMode);
+        Movie_Interface().vClearState();
+        Movie_Interface().vResetCamera(-1);
+        EXPECT_EQ(ui.m_iScriptCameraMode, kMovieResetCameraMode);
+        EXPECT_EQ(ui.m_iScriptCameraResets, 2);
+        EXPECT_EQ(ui.m_iScriptStateClears, 1);
+        g_pUIManager = nullptr;
+    }
+    g_pUIManager = kept;
 }
 
 }  // namespace

@@ -389,11 +389,13 @@ void vFreeTriggerList(cssNode*& list) {
 }  // namespace
 
 void cssMovieScript::vResetWorld() {
+    Movie_Interface().vResetCamera(kMovieResetCameraMode);
     if (iState == kMovieScriptRecording) {
         vFreeTriggerList(TriggerList);
         vFreeTriggerList(ScriptTriggerList);
     }
     Movie_World().vResetForScripting(iState == kMovieScriptRecording);
+    Movie_Interface().vClearState();
 }
 
 void cssMovieScript::vCaptureEnvironment(bool fresh) {
@@ -428,6 +430,8 @@ bool cssMovieScript::bRestoreEnvironment() {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "The movie script's world could not be restored: %s",
                        block.pcFailure());
     block.vFree();
+    // The camera looks at the world as it now stands.
+    Movie_Interface().vResetCamera(-1);
     // A script recorded with the random stream's state plays on that state;
     // one without it plays on the stream as it stands.
     int32_t state = 0;

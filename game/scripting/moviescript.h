@@ -68,6 +68,21 @@ public:
 };
 inline MovieWorld& Movie_World() { return qel::Installed<MovieWorld>::get(); }
 
+// What the movie script asks of the interface around the world it resets:
+// the player camera reset and put in a camera mode (a negative mode keeps
+// the camera's own), and the interface state cleared (what the interface
+// keeps of the bodies that leave). The interface installs its answers; with
+// nothing installed both do nothing.
+class MovieInterface {
+public:
+    virtual ~MovieInterface() = default;
+    virtual void vResetCamera(int mode) {}
+    virtual void vClearState() {}
+};
+inline MovieInterface& Movie_Interface() { return qel::Installed<MovieInterface>::get(); }
+// The camera mode the reset of the world for scripting puts the camera in.
+inline constexpr int kMovieResetCameraMode = 4;
+
 // A script file taken apart (or to be put together).
 struct stcMovieFile {
     std::string sEnvironment;       // the environment block's text

@@ -211,6 +211,28 @@ TEST_F(MovieScriptTest, PlaybackRunsUnderTheScriptsSettingsAndGivesThePlayersBac
     EXPECT_EQ(g_Settings.Bodies.fDestroyerAproachFactor, 3.0f);
 }
 
+// Every reset of the world around a script resets the camera into mode 4
+// and clears the interface state; a restored world gets the camera reset
+// again in its own mode.
+TEST_F(MovieScriptTest, ResetsAndRestoresResetTheCameraAndClearTheInterface) {
+    struct Trace : MovieInterface {
+        std::vector<std::string> calls;
+        void vResetCamera(int mode) override { calls.push_back("camera " + std::to_string(mode)); }
+        void vClearState() override { calls.push_back("clear"); }
+    } trace;
+    qel::Installed<MovieInterface>::Scope scope{&trace};
+    cssMovieScript s;
+    s.vStartRecording();
+    Record(s, Fade(1), 30);
+    EXPECT_TRUE(trace.calls.empty());
+    s.iPlay();
+    const std::vector<std::string> played = {"camera 4", "clear", "camera -1"};
+    EXPECT_EQ(trace.calls, played);
+    trace.calls.clear();
+    s.vStop();
+    EXPECT_EQ(trace.calls, (std::vector<std::string>{"camera 4", "clear"}));
+}
+
 TEST_F(MovieScriptTest, TheRandomStateItemPutsTheStreamBackOnPlay) {
     vSetRandomSeed(12345);
     cssMovieScript s;
