@@ -422,7 +422,9 @@ void cssMovieScript::vCaptureEnvironment(bool fresh) {
 
 bool cssMovieScript::bRestoreEnvironment() {
     vResetWorld();
-    if (!m_bHasEnvironment) return true;
+    // A script without an environment block (a file of commands only, such
+    // as a title card) plays on the world as it stands.
+    if (!m_bHasEnvironment || m_sEnvironment.empty()) return true;
     cssStream block;
     block.bOpenBuffer(STREAM_LOAD, m_sEnvironment.data(), m_sEnvironment.size(), " \t\r\n");
     const bool ok = Movie_World().bRestoreEnvironment(block);
@@ -440,6 +442,9 @@ bool cssMovieScript::bRestoreEnvironment() {
 }
 
 void cssMovieScript::vSetCounters() const {
+    // The stored counters belong to the bodies of an environment block: a
+    // script without one leaves the world's counters alone.
+    if (m_sEnvironment.empty()) return;
     iLastAIIdentity = aiStoredCounters[0];
     cssBodyTransform::iBodyTransformIdCounter = aiStoredCounters[1];
     cssBody::iBodyIdCounter = aiStoredCounters[2];

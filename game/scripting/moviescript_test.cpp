@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/body.h"
 #include "game/foundation/bytebuffer.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
 #include "game/interface/uiaction.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/scripting/moviecommands.h"
 #include "game/scripting/moviescript.h"
 #include "game/shell/config/settings.h"
@@ -373,6 +375,34 @@ void vMakeScript(cssMovieScript& s) {
     s.iCurrentFrame = 30;
     s.iAddCommand(*m);
     delete m;
+}
+
+// A file of commands only (its environment block empty) plays them on the
+// world as it stands: nothing is restored and the world's id counters are
+// not set back to the file's.
+TEST_F(MovieScriptTest, AFileWithoutAnEnvironmentPlaysOnTheWorldAsItStands) {
+    stcMovieFile file;
+    file.aiCounters[0] = 1, file.aiCounters[1] = 2, file.aiCounters[2] = 3;
+    file.commands = {Fade(5, true)};
+    file.commands[0]->iFrame = 0;
+    const std::string path = Path("title.evt");
+    Spit(path, sBuildMovieFile(file));
+    const int32_t keptIdentity = iLastAIIdentity, keptTransform = cssBodyTransform::iBodyTransformIdCounter,
+                  keptBody = cssBody::iBodyIdCounter;
+    iLastAIIdentity = 700, cssBodyTransform::iBodyTransformIdCounter = 800, cssBody::iBodyIdCounter = 900;
+    g_Settings.Bodies.flag_script_v1 = 1;
+    cssMovieScript s;
+    ASSERT_TRUE(s.bLoadFile(path.c_str()));
+    s.iPlay();
+    EXPECT_EQ(world.iRestores, 0);
+    EXPECT_EQ(iLastAIIdentity, 700);
+    EXPECT_EQ(cssBodyTransform::iBodyTransformIdCounter, 800);
+    EXPECT_EQ(cssBody::iBodyIdCounter, 900);
+    s.iStep();
+    EXPECT_EQ(g_UIActionTrace.iFades, 1);
+    s.vStop();
+    iLastAIIdentity = keptIdentity, cssBodyTransform::iBodyTransformIdCounter = keptTransform,
+    cssBody::iBodyIdCounter = keptBody;
 }
 
 TEST_F(MovieScriptTest, ASavedScriptReadsBackWholeWithTheSettingOnOrOff) {

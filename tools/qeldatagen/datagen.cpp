@@ -6,6 +6,7 @@
 #include "tools/qeldatagen/gen_effects.h"
 #include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_carriers.h"
+#include "tools/qeldatagen/gen_events.h"
 #include "tools/qeldatagen/gen_missions.h"
 #include "tools/qeldatagen/gen_models.h"
 #include "tools/qeldatagen/gen_personalities.h"
@@ -109,6 +110,7 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
         return false;
     }
     if (!GenMissionScripts(ctx.dataRoot, error)) return false;
+    if (!GenEventScripts(ctx.dataRoot, error)) return false;
     if (!GenPersonalities(ctx.dataRoot)) return (error = "cannot write the computer players' personalities", false);
     std::vector<std::string> personalityProblems;
     if (!bCheckPersonalities(ctx.dataRoot, personalityProblems, stdout)) {

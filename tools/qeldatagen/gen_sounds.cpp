@@ -15,18 +15,18 @@
 
 namespace {
 
-constexpr int kRate = 22050;
-constexpr double kPi = 3.14159265358979323846;
+constexpr int kSoundRate = 22050;
+constexpr double kSoundPi = 3.14159265358979323846;
 
 // A sine sweep from f0 to f1 with short fades.
 std::vector<int16_t> sweep(float f0, float f1, float seconds, float amplitude) {
-    const int n = static_cast<int>(kRate * seconds);
-    const int fade = kRate / 200;
+    const int n = static_cast<int>(kSoundRate * seconds);
+    const int fade = kSoundRate / 200;
     std::vector<int16_t> out(static_cast<size_t>(n));
     double phase = 0.0;
     for (int i = 0; i < n; ++i) {
         double t = static_cast<double>(i) / n;
-        phase += 2.0 * kPi * (f0 + (f1 - f0) * t) / kRate;
+        phase += 2.0 * kSoundPi * (f0 + (f1 - f0) * t) / kSoundRate;
         double env = 1.0;
         if (i < fade) env = static_cast<double>(i) / fade;
         if (n - 1 - i < fade) env = static_cast<double>(n - 1 - i) / fade;
@@ -38,11 +38,11 @@ std::vector<int16_t> sweep(float f0, float f1, float seconds, float amplitude) {
 // A seamless one-second engine loop: whole cycles of a low fundamental and
 // two harmonics.
 std::vector<int16_t> humLoop(int fundamental) {
-    std::vector<int16_t> out(kRate);
-    for (int i = 0; i < kRate; ++i) {
-        double t = static_cast<double>(i) / kRate;
-        double v = 0.6 * std::sin(2.0 * kPi * fundamental * t) + 0.25 * std::sin(2.0 * kPi * 2 * fundamental * t) +
-                   0.1 * std::sin(2.0 * kPi * 3 * fundamental * t);
+    std::vector<int16_t> out(kSoundRate);
+    for (int i = 0; i < kSoundRate; ++i) {
+        double t = static_cast<double>(i) / kSoundRate;
+        double v = 0.6 * std::sin(2.0 * kSoundPi * fundamental * t) + 0.25 * std::sin(2.0 * kSoundPi * 2 * fundamental * t) +
+                   0.1 * std::sin(2.0 * kSoundPi * 3 * fundamental * t);
         out[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(v * 0.5 * 32767.0));
     }
     return out;
@@ -50,12 +50,12 @@ std::vector<int16_t> humLoop(int fundamental) {
 
 // Radio chatter: noise bursts gated like syllables over a carrier.
 std::vector<int16_t> chatter(uint32_t seed) {
-    std::vector<int16_t> noise = qel::audio::makeNoiseBurst(kRate, 0.8f, 0.4f, seed);
+    std::vector<int16_t> noise = qel::audio::makeNoiseBurst(kSoundRate, 0.8f, 0.4f, seed);
     std::vector<int16_t> out(noise.size());
     for (size_t i = 0; i < out.size(); ++i) {
-        double t = static_cast<double>(i) / kRate;
-        double gate = std::sin(2.0 * kPi * 6.0 * t) > 0.0 ? 1.0 : 0.2;
-        double carrier = 0.15 * std::sin(2.0 * kPi * 1200.0 * t);
+        double t = static_cast<double>(i) / kSoundRate;
+        double gate = std::sin(2.0 * kSoundPi * 6.0 * t) > 0.0 ? 1.0 : 0.2;
+        double carrier = 0.15 * std::sin(2.0 * kSoundPi * 1200.0 * t);
         double v = noise[i] / 32767.0 * gate + carrier * gate;
         out[i] = static_cast<int16_t>(std::lround(std::max(-1.0, std::min(1.0, v)) * 32767.0));
     }
@@ -63,7 +63,7 @@ std::vector<int16_t> chatter(uint32_t seed) {
 }
 
 bool writeSamples(const std::string& folder, const char* name, const std::vector<int16_t>& samples) {
-    return qel::audio::writeWave(qel::fs::join(folder, name), qel::audio::pcmFormat(1, kRate, 16), samples.data(),
+    return qel::audio::writeWave(qel::fs::join(folder, name), qel::audio::pcmFormat(1, kSoundRate, 16), samples.data(),
                                  samples.size() * sizeof(int16_t));
 }
 
@@ -101,7 +101,7 @@ bool GenSounds(const std::string& dataRoot) {
         else if (i < 4)
             s = sweep(200.0f, 90.0f, 0.6f, 0.5f);
         else if (i < 7)
-            s = qel::audio::makeNoiseBurst(kRate, 0.6f + 0.2f * static_cast<float>(i - 4), 0.8f, 1000u + i);
+            s = qel::audio::makeNoiseBurst(kSoundRate, 0.6f + 0.2f * static_cast<float>(i - 4), 0.8f, 1000u + i);
         else
             s = sweep(300.0f, 900.0f, 0.3f, 0.4f);
         ok = ok && writeSamples(folder, effects[i], s);
