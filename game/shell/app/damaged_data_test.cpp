@@ -60,6 +60,8 @@ const std::map<std::string, std::string>& notReadAtStart() {
         {"qeldata/scenarios/relay.txt", "read when the scenario loads"},
         {"qeldata/scenarios/side.trg", "read when the scenario loads"},
         {"qeldata/scenarios/side.txt", "read when the scenario loads"},
+        // Event scripts: read when a trigger's PLAY EVENT plays one.
+        {"qeldata/scenarios/event_script/title.evt", "read when an event plays"},
     };
     return files;
 }
