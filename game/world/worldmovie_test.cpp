@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/behaviour/escortcommands.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/ship.h"
 #include "game/foundation/qelstream.h"
@@ -230,6 +231,57 @@ TEST_F(MovieWorldFixture, PlaybackFreezesTheUnitsTheScriptDoesNotOwnAndStopPutsT
     (void)own;
     std::remove(file.c_str());
     ::rmdir(dir);
+    world.vClear();
+}
+
+// The escorts' and the tug's commands hold their formations by reference: a
+// rewound script's escorts and tug point at the escort and towing
+// formations made again, members of which they are, not at the ones that left.
+TEST_F(MovieWorldFixture, EscortAndTowingFormationLinksPointAtTheFormationsMadeAgain) {
+    vCreateFormationDefinitions();
+    TestUnitType freighter{SHIP_MINING, CARGO1, 300.0f, 1.0f, 3.0f, 1.5f, 30.0f};
+    TestUnitType tug{SHIP_MINING, TUG_SHIP, 150.0f, 1.0f, 4.0f, 2.0f, 20.0f};
+    TestUnitType platform{STRUCTURE, GUN_PLATFORM, 300.0f, 1.0f, 4.0f, 2.0f, 40.0f};
+    cssShip* cargo = world.pAddShip(&model, &freighter.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* escort = world.pAddShip(&model, &fighter.type, 0, D3DVECTOR(60, 0, -40), D3DVECTOR(0, 0, 0));
+    cssShip* gun = world.pAddShip(&model, &platform.type, 0, D3DVECTOR(-60, 0, 60), D3DVECTOR(-60, 0, 70));
+    cssShip* tugShip = world.pAddShip(&model, &tug.type, 0, D3DVECTOR(-70, 0, 50), D3DVECTOR(-60, 0, 60));
+    escort->prGiveMission(MISSION_ESCORT, cargo, cargo, {}, 1, 1);
+    tugShip->prGiveMission(MISSION_TOW, gun, gun, cssTargetArg::Int(1), 1, 1);
+    for (int i = 0; i < 8; ++i) world.vTick();
+    const auto links = [](const cssBodyTransform* b, int command) -> cssFormation* {
+        const cssCommand* c = b ? b->prFindCommand(command) : nullptr;
+        if (const auto* e = dynamic_cast<const cssCommandEscort*>(c)) return e->pGetFormation();
+        if (const auto* t = dynamic_cast<const cssCommandTow*>(c)) return t->pGetFormation();
+        return nullptr;
+    };
+    cssFormation* escortForm = links(escort, COMMAND_ESCORT);
+    cssFormation* towForm = links(tugShip, COMMAND_TOW);
+    ASSERT_NE(escortForm, nullptr);
+    ASSERT_NE(towForm, nullptr);
+    const int32_t escortId = escort->iBodyTransformId, tugId = tugShip->iBodyTransformId;
+    cssMovieScript script;
+    script.vStartRecording();
+    for (int i = 0; i < 3; ++i) world.vTick();
+    script.vRewind();
+    // The script's bodies made again, found by their (negated) ids.
+    cssBodyTransform* escortAgain = nullptr;
+    cssBodyTransform* tugAgain = nullptr;
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
+        if (b->bDestroyed || !b->iMovieFlag) continue;
+        if (b->iBodyTransformId == -escortId) escortAgain = b;
+        if (b->iBodyTransformId == -tugId) tugAgain = b;
+    }
+    ASSERT_NE(escortAgain, nullptr);
+    ASSERT_NE(tugAgain, nullptr);
+    for (auto [body, command] : {std::pair{escortAgain, COMMAND_ESCORT}, std::pair{tugAgain, COMMAND_TOW}}) {
+        cssFormation* f = links(body, command);
+        ASSERT_NE(f, nullptr) << command;
+        EXPECT_FALSE(f->bDestroyed) << command;
+        EXPECT_TRUE(f->iMovieFlag) << command;
+        EXPECT_GE(f->iGetMemberIndex(body), 0) << command;
+    }
+    script.vStop();
     world.vClear();
 }
 
