@@ -442,19 +442,38 @@ const int kAllActionTypes[] = {
     ACTION_SET_RESEARCHABILITY};
 constexpr int kAllActionKinds = static_cast<int>(sizeof kAllActionTypes / sizeof kAllActionTypes[0]);
 
+// The shapes most of these classes share: a unit specifier with the
+// player under `Player` or `iPlayer`, and a state.
+template <class T>
+T* pUnitOf(cssTriggerAction* made, const char* unit, int player) {
+    auto* a = static_cast<T*>(made);
+    BENCH_UNIT(a, Unit, unit);
+    if constexpr (requires { a->Player; })
+        a->Player = player;
+    else
+        a->iPlayer = player;
+    return a;
+}
+template <class T>
+void vUnitState(cssTriggerAction* made, int player, int state) {
+    pUnitOf<T>(made, "all", player)->State = state;
+}
+// Create, build and send actions name a type by "race - type".
+template <class T>
+T* pTypeNamed(cssTriggerAction* made) {
+    auto* a = static_cast<T*>(made);
+    vBenchText(a->Unit, "Nobody - NOSUCH");
+    return a;
+}
+
 cssTriggerAction* pAllClassesAction(int type, int player) {
     cssTriggerAction* made = pNewAction(type);
     switch (type) {
-    case ACTION_CREATE_UNIT: {
-        auto* a = static_cast<cssCreateUnitAction*>(made);
-        vBenchText(a->Unit, "Nobody - NOSUCH");
-        a->Player = player, a->iNumber = 1;
-        break;
-    }
-    case ACTION_CREATE_UNIT_EX: {
-        auto* a = static_cast<cssCreateUnitActionEx*>(made);
-        vBenchText(a->Unit, "Nobody - NOSUCH");
-        a->Player = player, a->iNumber = 1;
+    case ACTION_CREATE_UNIT: pTypeNamed<cssCreateUnitAction>(made)->Player = player; break;
+    case ACTION_CREATE_UNIT_EX: pTypeNamed<cssCreateUnitActionEx>(made)->Player = player; break;
+    case ACTION_BUILD_UNIT: {
+        auto* a = pTypeNamed<cssBuildUnitAction>(made);
+        a->Player = player, a->iAmount = 1;
         break;
     }
     case ACTION_REMOVE_UNIT: BENCH_UNIT(static_cast<cssRemoveUnitAction*>(made), Units, "Nobody"); break;
@@ -464,62 +483,25 @@ cssTriggerAction* pAllClassesAction(int type, int player) {
         vBenchText(a->Zone, "Field");
         break;
     }
-    case ACTION_KILL_UNIT: {
-        auto* a = static_cast<cssKillUnitAction*>(made);
-        BENCH_UNIT(a, Unit, "Nobody");
-        a->Player = player;
-        break;
-    }
-    case ACTION_KILL_UNIT_AT: {
-        auto* a = static_cast<cssKillUnitAtAction*>(made);
-        BENCH_UNIT(a, Unit, "Nobody");
-        a->Player = player;
-        vBenchText(a->Zone, "Field");
-        break;
-    }
+    case ACTION_KILL_UNIT: pUnitOf<cssKillUnitAction>(made, "Nobody", player); break;
+    case ACTION_KILL_UNIT_AT: vBenchText(pUnitOf<cssKillUnitAtAction>(made, "Nobody", player)->Zone, "Field"); break;
     case ACTION_EXPLODE_BODY: BENCH_UNIT(static_cast<cssExplodeBodyAction*>(made), acUnit, "Nobody"); break;
-    case ACTION_STEAL: {
-        auto* a = static_cast<cssStealUnitAction*>(made);
-        BENCH_UNIT(a, Unit, "Nobody");
-        a->iPlayer = player;
-        break;
-    }
-    case ACTION_CLOAK: {
-        auto* a = static_cast<cssCloakAction*>(made);
-        BENCH_UNIT(a, Unit, "all");
-        a->Player = player, a->State = 0;
-        break;
-    }
-    case ACTION_DISABLE: {
-        auto* a = static_cast<cssDisableAction*>(made);
-        BENCH_UNIT(a, Unit, "all");
-        a->Player = player, a->State = 0;
-        break;
-    }
-    case ACTION_SET_INVINCIBILITY: {
-        auto* a = static_cast<cssSetInvincibilityAction*>(made);
-        BENCH_UNIT(a, Unit, "all");
-        a->Player = player, a->State = 0;
-        break;
-    }
-    case ACTION_SET_COLLISION: {
-        auto* a = static_cast<cssSetCollisionAction*>(made);
-        BENCH_UNIT(a, Unit, "all");
-        a->Player = player, a->State = 1;
-        break;
-    }
+    case ACTION_STEAL: pUnitOf<cssStealUnitAction>(made, "Nobody", player); break;
+    case ACTION_DOCK_WITH: pUnitOf<cssDockWithAction>(made, "Nobody", player); break;
+    case ACTION_HYPER_SPACE: pUnitOf<cssHyperspaceAction>(made, "Nobody", player); break;
+    case ACTION_STOP_UNIT: pUnitOf<cssStopUnitAction>(made, "all", player); break;
+    case ACTION_MAKEFORMATIONBYNAME: pUnitOf<cssMakeFormationByNameAction>(made, "Nobody", player); break;
+    case ACTION_CLOAK: vUnitState<cssCloakAction>(made, player, 0); break;
+    case ACTION_DISABLE: vUnitState<cssDisableAction>(made, player, 0); break;
+    case ACTION_SET_INVINCIBILITY: vUnitState<cssSetInvincibilityAction>(made, player, 0); break;
+    case ACTION_SET_COLLISION: vUnitState<cssSetCollisionAction>(made, player, 1); break;
+    case ACTION_SET_FOG_OF_WAR: vUnitState<cssSetFOWAction>(made, player, 0); break;
     case ACTION_NOKILL: static_cast<cssNoKillAction*>(made)->iState = 0; break;
-    case ACTION_SET_PERSIST: {
-        auto* a = static_cast<cssSetPersistAction*>(made);
-        BENCH_UNIT(a, Unit, "all");
-        a->Player = player, a->bPersist = 0;
-        break;
-    }
+    case ACTION_SET_PERSIST: pUnitOf<cssSetPersistAction>(made, "all", player)->bPersist = 0; break;
     case ACTION_SET_PERSIST_IN_ZONE: {
-        auto* a = static_cast<cssSetPersistInZoneAction*>(made);
-        BENCH_UNIT(a, Unit, "all");
+        auto* a = pUnitOf<cssSetPersistInZoneAction>(made, "all", player);
         vBenchText(a->Zone, "Field");
-        a->Player = player, a->bPersist = 0;
+        a->bPersist = 0;
         break;
     }
     case ACTION_SET_POWER_UP_IN_ZONE: {
@@ -557,55 +539,23 @@ cssTriggerAction* pAllClassesAction(int type, int player) {
         a->Location = D3DVECTOR(500, 1600, 200);
         break;
     }
-    case ACTION_SET_FOG_OF_WAR: {
-        auto* a = static_cast<cssSetFOWAction*>(made);
-        BENCH_UNIT(a, Unit, "all");
-        a->Player = player, a->State = 0;
-        break;
-    }
     case ACTION_SET_VISIBILITY: {
         auto* a = static_cast<cssSetVisibilityAction*>(made);
         BENCH_UNIT(a, acUnit, "all");
         a->iPlayer = player, a->iVis = 1;
         break;
     }
-    case ACTION_BUILD_UNIT: {
-        auto* a = static_cast<cssBuildUnitAction*>(made);
-        vBenchText(a->Unit, "Nobody - NOSUCH");
-        a->Player = player, a->iAmount = 1;
-        break;
-    }
     case ACTION_MOVE_UNIT: {
-        auto* a = static_cast<cssMoveUnitsAction*>(made);
-        BENCH_UNIT(a, Unit, "Nobody");
-        a->iPlayer = player, a->iPlayer2 = (player + 1) % 8;
+        auto* a = pUnitOf<cssMoveUnitsAction>(made, "Nobody", player);
+        a->iPlayer2 = (player + 1) % 8;
         BENCH_UNIT(a, TargetUnit, "all");
         break;
     }
     case ACTION_MOVE_UNIT_TO_UNIT_IN_ZONE: {
-        auto* a = static_cast<cssMoveUnitsToUnitInZoneAction*>(made);
-        BENCH_UNIT(a, Unit, "Nobody");
+        auto* a = pUnitOf<cssMoveUnitsToUnitInZoneAction>(made, "Nobody", player);
         vBenchText(a->acZone, "Field");
-        a->iPlayer = player, a->iPlayer2 = (player + 1) % 8;
+        a->iPlayer2 = (player + 1) % 8;
         BENCH_UNIT(a, TargetUnit, "all");
-        break;
-    }
-    case ACTION_DOCK_WITH: {
-        auto* a = static_cast<cssDockWithAction*>(made);
-        BENCH_UNIT(a, Unit, "Nobody");
-        a->Player = player;
-        break;
-    }
-    case ACTION_HYPER_SPACE: {
-        auto* a = static_cast<cssHyperspaceAction*>(made);
-        BENCH_UNIT(a, Unit, "Nobody");
-        a->Player = player;
-        break;
-    }
-    case ACTION_STOP_UNIT: {
-        auto* a = static_cast<cssStopUnitAction*>(made);
-        BENCH_UNIT(a, Unit, "all");
-        a->iPlayer = player;
         break;
     }
     case ACTION_SCAN_BODY: {
@@ -621,12 +571,6 @@ cssTriggerAction* pAllClassesAction(int type, int player) {
         break;
     }
     case ACTION_MAKEFORMATION: static_cast<cssMakeFormationAction*>(made)->iPlayer = player; break;
-    case ACTION_MAKEFORMATIONBYNAME: {
-        auto* a = static_cast<cssMakeFormationByNameAction*>(made);
-        BENCH_UNIT(a, Unit, "Nobody");
-        a->iPlayer = player;
-        break;
-    }
     case ACTION_SET_DOCTRINE: {
         auto* a = static_cast<cssSetDoctrineAction*>(made);
         BENCH_UNIT(a, acUnit, "all");

@@ -328,3 +328,20 @@ void Lab_vDigestTriggers(BodyHash& f) {
         }
     }
 }
+
+cssDamageUnitInZoneAction* Lab_pZoneDamage(const char* zone, float damage) {
+    auto* a = Lab_pAction<cssDamageUnitInZoneAction>(ACTION_DAMAGE_UNIT_IN_ZONE);
+    std::snprintf(a->Zone, sizeof a->Zone, "%s", zone);
+    a->Damage = damage;
+    a->Formula = 0;
+    a->bSolarShieldsProtect = 0;
+    return a;
+}
+
+cssRepairUnitInZoneAction* Lab_pZoneRepair(const char* zone, float repair) {
+    auto* a = Lab_pAction<cssRepairUnitInZoneAction>(ACTION_REAPAIR_UNIT_IN_ZONE);
+    std::snprintf(a->Zone, sizeof a->Zone, "%s", zone);
+    a->Repair = repair;
+    a->Formula = 0;
+    return a;
+}

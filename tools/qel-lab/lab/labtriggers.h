@@ -53,3 +53,8 @@ T* Lab_pAction(int type) {
 // the actions in order.
 void Lab_vAddTrigger(const char* label, int owner, cssTriggerCondition* condition,
                      std::initializer_list<cssTriggerAction*> actions);
+
+// A zone that hurts every collidable body in it by `damage` a pass (the plain
+// formula, solar shields no help), and one that mends by `repair` a pass.
+cssDamageUnitInZoneAction* Lab_pZoneDamage(const char* zone, float damage);
+cssRepairUnitInZoneAction* Lab_pZoneRepair(const char* zone, float repair);

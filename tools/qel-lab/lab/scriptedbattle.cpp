@@ -281,17 +281,9 @@ private:
         BATTLE_UNIT(seen, acName, "Red");
         Lab_vAddTrigger("spotted", kLabComputer, seen, {pDoctrine(kLabComputer, 0), pBattleSwitch(SWITCH_SPOTTED)});
         // The front hurts whoever is in it, the dock mends the human's.
-        auto* hazard = Lab_pAction<cssDamageUnitInZoneAction>(ACTION_DAMAGE_UNIT_IN_ZONE);
-        vBattleText(hazard->Zone, "Front");
-        hazard->Damage = kBattleFrontDamage;
-        hazard->Formula = 0;
-        hazard->bSolarShieldsProtect = 0;
-        auto* dock = Lab_pAction<cssRepairUnitInZoneAction>(ACTION_REAPAIR_UNIT_IN_ZONE);
-        vBattleText(dock->Zone, "Dock");
-        dock->Repair = kBattleDockRepair;
-        dock->Formula = 0;
         Lab_vAddTrigger("hazard and dock", kLabHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
-                        {hazard, dock, Lab_pAction<cssPreserveAction>(ACTION_PRESERVE)});
+                        {Lab_pZoneDamage("Front", kBattleFrontDamage), Lab_pZoneRepair("Dock", kBattleDockRepair),
+                         Lab_pAction<cssPreserveAction>(ACTION_PRESERVE)});
         // Two Red fighters in the front: the Bastion is scanned.
         auto* front = Lab_pCondition<cssCommandConditionAt>(CONDITION_COMMAND_AT);
         front->Player = kLabHuman;

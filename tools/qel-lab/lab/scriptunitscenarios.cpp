@@ -267,17 +267,9 @@ private:
         LAB_UNIT(shield, Unit, "Spared");
         shield->Player = kLabHuman;
         shield->State = 1;
-        auto* hazard = Lab_pAction<cssDamageUnitInZoneAction>(ACTION_DAMAGE_UNIT_IN_ZONE);
-        vSetText(hazard->Zone, "Hazard");
-        hazard->Damage = kHazardDamage;
-        hazard->Formula = 0;
-        hazard->bSolarShieldsProtect = 0;
-        auto* dock = Lab_pAction<cssRepairUnitInZoneAction>(ACTION_REAPAIR_UNIT_IN_ZONE);
-        vSetText(dock->Zone, "Dock");
-        dock->Repair = kDockRepair;
-        dock->Formula = 0;
         Lab_vAddTrigger("hazard", kLabHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
-                        {noKills, shield, hazard, dock, pKeep()});
+                        {noKills, shield, Lab_pZoneDamage("Hazard", kHazardDamage), Lab_pZoneRepair("Dock", kDockRepair),
+                         pKeep()});
     }
 
     void vBuildZones() {
