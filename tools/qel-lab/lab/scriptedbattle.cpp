@@ -119,11 +119,11 @@ public:
         vSetUnitTypeList(&tenderNode, 1);
         for (int i = 0; i < kBattleFighters; ++i) {
             const float z = -300.0f + 200.0f * static_cast<float>(i);
-            pShip(i, false, kLabHuman, D3DVECTOR(-kBattleSideX, 0.0f, z), "Red");
-            pShip(kBattleFighters + 1 + i, false, kLabComputer, D3DVECTOR(kBattleSideX, 0.0f, z), "Blue");
+            vAddBattleShip(i, false, kLabHuman, D3DVECTOR(-kBattleSideX, 0.0f, z), "Red");
+            vAddBattleShip(kBattleFighters + 1 + i, false, kLabComputer, D3DVECTOR(kBattleSideX, 0.0f, z), "Blue");
         }
-        pShip(kFlagshipSlot, true, kLabHuman, D3DVECTOR(-kBattleSideX - 400.0f, 0, 0), "Flagship");
-        pShip(kBastionSlot, true, kLabComputer, D3DVECTOR(kBattleSideX + 400.0f, 0, 0), "Bastion");
+        vAddBattleShip(kFlagshipSlot, true, kLabHuman, D3DVECTOR(-kBattleSideX - 400.0f, 0, 0), "Flagship");
+        vAddBattleShip(kBastionSlot, true, kLabComputer, D3DVECTOR(kBattleSideX + 400.0f, 0, 0), "Bastion");
         fFlagshipLowest = ships[kFlagshipSlot].pGet()->fHull();
         for (auto [name, radius, x] : {std::tuple{"Front", 800.0f, 0.0f}, std::tuple{"Dock", 900.0f, -kBattleSideX}}) {
             auto* zone = new cssZone(Zone_pSharedModel(), nullptr, radius, D3DVECTOR(x, 0, 0), &ZoneList);
@@ -225,7 +225,7 @@ public:
     }
 
 private:
-    void pShip(int slot, bool capital, int owner, const D3DVECTOR& at, const char* name) {
+    void vAddBattleShip(int slot, bool capital, int owner, const D3DVECTOR& at, const char* name) {
         const D3DVECTOR ahead = at + D3DVECTOR(owner == kLabHuman ? 1.0f : -1.0f, 0, 0);
         cssShip* s = world.pAddShip(capital ? &types.destroyerModel : &types.fighterModel,
                                     capital ? &types.destroyer.type : &types.fighter.type, owner, at, ahead);
