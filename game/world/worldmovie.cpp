@@ -221,6 +221,13 @@ bool WorldMovieWorld::bRestoreEnvironment(cssStream& s) {
     for (int p = 0; p < players; ++p)
         if (cssPlayer* player = pMoviePlayer(p))
             for (int32_t at : filed[static_cast<size_t>(p)]) player->vAddBodyTransform(bodies[static_cast<size_t>(at)]);
+    // The world matrix is no part of a body's record: each body made again
+    // stands where its record puts it before the world next moves it (a
+    // picture of the rewound world, a pick of a body in it).
+    for (cssBodyTransform* b : bodies) {
+        b->vUpdTranslationMatrix();
+        b->vPrepareWorldMatrix();
+    }
     return true;
 }
 

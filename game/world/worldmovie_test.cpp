@@ -115,6 +115,11 @@ TEST_F(MovieWorldFixture, RecordingCapturesTheWorldAndRewindAndPlayPutItBack) {
 
     script.vRewind();
     vExpectSame(recorded, ScriptShips());
+    // Each body made again stands in its world matrix where it stands.
+    for (const cssShip* s : ScriptShips()) {
+        EXPECT_EQ(s->WorldMatrix._41, s->TranslationVector.x);
+        EXPECT_EQ(s->WorldMatrix._43, s->TranslationVector.z);
+    }
     EXPECT_EQ(aprPlayers[0]->fResources, 500.0f);
     EXPECT_EQ(iGetRandomSeed(), seed);
     // The ship made after recording began is no part of the script's world.
