@@ -348,6 +348,7 @@ public:
         // leaves of the width before it is filed anew.
         dCell = static_cast<double>(largest) * (1.0 + kStray + 1e-3) + 1e-3;
         bGrid = std::isfinite(dCell) && dCell > 0.0;
+        dPerCell = bGrid ? 1.0 / dCell : 0.0;
         vFile();
         vJournalCaughtUp();
     }
@@ -380,7 +381,8 @@ public:
     // order. The entries that can be in reach of a victim in a cell are the
     // ones of the 3x3x3 cells about it and the loose ones: listed in walk
     // order at the first notice from that cell, kept until an entry changes
-    // cell near it.
+    // cell near it. Each list keeps its entries' positions and reaches side
+    // by side, copied again at its first notice after any entry moved.
     template <class Alert>
     void vQuery(const D3DVECTOR& at, Alert&& alert) {
         if (spots.empty()) return;  // no teammate's reach alerts anything
@@ -389,7 +391,17 @@ public:
             vQueryAll(at, alert);
             return;
         }
-        const Near near = rNear(c);
+        Near& near = rNear(c);
+        if (near.uMoves != uMoves) {
+            for (uint32_t i = near.uBegin; i < near.uEnd; ++i) {
+                const Spot& spot = spots[nearEntries[i]];
+                nearX[i] = spot.at.x;
+                nearY[i] = spot.at.y;
+                nearZ[i] = spot.at.z;
+                nearReach2[i] = spot.fReach2;
+            }
+            near.uMoves = uMoves;
+        }
         // The tests first, without a branch, then the alerts in order.
         inReach.resize(near.uEnd - near.uBegin);
         uint32_t n = 0;
@@ -400,32 +412,26 @@ public:
         // entries pass.
         const __m128 ax = _mm_set1_ps(at.x), ay = _mm_set1_ps(at.y), az = _mm_set1_ps(at.z);
         for (; i + 4 <= near.uEnd; i += 4) {
-            const uint32_t e0 = nearEntries[i], e1 = nearEntries[i + 1], e2 = nearEntries[i + 2],
-                           e3 = nearEntries[i + 3];
-            __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(&spots[e0]));
-            __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(&spots[e1]));
-            __m128 z = _mm_loadu_ps(reinterpret_cast<const float*>(&spots[e2]));
-            __m128 reach2 = _mm_loadu_ps(reinterpret_cast<const float*>(&spots[e3]));
-            _MM_TRANSPOSE4_PS(x, y, z, reach2);
-            const __m128 dx = _mm_sub_ps(x, ax), dy = _mm_sub_ps(y, ay), dz = _mm_sub_ps(z, az);
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&nearX[i]), ax);
+            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&nearY[i]), ay);
+            const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&nearZ[i]), az);
             const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-            const uint32_t hit = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(reach2, d2)));
-            inReach[n] = e0;
+            const uint32_t hit = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(&nearReach2[i]), d2)));
+            inReach[n] = i;
             n += hit & 1u;
-            inReach[n] = e1;
+            inReach[n] = i + 1;
             n += (hit >> 1) & 1u;
-            inReach[n] = e2;
+            inReach[n] = i + 2;
             n += (hit >> 2) & 1u;
-            inReach[n] = e3;
+            inReach[n] = i + 3;
             n += (hit >> 3) & 1u;
         }
 #endif
         for (; i < near.uEnd; ++i) {
-            const uint32_t e = nearEntries[i];
-            inReach[n] = e;
-            n += spots[e].fReach2 > fRunnerDistance2(spots[e].at, at) ? 1u : 0u;
+            inReach[n] = i;
+            n += nearReach2[i] > fRunnerDistance2(D3DVECTOR(nearX[i], nearY[i], nearZ[i]), at) ? 1u : 0u;
         }
-        for (uint32_t k = 0; k < n; ++k) alert(bodies[inReach[k]]);
+        for (uint32_t k = 0; k < n; ++k) alert(bodies[nearEntries[inReach[k]]]);
     }
 
     int iTeamId() const { return bBuilt ? iTeam : -1; }
@@ -456,6 +462,7 @@ private:
     // order; bKept false: dropped, listed again at the next ask.
     struct Near {
         uint64_t uKey = kNoKey;
+        uint64_t uMoves = ~0ull;  // the count of moves its copies were taken at
         uint32_t uBegin = 0, uEnd = 0;
         bool bKept = false;
     };
@@ -492,12 +499,15 @@ private:
     static size_t uHome(uint64_t key, size_t size) {
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (size - 1);
     }
-    // The cell of `p` when it and `margin` cells about it lie in the grid's range.
+    // The cell of `p` when it and `margin` cells about it lie in the grid's
+    // range. Scaled by the inverse width, a point near a cell's face may land
+    // in the next cell; it is then a few billionths of a cell outside it, far
+    // less than the hair the width keeps over the reaches.
     bool bCellCoords(const D3DVECTOR& p, int64_t (&c)[3], int margin) const {
         if (!bGrid) return false;
         const double v[3] = {p.x, p.y, p.z};
         for (int a = 0; a < 3; ++a) {
-            const double f = std::floor(v[a] / dCell);
+            const double f = std::floor(v[a] * dPerCell);
             if (!(f - margin >= -kCellLimit && f + margin < kCellLimit)) return false;  // NaN lands here too
             c[a] = static_cast<int64_t>(f);
         }
@@ -604,6 +614,7 @@ private:
     }
     void vMoved(uint32_t e, const D3DVECTOR& at) {
         spots[e].at = at;
+        ++uMoves;
         const uint64_t was = keys[e];
         // The neighbour lists read the position from the entry: one that
         // strays a little out of its cell (and back) stays filed there.
@@ -649,7 +660,7 @@ private:
     // --- Neighbour lists ---
     size_t uNearSlotOf(uint64_t key) const { return uSlotOf(nearSlots, key); }
     // The entries near a victim in cell `c` (see vQuery), listed at the first ask.
-    Near rNear(const int64_t (&c)[3]) {
+    Near& rNear(const int64_t (&c)[3]) {
         const uint64_t key = uKey(c[0], c[1], c[2]);
         size_t at = uNearSlotOf(key);
         if (nearSlots[at].uKey == key && nearSlots[at].bKept) return nearSlots[at];
@@ -670,10 +681,15 @@ private:
         for (size_t w = 0; w < walkBits.size(); ++w)
             for (uint64_t bits = std::exchange(walkBits[w], 0); bits != 0; bits &= bits - 1)
                 nearEntries.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
-        const Near near{key, begin, static_cast<uint32_t>(nearEntries.size()), true};
+        const size_t end = nearEntries.size();
+        nearX.resize(end);
+        nearY.resize(end);
+        nearZ.resize(end);
+        nearReach2.resize(end);
+        const Near near{key, ~0ull, begin, static_cast<uint32_t>(end), true};
         if (nearSlots[at].uKey == key) {
             nearSlots[at] = near;
-            return near;
+            return nearSlots[at];
         }
         if ((nearCount + 1) * 2 > nearSlots.size()) {
             vGrow(nearSlots);
@@ -681,7 +697,7 @@ private:
         }
         ++nearCount;
         nearSlots[at] = near;
-        return near;
+        return nearSlots[at];
     }
     void vForgetNear() {
         nearSlots.assign(64, Near{});
@@ -734,7 +750,7 @@ private:
     float fHelp = 0.0f;
     uint64_t uListStamp = 0, uMotion = 0, uCuts = 0;
     uint32_t uJournalRound = 0, uJournalRead = 0;
-    double dCell = 0.0;
+    double dCell = 0.0, dPerCell = 0.0;
     bool bGrid = false;
     std::vector<Record> records;
     // The entries, in walk order. While uCuts is uHandleCuts every handle
@@ -752,8 +768,12 @@ private:
     std::vector<uint64_t> walkBits;  // all clear between two notices
     std::vector<Near> nearSlots;
     std::vector<uint32_t> nearEntries;
+    // Beside nearEntries: each listed entry's position and reach², as its
+    // list last copied them.
+    std::vector<float> nearX, nearY, nearZ, nearReach2;
+    uint64_t uMoves = 0;  // entries moved since the index was filed
     size_t nearCount = 0;
-    std::vector<uint32_t> inReach;  // a notice's hits, entries
+    std::vector<uint32_t> inReach;  // a notice's hits, places in nearEntries (entries when testing all)
 };
 
 // One index per team met this tick (a handful of teams), and the tick whose
@@ -813,34 +833,47 @@ void Runner_vAlertTeamByWalk(cssBodyTransform* victim) {
     });
 }
 
-void Runner_vAlertTeam(cssBodyTransform* victim) {
-    if (!victim) return;
-    const cssPlayer* owner = pRunnerOwner(victim);
-    if (!owner) return;
+namespace {
+// Alerts the team of `owner` about a victim at `at` (see Runner_vAlertTeam).
+void vRunnerAlertTeamAt(const cssPlayer& owner, const D3DVECTOR& at) {
     RunnerServices& services = Runner_Services();
-    NoticeIndex& index = rRunnerNoticeIndex(*owner);
+    NoticeIndex& index = rRunnerNoticeIndex(owner);
     if (!g_NoticeIndexes.bCheck) {
-        index.vQuery(victim->TranslationVector, [&](cssBodyTransform* body) { services.vSetUnderAttack(body); });
+        index.vQuery(at, [&](cssBodyTransform* body) { services.vSetUnderAttack(body); });
         return;
     }
     std::vector<cssBodyTransform*>& indexed = g_NoticeIndexes.indexed;
     std::vector<cssBodyTransform*>& walked = g_NoticeIndexes.walked;
     indexed.clear();
     walked.clear();
-    index.vQuery(victim->TranslationVector, [&](cssBodyTransform* body) { indexed.push_back(body); });
-    vRunnerWalkTeam(*owner, [&](cssBodyTransform* body, float reach, uint32_t) {
-        if (reach * reach > fRunnerDistance2(body->TranslationVector, victim->TranslationVector)) walked.push_back(body);
+    index.vQuery(at, [&](cssBodyTransform* body) { indexed.push_back(body); });
+    vRunnerWalkTeam(owner, [&](cssBodyTransform* body, float reach, uint32_t) {
+        if (reach * reach > fRunnerDistance2(body->TranslationVector, at)) walked.push_back(body);
     });
     ++g_NoticeIndexes.uChecked;
     if (walked != indexed) ++g_NoticeIndexes.uDiffered;
     for (cssBodyTransform* body : indexed) services.vSetUnderAttack(body);
 }
+}  // namespace
+
+void Runner_vAlertTeam(cssBodyTransform* victim) {
+    if (!victim) return;
+    const cssPlayer* owner = pRunnerOwner(victim);
+    if (!owner) return;
+    const D3DVECTOR at = victim->TranslationVector;
+    vRunnerAlertTeamAt(*owner, at);
+}
 
 void vNotifyUnitAttacked(cssBodyTransform* victim) {
     if (!victim) return;
+    // What the notice reads of the victim, read before anything is called:
+    // a hit body is often cold, and these lie on different cache lines, so
+    // they are fetched together instead of one after another.
+    const D3DVECTOR at = victim->TranslationVector;
+    const cssPlayer* owner = pRunnerOwner(victim);
     cssBodyTransform* formation = victim->pGetParent();
     Runner_Services().vSetUnderAttack(bRunnerBigFormation(formation) ? formation : victim);
-    Runner_vAlertTeam(victim);
+    if (owner) vRunnerAlertTeamAt(*owner, at);
     if (!AttackWatchList) return;
     for (int i = 0; i <= AttackWatchList->iLast; ++i) {
         void* slot = AttackWatchList->ppData[i];
