@@ -327,8 +327,8 @@ void cssPortal::vPass() {
         } else {
             // On through the exit, then into the parking line in front of it:
             // the join waits behind the fly-through instead of replacing it.
-            k->prGiveMission(MISSION_FLYTHROUGH1, other, {}, {}, 1, 1);
-            k->prGiveMission(MISSION_JOINFORMATION, other->parking.get(), {}, {}, 0, 1);
+            k->prGiveMission(MISSION_FLYTHROUGH1, other, other, {}, 1, 1);
+            k->prGiveMission(MISSION_JOINFORMATION, other->parking.get(), other->parking.get(), {}, 0, 1);
         }
     }
     if (ring.state == CUIHighlightRing::kOpen && !entering) ring.vClose();
@@ -552,7 +552,9 @@ void cssPortal::vLoad(cssStream& s) {
     // Any non-zero flag reads as set.
     bDone = bDone != 0 ? 1 : 0;
     bFastShrink = bFastShrink != 0 ? 1 : 0;
-    vSetScaleXYZ(fRealRadius, fRealRadius, fRealRadius);
+    // The scale stays as the body record kept it: an opening or closing
+    // portal is a slit (its height the full radius), and made round here it
+    // would go on differently from the saved game.
     vUpdWorldMatrix();
 }
 
