@@ -231,7 +231,7 @@ void BuildSampleTables(cssGameTables& t) {
                               race ? "elfgt01" : "lfgt01",
                               "Jump Scout Frame",
                               SHIP_FIGHTER,
-                              SAMPLE_LIGHT_FIGHTER,
+                              MEDIUM_FIGHTER,
                               "ENG-S",
                               300.0f,
                               60.0f,
