@@ -169,9 +169,7 @@ public:
     }
     bool bSave(cssStream& s) const override {
         if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        s << " nbBodies: " << static_cast<int32_t>(bodies.size());
-        for (const auto& b : bodies) s << " " << Lab_iBodyIndex(b.get());
-        s << "\n";
+        Lab_vWriteHeldBodies(s, bodies);
         for (int32_t v : Seen()) s << " " << v;
         s << "\n";
         return !s.bWriteFailed();
@@ -180,9 +178,7 @@ public:
         bodies.clear();
         world.vClear();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        std::vector<cssBodyTransform*> list;
-        if (!Lab_bReadBodyList(s, 5, list)) return false;
-        for (cssBodyTransform* b : list) bodies.emplace_back(b);
+        if (!Lab_bReadHeldBodies(s, 5, bodies)) return false;
         for (int32_t* v : SeenFields()) s >> *v;
         if (s.bFailed()) return false;
         Lab_vQueueUnheldDestroyed();
