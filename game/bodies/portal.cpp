@@ -213,9 +213,8 @@ void cssPortal::vOpen() {
 }
 
 void cssPortal::vMakeRoom() {
-    const std::vector<cssPortal*> portals = AllPortals();
     const D3DVECTOR side = rSide();
-    for (cssPortal* p : portals) {
+    for (cssPortal* p : AllPortals()) {
         if (p == this || p->bDestroyed) continue;
         const float reach = p->fGateRadius * p->fGateRadius + fGateRadius * fGateRadius;
         if (reach > SquareMagnitude(p->TranslationVector - TranslationVector))
@@ -227,8 +226,8 @@ void cssPortal::vMakeRoom() {
         if (r2 * r2 + fGateRadius * fGateRadius > SquareMagnitude(s->TranslationVector - TranslationVector))
             vMoveBy(rSide() * (r2 + fGateRadius));
     }
-    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
-    for (cssBodyTransform* b : all) {
+    // Moving this portal destroys nothing: the lists are walked as they stand.
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
         if (b->iTransformType != TRANSFORMTYPE_ASTEROID || b->bDestroyed) continue;
         if (b->iGetAsteroidState() <= kPushingAsteroidClass) continue;
         const float r2 = 2.0f * b->fRadiusMax;
