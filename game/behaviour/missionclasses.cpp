@@ -2,6 +2,7 @@
 // they end, their updates and their saved records.
 #include "game/behaviour/missionclasses.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "game/behaviour/commandrecord.h"
@@ -15,6 +16,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/pathtable.h"
 #include "game/bodies/playersearches.h"
+#include "game/bodies/portal.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
@@ -204,7 +206,18 @@ cssMissionJump::cssMissionJump(int32_t type, const cssTargetArg& t1, const cssTa
 }
 
 cssMissionJump::~cssMissionJump() {
-    // The portal's partner, user counts and open flag come with the portals.
+    // The portal hand-back, however the mission ended: the pair loses this
+    // mission's use, and a portal that never opened counts as open, so that
+    // it closes.
+    auto* portal = dynamic_cast<cssPortal*>(prPortal.get());
+    if (portal) {
+        if (cssPortal* other = portal->pGetOther()) {
+            other->ring.vClose();
+            other->iParRef = std::max(0, other->iParRef - 1);
+        }
+        portal->iParRef = std::max(0, portal->iParRef - 1);
+        if (!portal->bDone) portal->bDone = 1;
+    }
     prPortal.vSet(nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "game/behaviour/escortcommands.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/fastdock.h"
+#include "game/behaviour/portalcommand.h"
 #include "game/behaviour/missionclasses.h"
 #include "game/behaviour/scansearch.h"
 #include "game/behaviour/movecommands.h"
@@ -397,7 +398,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_DISMANTLE: vNew(o, new cssCommandDismantle(COMMAND_DISMANTLE)); break;
         case ORDER_DISMANTLE_RESEARCH: vNew(o, new cssCommandDismantle(COMMAND_DISMANTLE_RESEARCH)); break;
         case ORDER_INCORPORATE: vNew(o, new cssCommandIncorporate(COMMAND_INCORPORATE)); break;
-        case ORDER_JUMP: vNew(o, Pending(COMMAND_OPEN_PORTAL, t1, t2, t3)); break;
+        case ORDER_JUMP: vNew(o, new cssCommandOpenPortal(COMMAND_OPEN_PORTAL, t1)); break;
         case ORDER_SET_POSITION: vNew(o, Pending(COMMAND_SET_POSITION, t3)); break;
         case ORDER_CAMERA_TRACK: vNew(o, Pending(COMMAND_CAMERA_TRACK)); break;
         case ORDER_CAMERA_ORBIT: vNew(o, Pending(COMMAND_CAMERA_ORBIT)); break;

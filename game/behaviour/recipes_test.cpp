@@ -13,6 +13,7 @@
 #include "game/behaviour/follow.h"
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/portalcommand.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/recipes_test_support.h"
 #include "game/behaviour/resourcecommands.h"
@@ -139,7 +140,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 81 ORDER_DISMANTLE */ "cssCommandDismantle COMMAND_DISMANTLE p0 op1",
     /* 82 ORDER_DISMANTLE_RESEARCH */ "cssCommandDismantle COMMAND_DISMANTLE_RESEARCH p0 op1",
     /* 83 ORDER_INCORPORATE */ "cssCommandIncorporate COMMAND_INCORPORATE p0 op1",
-    /* 84 ORDER_JUMP */ "cssCommandOpenPortal COMMAND_OPEN_PORTAL p0 op1 (A,B,-)",
+    /* 84 ORDER_JUMP */ "cssCommandOpenPortal COMMAND_OPEN_PORTAL p0 op1 t=A",
     /* 85 ORDER_SET_POSITION */ "cssCommandSetPosition COMMAND_SET_POSITION p0 op1 (-,-,-)",
     /* 86 ORDER_CAMERA_TRACK */ "cssCommandCameraTrack COMMAND_CAMERA_TRACK p0 op1 (-,-,-)",
     /* 87 ORDER_CAMERA_ORBIT */ "cssCommandCameraOrbit COMMAND_CAMERA_ORBIT p0 op1 (-,-,-)",
@@ -237,6 +238,9 @@ protected:
             cls = "cssCommandDismantle";
         } else if (dynamic_cast<const cssCommandIncorporate*>(&c)) {
             cls = "cssCommandIncorporate";
+        } else if (const auto* jump = dynamic_cast<const cssCommandOpenPortal*>(&c)) {
+            cls = "cssCommandOpenPortal";
+            detail = " t=" + Name(jump->prNav.get());
         } else if (const auto* p = dynamic_cast<const cssCommandPending*>(&c)) {
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +
@@ -461,11 +465,11 @@ TEST_F(Recipes, AcknowledgementsByUnitClass) {
 }
 
 TEST_F(Recipes, PendingCommandsNeverFinishAndRefuseToBeSaved) {
-    S->prGiveMission(MISSION_JUMP, A, B);
-    cssCommand* c = S->prFindCommand(COMMAND_OPEN_PORTAL);
+    S->prGiveMission(MISSION_EXTRACT_ARTIFACT, A, B);
+    cssCommand* c = S->prFindCommand(COMMAND_DEPLOY_COMMANDO);
     ASSERT_NE(c, nullptr);
     for (int t = 0; t < 5; ++t) world.vTick();
-    EXPECT_EQ(S->prFindCommand(COMMAND_OPEN_PORTAL), c);
+    EXPECT_EQ(S->prFindCommand(COMMAND_DEPLOY_COMMANDO), c);
     EXPECT_TRUE(c->bRefersTo(A));
     cssStream s(1024);
     s.bOpen(0, nullptr, STREAM_SEPARATORS);
@@ -473,7 +477,7 @@ TEST_F(Recipes, PendingCommandsNeverFinishAndRefuseToBeSaved) {
     S->vSaveMissions(s);
     EXPECT_TRUE(s.bFailed());
     EXPECT_GT(iBehaviourReportCount(), reports);
-    EXPECT_NE(std::string(pcLastBehaviourReport()).find("cssCommandOpenPortal"), std::string::npos);
+    EXPECT_NE(std::string(pcLastBehaviourReport()).find("cssCommandDeployCommando"), std::string::npos);
 }
 
 }  // namespace

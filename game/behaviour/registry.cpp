@@ -16,6 +16,7 @@
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/missionclasses.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/portalcommand.h"
 #include "game/behaviour/request.h"
 #include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/shadow.h"
@@ -95,6 +96,7 @@ private:
         QEL_COMMANDS(cssCommandDismantle, -1, COMMAND_DISMANTLE, COMMAND_DISMANTLE_RESEARCH);
         QEL_COMMANDS(cssCommandIncorporate, -1, COMMAND_INCORPORATE);
         QEL_COMMANDS(cssCommandFastFollow, POOL_COMMAND_FAST_FOLLOW, COMMAND_FAST_FOLLOW);
+        QEL_COMMANDS(cssCommandOpenPortal, POOL_COMMAND_OPEN_PORTAL, COMMAND_OPEN_PORTAL);
         QEL_COMMANDS(cssCommandFastDock, POOL_COMMAND_FAST_DOCK, COMMAND_FAST_DOCK);
         QEL_COMMANDS(cssCommandFastUndock, POOL_COMMAND_FAST_UNDOCK, COMMAND_FAST_UNDOCK);
         QEL_COMMANDS(cssCommandPickUpResources, POOL_COMMAND_PICKUP_RESOURCES, COMMAND_PICK_UP_RESOURCES);
@@ -114,7 +116,6 @@ private:
         vPlaceholders("cssCommandDropOffArtifact", {COMMAND_DROP_OFF_ARTIFACT});
         vPlaceholders("cssCommandRepair", {COMMAND_REPAIR});
         vPlaceholders("cssCommandSteal", {COMMAND_STEAL});
-        vPlaceholders("cssCommandOpenPortal", {COMMAND_OPEN_PORTAL});
         vPlaceholders("cssCommandSetPosition", {COMMAND_SET_POSITION});
         vPlaceholders("cssCommandCameraTrack", {COMMAND_CAMERA_TRACK});
         vPlaceholders("cssCommandCameraOrbit", {COMMAND_CAMERA_ORBIT});
@@ -196,6 +197,7 @@ MissionRegistry& Behaviour_rRegistry() {
 
 void Behaviour_vInstallRegistry() {
     qel::Installed<MissionRegistry>::install(&Behaviour_rRegistry());
+    Behaviour_vInstallPortalCommands();
     qel::Installed<TargetingCommands>::install(&Behaviour_rTargetingCommands());
     qel::Installed<FormationCommandView>::install(&Behaviour_rFormationCommandView());
     qel::Installed<DoorCommands>::install(&Behaviour_rDoorCommands());

@@ -16,6 +16,7 @@
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/planets.h"
+#include "game/bodies/portal.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/scanner.h"
 #include "game/bodies/ship.h"
@@ -268,6 +269,7 @@ void vResetBodyClassCounters() {
     cssAsteroid::iAsteroidCounter = 0;
     cssSun::iSunCounter = 0;
     cssPlanet::iPlanetCounter = 0;
+    cssPortal::iPortalCounter = 0;
     // A new world has no sun damage until a sun's record or the editor gives it.
     fSunDamage = 0.0f;
 }

@@ -9,6 +9,7 @@
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/portal.h"
 #include "game/bodies/zone.h"
 #include "game/foundation/profiler.h"
 #include "game/players/player.h"
@@ -21,6 +22,8 @@
 
 namespace {
 enum : int {
+    kSectionOpenSlipGate = 191,
+    kSectionCloseSlipGate = 164,
     kSectionMoveZone = 187,
     kSectionSetFOW = 203,
     kSectionSetVisibility = 237,
@@ -71,6 +74,55 @@ void Script_vFaceAway(const D3DVECTOR (&a)[3], D3DVECTOR (&b)[3]) {
 }
 
 // --- OPEN SLIP GATE, CLOSE SLIPGATE ----------------------------------------------------------------
+
+template <>
+bool cssTableAction<cssOpenSlipGateAction>::bExecute(const int*) {
+    const ProfileSectionScope section(kSectionOpenSlipGate);
+    const auto& a = static_cast<const cssOpenSlipGateAction&>(*this);
+    // A number outside the portal model table names no model: nothing opens.
+    const cssBodyModel* model = Portal_pModel(a.iPortalID);
+    if (!model) return true;
+    cssUnitType* type = Portal_pUnitType(model);
+    auto* first = new cssPortal(model, type, -1, a.rSrcLocation, a.rOrientation, a.fRate, a.fSize, 0.0f, nullptr);
+    first->bCanEnter = a.bCanEnter;
+    auto* second = new cssPortal(model, type, -1, a.rDstLocation, a.rOrientation, a.fRate, a.fSize, 0.0f, nullptr);
+    first->vSetOther(second);
+    first->iId = a.iId;
+    const D3DMATRIX& r = first->RotationMatrix;
+    const D3DVECTOR rows[3] = {D3DVECTOR(r._11, r._12, r._13), D3DVECTOR(r._21, r._22, r._23),
+                               D3DVECTOR(r._31, r._32, r._33)};
+    D3DVECTOR away[3];
+    Script_vFaceAway(rows, away);
+    D3DMATRIX& b = second->RotationMatrix;
+    b._11 = away[0].x, b._12 = away[0].y, b._13 = away[0].z;
+    b._21 = away[1].x, b._22 = away[1].y, b._23 = away[1].z;
+    b._31 = away[2].x, b._32 = away[2].y, b._33 = away[2].z;
+    second->vUpdWorldMatrix();
+    second->vSetOther(first);
+    second->iId = a.iId;
+    for (cssPortal* p : {first, second}) p->bIsVisibleInScenario = a.bFOW ? 1 : 2;
+    return true;
+}
+
+template <>
+bool cssTableAction<cssCloseSlipGateAction>::bExecute(const int*) {
+    const ProfileSectionScope section(kSectionCloseSlipGate);
+    const auto& a = static_cast<const cssCloseSlipGateAction&>(*this);
+    // A snapshot: a portal destroyed here leaves the list only when deleted,
+    // but the walk must not depend on that.
+    const std::vector<cssPortal*> portals = cssPortal::AllPortals();
+    for (cssPortal* p : portals) {
+        if (p->bDestroyed || p->iId != a.iId) continue;
+        if (a.fGrowRate == 0.0f) {
+            p->bDestroy(false);
+            continue;
+        }
+        p->fGrowRate = a.fGrowRate;
+        p->iParentJumped = 1;
+        p->bDone = 1;
+    }
+    return true;
+}
 
 template <>
 const char* cssTableAction<cssOpenSlipGateAction>::pcDescribe() {

@@ -281,7 +281,9 @@ template <> bool cssTableAction<cssRepairUnitInZoneAction>::bExecute(const int* 
 template <> const char* cssTableAction<cssRepairUnitInZoneAction>::pcDescribe();
 
 // stageactions.cpp
+template <> bool cssTableAction<cssOpenSlipGateAction>::bExecute(const int* Player);
 template <> const char* cssTableAction<cssOpenSlipGateAction>::pcDescribe();
+template <> bool cssTableAction<cssCloseSlipGateAction>::bExecute(const int* Player);
 template <> const char* cssTableAction<cssCloseSlipGateAction>::pcDescribe();
 template <> bool cssTableAction<cssMoveZoneAction>::bExecute(const int* Player);
 template <> const char* cssTableAction<cssMoveZoneAction>::pcDescribe();

@@ -14,6 +14,7 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/portal.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/zone.h"
@@ -618,6 +619,105 @@ TEST_F(UnitScripts, MoveZoneFollowsANamedBodyOrJumps) {
     EXPECT_FLOAT_EQ(zone->rPositionOld.z, 70.0f);
     EXPECT_STREQ(a->pcDescribe(),
                  "   -Move Zone \"Gate\" to Player \"player\"'s SpecificUnit \"unit\" or Location \"-50, 60, 70\"");
+}
+
+// The slip gates open real portals: the first at the source facing the
+// given point, the second at the destination facing the other way.
+TEST_F(UnitScripts, OpenSlipGateOpensALinkedPairFacingApart) {
+    vResetNotBuiltNotes();
+    auto a = Action<cssOpenSlipGateAction>(ACTION_OPENSLIPGATE);
+    a->rSrcLocation = D3DVECTOR(0, 0, 0);
+    a->rDstLocation = D3DVECTOR(0, 0, 5000);
+    a->rOrientation = D3DVECTOR(0, 0, 1000);
+    a->fSize = 200.0f;
+    a->fRate = 10.0f;
+    a->iId = 3;
+    a->iPortalID = 0;
+    a->bCanEnter = 0;
+    a->bFOW = 0;
+    EXPECT_TRUE(a->bExecute(kAnyOwner));
+    EXPECT_EQ(iNotBuiltNotes(), 0);
+    std::vector<cssPortal*> gate;
+    for (cssPortal* p : cssPortal::AllPortals())
+        if (p->iId == 3) gate.push_back(p);
+    ASSERT_EQ(gate.size(), 2u);
+    // Newest first: the second portal, then the first.
+    cssPortal* first = gate[1];
+    cssPortal* second = gate[0];
+    EXPECT_EQ(first->TranslationVector, D3DVECTOR(0, 0, 0));
+    EXPECT_EQ(second->TranslationVector, D3DVECTOR(0, 0, 5000));
+    EXPECT_EQ(first->pGetOther(), second);
+    EXPECT_EQ(second->pGetOther(), first);
+    EXPECT_EQ(first->bCanEnter, 0);
+    EXPECT_EQ(second->bCanEnter, 1);
+    for (const cssPortal* p : gate) {
+        EXPECT_EQ(p->bIsVisibleInScenario, 2);
+        EXPECT_EQ(p->iOwner, -1);
+        EXPECT_FLOAT_EQ(p->fGateRadius, 200.0f);
+        EXPECT_FLOAT_EQ(p->fRealRadius, 2.0f);
+        EXPECT_FLOAT_EQ(p->fGrowRate, 10.0f);
+    }
+    // The first faces +z with its up along +y: the second's rows.
+    const D3DMATRIX& b = second->RotationMatrix;
+    EXPECT_NEAR(b._11, -1.0f, 1e-6f);
+    EXPECT_NEAR(b._22, 1.0f, 1e-6f);
+    EXPECT_NEAR(b._33, -1.0f, 1e-6f);
+    // Shown always with the fog choice on; nothing without a portal model.
+    a->bFOW = 1;
+    a->iId = 4;
+    a->bExecute(kAnyOwner);
+    for (cssPortal* p : cssPortal::AllPortals()) {
+        if (p->iId == 4) {
+            EXPECT_EQ(p->bIsVisibleInScenario, 1);
+        }
+    }
+    const size_t portals = cssPortal::AllPortals().size();
+    for (int missing : {9, -1, 1000}) {
+        a->iPortalID = missing;
+        EXPECT_TRUE(a->bExecute(kAnyOwner));
+        EXPECT_EQ(cssPortal::AllPortals().size(), portals) << missing;
+    }
+}
+
+TEST_F(UnitScripts, CloseSlipGateClosesEveryPortalOfItsIdAtItsRateOrAtOnce) {
+    auto open = Action<cssOpenSlipGateAction>(ACTION_OPENSLIPGATE);
+    open->rOrientation = D3DVECTOR(0, 0, 1000);
+    open->fSize = 100.0f;
+    open->fRate = 10.0f;
+    open->iPortalID = 0;
+    for (int id : {5, 6}) {
+        open->iId = id;
+        open->rSrcLocation = D3DVECTOR(float(id) * 1000.0f, 0, 0);
+        open->rDstLocation = D3DVECTOR(float(id) * 1000.0f, 0, 5000);
+        open->bExecute(kAnyOwner);
+    }
+    auto Gate = [](int id) {
+        std::vector<cssPortal*> gate;
+        for (cssPortal* p : cssPortal::AllPortals())
+            if (p->iId == id && !p->bDestroyed) gate.push_back(p);
+        return gate;
+    };
+    auto close = Action<cssCloseSlipGateAction>(ACTION_CLOSESLIPGATE);
+    close->iId = 5;
+    close->fGrowRate = 5.0f;
+    EXPECT_TRUE(close->bExecute(kAnyOwner));
+    ASSERT_EQ(Gate(5).size(), 2u);
+    for (const cssPortal* p : Gate(5)) {
+        EXPECT_EQ(p->iParentJumped, 1);
+        EXPECT_EQ(p->bDone, 1);
+        EXPECT_FLOAT_EQ(p->fGrowRate, 5.0f);
+        EXPECT_TRUE(p->bIsClosing());
+    }
+    for (const cssPortal* p : Gate(6)) EXPECT_EQ(p->iParentJumped, 0);
+    // Rate 0 removes the pair in the same execution; an id without portals
+    // changes nothing.
+    close->iId = 6;
+    close->fGrowRate = 0.0f;
+    close->bExecute(kAnyOwner);
+    EXPECT_TRUE(Gate(6).empty());
+    close->iId = 99;
+    close->bExecute(kAnyOwner);
+    EXPECT_EQ(Gate(5).size(), 2u);
 }
 
 TEST_F(UnitScripts, FogAndVisibilityChoicesOfUnits) {

@@ -14,6 +14,7 @@
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/planets.h"
+#include "game/bodies/portal.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/scanner.h"
 #include "game/bodies/ship.h"
@@ -88,6 +89,10 @@ cssBodyTransform* World_pBuildBody(int kind, const cssBodyModel* model, cssUnitT
             return new cssEnergySphere(model, type, owner);
         case TRANSFORMTYPE_CHARACTER:
             return new cssCharacter(model, type, owner);
+        case TRANSFORMTYPE_PORTAL:
+            // The loader's portal: its record gives it size, state and partner.
+            return new cssPortal(model, type, owner, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0.0f, 100.0f, 0.0f,
+                                 nullptr);
         case TRANSFORMTYPE_SATELLITE:
             return new cssSatellite(model, type, owner, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
         case TRANSFORMTYPE_ZONE:

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "game/bodies/bodymodel.h"
 #include "game/bodies/navpoint.h"
 #include "game/effects/definitionset.h"
 #include "game/effects/effectdefs.h"
@@ -110,8 +111,9 @@ DefinitionFileText SampleEffectsFile() {
     f.aSections[EFFECT_TRACTOR].asRecords = {sFile("beam01.pod")};
     f.aSections[EFFECT_SPECIAL].asRecords = {sGenerated("DEBR01", "ast.bmp", 4.0f, 1, 1, 1, -1), sFile("expl01.pod"),
                                              sFile("impa01.pod"), sFile("shld01.pod")};
+    // Entry kSamplePortalIndex is the jump drives' portal.
     f.aSections[EFFECT_PORTAL].asRecords = {sFile("shld01.pod", 3.0f, 2),
-                                            sGenerated("GATE01", "ring1.bmp", 3.0f, 1, 1, 1, 4)};
+                                            sGenerated(kSamplePortalModel, "ring1.bmp", 3.0f, 1, 1, 1, 4)};
     return f;
 }
 
@@ -228,9 +230,15 @@ bool bCheckEffectFiles(const std::string& dataRoot, std::vector<std::string>& pr
     }
     const size_t before = problems.size();
     const std::string races = qel::fs::resolve(qel::fs::join(dataRoot, "races"));
-    if (Effects_bLoadObjects(races.c_str(), 1.0f))
+    if (Effects_bLoadObjects(races.c_str(), 1.0f)) {
         vCheckLoadedEffectTables(problems);
-    else
+        // The jump drives' portal: its entry holds the model its world-object row names.
+        const cssObject* portal = PortalObjects[kSamplePortalIndex];
+        const std::shared_ptr<cssBodyModel> nodes = portal ? cssBodyModel::FromObject(*portal) : nullptr;
+        if (!nodes || nodes->name != kSamplePortalModel)
+            problems.push_back(std::string("effects.ini: portal ") + std::to_string(kSamplePortalIndex) + " is not " +
+                               kSamplePortalModel + (nodes ? " but " + nodes->name : std::string()));
+    } else
         problems.insert(problems.end(), EffectDefinitions().Problems().begin(), EffectDefinitions().Problems().end());
     FreeEffectObjects();
     if (Weapons_bLoadObjects(races.c_str(), 1.0f))

@@ -19,6 +19,10 @@ const std::vector<podw::SampleModel>& EffectSampleModels();
 // The model of the navigation points the game makes (its entry of the
 // "Scanner" section); the world objects' table has a row for it.
 inline constexpr char kSampleNavPointModel[] = "NAV01";
+// The portal model the sample jump drives open (its entry of the "Portal"
+// section); the world objects' table has a row for it.
+inline constexpr char kSamplePortalModel[] = "GATE01";
+inline constexpr int kSamplePortalIndex = 1;
 
 DefinitionFileText SampleEffectsFile();
 DefinitionFileText SampleWeaponsFile();

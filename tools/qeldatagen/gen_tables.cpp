@@ -82,6 +82,9 @@ void addUnit(cssGameTables& t, int category, const SampleUnit& d) {
     if (u->pFrame && u->pFrame->iSpecType == SAMPLE_SPACEPORT) u->iSU = 1;
 }
 
+constexpr char kJumpScoutText[] = "A scout with a jump drive: opens a pair of portals to where it is sent.";
+constexpr int32_t kJumpScoutRecharge = 600;
+
 // A row after the roster's in the tables of its race: its frame (made once),
 // capital-ship parts for the large, fighter parts for small craft; a hero
 // design also gets its row in the race's hero table.
@@ -221,6 +224,29 @@ void BuildSampleTables(cssGameTables& t) {
     for (const CarrierRow& r : CarrierRows()) addRosterRow(t, 0, r);
     for (int race = 0; race < 2; ++race)
         for (const RosterRow& r : PlayerRosterRows(race)) addRosterRow(t, race, r);
+    // A scout of each race with a jump drive: it opens a pair of the sample
+    // portal, parented by the scout (a negative jump time), every 600 ticks.
+    for (int race = 0; race < 2; ++race) {
+        const RosterRow scout{race ? "Zavuruzi Jump Scout" : "Vazod Jump Scout",
+                              race ? "elfgt01" : "lfgt01",
+                              "Jump Scout Frame",
+                              SHIP_FIGHTER,
+                              MEDIUM_FIGHTER,
+                              "ENG-S",
+                              300.0f,
+                              60.0f,
+                              1,
+                              80.0f,
+                              1.0f,
+                              kJumpScoutText};
+        addRosterRow(t, race, scout);
+        cssUnitType* u = pFindUnitTypeByName(t.apUnitTypes[race], scout.name);
+        u->bJump = 1;
+        u->lJumpRecharge = kJumpScoutRecharge;
+        u->fJumpTime = -1.0f;
+        u->fJumpGrowth = 10.0f;
+        u->iPortalID = kSamplePortalIndex;
+    }
 
     struct WorldRow {
         const char* name;
@@ -233,6 +259,7 @@ void BuildSampleTables(cssGameTables& t) {
         {"Asteroid 3", "AST3", "Asteroid Frame"}, {"Asteroid 4", "AST4", "Asteroid Frame"},
         {"Space Object", "", "NONE"},  // every other world model: effects, star field
         {"Nav Point", kSampleNavPointModel, "NONE"},  // the navigation points the game makes
+        {"Portal", kSamplePortalModel, "NONE"},       // the portals the jump drives open
     };
     cssNode*& list = t.apUnitTypes[kWorldObjectCategory];
     for (const WorldRow& w : world) {
@@ -297,6 +324,28 @@ bool bWriteTablesArchive(const cssGameTables& tables, const std::string& dataRoo
         if (ok && !navRow) {
             std::fprintf(stderr, "tables: no world-object row for the navigation points' model %s\n",
                          kSampleNavPointModel);
+            ok = false;
+        }
+        // Every jump drive names the sample portal, whose model has its row.
+        bool portalRow = false, jumper = false;
+        for (cssNode* n = check.apUnitTypes[kWorldObjectCategory]; n && !portalRow; n = n->pNext) {
+            const auto* u = static_cast<const cssUnitType*>(n->pData);
+            portalRow = u && qel::stricmp(u->acModelName, kSamplePortalModel) == 0;
+        }
+        for (int race = 0; race < 2; ++race)
+            for (cssNode* n = check.apUnitTypes[race]; n; n = n->pNext) {
+                const auto* u = static_cast<const cssUnitType*>(n->pData);
+                if (!u || !u->bJump) continue;
+                jumper = true;
+                if (u->iPortalID != kSamplePortalIndex) {
+                    std::fprintf(stderr, "tables: the jump drive of %s names portal %d, not the sample's %d\n",
+                                 u->acName, u->iPortalID, kSamplePortalIndex);
+                    ok = false;
+                }
+            }
+        if (ok && (!portalRow || !jumper)) {
+            std::fprintf(stderr, "tables: no unit with a jump drive, or no world-object row for the portal model %s\n",
+                         kSamplePortalModel);
             ok = false;
         }
         vFreeTableSet(check);

@@ -51,10 +51,21 @@ TEST_F(GenTables, TheArchiveHoldsEveryTableAndReadsBackAsAtStartUp) {
     ASSERT_TRUE(bLoadTableArchive(tables, archive.string(), (root / "read").string()));
     for (int race = 0; race < 2; ++race) {
         // The roster's four, for race 0 the carriers after them, then the
-        // rows of what the computer players build.
+        // rows of what the computer players build and the jump scout.
         const int carriers = race == 0 ? static_cast<int>(CarrierRows().size()) : 0;
         const int players = static_cast<int>(PlayerRosterRows(race).size());
-        ASSERT_EQ(iCountNodes(tables.apUnitTypes[race]), 4 + carriers + players) << race;
+        ASSERT_EQ(iCountNodes(tables.apUnitTypes[race]), 4 + carriers + players + 1) << race;
+        // The scout's drive opens the sample portal, parented by the scout;
+        // its frame is a jumper's.
+        const cssUnitType* scout =
+            pFindUnitTypeByName(tables.apUnitTypes[race], race ? "Zavuruzi Jump Scout" : "Vazod Jump Scout");
+        ASSERT_NE(scout, nullptr) << race;
+        EXPECT_EQ(scout->bJump, 1);
+        EXPECT_EQ(scout->iPortalID, kSamplePortalIndex);
+        EXPECT_LT(scout->fJumpTime, 0.0f);
+        EXPECT_GT(scout->fJumpGrowth, 0.0f);
+        EXPECT_GT(scout->lJumpRecharge, 0);
+        EXPECT_EQ(scout->pFrame->iSpecialKind, FRAME_SPECIAL_JUMP);
         for (cssNode* n = tables.apUnitTypes[race]; n; n = n->pNext) {
             const auto* u = static_cast<cssUnitType*>(n->pData);
             EXPECT_NE(u->pFrame, nullptr) << u->acName;
@@ -126,11 +137,15 @@ TEST_F(GenTables, TheArchiveHoldsEveryTableAndReadsBackAsAtStartUp) {
     EXPECT_EQ(port->pEngine, nullptr);
     EXPECT_EQ(port->pFrame->iSpecType, 32);
     EXPECT_EQ(port->iIndex, 1);
-    EXPECT_EQ(iCountNodes(tables.apUnitTypes[kWorldObjectCategory]), 8);
-    // The navigation points the game makes find their row by their model.
+    EXPECT_EQ(iCountNodes(tables.apUnitTypes[kWorldObjectCategory]), 9);
+    // The navigation points and the portals the game makes find their rows
+    // by their models.
     const cssUnitType* nav = pFindUnitTypeByName(tables.apUnitTypes[kWorldObjectCategory], "Nav Point");
     ASSERT_NE(nav, nullptr);
     EXPECT_STREQ(nav->acModelName, kSampleNavPointModel);
+    const cssUnitType* portal = pFindUnitTypeByName(tables.apUnitTypes[kWorldObjectCategory], "Portal");
+    ASSERT_NE(portal, nullptr);
+    EXPECT_STREQ(portal->acModelName, kSamplePortalModel);
     EXPECT_STREQ(pFindUnitTypeByName(tables.apUnitTypes[kWorldObjectCategory], "Sun")->pFrame->acName, "Sun Frame");
 }
 

@@ -43,6 +43,9 @@ EffectModels::EffectModels() {
     for (BodyNode& n : scanner.nodes) n.bHasBody = 1;
     sphere.name = "SPHR01";
     sphere.nodes = {MakeHolderNode("BLAS01", {MESHALIAS_UV, MESHALIAS_TRANSLUSCENT}, {-1, -1, 0}, {1, 1, 0})};
+    portal.name = "PORT01";
+    portal.fRadius = 1.0f;
+    portal.nodes = {MakeHolderNode("GATE01", {MESHALIAS_TRANSLUSCENT}, {-1, -1, -0.05f}, {1, 1, 0.05f})};
 }
 
 const cssBodyModel* EffectModels::pGet(int table, int index) const {
@@ -52,6 +55,7 @@ const cssBodyModel* EffectModels::pGet(int table, int index) const {
         case BodyEffects::MODEL_IMPACT: return &impact;
         case BodyEffects::MODEL_EXPLOSION: return &explosion;
         case BodyEffects::MODEL_BEAM: return &beam;
+        case BodyEffects::MODEL_PORTAL: return index == 0 ? &portal : nullptr;
         default: return nullptr;
     }
 }

@@ -8,7 +8,8 @@
 //   impact:    "IMPA01" frame animation and billboard;
 //   scanner:   "CYLN01" cylinder, "CTIP01" and "CTIP02" caps, "SCAN01" and
 //              "SCAN02" rings, all turning parts;
-//   sphere:    "BLAS01" frame animation and translucency.
+//   sphere:    "BLAS01" frame animation and translucency;
+//   portal:    "GATE01" translucency (the colour the portal sets).
 #pragma once
 
 #include "game/bodies/bodymodel.h"
@@ -24,9 +25,11 @@ struct EffectModels {
     cssBodyModel impact;
     cssBodyModel scanner;
     cssBodyModel sphere;
+    cssBodyModel portal;
     EffectModels();
     // The model of a table of the effect objects (null for the others); in
-    // the "Scanner" table entry 5 is the energy sphere.
+    // the "Scanner" table entry 5 is the energy sphere; the "Portal" table
+    // has entry 0.
     const cssBodyModel* pGet(int table, int index = 0) const;
 };
 // One set for the harness and the scenarios.

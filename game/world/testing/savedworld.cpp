@@ -211,9 +211,14 @@ bool bSaveWorldRest(cssStream& s, const std::vector<cssBodyTransform*>& bodies) 
     for (cssFormation* f : carried) f->vSaveMembers(s);
     // Where each stands in the list of bodies: the carriers make them again
     // beside themselves, but levelling moved them since.
+    // A destroyed one is not made again: the places count past it.
     const auto& all = cssBodyTransform::AllBodyTransforms();
-    for (cssFormation* f : carried)
-        s << " " << static_cast<int32_t>(std::find(all.begin(), all.end(), f) - all.begin());
+    for (cssFormation* f : carried) {
+        int32_t at = 0;
+        for (auto it = all.begin(); it != all.end() && *it != f; ++it)
+            if (!(bIsCarrierFormation(*it) && (*it)->bDestroyed)) ++at;
+        s << " " << at;
+    }
     s << "\n";
     // And their update levels: a formation the carrier made again starts
     // unattached, and attaching it would move it in the list once more.

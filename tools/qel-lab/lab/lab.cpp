@@ -454,6 +454,20 @@ bool Lab_bReadBodyList(cssStream& s, int32_t count, std::vector<cssBodyTransform
     return true;
 }
 
+void Lab_vWriteHeldBodies(cssStream& s, const std::vector<BodyRef<cssBodyTransform>>& bodies) {
+    s << " nbBodies: " << static_cast<int32_t>(bodies.size());
+    for (const auto& b : bodies) s << " " << Lab_iBodyIndex(b.get());
+    s << "\n";
+}
+
+bool Lab_bReadHeldBodies(cssStream& s, int32_t count, std::vector<BodyRef<cssBodyTransform>>& bodies) {
+    bodies.clear();
+    std::vector<cssBodyTransform*> list;
+    if (!Lab_bReadBodyList(s, count, list)) return false;
+    for (cssBodyTransform* b : list) bodies.emplace_back(b);
+    return true;
+}
+
 bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue) {
     const bool triggers = world.pTriggers() != nullptr;
     s << " qelworld " << (triggers ? kLabWorldVersion : kLabWorldVersionWithoutTriggers) << "\n";

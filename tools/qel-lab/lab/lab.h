@@ -183,6 +183,11 @@ cssBodyTransform* Lab_pBodyAt(int32_t index);           // null for -1 or out of
 // be `count`) and each body's index. False when the stream failed, the count
 // differs or an index names no saved body.
 bool Lab_bReadBodyList(cssStream& s, int32_t count, std::vector<cssBodyTransform*>& out);
+// The same for a scenario that holds its bodies by counted references: the
+// list line written after the saved world (" nbBodies: ", the count, each
+// body's index), and read back into `bodies` (emptied first).
+void Lab_vWriteHeldBodies(cssStream& s, const std::vector<BodyRef<cssBodyTransform>>& bodies);
+bool Lab_bReadHeldBodies(cssStream& s, int32_t count, std::vector<BodyRef<cssBodyTransform>>& bodies);
 // Once the scenario holds its references again: the destroyed bodies that
 // nothing holds go to the deletions, as they had in the saved world.
 void Lab_vQueueUnheldDestroyed();

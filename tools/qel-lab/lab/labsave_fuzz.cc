@@ -6,9 +6,10 @@
 // of asteroids on their orbital tracks, its field and rock records; else bit 5: the sky's
 // star fields, dust and mist; else bit 4: the commando boarding a ship, its
 // state machines and animation control; else bit 3: the energy sphere
-// growing among ships; else bit 2: the round trip into the mini scenario,
-// with the files of its scenarios folder; else bit 1: the fighter flying to
-// its nav point, else the idle ships).
+// growing among ships; else bits 2 and 1 together: the portal pairs, their
+// parking lines and the slip gate; else bit 2: the round trip into the mini
+// scenario, with the files of its scenarios folder; else bit 1: the fighter
+// flying to its nav point, else the idle ships).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ const LabScenarioInfo& Scenario(uint8_t selector) {
     if (selector & 32) return *pFindLabScenario("sky");
     if (selector & 16) return *pFindLabScenario("commando");
     if (selector & 8) return *pFindLabScenario("energy-sphere");
+    if ((selector & 6) == 6) return *pFindLabScenario("portal");
     if (selector & 4) return *pFindLabScenario("mini-scenario");
     return *pFindLabScenario((selector & 2) ? "reach" : "idle");
 }
@@ -56,9 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // energy sphere also while it damages and after it ended, the commando
 // while it cuts and after it took the ship, the sky as it drifts, the ring
 // of asteroids and the cluster as they turn (the cluster also as its pieces
-// are shot).
+// are shot), the portals as they open, pass their bodies and close.
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
-    for (const uint8_t selector : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{4}, uint8_t{5}, uint8_t{8},
+    for (const uint8_t selector : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{4}, uint8_t{5}, uint8_t{6},
+                                   uint8_t{7}, uint8_t{8},
                                    uint8_t{9}, uint8_t{16}, uint8_t{17}, uint8_t{32}, uint8_t{33}, uint8_t{64},
                                    uint8_t{65}, uint8_t{128}, uint8_t{129}})
         for (int ticks : {0, 5, 40, 100, 150}) {

@@ -104,9 +104,7 @@ public:
     }
     bool bSave(cssStream& s) const override {
         if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        s << " nbBodies: " << static_cast<int32_t>(bodies.size());
-        for (const auto& b : bodies) s << " " << Lab_iBodyIndex(b.get());
-        s << "\n";
+        Lab_vWriteHeldBodies(s, bodies);
         for (size_t i = 0; i < 4; ++i) s << " afStart: " << afStart[i] << " afLoss: " << afLoss[i];
         s << " iSpheresSeen: " << iSpheresSeen << " iEndedAt: " << iEndedAt << " fLargest: " << fLargest
           << " fMaxRadius: " << fMaxRadius << "\n";
@@ -116,9 +114,7 @@ public:
         bodies.clear();
         world.vClear();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        std::vector<cssBodyTransform*> list;
-        if (!Lab_bReadBodyList(s, 4, list)) return false;
-        for (cssBodyTransform* b : list) bodies.emplace_back(b);
+        if (!Lab_bReadHeldBodies(s, 4, bodies)) return false;
         for (size_t i = 0; i < 4; ++i) s >> afStart[i] >> afLoss[i];
         s >> iSpheresSeen >> iEndedAt >> fLargest >> fMaxRadius;
         if (s.bFailed()) return false;

@@ -1,6 +1,6 @@
 // The scenarios of the scene's lesser bodies: an area weapon's energy sphere
 // (energy-sphere), a commando boarding a ship (commando) and the sky's star
-// fields, dust and mist (sky).
+// fields, dust and mist (sky), and portal pairs (portal).
 #pragma once
 
 #include <memory>
@@ -10,3 +10,4 @@
 std::unique_ptr<LabScenario> LabMakeEnergySphere();
 std::unique_ptr<LabScenario> LabMakeCommando();
 std::unique_ptr<LabScenario> LabMakeSky();
+std::unique_ptr<LabScenario> LabMakePortal();

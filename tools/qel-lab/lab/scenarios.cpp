@@ -395,6 +395,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "a commando lands on a disabled destroyer, boards it in order and captures it; a character without state "
          "machines stays where it is",
          402, &LabMakeCommando},
+        {"portal",
+         "a scout jumps through its parented portal pair, which closes 70 ticks later; a timed pair closes on "
+         "time; a scripted slip gate sends a freighter to its parking line and closes",
+         402, &LabMakePortal},
         {"sky",
          "three star fields nest at their fog factors, the newest flashing, over two dust layers; the mist follows "
          "its field's drifting centre",

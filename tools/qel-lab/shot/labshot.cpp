@@ -121,6 +121,16 @@ submesh BLAS01_S01 texture=ENGLOW.BMP
 shape sphere at=0,0,0 size=1,0.01,1 segments=24 rings=6
 )";
 
+// A portal: a glowing ring round a disc, facing along z; its world
+// matrix carries its radius (the slit it opens from widens across x).
+const char kGate[] =
+    R"(# the lab's portal: a ring round a disc
+submesh GATE01*S01 texture=ENGLOW.BMP
+shape torus at=0,0,0 size=1,1,1 tube=0.08 segments=48 rings=8
+submesh DISC01_S01 parent=0 texture=ENGLOW.BMP
+shape sphere at=0,0,0 size=0.92,0.92,0.01 segments=32 rings=6
+)";
+
 // A sun or a planet: a ball of the body's radius, lit by the shot's light
 // in its tint (the sun's glows whole).
 const char kGlobe[] =
@@ -414,8 +424,10 @@ bool bGiveHull(cssBody* body) {
         mesh = LabShot_CarrierFittings(lo, hi, uOwnerColour(body->iOwner), error);
     } else {
         // The sphere's world matrix carries its radius.
-        const float radius = hull == LabHull::Sphere ? 1.0f : std::max(body->fRadiusMax, 0.5f);
+        const float radius =
+            hull == LabHull::Sphere || hull == LabHull::Gate ? 1.0f : std::max(body->fRadiusMax, 0.5f);
         const uint32_t tint = hull == LabHull::Planet ? 0x3F6FB8u
+                              : hull == LabHull::Gate ? 0x40FF60u
                               : hull == LabHull::Sun  ? 0xFFC24Au
                                                       : uOwnerColour(body->iOwner);
         mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), radius, tint, error);
@@ -514,6 +526,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
     if (body.iTransformType == TRANSFORMTYPE_ENERGYSPHERE) return LabHull::Sphere;
     if (body.iTransformType == TRANSFORMTYPE_PLANET) return LabHull::Planet;
     if (body.iTransformType == TRANSFORMTYPE_SUN) return LabHull::Sun;
+    if (body.iTransformType == TRANSFORMTYPE_PORTAL) return LabHull::Gate;
     if (body.pDoor) return LabHull::Carrier;
     const int kind = body.iGetUnitClass(), type = body.iGetUnitType();
     if (type == LIGHT_CARRIER || type == LIGHT_CARRIER2 || type == CARRIER) return LabHull::Carrier;
@@ -534,7 +547,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
 
 const std::string& LabShot_sHullDescription(LabHull hull, int race) {
     static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere, figure = kFigure,
-                             globe = kGlobe, sunGlobe = kSunGlobe;
+                             globe = kGlobe, sunGlobe = kSunGlobe, gate = kGate;
     static const std::string samples[4][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
                                               {sSample("hfgt01.pod"), sSample("ehfgt01.pod")},
                                               {sSample("dstr01.pod"), sSample("edstr01.pod")},
@@ -561,6 +574,8 @@ const std::string& LabShot_sHullDescription(LabHull hull, int race) {
             return globe;
         case LabHull::Sun:
             return sunGlobe;
+        case LabHull::Gate:
+            return gate;
         case LabHull::None:
             break;
     }
