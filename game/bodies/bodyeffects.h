@@ -27,8 +27,10 @@ public:
     virtual int iGetAsteroidStatus(const cssBodyTransform* asteroid) { return 0; }
     // The models of the effect objects and weapon tables: shield effects by
     // shield type, impacts, explosions, and the "Beam", "Missile" and
-    // "Torpedo" tables by blaster type; null when there is none.
-    enum ModelTable { MODEL_SHIELD, MODEL_IMPACT, MODEL_EXPLOSION, MODEL_BEAM, MODEL_MISSILE, MODEL_TORPEDO, MODEL_SCANNER };
+    // "Torpedo" tables by blaster type, the "Mine" table; null when there is
+    // none.
+    enum ModelTable { MODEL_SHIELD, MODEL_IMPACT, MODEL_EXPLOSION, MODEL_BEAM, MODEL_MISSILE, MODEL_TORPEDO, MODEL_SCANNER,
+                      MODEL_MINE };
     virtual const cssBodyModel* pGetModel(int table, int index) { return nullptr; }
     // Weapon events: game event 2 (fired) and 7 (missile away) go to the
     // players' event log through vPostEvent; this one carries the trail of a

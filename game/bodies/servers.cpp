@@ -13,6 +13,7 @@
 #include "game/bodies/character.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/envbodies.h"
+#include "game/bodies/mine.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/planets.h"
@@ -268,6 +269,8 @@ void vResetBodyClassCounters() {
     cssAsteroid::iAsteroidCounter = 0;
     cssSun::iSunCounter = 0;
     cssPlanet::iPlanetCounter = 0;
+    cssMineGroup::iGroupCounter = 0;
+    cssMine::iMineCounter = 0;
     // A new world has no sun damage until a sun's record or the editor gives it.
     fSunDamage = 0.0f;
 }

@@ -140,6 +140,7 @@ private:
             case MODEL_MISSILE: return pEntry(MissileObjects, index);
             case MODEL_TORPEDO: return pEntry(TorpedoObjects, index);
             case MODEL_SCANNER: return pEntry(ScannerObjects, index);
+            case MODEL_MINE: return pEntry(MineObjects, index);
             default: return nullptr;
         }
     }

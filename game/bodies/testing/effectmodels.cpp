@@ -43,6 +43,9 @@ EffectModels::EffectModels() {
     for (BodyNode& n : scanner.nodes) n.bHasBody = 1;
     sphere.name = "SPHR01";
     sphere.nodes = {MakeHolderNode("BLAS01", {MESHALIAS_UV, MESHALIAS_TRANSLUSCENT}, {-1, -1, 0}, {1, 1, 0})};
+    mine.name = "MINE01";
+    mine.fRadius = 10.0f;
+    mine.nodes = {MakeHolderNode("MINE01", {MESHALIAS_NONE}, {-8, -8, -8}, {8, 8, 8})};
 }
 
 const cssBodyModel* EffectModels::pGet(int table, int index) const {
@@ -52,6 +55,7 @@ const cssBodyModel* EffectModels::pGet(int table, int index) const {
         case BodyEffects::MODEL_IMPACT: return &impact;
         case BodyEffects::MODEL_EXPLOSION: return &explosion;
         case BodyEffects::MODEL_BEAM: return &beam;
+        case BodyEffects::MODEL_MINE: return index == 0 ? &mine : nullptr;
         default: return nullptr;
     }
 }

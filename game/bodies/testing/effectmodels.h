@@ -8,7 +8,8 @@
 //   impact:    "IMPA01" frame animation and billboard;
 //   scanner:   "CYLN01" cylinder, "CTIP01" and "CTIP02" caps, "SCAN01" and
 //              "SCAN02" rings, all turning parts;
-//   sphere:    "BLAS01" frame animation and translucency.
+//   sphere:    "BLAS01" frame animation and translucency;
+//   mine:      "MINE01", a plain box (the "Mine" table's first object).
 #pragma once
 
 #include "game/bodies/bodymodel.h"
@@ -24,6 +25,7 @@ struct EffectModels {
     cssBodyModel impact;
     cssBodyModel scanner;
     cssBodyModel sphere;
+    cssBodyModel mine;
     EffectModels();
     // The model of a table of the effect objects (null for the others); in
     // the "Scanner" table entry 5 is the energy sphere.
