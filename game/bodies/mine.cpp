@@ -486,6 +486,7 @@ void cssMine::vUpd(float dt, D3DMATRIX* frame) {
         D3DVECTOR home;
         if (bHome(&home)) {
             vPlaceMineBody(*this, home);
+            rTranslationSpeed = D3DVECTOR(0.0f, 0.0f, 0.0f);
             cssBodyTransform* best = nullptr;
             float bestD2 = 999999.0f;
             ProximityWalk walk(*this);
@@ -756,10 +757,10 @@ void cssMineGroup::vSaveReferences(cssStream& s) const {
     s << static_cast<int32_t>(places.size()) << "\n";
     for (const std::unique_ptr<MinePlace>& p : places) {
         if (const cssMine* mine = p->pMine()) {
-            s << " 1 " << " Body: " << BodyReference(mine) << "\n";
+            s << " " << int32_t{1} << " " << " Body: " << BodyReference(mine) << "\n";
             mine->vSaveReferences(s);
         } else {
-            s << " 0" << "\n";
+            s << " " << int32_t{0} << "\n";
         }
     }
     s.vSaveEnd();
