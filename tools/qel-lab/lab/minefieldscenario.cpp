@@ -229,12 +229,6 @@ public:
         Lab_vQueueUnheldDestroyed();
         return true;
     }
-    bool bFrameShot(LabShotFrame* frame) const override {
-        // High above the rock, looking down on the field.
-        frame->eye = D3DVECTOR(0.0f, 7000.0f, -2500.0f);
-        frame->angles = D3DVECTOR(1.2f, 0.0f, 0.0f);
-        return true;
-    }
 };
 
 }  // namespace
