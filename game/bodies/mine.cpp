@@ -39,13 +39,8 @@ void vPlaceMineBody(cssWorldTransform& t, const D3DVECTOR& position) {
 
 // A body's collision findings emptied: no contacts, no proximities.
 void vForgetMineCollisions(cssWorldTransform* b) {
-    b->iContactCount = -1;
-    b->pContacts = nullptr;
+    b->vResetContacts();
     b->pProximities = nullptr;
-    b->pStrongestContact = nullptr;
-    b->usStrongestKind = 0;
-    b->prStrongestOther = nullptr;
-    b->fStrongestDist2 = 0.0f;
     b->pPassHead = b->pPassTail = nullptr;
     b->pPassItems = nullptr;
     b->iPassItems = 0;
