@@ -108,6 +108,32 @@ TEST_F(Mines, AFieldLaysItsPlacesAndFillsThemWithMinesOfItsOwner) {
     EXPECT_NEAR(Magnitude(ring->places[11]->rOffset), 200.0f, 1e-3f);
 }
 
+// A mine laid by a ship leaves from the ship's "MINE" chute, flies out
+// first and then home, and takes the layer's mine bonus (its stat 10).
+TEST_F(Mines, ALaidMineLeavesTheLayersChuteFirst) {
+    pField(2);
+    field->places[1]->pMine()->bDestroy(false);
+    world.vTick();
+    cssBodyModel layerModel = armed.fighterModel;
+    layerModel.nodes.push_back(MakeNode("MINE01", MESHALIAS_TRANSFORM, {-1, -1, -12}, {1, 1, -10}));
+    cssShip* layer = world.pAddShip(&layerModel, &layerType.type, 0, {300, 0, 0}, {300, 0, 10});
+    ASSERT_NE(layer->pComputer, nullptr);
+    layer->pComputer->afTechBonus[10] = 1.5f;
+    ASSERT_TRUE(field->bAddMine(&fx.mine, &mineType.type, 300, 0, 0, layer));
+    cssMine* mine = field->places[1]->pMine();
+    ASSERT_NE(mine, nullptr);
+    EXPECT_FLOAT_EQ(mine->fBonus, 1.5f);
+    EXPECT_EQ(mine->TranslationVector, D3DVECTOR(300, 0, 0));  // the given place overrides the chute's
+    ASSERT_GE(mine->iMissionCount(), 2);
+    EXPECT_EQ(mine->pGetMission(0)->iType, MISSION_DEPLOYED);
+    EXPECT_EQ(mine->pCurrentCommand()->prGetTarget(), layer);
+    EXPECT_EQ(mine->pGetMission(1)->iType, MISSION_REACH);
+    // The blast of a laid mine carries the bonus.
+    EXPECT_FLOAT_EQ(mine->fBlastDamage(false), 80.0f * 1.5f);
+    // A full field takes no more.
+    EXPECT_FALSE(field->bAddMine(&fx.mine, &mineType.type, 300, 0, 0, layer));
+}
+
 // What a mine at home goes for, seen once at a distance.
 TEST_F(Mines, AMineAtHomeRamsOnlyTheEnemiesItMay) {
     struct Case {
