@@ -77,14 +77,9 @@ void vRequestRelativePlacement(const cssWorldTransform* unit, const cssWorldTran
                       fDotProduct(ahead, rMatrixRow(r, 2)));
 }
 
-// Restocking: the silos are refilled from the owner's resources (the mines
-// of the frame's stock come with the mine layers); nothing for a body without
-// a computer or one being captured.
-void vRequestRestock(cssBodyTransform* b) {
-    auto* body = dynamic_cast<cssBody*>(b);
-    if (!body || !body->pComputer || body->pComputer->iCapture == 1) return;
-    if (body->pSubSystem && body->pSubSystem->pDetachable) body->pSubSystem->pDetachable->vRestock(body);
-}
+// Restocking: the silos are refilled and mines bought for the frame's stock
+// from the owner's resources; an escape pod hands its hero back.
+void vRequestRestock(cssBodyTransform* b) { cssBodySystems::vDeployMines(b); }
 
 // The reloadable mounts of a weapon component (its torpedo tubes, each
 // with its loaded mark): every wait / n ticks of a repair the first empty

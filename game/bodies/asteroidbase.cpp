@@ -14,6 +14,7 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/mine.h"
 #include "game/bodies/zone.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
@@ -112,8 +113,11 @@ void cssAsteroid::vReattachFollowers(cssAsteroid* fresh) {
             z->vUpd(1.0f, nullptr);
         }
     }
-    // Mine groups laid around a rock come with the mine fields; until then no
-    // group can be attached to one.
+    // Mine fields laid around the rock ride on the new one, at the same
+    // offset.
+    const std::vector<cssMineGroup*> groups = cssMineGroup::GroupList();
+    for (cssMineGroup* g : groups)
+        if (!g->bDestroyed && g->prAttached.get() == this) g->prAttached.vSet(fresh);
 }
 
 void cssAsteroid::vTakeOver(cssAsteroid* fresh, cssMission* orbit, bool selected) {

@@ -13,6 +13,7 @@
 #include "game/bodies/ship.h"
 #include "game/bodies/testing/asteroidmodels.h"
 #include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/mine.h"
 #include "game/bodies/zone.h"
 #include "game/foundation/random.h"
 #include "game/scene/motion/command.h"
@@ -95,6 +96,9 @@ TEST_F(AsteroidBases, AnUpgradedMineHandsEverythingToItsBase) {
     ASSERT_NE(visitor->prFindCommand(COMMAND_REACH), nullptr);
     auto* zone = new cssZone(nullptr, nullptr, 200.0f, D3DVECTOR(9000, 0, 0), &ZoneList);
     zone->vSetAttachedObject(mine);
+    auto* field = new cssMineGroup();
+    field->vAttachTo(mine);
+    const D3DVECTOR fieldOffset = field->rOffset;
     const int counter = Players_Statistics().iAsteroidBases(0);
 
     EXPECT_EQ(mine->iUpgradeBase(), 1);
@@ -118,8 +122,11 @@ TEST_F(AsteroidBases, AnUpgradedMineHandsEverythingToItsBase) {
     EXPECT_EQ(Players_Statistics().iAsteroidBases(0), counter);
     EXPECT_EQ(visitor->prFindCommand(COMMAND_REACH)->prGetTarget(), base);
     EXPECT_EQ(zone->pGetAttachedObject(), base);
+    EXPECT_EQ(field->prAttached.get(), base);
+    EXPECT_EQ(field->rOffset, fieldOffset);
     EXPECT_EQ(iReferencesLeftTo(mine), 0);
     zone->bDestroy(false);
+    field->bDestroy(false);
 }
 
 // When a mine's references are handed to its base, a harvester carrier's

@@ -27,8 +27,8 @@ public:
     virtual int iGetAsteroidStatus(const cssBodyTransform* asteroid) { return 0; }
     // The models of the effect objects and weapon tables: shield effects by
     // shield type, impacts, explosions, and the "Beam", "Missile" and
-    // "Torpedo" tables by blaster type, scanners and portals by number; null
-    // when there is none.
+    // "Torpedo" tables by blaster type, scanners and portals by number, the
+    // "Mine" table; null when there is none.
     enum ModelTable {
         MODEL_SHIELD,
         MODEL_IMPACT,
@@ -37,7 +37,8 @@ public:
         MODEL_MISSILE,
         MODEL_TORPEDO,
         MODEL_SCANNER,
-        MODEL_PORTAL
+        MODEL_PORTAL,
+        MODEL_MINE
     };
     virtual const cssBodyModel* pGetModel(int table, int index) { return nullptr; }
     // Weapon events: game event 2 (fired) and 7 (missile away) go to the

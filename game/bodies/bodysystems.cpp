@@ -14,6 +14,9 @@
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodyservices.h"
 #include "game/bodies/defences.h"
+#include "game/bodies/mine.h"
+#include "game/bodies/playerresearch.h"
+#include "game/bodies/playerresources.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
@@ -702,6 +705,35 @@ bool cssBodySystems::bCanBuild(cssBodyTransform* builder, const cssUnitType* u, 
     const cssUnitType* b = builder->pUnitType;
     if (!b) return false;
     return bCanBuildType(b->iCategory, b->iIndex, u->iCategory, u->iIndex);
+}
+
+void cssBodySystems::vDeployMines(cssBodyTransform* B) {
+    if (!B) return;
+    // An escape pod home at a base brings its hero back to its owner, and
+    // leaves the player's lists without going up.
+    if (B->iGetUnitType() == ESCAPE_POD) {
+        const cssHero* carried = B->pUnitDyn ? B->pUnitDyn->pHero : nullptr;
+        if (carried && B->iOwner >= 0)
+            if (cssHero* design = Players_Research().prFindDesign(B->iOwner, carried->iHeroId))
+                design->iIsAvailable = 1;
+        Players_Units().vRemoveBody(B->iOwner, B, 0);
+    }
+    if (!B->pComputer || B->pComputer->iCapture != 0) return;
+    if (B->pSubSystem && B->pSubSystem->pDetachable) B->pSubSystem->pDetachable->vRestock(B);
+    if (!B->pFrameRecord || B->frameStats.empty()) return;
+    int32_t& mines = B->frameStats[0].iNumberOfMines;
+    const int32_t capacity = B->pFrameRecord->iMines;
+    if (mines >= capacity) return;
+    // The price of a mine is its unit type's cost; one at a time while the
+    // owner can pay, up to the frame's stock.
+    const cssUnitType* mineType = Mine_pUnitTypeForRace(B->iRaceId);
+    if (!mineType || B->iOwner < 0) return;
+    const float cost = mineType->fCost;
+    PlayerResources& resources = Players_Resources();
+    while (mines < capacity && resources.fAvailableResources(B->iOwner) >= cost) {
+        resources.vSetResources(B->iOwner, resources.fResources(B->iOwner) - cost);
+        ++mines;
+    }
 }
 
 void cssBodySystems::vCountDeath(cssBodyTransform* b) {

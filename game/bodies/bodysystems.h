@@ -183,6 +183,12 @@ public:
     static void vEjectEscapePod(cssBodyTransform* hero);
     // A destroyed space port takes down the shipyards colocated with it.
     static void vDestroyColocatedShipyards(cssBodyTransform* port);
+    // Restocking at a base when a request ends there (it lays no mines): an
+    // escape pod hands its hero back and leaves its player; a body with a
+    // computer that is not being captured refills its pods and buys mines
+    // for its frame's stock (the mine unit type's cost each) while its owner
+    // can pay.
+    static void vDeployMines(cssBodyTransform* body);
     // The hit roll of guided weapons: one draw of the game stream.
     static bool bRollHit(float hitValue, cssBodyTransform* target);
 };

@@ -500,10 +500,22 @@ void cssExplosion::vRespawn(const cssBodyModel*, cssUnitType*, int, cssBodyTrans
     vPlace(parent, x, y, z, damage);
 }
 
+void cssExplosion::vMarkMineBlast() {
+    const cssBodyTransform* parent = prParent.get();
+    bFromMine = parent && parent->iTransformType == TRANSFORMTYPE_MINE ? 1 : 0;
+    iMineGroup = bFromMine ? parent->iMineGroup : -1;
+}
+
+void cssExplosion::vLoadReferences(cssStream& s) {
+    cssEffectBody::vLoadReferences(s);
+    if (!s.bFailed()) vMarkMineBlast();
+}
+
 void cssExplosion::vPlace(cssBodyTransform* parent, float x, float y, float z, float damage) {
     Damage = damage;
     rPosOffset = D3DVECTOR(x, y, z) + rGetRandomD3DVECTOR<D3DVECTOR>(-0.5f, 0.5f);
     prParent.vSet(parent);
+    vMarkMineBlast();
     vTakeOwnerOf(parent);
     // A missile keeps its charge in its radius: the blast takes the radius.
     if (parent && parent->iTransformType == TRANSFORMTYPE_MISSILE && parent->fRadiusMax > 100.0f)

@@ -154,6 +154,10 @@ public:
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
     bool bSavesAttacker() const override { return false; }
+    // The blast of a mine knows it came from one, and from which field
+    // (the same field's mines take no harm from it); a load finds it out
+    // again from the parent.
+    void vLoadReferences(cssStream& s) override;
     void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssExplosion>& Record();
 
@@ -162,4 +166,5 @@ public:
 
 private:
     void vPlace(cssBodyTransform* parent, float x, float y, float z, float damage);
+    void vMarkMineBlast();
 };

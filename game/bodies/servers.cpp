@@ -13,6 +13,7 @@
 #include "game/bodies/character.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/envbodies.h"
+#include "game/bodies/mine.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/planets.h"
@@ -270,6 +271,8 @@ void vResetBodyClassCounters() {
     cssSun::iSunCounter = 0;
     cssPlanet::iPlanetCounter = 0;
     cssPortal::iPortalCounter = 0;
+    cssMineGroup::iGroupCounter = 0;
+    cssMine::iMineCounter = 0;
     // A new world has no sun damage until a sun's record or the editor gives it.
     fSunDamage = 0.0f;
 }

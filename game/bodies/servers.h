@@ -159,7 +159,8 @@ bool bOrientAcross(const D3DVECTOR& side, const D3DVECTOR& forward, D3DMATRIX* r
 cssObjectRef BodyReference(const cssBodyTransform* body);
 // A world's creation and a saved game's loading: the class serial counters
 // of ships, satellites, nav points, shield flashes, impacts, explosions, scanners,
-// beams, bolts, missiles, fogs, dust layers, star fields, characters, suns, planets and portals start again at 0, so no name
+// beams, bolts, missiles, fogs, dust layers, star fields, characters, suns, planets, portals, mine groups and mines
+// start again at 0, so no name
 // of a new world depends on the worlds before it; the world's sun damage goes back to 0 (vCreateBodyServers does it first; the
 // energy sphere's counter runs on).
 void vResetBodyClassCounters();

@@ -141,6 +141,7 @@ private:
             case MODEL_TORPEDO: return pEntry(TorpedoObjects, index);
             case MODEL_SCANNER: return pEntry(ScannerObjects, index);
             case MODEL_PORTAL: return pEntry(PortalObjects, index);
+            case MODEL_MINE: return pEntry(MineObjects, index);
             default: return nullptr;
         }
     }

@@ -11,6 +11,7 @@
 #include "game/bodies/energysphere.h"
 #include "game/bodies/envbodies.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/mine.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/planets.h"
@@ -54,6 +55,10 @@ cssBodyTransform* World_pBuildBody(int kind, const cssBodyModel* model, cssUnitT
     if (kind == TRANSFORMTYPE_SUN && rock) return new cssSun(model, type, owner);
     if (kind == TRANSFORMTYPE_PLANET && rock)
         return new cssPlanet(model, type, -1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    if (kind == TRANSFORMTYPE_MINEGROUP && rock) return new cssMineGroup(model, type, D3DVECTOR(0, 0, 0));
+    // A mine saved on its own (outside a field) stands alone.
+    if (kind == TRANSFORMTYPE_MINE && rock)
+        return new cssMine(model, type, owner, D3DVECTOR(0, 0, 0), nullptr, nullptr);
     switch (kind) {
         case TRANSFORMTYPE_SHIP:
             return new cssShip(model, type, owner, 0);
@@ -121,6 +126,10 @@ void World_vWriteBodyHead(cssStream& s, const SavedWorldCatalogue& catalogue, co
         s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssSun*>(b) ? 1 : 0);
     if (b->iTransformType == TRANSFORMTYPE_PLANET)
         s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssPlanet*>(b) ? 1 : 0);
+    if (b->iTransformType == TRANSFORMTYPE_MINEGROUP)
+        s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssMineGroup*>(b) ? 1 : 0);
+    if (b->iTransformType == TRANSFORMTYPE_MINE)
+        s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssMine*>(b) ? 1 : 0);
     if (b->iTransformType == TRANSFORMTYPE_ZONE) {
         const auto* zone = dynamic_cast<const cssZone*>(b);
         const auto& system = SystemZoneList.Zones();
@@ -161,7 +170,8 @@ cssBodyTransform* World_pReadBody(cssStream& s, const SavedWorldCatalogue& catal
         if (!s.bFailed() && rock != 0 && rock != 1) s.vFail("the rock flag %d is not 0 or 1", rock);
         if (s.bFailed()) return refuse("Rock");
     }
-    if ((kind == TRANSFORMTYPE_SUN || kind == TRANSFORMTYPE_PLANET) && version >= 4) {
+    const bool mineKind = kind == TRANSFORMTYPE_MINE || kind == TRANSFORMTYPE_MINEGROUP;
+    if (((kind == TRANSFORMTYPE_SUN || kind == TRANSFORMTYPE_PLANET) && version >= 4) || (mineKind && version >= 5)) {
         s >> rock;
         if (!s.bFailed() && rock != 0 && rock != 1) s.vFail("the class flag %d is not 0 or 1", rock);
         if (s.bFailed()) return refuse("Own");

@@ -22,6 +22,10 @@ const char kProbeText[] = "A destruction probe: flies into its target and blows 
 const char kMineText[] = "A mining plant on an asteroid; it grows into a base when the rock is spent.";
 const char kBaseText[] = "A base on an asteroid: builds and repairs.";
 const char kFlagshipText[] = "The fleet's flagship, commanded by a hero.";
+const char kMineLayerText[] = "A mine layer: lays a field of mines around a rock or at a point, and sweeps fields.";
+const char kFieldMineText[] = "A mine: waits at its place in a field and rams the enemy ships that come close.";
+// The mine of the weapon definitions' "Mine" object (both races use it).
+const char kFieldMineModel[] = "mine1";
 
 // The rows both races have, with the race's models ("e" before the Zavuruzi
 // ones) and names.
@@ -56,6 +60,14 @@ std::vector<RosterRow> commonRows(bool zav) {
         {n[7].c_str(), md[7].c_str(), "Destroyer Frame", SHIP_CAPITAL, DESTROYER, "ENG-L", 1400.0f, 500.0f, 4,
          1200.0f, 7.0f, kFlagshipText, {"BM1", "BM1", "MS1", "MS1", "TP1"}, 0, 0.0f, true},
     };
+    // The mine layer with its stock of mines, and the mine it lays: a weapon
+    // body whose first weapon is the mines' charge.
+    RosterRow layer{zav ? "Zavuruzi Mine Layer" : "Vazod Mine Layer", zav ? "emlyr01" : "mlyr01", "Mine Layer Frame",
+                    SHIP_CORVETTE, MINE_LAYER, "ENG-S", 500.0f, 90.0f, 1, 300.0f, 3.0f, kMineLayerText};
+    layer.mines = 12;
+    rows.push_back(layer);
+    rows.push_back({zav ? "Zavuruzi Mine" : "Vazod Mine", kFieldMineModel, "Mine Frame", FRAME_WEAPON, MINE_BODY,
+                    "ENG-S", 25.0f, 5.0f, 0, 10.0f, 0.3f, kFieldMineText, {"MN1"}});
     return rows;
 }
 
@@ -104,6 +116,19 @@ std::string sContainer(bool zav) {
     for (double x : {-1.1, 1.1})
         for (double y : {-1.1, 1.1}) t += sShape("shape box at=%g,%g,0 size=0.2,0.2,3.4\n", x, y);
     t += "submesh LITE01*S01 parent=0 texture=LITE.BMP\nshape sphere at=0,1.3,0 size=0.12,0.12,0.12 segments=8 rings=4\n";
+    return t;
+}
+
+std::string sMineLayer(bool zav) {
+    std::string t = "# mine layer: a broad hull with the mine chute at its stern\n";
+    t += std::string("submesh HULL01_S01 texture=") + hull(zav) + "\n";
+    t += "shape box at=0,0,0 size=2.2,1,4\nshape wedge at=0,0,2.5 size=2.2,1,1\n";
+    // The chute is a mount (its first point where the mines leave), so that
+    // it stays a part of its own.
+    t += std::string("submesh MINE01:S01 parent=0 texture=") + hull(zav) + " attach=0,-0.3,-2.6\n";
+    t += "shape cylinder at=0,-0.3,-2.3 size=0.5,0.5,0.6 segments=12\n";
+    t += "submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP\nshape cone at=-0.8,0,-2.2 size=0.4,0.4,-0.6 segments=12\n";
+    t += "submesh LITE01*S01 parent=0 texture=LITE.BMP\nshape sphere at=0,0.6,1.5 size=0.1,0.1,0.1 segments=8 rings=4\n";
     return t;
 }
 
@@ -212,6 +237,7 @@ const std::vector<podw::SampleModel>& PlayerRosterModels() {
             m.push_back({e + "scvs01.pod", sScience(zav)});
             m.push_back({e + "gplt01.pod", sGunPlatform(zav)});
             m.push_back({e + "dprb01.pod", sProbe(zav)});
+            m.push_back({e + "mlyr01.pod", sMineLayer(zav)});
             m.push_back({e + "rmin01.pod", sRock(zav, false, zav ? 57 : 51)});
             m.push_back({e + "rbas01.pod", sRock(zav, true, zav ? 57 : 51)});
         }
@@ -252,6 +278,8 @@ const std::vector<PlayerNeed>& PlayerNeeds() {
         add(TROOP_TRANSPORT, "the boarding build");
         add(TROOP_TRANSPORT_POD, "the troop transport's pod");
         add(-1, "a hero design").hero = true;
+        add(MINE_LAYER, "the mine layer").mines = true;
+        add(MINE_BODY, "the mine a layer lays and a base sells").mineCharge = true;
         return n;
     }();
     return needs;
@@ -287,8 +315,18 @@ bool bCheckPlayerRoster(const std::string& dataRoot, std::vector<std::string>& p
                 if (need.plain && (f->iSpecialKind != FRAME_SPECIAL_NONE || u->pHero)) continue;
                 if (need.missiles && f->iMissiles <= 0) continue;
                 if (need.hero && !u->pHero) continue;
+                if (need.mines && f->iMines <= 0) continue;
+                if (need.mineCharge && (!u->aWeaponSlots[0].pWeapon || u->aWeaponSlots[0].pWeapon->iType != WEAPON_MINE ||
+                                        u->aWeaponSlots[0].pWeapon->fMaxRange <= 0.0f ||
+                                        qel::stricmp(u->acModelName, kFieldMineModel) != 0))
+                    continue;
                 std::unique_ptr<cssObject> object = load(*u);
                 if (!object) continue;
+                if (need.mines) {
+                    // The mines leave by the "MINE" mesh.
+                    std::shared_ptr<cssBodyModel> model = cssBodyModel::FromModel(*object->pGetModel(0), u->acModelName);
+                    if (cssBodyComponentLookup::ppvGetMeshes(model.get(), "MINE", 0xFFFFFFFFu).empty()) continue;
+                }
                 if (need.interior || need.berth) {
                     std::shared_ptr<cssBodyModel> model = cssBodyModel::FromModel(*object->pGetModel(0), u->acModelName);
                     cssBodyDoor door(model.get(), f->iSpecType, u->acName);
@@ -319,6 +357,8 @@ bool bCheckPlayerRoster(const std::string& dataRoot, std::vector<std::string>& p
             if (need.plain) line += ", of special kind 0 without a hero";
             if (need.missiles) line += ", with missiles";
             if (need.hero) line += ", with a hero row";
+            if (need.mines) line += ", with a stock of mines and a MINE mesh";
+            if (need.mineCharge) line += ", of the model " + std::string(kFieldMineModel) + " with a mine weapon of some range first";
             if (need.interior) line += ", whose model has an interior and a berth";
             if (need.berth) line += ", whose model has a berth";
             if (need.growsInto >= 0)
@@ -327,7 +367,8 @@ bool bCheckPlayerRoster(const std::string& dataRoot, std::vector<std::string>& p
         }
         // One weapon per mount: every row's model holds its loadout.
         for (const RosterRow& r : PlayerRosterRows(race)) {
-            if (r.loadout.empty()) continue;
+            // A weapon body carries its weapon as its charge, on no mount.
+            if (r.loadout.empty() || r.unitClass == FRAME_WEAPON) continue;
             std::string why;
             std::unique_ptr<cssObject> object = reader.pLoad(std::string(r.model) + ".pod", why);
             if (!object) {

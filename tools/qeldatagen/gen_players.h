@@ -40,6 +40,8 @@ struct PlayerNeed {
     bool interior = false;   // its model's door component has an interior and a berth (a key body)
     bool berth = false;      // its model's door component has a berth (a builder's build queue)
     int growsInto = -1;      // its child model is the model of a design of this unit type
+    bool mines = false;      // a stock of mines, and a "MINE" mesh in its model to lay them from
+    bool mineCharge = false; // the weapon definitions' mine model, a mine weapon with a range in its first slot
 };
 const std::vector<PlayerNeed>& PlayerNeeds();
 

@@ -100,7 +100,7 @@ TEST_F(GenPlayers, TheCataloguesListTheNewModelsInTheirSections) {
     for (int race = 0; race < 2; ++race) {
         SCOPED_TRACE(race);
         const std::vector<std::pair<int, std::string>> added = PlayerCatalogueModels(race);
-        EXPECT_EQ(added.size(), 7u);
+        EXPECT_EQ(added.size(), 8u);  // with the mine layer
         const stdfs::path file = root / "races" / kRaceCatalogueFiles[race * 3];
         for (const auto& [section, model] : added) {
             const std::vector<stcRaceModelKey> keys = ReadRaceSectionKeys(file.c_str(), kRaceSectionNames[section]);

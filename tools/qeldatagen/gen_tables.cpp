@@ -97,6 +97,7 @@ void addRosterRow(cssGameTables& t, int race, const RosterRow& r) {
         // Stations and the shipyard build on their berths.
         if (r.unitClass == STRUCTURE || r.unitType == SHIPYARD) f->fBuildCapacity = 20.0f;
         f->iMissiles = r.missiles;
+        f->iMines = r.mines;
         f->fCargoCapacity = r.cargo;
     }
     const bool small = r.unitClass == SHIP_FIGHTER || r.size <= 2.0f;
@@ -212,8 +213,10 @@ void BuildSampleTables(cssGameTables& t) {
     weapon(t, "BM1", "Beam", WEAPON_BEAM, 4.0f, 2.0f, 2.0f, 0.0f, 1200.0f);
     weapon(t, "MS1", "Missile", WEAPON_MISSILE, 60.0f, 20.0f, 0.5f, 250.0f, 2500.0f)->fLockTime = 1.0f;
     weapon(t, "TP1", "Torpedo", WEAPON_TORPEDO, 300.0f, 80.0f, 0.2f, 120.0f, 3000.0f)->fLockTime = 2.0f;
-    // Rows no sample unit carries yet: a mine, a tractor beam and an energy sphere.
-    weapon(t, "MN1", "Mine", WEAPON_MINE, 150.0f, 30.0f, 0.1f, 0.0f, 200.0f);
+    // The mines' charge (what a mine's blast does, and how far a ramming
+    // mine flies before it goes off), then rows no sample unit carries yet:
+    // a tractor beam and an energy sphere.
+    weapon(t, "MN1", "Mine", WEAPON_MINE, 150.0f, 30.0f, 0.1f, 0.0f, 2500.0f);
     weapon(t, "TR1", "Tractor", WEAPON_TRACTOR_BEAM, 0.0f, 4.0f, 2.0f, 0.0f, 600.0f)->fTowMass = 500.0f;
     // An area weapon: one energy sphere a charge, 0.5 x 4 damage a tick to
     // what it touches, growing by 2% a tick to 250 beyond its firer's radius.

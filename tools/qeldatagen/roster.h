@@ -72,6 +72,7 @@ struct RosterRow {
     float cargo = 0.0f; // the frame's cargo capacity
     bool hero = false;  // a hero design: its hero row of the same name goes into the race's hero table
     const char* child = nullptr;  // a base's next growth stage: the model of the design it grows into
+    int mines = 0;      // the frame's stock of mines (a mine layer's)
 };
 
 // The effect models the effect bodies look their nodes up in.

@@ -46,6 +46,9 @@ EffectModels::EffectModels() {
     portal.name = "PORT01";
     portal.fRadius = 1.0f;
     portal.nodes = {MakeHolderNode("GATE01", {MESHALIAS_TRANSLUSCENT}, {-1, -1, -0.05f}, {1, 1, 0.05f})};
+    mine.name = "MINE01";
+    mine.fRadius = 10.0f;
+    mine.nodes = {MakeHolderNode("MINE01", {MESHALIAS_NONE}, {-8, -8, -8}, {8, 8, 8})};
 }
 
 const cssBodyModel* EffectModels::pGet(int table, int index) const {
@@ -56,6 +59,7 @@ const cssBodyModel* EffectModels::pGet(int table, int index) const {
         case BodyEffects::MODEL_EXPLOSION: return &explosion;
         case BodyEffects::MODEL_BEAM: return &beam;
         case BodyEffects::MODEL_PORTAL: return index == 0 ? &portal : nullptr;
+        case BodyEffects::MODEL_MINE: return index == 0 ? &mine : nullptr;
         default: return nullptr;
     }
 }

@@ -10,6 +10,7 @@
 //              "SCAN02" rings, all turning parts;
 //   sphere:    "BLAS01" frame animation and translucency;
 //   portal:    "GATE01" translucency (the colour the portal sets).
+//   mine:      "MINE01", a plain box (the "Mine" table's first object).
 #pragma once
 
 #include "game/bodies/bodymodel.h"
@@ -26,6 +27,7 @@ struct EffectModels {
     cssBodyModel scanner;
     cssBodyModel sphere;
     cssBodyModel portal;
+    cssBodyModel mine;
     EffectModels();
     // The model of a table of the effect objects (null for the others); in
     // the "Scanner" table entry 5 is the energy sphere; the "Portal" table

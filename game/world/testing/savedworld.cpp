@@ -14,6 +14,7 @@
 #include "game/bodies/energysphere.h"
 #include "game/bodies/envbodies.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/mine.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/orbitgroup.h"
@@ -47,6 +48,9 @@ std::vector<cssBodyServer*> Servers() {
 // (" System: 1") or a zone of the zone list (0), and the head of a sun or a
 // planet whether it is a body of its class (" Own: 1") or a plain body of
 // that kind (0).
+// 5: the head of a mine group or a mine says whether it is a body of its
+// class (" Own: 1") or a plain body of that kind (0); the mines of a field
+// are written in their group's record.
 constexpr int32_t kSavedWorldVersion = kBodyHeadVersion;
 // What a saved world may hold of asteroid fields.
 constexpr int32_t kMaxOrbitGroups = 1 << 16;
@@ -81,7 +85,8 @@ std::vector<cssBodyTransform*> SavedBodiesInPlay() {
     std::vector<cssBodyTransform*> bodies;
     const auto& all = cssBodyTransform::AllBodyTransforms();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (!bIsCarrierFormation(*it) && !cssAsteroidCluster::pHolderOf(*it)) bodies.push_back(*it);
+        if (!bIsCarrierFormation(*it) && !cssAsteroidCluster::pHolderOf(*it) && !cssMineGroup::pHolderOf(*it))
+            bodies.push_back(*it);
     return bodies;
 }
 
@@ -98,12 +103,31 @@ std::vector<cssBodyTransform*> ClusterPieces(const std::vector<cssBodyTransform*
     return pieces;
 }
 
+// The mines the fields among the bodies hold, field by field in the
+// bodies' order and place by place: their references come with their
+// fields' (a field writes each mine's after its own), their queues and
+// places in the list follow the bodies'.
+std::vector<cssBodyTransform*> FieldMines(const std::vector<cssBodyTransform*>& bodies) {
+    std::vector<cssBodyTransform*> mines;
+    for (cssBodyTransform* b : bodies)
+        if (b->iTransformType == TRANSFORMTYPE_MINEGROUP)
+            if (const auto* g = dynamic_cast<const cssMineGroup*>(b))
+                for (const std::unique_ptr<MinePlace>& p : g->places)
+                    if (cssMine* mine = p->pMine()) mines.push_back(mine);
+    return mines;
+}
+
 // While a saved world loads, the models it names are those of its catalogue.
 class CatalogueModelNames final : public BodyModelNames {
 public:
     explicit CatalogueModelNames(const SavedWorldCatalogue& catalogue) : m_Catalogue(catalogue) {}
     const cssBodyModel* pFindModelByName(const char* name) override {
         return name && *name ? World_pFindCatalogueModel(m_Catalogue, name) : nullptr;
+    }
+    cssUnitType* pFindUnitTypeByName(const char* name, int category) override {
+        for (cssUnitType* t : m_Catalogue.unitTypes)
+            if (t && name && t->iCategory == category && std::strcmp(t->acName, name) == 0) return t;
+        return nullptr;
     }
 
 private:
@@ -185,10 +209,14 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
             }
         }
     }
-    // The clusters' pieces came with their clusters' records.
+    // The clusters' pieces and the fields' mines came with their holders'
+    // records.
     {
-        const std::vector<cssBodyTransform*> pieces = ClusterPieces(std::vector<cssBodyTransform*>(
-            bodies.begin(), bodies.begin() + static_cast<std::ptrdiff_t>(inPlay)));
+        const std::vector<cssBodyTransform*> inPlayBodies(bodies.begin(),
+                                                          bodies.begin() + static_cast<std::ptrdiff_t>(inPlay));
+        std::vector<cssBodyTransform*> pieces = ClusterPieces(inPlayBodies);
+        const std::vector<cssBodyTransform*> mines = FieldMines(inPlayBodies);
+        pieces.insert(pieces.end(), mines.begin(), mines.end());
         if (!pieces.empty()) {
             std::vector<cssBodyTransform*> withPieces = bodies;
             withPieces.insert(withPieces.begin() + static_cast<std::ptrdiff_t>(inPlay), pieces.begin(), pieces.end());
@@ -200,7 +228,8 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
 
 namespace {
 bool bSaveWorldRest(cssStream& s, const std::vector<cssBodyTransform*>& bodies) {
-    for (cssBodyTransform* b : bodies) b->vSaveReferences(s);
+    for (cssBodyTransform* b : bodies)
+        if (!cssMineGroup::pHolderOf(b)) b->vSaveReferences(s);
     for (cssBodyTransform* b : bodies) b->vSaveDynStats(s);
     for (cssBodyTransform* b : bodies) b->vSaveMissions(s);
     // The formations' member lists, once every queue is read.
@@ -297,9 +326,12 @@ bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
         if (!b) return false;
         bodies.push_back(b);
     }
-    // The clusters' pieces, made by their clusters, follow the bodies.
+    // The clusters' pieces and the fields' mines, made by their holders,
+    // follow the bodies.
     const std::vector<cssBodyTransform*> pieces = ClusterPieces(bodies);
+    const std::vector<cssBodyTransform*> mines = FieldMines(bodies);
     bodies.insert(bodies.end(), pieces.begin(), pieces.end());
+    bodies.insert(bodies.end(), mines.begin(), mines.end());
     // The pooled bodies are read as bodies in play (the references of
     // others resolve to them) and go into their servers once all is read.
     struct Pooled {
@@ -341,6 +373,8 @@ bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     }
 
     for (size_t i = 0; i < bodies.size() && !s.bFailed(); ++i) {
+        // A field reads its mines' references with its own.
+        if (cssMineGroup::pHolderOf(bodies[i])) continue;
         bodies[i]->vLoadReferences(s);
         if (s.bFailed()) s.vNoteFailure("the references of body %zu", i);
     }

@@ -211,6 +211,38 @@ std::string LabStreamData(const cssStream& s) {
     return sStreamWritten(s);
 }
 
+void Lab_vFuzzLoadScenario(const LabScenarioInfo& info, const std::string& saved, bool compact) {
+    LabSession session;
+    std::unique_ptr<LabScenario> sc = info.Make();
+    std::string why;
+    if (Lab_bLoadScenario(*sc, saved, compact, why)) {
+        // A world that loaded runs on.
+        for (int t = 0; t < 3; ++t) {
+            sc->vTick();
+            Lab_vEndTick();
+        }
+    } else if (why.find("byte ") == std::string::npos) {
+        std::fprintf(stderr, "a refusal that names no place: \"%s\"\n", why.c_str());
+        std::abort();
+    }
+}
+
+std::vector<uint8_t> Lab_FuzzSeed(const LabScenarioInfo& info, int ticks, bool compact, uint8_t selector) {
+    LabSession session;
+    std::unique_ptr<LabScenario> sc = info.Make();
+    for (int t = 0; t < ticks; ++t) {
+        sc->vTick();
+        Lab_vEndTick();
+    }
+    cssStream out(1 << 16);
+    out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+    if (!sc->bSave(out)) return {};
+    const std::string data = LabStreamData(out);
+    std::vector<uint8_t> seed{selector};
+    seed.insert(seed.end(), data.begin(), data.end());
+    return seed;
+}
+
 // --- Saved ship worlds ------------------------------------------------------------------------------
 
 namespace {

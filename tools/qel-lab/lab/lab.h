@@ -158,6 +158,13 @@ bool Lab_bLoadScenario(LabScenario& sc, const std::string& data, bool compact, s
 // The data a stream holds (the text form without its terminator).
 std::string LabStreamData(const cssStream& s);
 
+// The fuzz targets of saved worlds. One input: the saved world loaded over a
+// fresh scenario runs three ticks; a refusal must name where it stopped (the
+// program aborts otherwise). One seed: the scenario run that many ticks and
+// saved in the form, after the selector byte; empty when it cannot be saved.
+void Lab_vFuzzLoadScenario(const LabScenarioInfo& info, const std::string& saved, bool compact);
+std::vector<uint8_t> Lab_FuzzSeed(const LabScenarioInfo& info, int ticks, bool compact, uint8_t selector);
+
 // One lab tick's share that the world subsystem will own: the pool trim.
 void Lab_vEndTick();
 

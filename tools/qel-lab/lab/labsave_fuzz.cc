@@ -11,13 +11,9 @@
 // scenario, with the files of its scenarios folder; else bit 1: the fighter
 // flying to its nav point, else the idle ships).
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "game/foundation/qelstream.h"
 #include "tools/qel-lab/lab/lab.h"
 
 namespace {
@@ -36,20 +32,7 @@ const LabScenarioInfo& Scenario(uint8_t selector) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const bool compact = (data[0] & 1) != 0;
-    LabSession session;
-    std::unique_ptr<LabScenario> sc = Scenario(data[0]).Make();
-    std::string why;
-    const std::string saved(reinterpret_cast<const char*>(data) + 1, size - 1);
-    if (Lab_bLoadScenario(*sc, saved, compact, why)) {
-        // A world that loaded runs on.
-        for (int t = 0; t < 3; ++t) {
-            sc->vTick();
-            Lab_vEndTick();
-        }
-    } else if (why.find("byte ") == std::string::npos) {
-        std::fprintf(stderr, "a refusal that names no place: \"%s\"\n", why.c_str());
-        std::abort();
-    }
+    Lab_vFuzzLoadScenario(Scenario(data[0]), std::string(reinterpret_cast<const char*>(data) + 1, size - 1), compact);
     return 0;
 }
 
@@ -66,18 +49,7 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
                                    uint8_t{65}, uint8_t{128}, uint8_t{129}})
         for (int ticks : {0, 5, 40, 100, 150}) {
             if (ticks > 40 && !(selector & 252)) continue;
-            LabSession session;
-            std::unique_ptr<LabScenario> sc = Scenario(selector).Make();
-            for (int t = 0; t < ticks; ++t) {
-                sc->vTick();
-                Lab_vEndTick();
-            }
-            cssStream out(1 << 16);
-            out.bOpen((selector & 1) ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-            if (!sc->bSave(out)) continue;
-            const std::string data = LabStreamData(out);
-            std::vector<uint8_t> seed{selector};
-            seed.insert(seed.end(), data.begin(), data.end());
-            seeds.push_back(std::move(seed));
+            std::vector<uint8_t> seed = Lab_FuzzSeed(Scenario(selector), ticks, (selector & 1) != 0, selector);
+            if (!seed.empty()) seeds.push_back(std::move(seed));
         }
 }

@@ -14,6 +14,7 @@
 #include "game/world/testing/battle.h"
 #include "game/world/testing/savedworld.h"
 #include "platform/math/detm.h"
+#include "tools/qel-lab/lab/minefieldscenario.h"
 #include "tools/qel-lab/lab/carrierscenarios.h"
 #include "tools/qel-lab/lab/workscenarios.h"
 #include "tools/qel-lab/lab/carrierscenario.h"
@@ -415,6 +416,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "a cluster of twelve rock pieces turns and drifts past a mine, carrying its pieces at their offsets; the "
          "pieces meet the mine, and the cluster ends with its last piece, its field with it",
          402, &LabMakeAsteroidCluster},
+        {"minefield",
+         "four mines laid around a rock ram and blow up four raiders that come in one after another, never go for "
+         "their own side's sweeper parked among them, and the field ends with its last mine",
+         402, &LabMakeMinefield},
         {"crash-burn",
          "a planet burns the fighter inside its end radius at once, catches one two radii out (powered down, sent "
          "to it, pulled in) until it burns, and leaves one far out alone",

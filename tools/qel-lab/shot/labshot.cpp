@@ -523,7 +523,10 @@ LabHull LabShot_eHullFor(const cssBody& body) {
     }
     if (dynamic_cast<const cssMissile*>(&body)) return LabHull::Missile;
     if (body.iTransformType == TRANSFORMTYPE_CHARACTER) return LabHull::Figure;
-    if (body.iTransformType == TRANSFORMTYPE_ENERGYSPHERE) return LabHull::Sphere;
+    // A mine field is never drawn; its mines are small balls.
+    if (body.iTransformType == TRANSFORMTYPE_MINEGROUP) return LabHull::None;
+    if (body.iTransformType == TRANSFORMTYPE_ENERGYSPHERE || body.iTransformType == TRANSFORMTYPE_MINE)
+        return LabHull::Sphere;
     if (body.iTransformType == TRANSFORMTYPE_PLANET) return LabHull::Planet;
     if (body.iTransformType == TRANSFORMTYPE_SUN) return LabHull::Sun;
     if (body.iTransformType == TRANSFORMTYPE_PORTAL) return LabHull::Gate;
