@@ -122,6 +122,8 @@ public:
     virtual bool bSelectBody(cssBodyTransform* body) { return false; }
     // Whether the selection holds the body.
     virtual bool bSelectionHolds(cssBodyTransform* body) { return false; }
+    // Takes the body out of the selection; true when the selection held it.
+    virtual bool bRemoveFromSelection(cssBodyTransform* body) { return false; }
     virtual void vSetCameraFree() {}
     // The scenario editor's menu follows the world's bodies.
     virtual void vUpdateEditorMenu() {}

@@ -93,6 +93,10 @@ int WorldPlayerServices::iSetupLocalSlot() {
 
 bool WorldPlayerServices::bIsFadeActive() { return qel::Installed<WorldFrameHooks>::get().bIsFadeActive(); }
 
+bool WorldPlayerServices::bRemoveFromSelection(cssBodyTransform* body) {
+    return World_InterfaceCalls().bRemoveFromSelection(body);
+}
+
 WorldPlayerServices& World_rPlayerServices() {
     static WorldPlayerServices services;
     return services;
