@@ -94,6 +94,11 @@ public:
     std::vector<cssHandle<cssBodyTransform>> m_Selection;
     // Takes the body out of the selection; true when the selection held it.
     bool bRemoveFromSelection(const cssBodyTransform* body);
+    // The body the view follows in place of the one it followed (a
+    // character launched from its pod), held weakly; the stand-in keeps it
+    // for the camera to come.
+    cssHandle<cssBodyTransform> m_Followed;
+    void vFollowReplacedBody2(cssBodyTransform* body) { m_Followed.vSet(body); }
 };
 extern CUIManager* g_pUIManager;
 

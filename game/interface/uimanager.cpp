@@ -192,6 +192,9 @@ public:
     bool bRemoveFromSelection(cssBodyTransform* body) override {
         return g_pUIManager && g_pUIManager->bRemoveFromSelection(body);
     }
+    void vFollowReplacedBody2(cssBodyTransform* body) override {
+        if (g_pUIManager) g_pUIManager->vFollowReplacedBody2(body);
+    }
 };
 }  // namespace
 

@@ -124,6 +124,8 @@ public:
     virtual bool bSelectionHolds(cssBodyTransform* body) { return false; }
     // Takes the body out of the selection; true when the selection held it.
     virtual bool bRemoveFromSelection(cssBodyTransform* body) { return false; }
+    // The view follows the body in place of the one it followed.
+    virtual void vFollowReplacedBody2(cssBodyTransform* body) {}
     virtual void vSetCameraFree() {}
     // The scenario editor's menu follows the world's bodies.
     virtual void vUpdateEditorMenu() {}

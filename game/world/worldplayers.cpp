@@ -97,6 +97,10 @@ bool WorldPlayerServices::bRemoveFromSelection(cssBodyTransform* body) {
     return World_InterfaceCalls().bRemoveFromSelection(body);
 }
 
+void WorldPlayerServices::vFollowReplacedBody2(cssBodyTransform* body) {
+    World_InterfaceCalls().vFollowReplacedBody2(body);
+}
+
 WorldPlayerServices& World_rPlayerServices() {
     static WorldPlayerServices services;
     return services;

@@ -47,6 +47,7 @@ public:
     bool bIsFadeActive() override;
     // The interface's selection lets the body go (WorldInterfaceCalls).
     bool bRemoveFromSelection(cssBodyTransform* body) override;
+    void vFollowReplacedBody2(cssBodyTransform* body) override;
 };
 
 // The program's world answers to the players (World_vInstallServices
