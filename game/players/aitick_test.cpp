@@ -601,6 +601,37 @@ TEST_F(AITick, ArtilleryIsBoundedByACoveringBase) {
     EXPECT_EQ(ai.iActiveArtil, kArtilleryTicks);
 }
 
+// The artillery moves at its slowest capital gun's pace; a loose artillery
+// fighter is neither sent nor counted.
+TEST_F(AITick, TheArtilleryKeepsToItsSlowestGun) {
+    NavPointMaker nav(world);
+    p->prAIState = std::make_unique<stcAIState>();
+    p->prAIState->fPatrolRadius = 1000.0f;
+    struct Gun {
+        bool capital;
+        float x, speed, accel;
+    } guns[] = {{true, 0.0f, 100.0f, 1.0f}, {true, 100.0f, 60.0f, 0.5f}, {false, 200.0f, 10.0f, 0.1f}};
+    std::vector<cssShip*> ships;
+    for (const Gun& g : guns) {
+        cssShip* s = g.capital ? Ship(*p, armed.destroyer, D3DVECTOR(g.x, 0, 0), &armed.destroyerModel)
+                               : Fighter(*p, D3DVECTOR(g.x, 0, 0));
+        Order(s).iTypeBuilt = kRoleArtil;
+        s->fTranslationSpeedMax = g.speed;
+        s->fTranslationAccelMax = g.accel;
+        ships.push_back(s);
+    }
+    p->prAIState->iActiveArtil = 0;
+    p->vAIDeployArtillery();
+    ASSERT_EQ(nav.made.size(), 2u);
+    for (size_t i = 0; i < ships.size(); ++i) {
+        auto* move = dynamic_cast<cssCommandMove*>(ships[i]->prFindCommand(COMMAND_REACH_NAVPOINT));
+        ASSERT_EQ(move != nullptr, guns[i].capital) << i;
+        if (!move) continue;
+        EXPECT_FLOAT_EQ(move->fMaxSpeed, 60.0f) << i;
+        EXPECT_FLOAT_EQ(move->fMaxAccel, 0.5f) << i;
+    }
+}
+
 // Taunting: an enemy at exactly the taunt factor of the own strength is
 // taunted by the idle attack ships; a little stronger, none is.
 TEST_F(AITick, TauntingPicksAnEnemyAtMostATenthAsStrong) {
