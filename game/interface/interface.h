@@ -98,7 +98,7 @@ public:
     // character launched from its pod), held weakly; the stand-in keeps it
     // for the camera to come.
     cssHandle<cssBodyTransform> m_Followed;
-    void vFollowReplacedBody2(cssBodyTransform* body) { m_Followed.vSet(body); }
+    void vFollowReplacedBody2(cssBodyTransform* body);
 };
 extern CUIManager* g_pUIManager;
 

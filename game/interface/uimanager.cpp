@@ -46,6 +46,8 @@ void CUIManager::vRefreshSoundView() {
 }
 void CUIManager::vUpdate() {}
 
+void CUIManager::vFollowReplacedBody2(cssBodyTransform* body) { m_Followed.vSet(body); }
+
 bool CUIManager::bRemoveFromSelection(const cssBodyTransform* body) {
     if (!body) return false;
     const auto held = [body](const cssHandle<cssBodyTransform>& h) { return h.pGet() == body; };
