@@ -503,6 +503,11 @@ void cssBodySubSystem::vUpdateCloak(cssBodyTransform* b) {
     }
 }
 
+bool cssBodySubSystem::bCloakReady(const cssBodyTransform* b) {
+    if (!b || b->bDestroyed || b->bCloaked || b->fCloakDuration > -1.0f) return false;
+    return !b->frameStats.empty() && b->frameStats[0].fCloakingDuration != 0.0f;
+}
+
 void cssBodySubSystem::vSetCloak(cssBodyTransform* b, bool on) {
     if (!b || (on ? 1 : 0) == b->bCloaked) return;
     if (b->frameStats.empty() || b->frameStats[0].fCloakingDuration == 0.0f) return;

@@ -116,6 +116,9 @@ public:
 
     // The cloak of any body (with or without a sub-system): on or off.
     static void vSetCloak(cssBodyTransform* body, bool on);
+    // The body has a cloak that is off and ready to switch on: not cloaked,
+    // its timer recharged to -1.0.
+    static bool bCloakReady(const cssBodyTransform* body);
     // The cloak timer's per-tick step.
     static void vUpdateCloak(cssBodyTransform* body);
     // The build queue's share of the body systems' step.

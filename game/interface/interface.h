@@ -8,8 +8,12 @@
 #include "game/shell/audio/sound_world.h"
 
 #include <cstdint>
+#include <vector>
+
+#include "game/foundation/reference.h"
 
 class CUICamera;
+class cssBodyTransform;
 class cssScene;
 
 // The tactical map (stand-in): its look at the world once per update.
@@ -92,6 +96,18 @@ public:
     // refreshed every world frame and installed while the manager lives.
     SoundView m_SoundView;
     void vRefreshSoundView();
+
+    // --- The selection (stand-in until the selection set is built): the
+    // selected bodies in order, held weakly. The game takes bodies out of
+    // it, as a group attack does with the members it splits off.
+    std::vector<cssHandle<cssBodyTransform>> m_Selection;
+    // Takes the body out of the selection; true when the selection held it.
+    bool bRemoveFromSelection(const cssBodyTransform* body);
+    // The body the view follows in place of the one it followed (a
+    // character launched from its pod), held weakly; the stand-in keeps it
+    // for the camera to come.
+    cssHandle<cssBodyTransform> m_Followed;
+    void vFollowReplacedBody2(cssBodyTransform* body);
 };
 extern CUIManager* g_pUIManager;
 

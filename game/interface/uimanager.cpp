@@ -3,6 +3,8 @@
 // the layers below it.
 #include "game/interface/interface.h"
 
+#include <algorithm>
+
 #include "game/bodies/navpoint.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
@@ -44,6 +46,17 @@ void CUIManager::vRefreshSoundView() {
     m_SoundView.vCameraForward = D3DVECTOR{world.m[2][0], world.m[2][1], world.m[2][2]};
 }
 void CUIManager::vUpdate() {}
+
+void CUIManager::vFollowReplacedBody2(cssBodyTransform* body) { m_Followed.vSet(body); }
+
+bool CUIManager::bRemoveFromSelection(const cssBodyTransform* body) {
+    if (!body) return false;
+    const auto held = [body](const cssHandle<cssBodyTransform>& h) { return h.pGet() == body; };
+    const auto it = std::find_if(m_Selection.begin(), m_Selection.end(), held);
+    if (it == m_Selection.end()) return false;
+    m_Selection.erase(it);
+    return true;
+}
 
 namespace {
 constexpr int kProfileInterface2D = 88;  // the profiler's "  2D" section of "UI"
@@ -190,6 +203,12 @@ public:
 class InterfaceWorldCalls final : public WorldInterfaceCalls {
 public:
     void vAddLoadingMessage(const char* text) override { ::vAddLoadingMessage(text, 1); }
+    bool bRemoveFromSelection(cssBodyTransform* body) override {
+        return g_pUIManager && g_pUIManager->bRemoveFromSelection(body);
+    }
+    void vFollowReplacedBody2(cssBodyTransform* body) override {
+        if (g_pUIManager) g_pUIManager->vFollowReplacedBody2(body);
+    }
 };
 }  // namespace
 

@@ -245,7 +245,7 @@ cssUnitType* cssPlayer::prAIChooseCombatDesign(cssUnitType* const* designs, cssB
     cssUnitType* pick = nullptr;
     for (int i = 0; designs[i]; ++i) {
         cssUnitType* d = designs[i];
-        if (!d->pFrame || !d->iBeBuilt) continue;
+        if (!d->pFrame || !d->iBeBuilt || !d->bAvailable) continue;
         const int t = iAIDesignTypeId(d);
         const int cls = iBuildClassOf(d);
         if (t == DESTRUCTION_PROBE) {
@@ -297,7 +297,8 @@ float cssPlayer::fAICombatBuild(cssUnitType* const* designs, cssBodyTransform* b
     const int n = iBuildTeamMembers(*this);
     const int role = iAIDesignTypeId(D) == DESTRUCTION_PROBE ? kNoRole : iAIChooseRole(D);
     const int free = iGetFreeSupportUnits();
-    if (!(spendable > static_cast<float>(n) * prPersonality->fCombatBuildPadding + D->fCost) || free <= D->iSU)
+    if (!(spendable > static_cast<float>(n) * prPersonality->fCombatBuildPadding + D->fCost) || free <= D->iSU ||
+        !D->bSecondBuild)
         return 0.0f;
     if (bBuilderShip(builder) && iBuildClassOf(D) != SHIP_CAPITAL) return 0.0f;
     if (qel::Installed<DebugSwitches>::get().print_on_ai_build) {
@@ -460,7 +461,7 @@ float cssPlayer::fAIHeroBuild(cssBodyTransform* builder, float spendable) {
         found = d;
         offer = hero;
     });
-    if (!found || !(found->fCost < spendable)) return 0.0f;
+    if (!found || !(found->fCost < spendable) || !found->bSecondBuild) return 0.0f;
     if (bBuilderShip(builder) && iBuildClassOf(found) != SHIP_CAPITAL) return 0.0f;
     if (iGetFreeSupportUnits() <= found->iSU) return 0.0f;
     vQueueBuild(builder, found, iPlayerId, kNoRole);

@@ -259,8 +259,10 @@ TEST_F(BuildSelection, TheDestructionProbeDecision) {
 // from the game stream; a builder ship builds capital ships only.
 TEST_F(BuildSelection, TheCombatDesignPick) {
     BuildDesign plainA(75, 2), plainB(76, 2), cloakA(75, 2, 1), cloakA2(75, 2, 1), jumpB(76, 2, 2),
-        dear(76, 2, 2, 2000.0f), capital(90, 4), unwanted(77, 2), solar(75, 2, 3), unbuildable(76, 2);
+        dear(76, 2, 2, 2000.0f), capital(90, 4), unwanted(77, 2), solar(75, 2, 3), unbuildable(76, 2),
+        unavailable(76, 2);
     unbuildable.type.iBeBuilt = 0;
+    unavailable.type.bAvailable = 0;
     vWant(75, 5);
     vWant(76, 5);
     vWant(90, 5);
@@ -278,6 +280,8 @@ TEST_F(BuildSelection, TheCombatDesignPick) {
         {"too dear a special", {&plainA, &dear}, &plainA, 0},
         {"solar kind is never picked", {&solar}, nullptr, 0},
         {"not buildable by players", {&unbuildable}, nullptr, 0},
+        {"not available", {&unavailable}, nullptr, 0},
+        {"an unavailable plain design replaces no pick", {&plainA, &unavailable}, &plainA, 0},
         {"capital ship from a carrier", {&plainA, &capital}, &plainA, 0},
         {"two of one special type", {&cloakA, &cloakA2}, nullptr, 1},
     };
@@ -346,6 +350,15 @@ TEST_F(BuildSelection, TheCombatBuildKeepsThePaddingInReserve) {
             EXPECT_EQ(door->queue.back().iTypeToBuild, 1);
         }
     }
+    // Without its second build flag the design is chosen but never queued.
+    fighter.type.bSecondBuild = 0;
+    me.iSupportUnits = 40;
+    const size_t before = door->queue.size();
+    int counts[49] = {};
+    EXPECT_EQ(me.prAIChooseCombatDesign(list, carrier, 5000.0f, counts), &fighter.type);
+    EXPECT_EQ(me.fAICombatBuild(list, carrier, 5000.0f, counts), 0.0f);
+    EXPECT_EQ(door->queue.size(), before);
+    EXPECT_EQ(counts[75 - 49], 0);
 }
 
 // The support build tests each of its three designs against the money it

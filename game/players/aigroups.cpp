@@ -12,6 +12,7 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
@@ -70,12 +71,36 @@ bool bWaits(cssBodyTransform* u, int player) {
 
 bool bGroupFighter(int type) { return type >= 75 && type <= 88; }
 
+// The slowest speed and acceleration limits among a group's bodies: every
+// unit sent out with them keeps to the slowest one's pace, so the group
+// arrives together. With no body taken the pair is empty and each body
+// keeps its own limits.
+class GroupSpeedLimits {
+public:
+    void vTake(const cssBodyTransform* b) {
+        if (!b) return;
+        if (!m_bAny || b->fTranslationSpeedMax < m_fSpeed) m_fSpeed = b->fTranslationSpeedMax;
+        if (!m_bAny || b->fTranslationAccelMax < m_fAccel) m_fAccel = b->fTranslationAccelMax;
+        m_bAny = true;
+    }
+    cssTargetArg Arg() const { return m_bAny ? cssTargetArg::Floats(m_fSpeed, m_fAccel) : cssTargetArg(); }
+
+private:
+    bool m_bAny = false;
+    float m_fSpeed = 0.0f, m_fAccel = 0.0f;
+};
+
 // A navigation point of the owner at the point, clamped into the world,
-// and the mission to it.
-void vSendToPoint(cssBodyTransform* body, D3DVECTOR at) {
+// and the mission to it with the group's speed limits.
+void vSendToPoint(cssBodyTransform* body, D3DVECTOR at, const GroupSpeedLimits& limits) {
     AIServices().bClampToWorldBounds(at);
     cssBodyTransform* nav = AIServices().prCreateNavPoint(body->iOwner, at);
-    if (nav) body->prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
+    if (nav) body->prGiveMission(MISSION_REACHNAVPOINT, nav, nav, limits.Arg());
+}
+
+// Switches the body's cloak on when it is off and ready.
+void vCloakIfReady(cssBodyTransform* b) {
+    if (cssBodySubSystem::bCloakReady(b)) cssBodySubSystem::vSetCloak(b, true);
 }
 
 }  // namespace
@@ -263,21 +288,38 @@ void cssPlayer::vAIMainForceAttack() {
         }
     }
 
+    // The speed limits of the attack ships and groups gathered about the
+    // leader, idle or on their way to a point.
     const float g = prPersonality->fGatherDistance;
+    GroupSpeedLimits limits;
+    auto gathered = [&](cssBodyTransform* b) {
+        const stcAIOrder* o = pGroupOrder(b);
+        return bLivingBody(b) && o && o->iTypeBuilt == kRoleAttack && bIdleOrNavigating(b) &&
+               SquareMagnitude(b->TranslationVector - from) <= g * g;
+    };
+    prShips.vSnapshotInto(walk);
+    for (cssBodyTransform* s : walk)
+        if (gathered(s)) limits.vTake(s);
+    prFormations.vSnapshotInto(walk);
+    for (cssBodyTransform* f : walk)
+        if (gathered(f)) limits.vTake(f);
+
     prShips.vSnapshotInto(walk);
     for (cssBodyTransform* s : walk) {
         const stcAIOrder* o = pGroupOrder(s);
         if (!bLivingBody(s) || !o || s->iGetUnitClass() != SHIP_CAPITAL) continue;
         if (o->iTypeBuilt != kRoleAttack && o->iTypeBuilt != kRoleArtil) continue;
         if (SquareMagnitude(s->TranslationVector - from) > (1.5f * g) * (1.5f * g) || !bIdleOrNavigating(s)) continue;
-        vSendToPoint(s, attack + rGetRandomD3DVECTOR<D3DVECTOR>(-kNavScatter, kNavScatter));
+        vSendToPoint(s, attack + rGetRandomD3DVECTOR<D3DVECTOR>(-kNavScatter, kNavScatter), limits);
+        vCloakIfReady(s);
     }
     prFormations.vSnapshotInto(walk);
     for (cssBodyTransform* f : walk) {
         const stcAIOrder* o = pGroupOrder(f);
         if (!bLivingBody(f) || !o || (o->iTypeBuilt != kRoleAttack && o->iTypeBuilt != kRoleArtil)) continue;
         if (SquareMagnitude(f->TranslationVector - from) > 15000.0f * 15000.0f || !bIdleOrNavigating(f)) continue;
-        vSendToPoint(f, attack + rGetRandomD3DVECTOR<D3DVECTOR>(-kNavScatter, kNavScatter));
+        vSendToPoint(f, attack + rGetRandomD3DVECTOR<D3DVECTOR>(-kNavScatter, kNavScatter), limits);
+        for (int i = 0; cssBodyTransform* m = f->pGetMemberAt(i); ++i) vCloakIfReady(m);
     }
 }
 
@@ -319,10 +361,24 @@ void cssPlayer::vAIDeployArtillery() {
                 clear = false;
     }
     if (clear) {
+        // The artillery's speed limits: its capital ships, its ships in
+        // groups, and its groups.
+        GroupSpeedLimits limits;
+        for (cssBodyTransform* s : walk) {
+            const stcAIOrder* o = pGroupOrder(s);
+            if (bLivingBody(s) && o && o->iTypeBuilt == kRoleArtil &&
+                (s->iGetUnitClass() == SHIP_CAPITAL || s->prGetParent(0)))
+                limits.vTake(s);
+        }
+        prFormations.vSnapshotInto(ai->tick.formations);
+        for (cssBodyTransform* f : ai->tick.formations) {
+            const stcAIOrder* o = pGroupOrder(f);
+            if (bLivingBody(f) && o && o->iTypeBuilt == kRoleArtil) limits.vTake(f);
+        }
         auto send = [&](cssBodyTransform* b) {
             D3DVECTOR at = target + rGetRandomD3DVECTOR<D3DVECTOR>(-kNavScatter, kNavScatter);
             vClampToWorld(at);
-            vSendToPoint(b, at);
+            vSendToPoint(b, at, limits);
         };
         for (cssBodyTransform* s : walk) {
             const stcAIOrder* o = pGroupOrder(s);

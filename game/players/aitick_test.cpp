@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/behaviour/movecommands.h"
 #include "game/bodies/aireactions.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/computer.h"
@@ -22,6 +23,7 @@
 #include "game/scene/motion/missionservices.h"
 #include "game/tables/combat.h"
 #include "game/world/testing/armed.h"
+#include "game/world/testing/navpointmaker.h"
 
 namespace {
 
@@ -498,6 +500,68 @@ TEST_F(AITick, TheMainForceAttackPointClearsLargeBodies) {
     }
 }
 
+// The main force keeps to its slowest gathered attack unit: every capital
+// ship sent gets the smallest speed and acceleration limits of the attack
+// ships idle about the leader (a far one and another role do not count),
+// and a ship whose cloak is off and ready switches it on; one recharging,
+// or without a cloak, does not.
+TEST_F(AITick, TheMainForceKeepsToItsSlowestShipAndCloaks) {
+    NavPointMaker nav(world);
+    vWorth(armed.fighter, 10);
+    vWorth(armed.destroyer, 50);
+    p->prAIState = std::make_unique<stcAIState>();
+    TestUnitType design90{SHIP_CAPITAL, 90, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    design90.type.iIndex = 6;
+    vWorth(design90, 50);
+    RaceListsScope races(p->iRaceId);
+    races.vAddType(&design90.type);
+    struct Unit {
+        const char* name;
+        bool capital;
+        int role;
+        float x, speed, accel;
+        float cloakTime;  // the frame's cloaking time (0: no cloak)
+        float timer;      // the cloak's timer (-1: ready)
+        bool sent, cloaked;
+    };
+    const Unit units[] = {
+        {"the leader, without a cloak", true, kRoleAttack, 0.0f, 300.0f, 2.0f, 0.0f, -1.0f, true, false},
+        {"a capital ship with its cloak ready", true, kRoleAttack, 300.0f, 200.0f, 1.0f, 30.0f, -1.0f, true, true},
+        {"a capital ship recharging its cloak", true, kRoleAttack, 600.0f, 250.0f, 1.5f, 30.0f, 5.0f, true, false},
+        {"an artillery ship (not in the limits)", true, kRoleArtil, 900.0f, 5.0f, 0.01f, 0.0f, -1.0f, true, false},
+        {"the slowest gathered fighter", false, kRoleAttack, 1200.0f, 80.0f, 0.25f, 0.0f, -1.0f, false, false},
+        {"a slow ship beyond the gathering", false, kRoleAttack, 9000.0f, 10.0f, 0.05f, 0.0f, -1.0f, false, false},
+    };
+    std::vector<cssShip*> ships;
+    for (const Unit& u : units) {
+        cssShip* s = u.capital ? Ship(*p, armed.destroyer, D3DVECTOR(u.x, 0, 0), &armed.destroyerModel)
+                               : Fighter(*p, D3DVECTOR(u.x, 0, 0));
+        Order(s).iTypeBuilt = u.role;
+        s->fTranslationSpeedMax = u.speed;
+        s->fTranslationAccelMax = u.accel;
+        ASSERT_FALSE(s->frameStats.empty()) << u.name;
+        s->frameStats[0].fCloakingDuration = u.cloakTime;
+        s->fCloakDuration = u.timer;
+        ships.push_back(s);
+    }
+    p->prAIState->prMainForceLeader.vSet(ships[0]);
+    cssShip* goal = Fighter(P(1), D3DVECTOR(0, 0, 100000));
+    goal->iFogowar = 0xffffffffu;
+
+    p->vAIMainForceAttack();
+    ASSERT_EQ(nav.made.size(), 4u);
+    for (size_t i = 0; i < ships.size(); ++i) {
+        const Unit& u = units[i];
+        auto* move = dynamic_cast<cssCommandMove*>(ships[i]->prFindCommand(COMMAND_REACH_NAVPOINT));
+        EXPECT_EQ(move != nullptr, u.sent) << u.name;
+        if (move) {
+            EXPECT_FLOAT_EQ(move->fMaxSpeed, 80.0f) << u.name;
+            EXPECT_FLOAT_EQ(move->fMaxAccel, 0.25f) << u.name;
+        }
+        EXPECT_EQ(ships[i]->bCloaked, u.cloaked ? 1 : 0) << u.name;
+    }
+}
+
 // The artillery waits for its countdown, holds while a unit is away from its
 // point, and a base that covers every point the draw can give ends the
 // round instead of holding the tick.
@@ -535,6 +599,37 @@ TEST_F(AITick, ArtilleryIsBoundedByACoveringBase) {
     p->vAIDeployArtillery();
     EXPECT_TRUE(nav.points.empty());
     EXPECT_EQ(ai.iActiveArtil, kArtilleryTicks);
+}
+
+// The artillery moves at its slowest capital gun's pace; a loose artillery
+// fighter is neither sent nor counted.
+TEST_F(AITick, TheArtilleryKeepsToItsSlowestGun) {
+    NavPointMaker nav(world);
+    p->prAIState = std::make_unique<stcAIState>();
+    p->prAIState->fPatrolRadius = 1000.0f;
+    struct Gun {
+        bool capital;
+        float x, speed, accel;
+    } guns[] = {{true, 0.0f, 100.0f, 1.0f}, {true, 100.0f, 60.0f, 0.5f}, {false, 200.0f, 10.0f, 0.1f}};
+    std::vector<cssShip*> ships;
+    for (const Gun& g : guns) {
+        cssShip* s = g.capital ? Ship(*p, armed.destroyer, D3DVECTOR(g.x, 0, 0), &armed.destroyerModel)
+                               : Fighter(*p, D3DVECTOR(g.x, 0, 0));
+        Order(s).iTypeBuilt = kRoleArtil;
+        s->fTranslationSpeedMax = g.speed;
+        s->fTranslationAccelMax = g.accel;
+        ships.push_back(s);
+    }
+    p->prAIState->iActiveArtil = 0;
+    p->vAIDeployArtillery();
+    ASSERT_EQ(nav.made.size(), 2u);
+    for (size_t i = 0; i < ships.size(); ++i) {
+        auto* move = dynamic_cast<cssCommandMove*>(ships[i]->prFindCommand(COMMAND_REACH_NAVPOINT));
+        ASSERT_EQ(move != nullptr, guns[i].capital) << i;
+        if (!move) continue;
+        EXPECT_FLOAT_EQ(move->fMaxSpeed, 60.0f) << i;
+        EXPECT_FLOAT_EQ(move->fMaxAccel, 0.5f) << i;
+    }
 }
 
 // Taunting: an enemy at exactly the taunt factor of the own strength is

@@ -7,6 +7,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/playerunits.h"
 #include "game/bodies/weapons.h"
+#include "game/players/playerservices.h"
 #include "game/tables/combat.h"
 
 namespace {
@@ -30,9 +31,12 @@ void vForEachGroupUnit(cssBodyTransform* b, Visit&& visit) {
 
 // A member leaves a formation that is being split; a formation that keeps
 // its members also lists it among its former members, to call it back.
+// It leaves the interface's selection too: the player's selected group is
+// the one that stays.
 void vLeaveSplitFormation(cssFormation* from, cssBodyTransform* b) {
     if (from->bKeepMembers) from->OldMembers.emplace_back(b);
     from->bRemoveMember(b);
+    Players_Services().bRemoveFromSelection(b);
 }
 
 // A new formation split from another: same place, heading, shape and

@@ -9,6 +9,7 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/players/groupattack.h"
+#include "game/players/playerservices.h"
 #include "game/tables/combat.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/worldharness.h"
@@ -231,6 +232,18 @@ TEST(GroupAttack, AFormationOfSevenInGroupsOfThreeBecomesThreeThreeAndOne) {
     EXPECT_EQ(made[1]->iJoiningCount, 1);
 }
 
+// The interface's selection as the players reach it, kept in order.
+class SelectionServices : public PlayerServices {
+public:
+    std::vector<cssBodyTransform*> selection;
+    bool bRemoveFromSelection(cssBodyTransform* body) override {
+        auto it = std::find(selection.begin(), selection.end(), body);
+        if (it == selection.end()) return false;
+        selection.erase(it);
+        return true;
+    }
+};
+
 TEST(GroupAttack, MixedFormationsAreMadeUniformEvenWithoutGroupSizes) {
     GroupAttackWorld w;
     g_Simulation.bUseGroupAttack = 0;
@@ -238,7 +251,12 @@ TEST(GroupAttack, MixedFormationsAreMadeUniformEvenWithoutGroupSizes) {
     cssShip* d = w.pDestroyer(100);
     cssShip* b = w.pFighter(200);
     cssShip* h = w.pHauler(300);
+    cssShip* loose = w.pFighter(400);
     cssFormation* f = w.pFormation({a, d, b, h});
+    // The player has the whole group and another ship selected.
+    SelectionServices ui;
+    ui.selection = {a, d, b, h, loose};
+    qel::Installed<PlayerServices>::Scope uiScope{&ui};
     ASSERT_NE(f->pComputer, nullptr);
     f->pComputer->iDoctrine = 1;
     f->bKeepMembers = 1;
@@ -262,6 +280,8 @@ TEST(GroupAttack, MixedFormationsAreMadeUniformEvenWithoutGroupSizes) {
         EXPECT_EQ(g->pComputer->iGetDoctrine(), 1);
     }
     EXPECT_EQ(made[0]->TranslationVector.z, f->TranslationVector.z);
+    // The members that left the group left the selection; the rest stay.
+    EXPECT_EQ(ui.selection, (std::vector<cssBodyTransform*>{a, b, loose}));
 }
 
 TEST(GroupAttack, EachKindOfBodyGetsItsMission) {

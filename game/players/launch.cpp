@@ -11,6 +11,7 @@
 #include "game/players/nearestbase.h"
 #include "game/players/player.h"
 #include "game/players/playerservices.h"
+#include "game/players/playertable.h"
 #include "game/players/race.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
@@ -26,6 +27,9 @@ constexpr int kGroupFormation = 3;
 // Unit types launched by the bays that leave by the door's own road.
 constexpr int kFirstDoorOnlyType = 64;
 constexpr int kLastDoorOnlyType = 68;
+// The pods a character is launched from.
+constexpr int kFirstPodType = 61;
+constexpr int kSecondPodType = 63;
 
 // The body that last left its habitat, and when.
 struct LastExit {
@@ -166,6 +170,12 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
         Players_vPlaceLaunchedUnit(*unit, *carrier);
     }
     if (setCurrent) vSetCurrentBody(unit);
+    // A character out of its pod takes the pod's place in the view: only on
+    // the screen of the player it belongs to.
+    const int carrierType = carrier->iGetUnitType();
+    if (unit->iTransformType == TRANSFORMTYPE_CHARACTER && (carrierType == kFirstPodType || carrierType == kSecondPodType) &&
+        iPlayerId == iViewingPlayer)
+        Players_Services().vFollowReplacedBody2(unit);
     return unit;
 }
 

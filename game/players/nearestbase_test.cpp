@@ -13,6 +13,8 @@
 #include "game/players/launch.h"
 #include "game/players/nearestbase.h"
 #include "game/players/player.h"
+#include "game/players/playerservices.h"
+#include "game/players/playertable.h"
 #include "game/players/seams.h"
 #include "game/world/testing/carrierworld.h"
 
@@ -252,6 +254,48 @@ TEST_F(BodySearches, ANewUnitComesOutOfItsCarrierByTheRoadItsCarrierHas) {
     // Nothing to launch, or nothing to launch from: none.
     EXPECT_EQ(me.prLaunchUnit(nullptr, &fighterType.type, carrier, 0, 0), nullptr);
     EXPECT_EQ(me.prLaunchUnit(&fighterModel, &fighterType.type, nullptr, 0, 0), nullptr);
+}
+
+// The views the players ask the interface to follow, recorded.
+class FollowRecorder : public PlayerServices {
+public:
+    std::vector<cssBodyTransform*> followed;
+    void vFollowReplacedBody2(cssBodyTransform* body) override { followed.push_back(body); }
+};
+
+// A character launched out of its pod (unit type 61 or 63) through the door
+// takes the pod's place in the view of the player it belongs to; a ship out
+// of a pod, a character out of another carrier, or another player's
+// character leaves the view alone.
+TEST_F(BodySearches, ACharacterOutOfItsPodIsFollowedByItsPlayersView) {
+    TestUnitType characterType{SHIP_FIGHTER, 64, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    const int carrierId = carrierType.frame.iSpecType;
+    struct Case {
+        const char* what;
+        int carrierType, viewing;
+        bool character, followed;
+    } cases[] = {
+        {"a character out of a pod of type 61", 61, 0, true, true},
+        {"a character out of a pod of type 63", 63, 0, true, true},
+        {"a character out of a carrier", carrierId, 0, true, false},
+        {"a ship out of a pod", 61, 0, false, false},
+        {"another player's view", 61, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        FollowRecorder ui;
+        qel::Installed<PlayerServices>::Scope uiScope{&ui};
+        carrierType.frame.iSpecType = c.carrierType;
+        iViewingPlayer = c.viewing;
+        cssBodyTransform* unit =
+            me.prLaunchUnit(&fighterModel, c.character ? &characterType.type : &fighterType.type, carrier, 1, 0);
+        ASSERT_NE(unit, nullptr) << c.what;
+        EXPECT_EQ(unit->iTransformType == TRANSFORMTYPE_CHARACTER, c.character) << c.what;
+        EXPECT_EQ(ui.followed, c.followed ? std::vector<cssBodyTransform*>{unit} : std::vector<cssBodyTransform*>{})
+            << c.what;
+    }
+    carrierType.frame.iSpecType = carrierId;
+    iViewingPlayer = 0;
+    me.vSetCurrentBody(nullptr);
 }
 
 // A unit launched onto a plot of its carrier is let out through the door

@@ -88,6 +88,12 @@ public:
     virtual void vSelectBody(cssBodyTransform* body) {}
     // The bodies of the interface's selection, in order.
     virtual void vGetSelection(std::vector<cssBodyTransform*>& out) { out.clear(); }
+    // Takes the body out of the interface's selection when the selection
+    // holds it; true when it was taken out.
+    virtual bool bRemoveFromSelection(cssBodyTransform* body) { return false; }
+    // The interface's view follows the body, which has taken the place of
+    // the one it followed (a character launched from its pod).
+    virtual void vFollowReplacedBody2(cssBodyTransform* body) {}
     virtual void vMusicForViewingPlayer(int race) {}
     virtual void vUpdateEditorMenu() {}
     virtual CUIBodySet* pNewBodySet() { return nullptr; }

@@ -361,6 +361,12 @@ public:
     int32_t iIndex = 0;     // row position in its table
     int32_t iSU = 0;
     int32_t iBeBuilt = 1;
+    // The second build flag (clear: a computer player never queues the
+    // design) and the availability flag (clear: the design takes no part in
+    // a computer player's choice of combat design). No table column fills
+    // them; both stay set unless the game clears them.
+    int32_t bSecondBuild = 1;
+    int32_t bAvailable = 1;
     cssModel* pModel = nullptr;  // the bound model
     cssFrameStats* pFrame = nullptr;
     cssWeaponSlot aWeaponSlots[kWeaponSlots];  // slot k at index k - 1

@@ -122,6 +122,10 @@ public:
     virtual bool bSelectBody(cssBodyTransform* body) { return false; }
     // Whether the selection holds the body.
     virtual bool bSelectionHolds(cssBodyTransform* body) { return false; }
+    // Takes the body out of the selection; true when the selection held it.
+    virtual bool bRemoveFromSelection(cssBodyTransform* body) { return false; }
+    // The view follows the body in place of the one it followed.
+    virtual void vFollowReplacedBody2(cssBodyTransform* body) {}
     virtual void vSetCameraFree() {}
     // The scenario editor's menu follows the world's bodies.
     virtual void vUpdateEditorMenu() {}

@@ -93,6 +93,14 @@ int WorldPlayerServices::iSetupLocalSlot() {
 
 bool WorldPlayerServices::bIsFadeActive() { return qel::Installed<WorldFrameHooks>::get().bIsFadeActive(); }
 
+bool WorldPlayerServices::bRemoveFromSelection(cssBodyTransform* body) {
+    return World_InterfaceCalls().bRemoveFromSelection(body);
+}
+
+void WorldPlayerServices::vFollowReplacedBody2(cssBodyTransform* body) {
+    World_InterfaceCalls().vFollowReplacedBody2(body);
+}
+
 WorldPlayerServices& World_rPlayerServices() {
     static WorldPlayerServices services;
     return services;

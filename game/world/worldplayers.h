@@ -45,6 +45,9 @@ public:
     int iSetupLocalSlot() override;
     // A screen fade or letterbox runs (the interface's frame hooks).
     bool bIsFadeActive() override;
+    // The interface's selection lets the body go (WorldInterfaceCalls).
+    bool bRemoveFromSelection(cssBodyTransform* body) override;
+    void vFollowReplacedBody2(cssBodyTransform* body) override;
 };
 
 // The program's world answers to the players (World_vInstallServices
