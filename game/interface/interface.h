@@ -8,6 +8,8 @@
 #include "game/shell/audio/sound_world.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CUICamera;
 class cssScene;
@@ -83,8 +85,69 @@ public:
     // refreshed every world frame and installed while the manager lives.
     SoundView m_SoundView;
     void vRefreshSoundView();
+
+    // --- Tutorial messages, screens and head-up display items ---------------------------------
+    // The tutorial message box (the screens are stand-ins, tutorial_standin.cpp):
+    // a new message closes the shown one; the "Next" button closes it once the
+    // "Next" flag is set (and never with TUTORIAL_BOX_NO_NEXT); with an
+    // auto-close count it closes by itself that many game updates later.
+    // Closing fires interface event 3.
+    void vShowTutorialText(const char* text, int placement, int width, int picture, int flags, int autoClose);
+    // Sets the "Next" flag; the change to set plays the "good" sound.
+    void vSetTutorialNext(int flag);
+    // The player presses the box's "Next" button: false when it is not
+    // offered (no box, no flag, or the button is hidden).
+    bool bPressTutorialNext();
+    // One game update of the shown box: the auto-close count runs down.
+    void vTickTutorialMsg();
+    // Code 3 stops the speech and a running scripted screen fade and leaves
+    // the event pending for the scripts' UI EVENT.
+    int iFireUIEvent(int code);
+    // The head-up display's sixteen items: enabled (all at first) and
+    // flashing (none at first); an item outside 0..15 is never either.
+    void vSetItemEnabled(int item, bool on);
+    void vSetItemFlashing(int item, bool on);
+    bool bIsItemEnabled(int item) const;
+    bool bIsItemFlashing(int item) const;
+    // The build, research, fleet and manpower screens (1..4 as scripts name
+    // them); the minimap panel 0 closed, 1 opening, 2 open, 3 closing.
+    bool bScreenOpen(int screen) const;
+    void vOpenScreen(int screen);
+    void vCloseScreen(int screen);
+
+    unsigned char m_bTutorialNext = 0;  // saved as "ui.tutorialNextButtonEnabled"
+    unsigned char m_abItemEnabled[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    unsigned char m_abItemFlashing[16] = {};
+    unsigned char m_abScreenOpen[5] = {};  // [1..4]: build, research, fleet, manpower
+    int m_iMiniMapState = 0;
+    // The shown tutorial message: its text, placement, width, picture, flags
+    // and the game updates until it closes by itself (0 never).
+    std::string m_sTutorialText;
+    int m_iTutorialPlacement = 0;
+    int m_iTutorialWidth = 0;
+    int m_iTutorialPicture = -1;
+    int m_iTutorialFlags = 0;
+    int m_iTutorialAutoClose = 0;
 };
 extern CUIManager* g_pUIManager;
+
+// What the stand-in screens were asked to do, in order, for tests: the
+// overlay texts shown, the screens opened and closed, the speech stops, the
+// fades ended and the events fired ("funky: <text>", "open 1", "close 2",
+// "speech stop", "end fade", "event 3").
+struct InterfaceScreensStandinLogRecord {
+    std::vector<std::string> calls;
+};
+extern InterfaceScreensStandinLogRecord InterfaceScreensStandinLog;
+
+// The interface's answers to the scripts' interface actions and conditions
+// and to the chat line's test commands (scriptcalls.cpp), and their
+// installer.
+class ScriptInterfaceServices;
+class ChatCommandServices;
+ScriptInterfaceServices& UI_rScriptCalls();
+ChatCommandServices& UI_rChatCalls();
+void UI_vInstallScriptCalls();
 
 // Typed characters for the open text screens; false: not taken.
 bool UI_bOnChar(unsigned int ch);

@@ -18,7 +18,7 @@ void vAnimateHighlightRings() {}
 
 void CUIMap::vUpdateWorld() {}
 void CUIManager::vUpdateNavPoints() {}
-void CUIManager::vWorldHook2(bool) {}
+void CUIManager::vWorldHook2(bool) { vTickTutorialMsg(); }
 void CUIManager::vUpdateBodyMarkers() {}
 void CUIManager::vDraw3D() {}
 void CUIManager::vDrawFade() {}

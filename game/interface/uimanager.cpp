@@ -75,7 +75,7 @@ bool CUIManager::bInput() {
 void CUIManager::vCreateScenes() {}
 void CUIManager::vDestroyScenes() {}
 void CUIManager::vLayout() { m_ChatLine.vLayout(); }
-void CUIManager::vSetFullMap(bool) {}
+void CUIManager::vSetFullMap(bool bFull) { m_bFullMap = bFull ? 1 : 0; }
 
 void CUIManager::vWorldHook() {
     vRefreshSoundView();
@@ -190,4 +190,5 @@ void UI_vInstall() {
     qel::Installed<FontCaret>::install(&hooks);
     qel::Installed<WaypointDisplay>::install(&hooks);
     qel::Installed<MovieCommands>::install(&UI_MovieCommands());
+    UI_vInstallScriptCalls();
 }

@@ -28,11 +28,11 @@ template <> bool cssTableCondition<cssGameOverCondition>::bEvaluate(const int* P
 template <> const char* cssTableCondition<cssGameOverCondition>::pcDescribe();
 template <> const char* cssTableAction<cssMuteAction>::pcDescribe();
 template <> const char* cssTableAction<cssUnMuteAction>::pcDescribe();
-template <> const char* cssTableAction<cssSetNextTutorialAction>::pcDescribe();
 template <> const char* cssTableAction<cssStartCameraRotateAction>::pcDescribe();
 template <> const char* cssTableCondition<cssBuildCondition>::pcDescribe();
 template <> const char* cssTableCondition<cssNavOnCondition>::pcDescribe();
 template <> const char* cssTableCondition<cssSpeechQueueEmptyCondition>::pcDescribe();
+template <> const char* cssTableAction<cssSetNextTutorialAction>::pcDescribe();
 template <> const char* cssTableCondition<cssCameraDetachedCondition>::pcDescribe();
 
 // combatconditions.cpp
@@ -318,3 +318,36 @@ template <> bool cssTableAction<cssMuteAction>::bExecute(const int* Player);
 template <> bool cssTableAction<cssUnMuteAction>::bExecute(const int* Player);
 template <> bool cssTableAction<cssPlayEventAction>::bExecute(const int* Player);
 template <> const char* cssTableAction<cssPlayEventAction>::pcDescribe();
+
+// interfaceactions.cpp
+template <> bool cssTableAction<cssDisplayTextAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssDisplayTextAction>::pcDescribe();
+template <> bool cssTableAction<cssTutorialTextAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssTutorialTextAction>::pcDescribe();
+template <> bool cssTableAction<cssSetNextTutorialAction>::bExecute(const int* Player);
+template <> bool cssTableAction<cssMiniMapPingAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMiniMapPingAction>::pcDescribe();
+template <> int cssTableAction<cssMiniMapPingAction>::iGetPlayer();
+template <> bool cssTableAction<cssMiniMapKillPingAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMiniMapKillPingAction>::pcDescribe();
+template <> int cssTableAction<cssMiniMapKillPingAction>::iGetPlayer();
+template <> bool cssTableAction<cssMiniMapKillAllPingAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMiniMapKillAllPingAction>::pcDescribe();
+template <> int cssTableAction<cssMiniMapKillAllPingAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetLogEntryAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetLogEntryAction>::pcDescribe();
+template <> bool cssTableAction<cssEnableUIElementAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssEnableUIElementAction>::pcDescribe();
+template <> bool cssTableAction<cssTutorialModeAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssTutorialModeAction>::pcDescribe();
+template <> bool cssTableAction<cssUIItemAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssUIItemAction>::pcDescribe();
+template <> bool cssTableCondition<cssSpeechQueueEmptyCondition>::bEvaluate(const int* Player);
+template <> bool cssTableCondition<cssUIEventCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssUIEventCondition>::pcDescribe();
+template <> void cssTableCondition<cssUIEventCondition>::vBeforeDelete();
+template <> bool cssTableCondition<cssUIElementCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssUIElementCondition>::pcDescribe();
+
+// The label of a head-up display item (0..15), "ERROR" for any other.
+const char* Script_pcInterfaceItemName(int item);

@@ -230,6 +230,10 @@ template <>
 void vAfterTableLoad(cssHyperspaceAction& a, int) {
     Script_vTakeLoadOffset(a.location);
 }
+template <>
+void vAfterTableLoad(cssMiniMapPingAction& a, int) {
+    Script_vTakeLoadOffset(a.location);
+}
 
 template <>
 void vAfterTableLoad(cssCreateUnitAction& a, int) {
@@ -580,6 +584,7 @@ std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField
     template class cssTableAction<cls>;
 #define QEL_TRIGGER_RECORD_CONDITION(value, name, cls, entry, label, version, fields) \
     QEL_TRIGGER_RECORD(cls, cssTriggerCondition, fields)                              \
+    cls::~cls() { this->vBeforeDelete(); }                                            \
     template class cssTableCondition<cls>;
 QEL_TRIGGER_ACTION_TABLE(QEL_TRIGGER_RECORD_ACTION)
 QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_RECORD_CONDITION)

@@ -128,6 +128,98 @@ void vBuildSide() {
     vAddTrigger("back", {later}, {pNext("sidemini.bin", 1, 0, 0, 1)});
 }
 
+// The tutorial's steps, in the order Switch 0 counts them.
+enum : int { kT1Welcome, kT1Rotate, kT1Zoom, kT1Build, kT1Done };
+
+cssTutorialTextAction* pBox(const char* text, int visibleNext, int autoClose) {
+    auto* a = pAction<cssTutorialTextAction>(ACTION_SET_TUTORIAL_TEXT);
+    a->iHorizontal = 2;
+    a->iVertical = 32;
+    a->iWidth = 480;
+    a->bVisibleNext = visibleNext;
+    a->iAutoClose = autoClose;
+    a->acText.text = text;
+    return a;
+}
+
+cssSwitchCondition* pAtStep(int step) {
+    auto* c = pCondition<cssSwitchCondition>(CONDITION_SWITCH);
+    c->Switch = 0;
+    c->iSwitchLevel = step;
+    c->bCond = 1;
+    return c;
+}
+
+cssSetSwitchAction* pToStep(int step) {
+    auto* a = pAction<cssSetSwitchAction>(ACTION_SET_SWITCH);
+    a->Switch = 0;
+    a->iSwitchLevel = step;
+    return a;
+}
+
+cssUIItemAction* pItem(int flashing, int item, int state) {
+    auto* a = pAction<cssUIItemAction>(ACTION_UIEVENT);
+    a->iHorizontal = flashing;
+    a->iVertical = item;
+    a->iState = state;
+    return a;
+}
+
+cssUIEventCondition* pNextPressed() {
+    auto* c = pCondition<cssUIEventCondition>(CONDITION_UI_EVENT);
+    c->iEvent = 0;
+    return c;
+}
+
+// The first tutorial: a welcome the player closes with "Next", then the
+// camera's rotation and zoom, then the build screen, each step waiting for
+// what the player does; the tutorial mode holds the victory and defeat
+// checks back until the end.
+void vBuildT1() {
+    auto* mode = pAction<cssTutorialModeAction>(ACTION_SET_TUTORIAL_MODE);
+    mode->iMode = 1;
+    auto* log = pAction<cssSetLogEntryAction>(ACTION_SET_LOG_ENTRY);
+    log->iLogType = 0;
+    log->acName.text = "Basic training";
+    log->acDetails.text = "Rotate and zoom the camera, then open the build screen.";
+    vAddTrigger("welcome", {pCondition<cssAlwaysCondition>(CONDITION_ALWAYS)},
+                {mode, pItem(0, 4, 0), pItem(0, 5, 0), log,
+                 pBox("Welcome, Commander. This exercise shows you how to look around and how to build.", 1, 0),
+                 pAction<cssSetNextTutorialAction>(ACTION_SET_NEXT_TUTRIAL), pToStep(kT1Rotate)});
+
+    vAddTrigger("rotate", {pAtStep(kT1Rotate), pNextPressed()},
+                {pBox("Hold the right mouse button and drag to turn the camera around your fleet.", 0, 0),
+                 pAction<cssStartCameraRotateAction>(ACTION_START_ROTATION), pItem(1, 1, 1), pToStep(kT1Zoom)});
+
+    auto* turned = pCondition<cssCameraRotationCondition>(CONDITION_CAMERAROTATE);
+    turned->fXRot = 1.5f;
+    turned->fYRot = 0.2f;
+    auto* far = pCondition<cssCameraZoomCondition>(CONDITION_CAMERAZOOM);
+    far->iView = 1;
+    vAddTrigger("zoom", {pAtStep(kT1Zoom), turned},
+                {pItem(1, 1, 0), pItem(1, 0, 1),
+                 pBox("Well turned. Now roll the mouse wheel to pull the camera back.", 0, 0), pToStep(kT1Build)});
+
+    auto* open = pCondition<cssUIElementCondition>(CONDITION_UI_ELEMENT);
+    open->iElement = 1;
+    open->iState = 1;
+    vAddTrigger("build", {pAtStep(kT1Build), far},
+                {pItem(1, 0, 0), pItem(0, 4, 1), pItem(1, 4, 1),
+                 pBox("The build screen lists what your base can make. Open it with the Build icon.", 0, 0),
+                 pToStep(kT1Done)});
+
+    auto* closeBuild = pAction<cssEnableUIElementAction>(ACTION_ENABLE_UIELEMENT);
+    closeBuild->iElement = 1;
+    closeBuild->iState = 0;
+    vAddTrigger("built", {pAtStep(kT1Done), open},
+                {pItem(1, 4, 0), pItem(0, 5, 1), closeBuild,
+                 pBox("That is all for now. Press Next to finish the exercise.", 1, 0), pToStep(kT1Done + 1)});
+
+    auto* off = pAction<cssTutorialModeAction>(ACTION_SET_TUTORIAL_MODE);
+    off->iMode = 0;
+    vAddTrigger("finished", {pAtStep(kT1Done + 1), pNextPressed()}, {off, pAction<cssVictoryAction>(ACTION_VICTORY)});
+}
+
 struct stcMission {
     stcMissionScriptFile file;
     void (*build)();
@@ -141,6 +233,8 @@ const std::vector<stcMission>& Missions() {
          "Destroy the patrol. Keep the destroyer."},
         {{"scenarios/relay", 1, 1, 1}, vBuildRelay, "A relay station with a side trip.", "Wait for the side trip."},
         {{"scenarios/side", 2, 2, 3}, vBuildSide, "The side trip.", "Return to the relay."},
+        {{"campaigns/Tutorial/t1", 6, 11, 27}, vBuildT1, "Basic training: the camera and the build screen.",
+         "Follow the instructions."},
     };
     return missions;
 }
@@ -236,9 +330,12 @@ bool bCheckMissionScript(const std::string& dataRoot, const stcMissionScriptFile
     if (!bReadScenarioTextMember(texts.data(), texts.size(), description, objectives, &why))
         return error = file.sBase + ".txt is refused: " + why, false;
     for (const cssTriggerAction* a : ActionRegistry.vObjects()) {
-        if (a->ActionType == ACTION_DISPLAY_TEXT &&
-            static_cast<const cssDisplayTextAction*>(a)->acText.text.empty())
-            return error = file.sBase + ".txt leaves a text action without its text", false;
+        const bool empty =
+            (a->ActionType == ACTION_DISPLAY_TEXT && static_cast<const cssDisplayTextAction*>(a)->acText.text.empty()) ||
+            (a->ActionType == ACTION_SET_TUTORIAL_TEXT &&
+             static_cast<const cssTutorialTextAction*>(a)->acText.text.empty()) ||
+            (a->ActionType == ACTION_SET_LOG_ENTRY && static_cast<const cssSetLogEntryAction*>(a)->acName.text.empty());
+        if (empty) return error = file.sBase + ".txt leaves a text action without its text", false;
     }
     return true;
 }

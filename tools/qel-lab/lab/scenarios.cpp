@@ -37,6 +37,7 @@
 #include "tools/qel-lab/lab/miniscenario.h"
 #include "tools/qel-lab/lab/scriptunitscenarios.h"
 #include "tools/qel-lab/lab/triggerscenarios.h"
+#include "tools/qel-lab/lab/tutorialscenario.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/moviescenarios.h"
@@ -367,6 +368,8 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeMissionLostDestroyer},
         {"system-victory", "one side loses every ship: the system triggers give it DEFEAT, then the other VICTORY", 250,
          &LabMakeSystemVictory},
+        {"tutorial", "a scripted lesson: the message box with Next, a box that closes itself, the build screen; each "
+         "close is used up by one trigger", 400, &LabMakeTutorial},
         {"script-units",
          "raiders in a trap are killed one a pass; then a defector is stolen, a decoy removed without a loss and a "
          "wreck exploded",

@@ -1,0 +1,282 @@
+#include "tools/qel-lab/lab/tutorialscenario.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/bodies/testing/effectmodels.h"
+#include "game/foundation/qelstream.h"
+#include "game/interface/interface.h"
+#include "game/players/playertable.h"
+#include "game/scripting/interfaceservices.h"
+#include "game/scripting/timers.h"
+#include "game/scripting/trigger.h"
+#include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/harnesstriggers.h"
+#include "game/world/testing/savedworld.h"
+#include "game/world/world.h"
+#include "tools/qel-lab/lab/labtriggers.h"
+
+namespace {
+
+// When the player presses "Next" (the ticks before which the scenario
+// presses it), how long the second box stays, and the switches the script
+// counts its steps and the late trigger with.
+constexpr int kFirstPress = 30;
+constexpr int kEarlyPress = 60;  // the second box offers no "Next"
+constexpr int kAutoClose = 60;
+constexpr int kLastPress = 150;
+constexpr int kIdlePress = 200;  // no box is shown
+constexpr int kStepSwitch = 0;
+constexpr int kLateSwitch = 1;
+constexpr int kBuildIcon = 4;
+
+const char kWelcome[] = "Welcome, Commander. Press Next when you are ready.";
+const char kWatch[] = "Watch the fleet. This message closes by itself.";
+const char kBuild[] = "The build screen is open. Press Next to finish.";
+
+cssTutorialTextAction* pBox(const char* text, int visibleNext, int autoClose) {
+    auto* a = Lab_pAction<cssTutorialTextAction>(ACTION_SET_TUTORIAL_TEXT);
+    a->iHorizontal = 2;
+    a->iVertical = 32;
+    a->iWidth = 480;
+    a->bVisibleNext = visibleNext;
+    a->iAutoClose = autoClose;
+    a->acText.text = text;
+    return a;
+}
+
+cssSetSwitchAction* pSwitchTo(int slot, int level) {
+    auto* a = Lab_pAction<cssSetSwitchAction>(ACTION_SET_SWITCH);
+    a->Switch = slot;
+    a->iSwitchLevel = level;
+    return a;
+}
+
+cssUIEventCondition* pClosed() {
+    auto* c = Lab_pCondition<cssUIEventCondition>(CONDITION_UI_EVENT);
+    c->iEvent = 0;
+    return c;
+}
+
+// A trigger at its step that also waits for the box to close.
+void vAddStep(const char* label, int step, const std::vector<cssTriggerAction*>& actions) {
+    auto* at = Lab_pCondition<cssSwitchCondition>(CONDITION_SWITCH);
+    at->Switch = kStepSwitch;
+    at->iSwitchLevel = step;
+    at->bCond = 1;
+    pAppendNewTrigger(TriggerList, label, {kLabHuman}, {at, pClosed()}, actions);
+}
+
+// The interface events fired so far, as the stand-in recorded them.
+int iFiredEvents() {
+    int n = 0;
+    for (const std::string& call : InterfaceScreensStandinLog.calls) n += call == "event 3";
+    return n;
+}
+
+// The lesson: the welcome box with "Next"; its close shows a box that closes
+// by itself; that close enables the build icon, opens the build screen and
+// shows the last box; a trigger listed after the steps waits for any close
+// and so only gets the third one, which also ends the tutorial mode.
+void vBuildLesson() {
+    auto* mode = Lab_pAction<cssTutorialModeAction>(ACTION_SET_TUTORIAL_MODE);
+    mode->iMode = 1;
+    auto* noBuild = Lab_pAction<cssUIItemAction>(ACTION_UIEVENT);
+    noBuild->iHorizontal = 0;
+    noBuild->iVertical = kBuildIcon;
+    noBuild->iState = 0;
+    Lab_vAddTrigger("welcome", kLabHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
+                    {mode, noBuild, pBox(kWelcome, 1, 0),
+                     Lab_pAction<cssSetNextTutorialAction>(ACTION_SET_NEXT_TUTRIAL), pSwitchTo(kStepSwitch, 1)});
+
+    vAddStep("watch", 1, {pBox(kWatch, 0, kAutoClose), pSwitchTo(kStepSwitch, 2)});
+
+    auto* build = Lab_pAction<cssUIItemAction>(ACTION_UIEVENT);
+    build->iHorizontal = 0;
+    build->iVertical = kBuildIcon;
+    build->iState = 1;
+    auto* open = Lab_pAction<cssEnableUIElementAction>(ACTION_ENABLE_UIELEMENT);
+    open->iElement = SCRIPT_SCREEN_BUILD;
+    open->iState = 1;
+    vAddStep("build", 2, {build, open, pBox(kBuild, 1, 0), pSwitchTo(kStepSwitch, 3)});
+
+    auto* off = Lab_pAction<cssTutorialModeAction>(ACTION_SET_TUTORIAL_MODE);
+    off->iMode = 0;
+    Lab_vAddTrigger("late", kLabHuman, pClosed(), {pSwitchTo(kLateSwitch, 1), off});
+}
+
+// The world's interface hook of every tick, on the scenario's own manager.
+class TutorialHooks : public WorldFrameHooks {
+public:
+    explicit TutorialHooks(CUIManager& ui) : m_Ui(ui) {}
+    void vWorldHook2(bool lastTick) override { m_Ui.vWorldHook2(lastTick); }
+    bool bSoftPause() override { return m_Ui.bSoftPause(); }
+
+private:
+    CUIManager& m_Ui;
+};
+
+class TutorialScenario : public LabScenario {
+public:
+    ArmedTypes types;
+    WorldHarness world{2, 41};
+    CUIManager ui;
+    CUIManager* pKeptManager = g_pUIManager;
+    TutorialHooks hooks{ui};
+    qel::Installed<WorldFrameHooks>::Scope hooksScope{&hooks};
+    qel::Installed<ScriptInterfaceServices>::Scope uiScope{&UI_rScriptCalls()};
+    int iKeptTutorialMode = TutorialMode;
+    // What the run saw: each press of "Next" and whether the box took it,
+    // the interface events fired, and the tick after which each step's
+    // switch level was first seen.
+    int32_t iPresses = 0, iPressesTaken = 0, iEvents = 0;
+    int32_t aiStepAt[4] = {-1, -1, -1, -1};
+    int32_t iLateAt = -1;
+    int32_t iModeOffAt = -1;
+
+    TutorialScenario() {
+        g_pUIManager = &ui;
+        TutorialMode = 0;
+        world.vSetBounds(D3DVECTOR(-3000, -1500, -3000), D3DVECTOR(3000, 1500, 3000));
+        for (int i = 0; i < 3; ++i)
+            world.pAddShip(&types.fighterModel, &types.fighter.type, kLabHuman,
+                           D3DVECTOR(-300.0f + 300.0f * static_cast<float>(i), 0.0f, 0.0f), D3DVECTOR(0, 0, 1));
+        world.pAddShip(&types.destroyerModel, &types.destroyer.type, kLabHuman, D3DVECTOR(0, 0, -600),
+                       D3DVECTOR(0, 0, 1));
+        world.rRunTriggers(false, kLabHuman);
+        vBuildLesson();
+    }
+    ~TutorialScenario() override {
+        world.vClear();
+        TutorialMode = iKeptTutorialMode;
+        g_pUIManager = pKeptManager;
+    }
+
+    WorldHarness& World() override { return world; }
+
+    void vTick() override {
+        const int now = world.iUpdateCounter;
+        const int fired = iFiredEvents();
+        if (now == kFirstPress || now == kEarlyPress || now == kLastPress || now == kIdlePress) {
+            ++iPresses;
+            if (ui.bPressTutorialNext()) ++iPressesTaken;
+        }
+        world.vTick();
+        iEvents += iFiredEvents() - fired;
+    }
+
+    void vObserve(int ticks) override {
+        const int step = Switch[kStepSwitch];
+        if (step >= 0 && step < 4 && aiStepAt[step] < 0) aiStepAt[step] = ticks;
+        if (iLateAt < 0 && Switch[kLateSwitch] == 1) iLateAt = ticks;
+        if (iModeOffAt < 0 && aiStepAt[1] >= 0 && TutorialMode == 0) iModeOffAt = ticks;
+    }
+
+    std::string Check(int ticks) const override;
+
+    SavedWorldCatalogue Catalogue() const {
+        const EffectModels& fx = SharedEffectModels();
+        SavedWorldCatalogue c;
+        c.models = {&types.fighterModel, &types.destroyerModel, &fx.beam, &fx.shield, &fx.explosion, &fx.impact};
+        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
+        return c;
+    }
+
+    bool bSave(cssStream& s) const override {
+        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
+        s << " TutorialMode: " << static_cast<int32_t>(TutorialMode) << "\n ui.tutorialNextButtonEnabled: "
+          << static_cast<int32_t>(ui.m_bTutorialNext) << " open: " << static_cast<int32_t>(ui.m_bTutorialMsgOpen)
+          << " pause: " << static_cast<int32_t>(ui.m_bTutorialPause) << " placement: " << ui.m_iTutorialPlacement
+          << " width: " << ui.m_iTutorialWidth << " picture: " << ui.m_iTutorialPicture
+          << " flags: " << ui.m_iTutorialFlags << " autoClose: " << ui.m_iTutorialAutoClose << " text: ";
+        s.vWriteQuoted(ui.m_sTutorialText.c_str());
+        s << "\n items:";
+        for (int i = 0; i < kInterfaceItems; ++i)
+            s << " " << static_cast<int32_t>(ui.m_abItemEnabled[i]) << " " << static_cast<int32_t>(ui.m_abItemFlashing[i]);
+        s << "\n screens:";
+        for (unsigned char open : ui.m_abScreenOpen) s << " " << static_cast<int32_t>(open);
+        s << " fullMap: " << static_cast<int32_t>(ui.m_bFullMap) << " miniMap: " << ui.m_iMiniMapState
+          << "\n presses: " << iPresses << " " << iPressesTaken << " events: " << iEvents << " steps:";
+        for (int32_t at : aiStepAt) s << " " << at;
+        s << " late: " << iLateAt << " modeOff: " << iModeOffAt << "\n";
+        return !s.bWriteFailed();
+    }
+
+    bool bLoad(cssStream& s) override {
+        world.vClear();
+        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
+        int32_t mode = 0, next = 0, open = 0, pause = 0;
+        char text[4096] = {};
+        s >> mode >> next >> open >> pause >> ui.m_iTutorialPlacement >> ui.m_iTutorialWidth >>
+            ui.m_iTutorialPicture >> ui.m_iTutorialFlags >> ui.m_iTutorialAutoClose >> text;
+        for (int i = 0; i < kInterfaceItems; ++i) {
+            int32_t enabled = 0, flashing = 0;
+            s >> enabled >> flashing;
+            ui.m_abItemEnabled[i] = enabled ? 1 : 0;
+            ui.m_abItemFlashing[i] = flashing ? 1 : 0;
+        }
+        for (unsigned char& screen : ui.m_abScreenOpen) {
+            int32_t v = 0;
+            s >> v;
+            screen = v ? 1 : 0;
+        }
+        int32_t fullMap = 0;
+        s >> fullMap >> ui.m_iMiniMapState >> iPresses >> iPressesTaken >> iEvents;
+        for (int32_t& at : aiStepAt) s >> at;
+        s >> iLateAt >> iModeOffAt;
+        if (s.bFailed()) {
+            s.vNoteFailure("the tutorial's interface and what it saw");
+            return false;
+        }
+        TutorialMode = mode;
+        ui.m_bTutorialNext = next ? 1 : 0;
+        ui.m_bTutorialMsgOpen = open ? 1 : 0;
+        ui.m_bTutorialPause = pause ? 1 : 0;
+        ui.m_sTutorialText = text;
+        ui.m_bFullMap = fullMap ? 1 : 0;
+        Lab_vQueueUnheldDestroyed();
+        return true;
+    }
+};
+
+std::string TutorialScenario::Check(int ticks) const {
+    // The welcome: the box with its text, "Next" usable, the build icon off.
+    if (ticks >= 1 && ticks <= kFirstPress) {
+        if (aiStepAt[1] != 1 || !ui.m_bTutorialMsgOpen || ui.m_sTutorialText != kWelcome || !ui.m_bTutorialNext)
+            return LabFormat("after tick %.0f the welcome box is not shown with Next (step at %.0f)", ticks,
+                             aiStepAt[1]);
+        if (ui.bIsItemEnabled(kBuildIcon) || TutorialMode != 1) return "the build icon is on or the tutorial mode off";
+    }
+    // The first press closes it; that close starts the second step alone.
+    if (ticks > kFirstPress && aiStepAt[2] != kFirstPress + 1)
+        return LabFormat("the second step came after tick %.0f, not %.0f", aiStepAt[2], kFirstPress + 1);
+    // The second box offers no "Next" and closes by itself.
+    const int autoClosed = kFirstPress + 1 + kAutoClose;
+    if (ticks > kEarlyPress && ticks < autoClosed &&
+        (iPressesTaken != 1 || !ui.m_bTutorialMsgOpen || ui.m_sTutorialText != kWatch))
+        return LabFormat("the box without Next took %.0f presses or closed early", iPressesTaken);
+    if (ticks > autoClosed && aiStepAt[3] < 0) return "the box that closes by itself did not start the third step";
+    if (ticks > autoClosed && (aiStepAt[3] < autoClosed - 1 || aiStepAt[3] > autoClosed + 1))
+        return LabFormat("the third step came after tick %.0f, about %.0f expected", aiStepAt[3], autoClosed);
+    if (ticks > autoClosed && (!ui.bScreenOpen(SCRIPT_SCREEN_BUILD) || !ui.bIsItemEnabled(kBuildIcon)))
+        return "the build screen is not open or the build icon is still off";
+    // The late trigger got only the third close.
+    if (iLateAt >= 0 && iLateAt != kLastPress + 1)
+        return LabFormat("the trigger waiting for any close fired after tick %.0f, not %.0f", iLateAt, kLastPress + 1);
+    if (ticks > kLastPress) {
+        if (iLateAt != kLastPress + 1 || TutorialMode != 0 || iModeOffAt != kLastPress + 1)
+            return LabFormat("the last close was not taken by the late trigger (%.0f) or the mode stays on", iLateAt);
+        if (ui.m_bTutorialMsgOpen) return "the last box is still shown";
+    }
+    if (ticks > kIdlePress && (iPresses != 4 || iPressesTaken != 2 || iEvents != 3))
+        return LabFormat("%.0f presses of Next, %.0f taken, %.0f events fired, not 4, 2 and 3", iPresses,
+                         iPressesTaken, iEvents);
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<LabScenario> LabMakeTutorial() { return std::make_unique<TutorialScenario>(); }
