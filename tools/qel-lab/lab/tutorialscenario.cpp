@@ -124,10 +124,7 @@ public:
     ArmedTypes types;
     WorldHarness world{2, 41};
     CUIManager ui;
-    CUIManager* pKeptManager = g_pUIManager;
     TutorialHooks hooks{ui};
-    qel::Installed<WorldFrameHooks>::Scope hooksScope{&hooks};
-    qel::Installed<ScriptInterfaceServices>::Scope uiScope{&UI_rScriptCalls()};
     int iKeptTutorialMode = TutorialMode;
     // What the run saw: each press of "Next" and whether the box took it,
     // the interface events fired, and the tick after which each step's
@@ -138,7 +135,7 @@ public:
     int32_t iModeOffAt = -1;
 
     TutorialScenario() {
-        g_pUIManager = &ui;
+        vTakeInterface();
         TutorialMode = 0;
         world.vSetBounds(D3DVECTOR(-3000, -1500, -3000), D3DVECTOR(3000, 1500, 3000));
         for (int i = 0; i < 3; ++i)
@@ -152,12 +149,27 @@ public:
     ~TutorialScenario() override {
         world.vClear();
         TutorialMode = iKeptTutorialMode;
-        g_pUIManager = pKeptManager;
+        // A reloaded copy of the run may live beside this one: the interface
+        // is let go only where it is still this scenario's.
+        if (g_pUIManager == &ui) {
+            g_pUIManager = nullptr;
+            qel::Installed<WorldFrameHooks>::install(nullptr);
+            qel::Installed<ScriptInterfaceServices>::install(nullptr);
+        }
+    }
+
+    // The interface manager, the world's interface hook and the scripts'
+    // interface calls are this scenario's while it runs.
+    void vTakeInterface() {
+        g_pUIManager = &ui;
+        qel::Installed<WorldFrameHooks>::install(&hooks);
+        qel::Installed<ScriptInterfaceServices>::install(&UI_rScriptCalls());
     }
 
     WorldHarness& World() override { return world; }
 
     void vTick() override {
+        vTakeInterface();
         const int now = world.iUpdateCounter;
         const int fired = iFiredEvents();
         if (now == kFirstPress || now == kEarlyPress || now == kLastPress || now == kIdlePress) {
