@@ -63,11 +63,13 @@ const char* pcVerticalName(int value) {
     return value == 8 ? "Top" : value == 16 ? "Middle" : value == 32 ? "Bottom" : "ERROR";
 }
 
-// The bodies of the world's list the specifier names, in list order.
+// The bodies of the list of all body transforms the specifier names, in
+// list order (a copy: a ping may add a body).
 template <class A>
 std::vector<cssBodyTransform*> vMatching(const A& a) {
     std::vector<cssBodyTransform*> out;
-    for (cssBodyTransform* body : Script_WorldBodies())
+    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+    for (cssBodyTransform* body : all)
         if (bMatchUnitSpecifier(body, a.Unit, a.UnitParsed)) out.push_back(body);
     return out;
 }

@@ -302,9 +302,8 @@ TEST_F(InterfaceScripts, PingsMarkEveryMatchingUnitOrOnePlaceAndGoAgain) {
     Ship(0, "Hauler", D3DVECTOR(200, 0, 0));
     PingPoints points;
     const qel::Installed<PlayerServices>::Scope pointsScope(&points);
-    std::vector<cssBodyTransform*> listed, scouts;
-    WorldHarness::vListBodies(listed);
-    for (cssBodyTransform* body : listed)
+    std::vector<cssBodyTransform*> scouts;
+    for (cssBodyTransform* body : cssBodyTransform::AllBodyTransforms())
         if (body == a || body == b) scouts.push_back(body);
     auto ping = Action<cssMiniMapPingAction>(ACTION_MINIMAP_PING);
     ping->iPlayer = 1;
@@ -312,7 +311,7 @@ TEST_F(InterfaceScripts, PingsMarkEveryMatchingUnitOrOnePlaceAndGoAgain) {
     SET_UNIT(*ping, Unit, "Scout");
     EXPECT_TRUE(ping->bExecute(aOther));
     ASSERT_EQ(P(1).iNumPings, 2);
-    EXPECT_EQ(P(1).aprPings[0]->prBody.pGet(), scouts[0]);  // the world's list order
+    EXPECT_EQ(P(1).aprPings[0]->prBody.pGet(), scouts[0]);  // the order of all body transforms
     EXPECT_EQ(P(1).aprPings[1]->prBody.pGet(), scouts[1]);
     EXPECT_EQ(P(1).aprPings[0]->iColor, 0x00ff0000u);
     EXPECT_EQ(ping->iGetPlayer(), 1);

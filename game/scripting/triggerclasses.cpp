@@ -234,6 +234,15 @@ template <>
 void vAfterTableLoad(cssMiniMapPingAction& a, int) {
     Script_vTakeLoadOffset(a.location);
 }
+// A read message starts empty: the scenario's text member fills it.
+template <>
+void vAfterTableLoad(cssDisplayTextAction& a, int) {
+    a.acText.text.clear();
+}
+template <>
+void vAfterTableLoad(cssTutorialTextAction& a, int) {
+    a.acText.text.clear();
+}
 
 template <>
 void vAfterTableLoad(cssCreateUnitAction& a, int) {

@@ -60,6 +60,8 @@ const std::map<std::string, std::string>& notReadAtStart() {
         {"qeldata/scenarios/relay.txt", "read when the scenario loads"},
         {"qeldata/scenarios/side.trg", "read when the scenario loads"},
         {"qeldata/scenarios/side.txt", "read when the scenario loads"},
+        {"qeldata/campaigns/Tutorial/t1.trg", "read when the mission loads"},
+        {"qeldata/campaigns/Tutorial/t1.txt", "read when the mission loads"},
     };
     return files;
 }
