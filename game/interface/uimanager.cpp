@@ -190,4 +190,5 @@ void UI_vInstall() {
     qel::Installed<FontCaret>::install(&hooks);
     qel::Installed<WaypointDisplay>::install(&hooks);
     qel::Installed<MovieCommands>::install(&UI_MovieCommands());
+    qel::Installed<ScriptViewServices>::install(&UI_ScriptView());
 }

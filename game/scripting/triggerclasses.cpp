@@ -252,6 +252,11 @@ void vAfterTableLoad(cssMoveZoneAction& a, int) {
 }
 
 template <>
+void vAfterTableLoad(cssGlideViewPositionAction& a, int) {
+    vAfterGlidePositionLoad(a);
+}
+
+template <>
 void vAfterTableLoad(cssSetDoctrineAction& a, int version) {
     if (version != cssSetDoctrineAction::kVersion) a.Seconds = iDoctrineOfFirstVersion(a.Seconds);
 }

@@ -19,6 +19,13 @@
 
 bool WorldRunnerServices::bNetworkGame() { return qel::Installed<WorldGameState>::get().bNetworkGame(); }
 
+// A screen fade or the letterbox on this computer holds the system triggers
+// back, but only outside a network game: there each peer fades its own
+// screen, and the shared world must not wait on one of them.
+bool WorldRunnerServices::bFadeActive() {
+    return !bNetworkGame() && qel::Installed<WorldFrameHooks>::get().bIsFadeActive();
+}
+
 bool WorldRunnerServices::bIsInPlayArea(const D3DVECTOR& at) {
     if (!g_PlayArea.bActive) return true;
     const D3DVECTOR& lo = g_PlayArea.rMin;
