@@ -122,6 +122,7 @@ int stcLetterbox::iCoverAlpha() const {
 
 namespace {
 constexpr float kMouseTurnScale = 0.6f;
+constexpr float kGlideTurnShare = 0.6f;
 constexpr float kVerticalTurnDegrees = 85.0f;
 constexpr float kPi = 3.14159265358979f;
 
@@ -214,6 +215,7 @@ void CUICamera::vGlideToView(const stcViewShot& view, int frames, bool quickTurn
 void CUICamera::vStartGlide(int frames, bool quickTurn) {
     m_fProgress = 0.0f;
     m_fTurn = 0.0f;
+    m_iDone = 0;
     m_bGliding = 1;
     if (frames <= 0) {
         m_fProgress = m_fTurn = 1.0f;
@@ -221,13 +223,12 @@ void CUICamera::vStartGlide(int frames, bool quickTurn) {
         m_bGliding = 0;
         return;
     }
-    m_fStep = 1.0f / static_cast<float>(frames);
+    m_iFrames = frames;
     // The turn takes ceil(0.6 x frames) updates (all of them toward a view already selected).
-    const float turnShare = kMouseTurnScale * static_cast<float>(frames);
+    const float turnShare = kGlideTurnShare * static_cast<float>(frames);
     int turnFrames = static_cast<int>(turnShare);
     if (static_cast<float>(turnFrames) < turnShare) ++turnFrames;
-    if (quickTurn) turnFrames = frames;
-    m_fTurnStep = 1.0f / static_cast<float>(turnFrames < 1 ? 1 : turnFrames);
+    m_iTurnFrames = quickTurn || turnFrames < 1 ? frames : turnFrames;
 }
 
 bool CUICamera::bStepGlide() {
@@ -236,10 +237,10 @@ bool CUICamera::bStepGlide() {
     if (pause != 0 && pause != 4) return false;
     cssBodyTransform* body = m_prBody.pGet();
     if (body && !body->bDestroyed) m_rEndLook = body->TranslationVector;
-    m_fProgress += m_fStep;
-    if (m_fProgress > 1.0f) m_fProgress = 1.0f;
-    m_fTurn += m_fTurnStep;
-    if (m_fTurn > 1.0f) m_fTurn = 1.0f;
+    // Counted in whole updates, so that a glide of n updates ends in its n-th.
+    ++m_iDone;
+    m_fProgress = m_iDone >= m_iFrames ? 1.0f : static_cast<float>(m_iDone) / static_cast<float>(m_iFrames);
+    m_fTurn = m_iDone >= m_iTurnFrames ? 1.0f : static_cast<float>(m_iDone) / static_cast<float>(m_iTurnFrames);
     vApplyGlide(fEaseInOut(m_fProgress), fEaseInOut(m_fTurn));
     if (m_fProgress < 1.0f) return false;
     m_bGliding = 0;

@@ -109,7 +109,7 @@ private:
     int32_t m_bSpline = 0;
     int32_t m_iSelect = 0;
     float m_fProgress = 0.0f, m_fTurn = 0.0f;
-    float m_fStep = 1.0f, m_fTurnStep = 1.0f;
+    int32_t m_iFrames = 1, m_iTurnFrames = 1, m_iDone = 0;
     D3DVECTOR m_rStart{0.0f, 0.0f, 0.0f}, m_rControl{0.0f, 0.0f, 0.0f}, m_rEnd{0.0f, 0.0f, 0.0f};
     D3DVECTOR m_rStartLook{0.0f, 0.0f, 0.0f}, m_rEndLook{0.0f, 0.0f, 0.0f};
     cssHandle<cssBodyTransform> m_prBody;  // weak: a glide never keeps a body alive
