@@ -169,94 +169,94 @@ void CUICamera::vPlace(const D3DVECTOR& eye, const D3DVECTOR& look) {
 void CUICamera::vGlideToBody(const stcBodyGlide& glide) {
     cssBodyTransform* body = glide.prBody;
     if (!body || body->bDestroyed) return;
-    m_prBody.vSet(body);
-    m_iSelect = glide.iSelect;
-    m_rStart = rViewEye;
-    m_rStartLook = rViewLook;
+    Glide.prBody.vSet(body);
+    Glide.iSelect = glide.iSelect;
+    Glide.rStart = rViewEye;
+    Glide.rStartLook = rViewLook;
     const D3DVECTOR at = body->TranslationVector;
-    m_rEndLook = at;
-    const D3DVECTOR toBody(at.x - m_rStart.x, at.y - m_rStart.y, at.z - m_rStart.z);
-    m_bSpline = glide.fHDist != 0.0f || glide.fVDist != 0.0f;
-    if (m_bSpline) {
+    Glide.rEndLook = at;
+    const D3DVECTOR toBody(at.x - Glide.rStart.x, at.y - Glide.rStart.y, at.z - Glide.rStart.z);
+    Glide.bSpline = glide.fHDist != 0.0f || glide.fVDist != 0.0f;
+    if (Glide.bSpline) {
         // Beside and above the middle of the way, then the distance short of the body on the line from there.
         const D3DVECTOR side = rUnitOf(rCrossOf(toBody, D3DVECTOR(0.0f, 1.0f, 0.0f)));
         const D3DVECTOR up = rUnitOf(rCrossOf(toBody, D3DVECTOR(1.0f, 0.0f, 0.0f)));
-        const D3DVECTOR mid = rLerp(m_rStart, at, 0.5f);
-        m_rControl = D3DVECTOR(mid.x + glide.fHDist * side.x + glide.fVDist * up.x,
+        const D3DVECTOR mid = rLerp(Glide.rStart, at, 0.5f);
+        Glide.rControl = D3DVECTOR(mid.x + glide.fHDist * side.x + glide.fVDist * up.x,
                                mid.y + glide.fHDist * side.y + glide.fVDist * up.y,
                                mid.z + glide.fHDist * side.z + glide.fVDist * up.z);
-        const D3DVECTOR back = rUnitOf(D3DVECTOR(m_rControl.x - at.x, m_rControl.y - at.y, m_rControl.z - at.z));
-        m_rEnd = D3DVECTOR(at.x + back.x * glide.fDistance, at.y + back.y * glide.fDistance,
+        const D3DVECTOR back = rUnitOf(D3DVECTOR(Glide.rControl.x - at.x, Glide.rControl.y - at.y, Glide.rControl.z - at.z));
+        Glide.rEnd = D3DVECTOR(at.x + back.x * glide.fDistance, at.y + back.y * glide.fDistance,
                            at.z + back.z * glide.fDistance);
     } else if (!bZero(glide.rFaceOffset)) {
         // The face offset placed in the body's own frame.
-        rTransformCoord(m_rEnd, glide.rFaceOffset, body->WorldMatrix);
+        rTransformCoord(Glide.rEnd, glide.rFaceOffset, body->WorldMatrix);
     } else {
-        D3DVECTOR back(m_rStart.x - at.x, m_rStart.y - at.y, m_rStart.z - at.z);
+        D3DVECTOR back(Glide.rStart.x - at.x, Glide.rStart.y - at.y, Glide.rStart.z - at.z);
         if (bZero(back)) back = D3DVECTOR(0.0f, 0.0f, -1.0f);
         back = rUnitOf(back);
-        m_rEnd = D3DVECTOR(at.x + back.x * glide.fDistance, at.y + back.y * glide.fDistance,
+        Glide.rEnd = D3DVECTOR(at.x + back.x * glide.fDistance, at.y + back.y * glide.fDistance,
                            at.z + back.z * glide.fDistance);
     }
     vStartGlide(glide.iFrames, false);
 }
 
 void CUICamera::vGlideToView(const stcViewShot& view, int frames, bool quickTurn) {
-    m_prBody.vSet(nullptr);
-    m_iSelect = 0;
-    m_bSpline = 0;
-    m_rStart = rViewEye;
-    m_rStartLook = rViewLook;
-    m_rEnd = view.rPosition;
-    m_rEndLook = view.rLookAt;
+    Glide.prBody.vSet(nullptr);
+    Glide.iSelect = 0;
+    Glide.bSpline = 0;
+    Glide.rStart = rViewEye;
+    Glide.rStartLook = rViewLook;
+    Glide.rEnd = view.rPosition;
+    Glide.rEndLook = view.rLookAt;
     vStartGlide(frames, quickTurn);
 }
 
 void CUICamera::vStartGlide(int frames, bool quickTurn) {
-    m_fProgress = 0.0f;
-    m_fTurn = 0.0f;
-    m_iDone = 0;
-    m_bGliding = 1;
+    Glide.fProgress = 0.0f;
+    Glide.fTurn = 0.0f;
+    Glide.iDone = 0;
+    Glide.bGliding = 1;
     if (frames <= 0) {
-        m_fProgress = m_fTurn = 1.0f;
+        Glide.fProgress = Glide.fTurn = 1.0f;
         vApplyGlide(1.0f, 1.0f);
-        m_bGliding = 0;
+        Glide.bGliding = 0;
         return;
     }
-    m_iFrames = frames;
+    Glide.iFrames = frames;
     // The turn takes ceil(0.6 x frames) updates (all of them toward a view already selected).
     const float turnShare = kGlideTurnShare * static_cast<float>(frames);
     int turnFrames = static_cast<int>(turnShare);
     if (static_cast<float>(turnFrames) < turnShare) ++turnFrames;
-    m_iTurnFrames = quickTurn || turnFrames < 1 ? frames : turnFrames;
+    Glide.iTurnFrames = quickTurn || turnFrames < 1 ? frames : turnFrames;
 }
 
 bool CUICamera::bStepGlide() {
-    if (!m_bGliding) return false;
+    if (!Glide.bGliding) return false;
     const int pause = g_Settings.bPause;
     if (pause != 0 && pause != 4) return false;
-    cssBodyTransform* body = m_prBody.pGet();
-    if (body && !body->bDestroyed) m_rEndLook = body->TranslationVector;
+    cssBodyTransform* body = Glide.prBody.pGet();
+    if (body && !body->bDestroyed) Glide.rEndLook = body->TranslationVector;
     // Counted in whole updates, so that a glide of n updates ends in its n-th.
-    ++m_iDone;
-    m_fProgress = m_iDone >= m_iFrames ? 1.0f : static_cast<float>(m_iDone) / static_cast<float>(m_iFrames);
-    m_fTurn = m_iDone >= m_iTurnFrames ? 1.0f : static_cast<float>(m_iDone) / static_cast<float>(m_iTurnFrames);
-    vApplyGlide(fEaseInOut(m_fProgress), fEaseInOut(m_fTurn));
-    if (m_fProgress < 1.0f) return false;
-    m_bGliding = 0;
+    ++Glide.iDone;
+    Glide.fProgress = Glide.iDone >= Glide.iFrames ? 1.0f : static_cast<float>(Glide.iDone) / static_cast<float>(Glide.iFrames);
+    Glide.fTurn = Glide.iDone >= Glide.iTurnFrames ? 1.0f : static_cast<float>(Glide.iDone) / static_cast<float>(Glide.iTurnFrames);
+    vApplyGlide(fEaseInOut(Glide.fProgress), fEaseInOut(Glide.fTurn));
+    if (Glide.fProgress < 1.0f) return false;
+    Glide.bGliding = 0;
     return true;
 }
 
 void CUICamera::vApplyGlide(float shaped, float turn) {
-    D3DVECTOR eye = m_rEnd;
+    D3DVECTOR eye = Glide.rEnd;
     if (shaped < 1.0f) {
-        if (m_bSpline) {
-            const D3DVECTOR path[3] = {m_rStart, m_rControl, m_rEnd};
+        if (Glide.bSpline) {
+            const D3DVECTOR path[3] = {Glide.rStart, Glide.rControl, Glide.rEnd};
             bSplineInterpolate(3, path, shaped, eye);
         } else {
             const float w = 1.0f - (1.0f - shaped) * (1.0f - shaped);
-            eye = rLerp(m_rStart, m_rEnd, w);
+            eye = rLerp(Glide.rStart, Glide.rEnd, w);
         }
     }
-    vPlace(eye, rLerp(m_rStartLook, m_rEndLook, turn));
+    vPlace(eye, rLerp(Glide.rStartLook, Glide.rEndLook, turn));
 }

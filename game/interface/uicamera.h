@@ -73,6 +73,21 @@ struct stcLetterbox {
     bool bActive() const { return iState >= LETTERBOX_COMING_ON && iState <= LETTERBOX_GOING_OFF; }
 };
 
+// A glide of the player camera: from its start to its end (through a control
+// point when it bends), turning from the point it looked at to the one it
+// ends looking at; counted in whole updates. Toward a body, the point looked
+// at follows the body (held weakly: a glide never keeps a body alive).
+struct stcCameraGlide {
+    int32_t bGliding = 0;
+    int32_t bSpline = 0;
+    int32_t iSelect = 0;
+    int32_t iFrames = 1, iTurnFrames = 1, iDone = 0;
+    float fProgress = 0.0f, fTurn = 0.0f;
+    D3DVECTOR rStart{0.0f, 0.0f, 0.0f}, rControl{0.0f, 0.0f, 0.0f}, rEnd{0.0f, 0.0f, 0.0f};
+    D3DVECTOR rStartLook{0.0f, 0.0f, 0.0f}, rEndLook{0.0f, 0.0f, 0.0f};
+    cssHandle<cssBodyTransform> prBody;
+};
+
 // The player camera: the camera of piece one with what the interface adds,
 // its eye and the point it looks at as the player sees them, the mouse
 // rotation sums, and the glide that moves it.
@@ -98,22 +113,14 @@ public:
     // One update of a running glide (the world's pause word 0 or 4 lets it
     // advance): true in the update it ends.
     bool bStepGlide();
-    bool bGliding() const { return m_bGliding != 0; }
-    // The glide's end point and whether it selects when it ends.
-    const D3DVECTOR& rGlideEnd() const { return m_rEnd; }
-    int iGlideSelect() const { return m_iSelect; }
-    float fGlideProgress() const { return m_fProgress; }
+    bool bGliding() const { return Glide.bGliding != 0; }
+    const D3DVECTOR& rGlideEnd() const { return Glide.rEnd; }
+    int iGlideSelect() const { return Glide.iSelect; }
+    float fGlideProgress() const { return Glide.fProgress; }
+
+    stcCameraGlide Glide;
 
 private:
-    int32_t m_bGliding = 0;
-    int32_t m_bSpline = 0;
-    int32_t m_iSelect = 0;
-    float m_fProgress = 0.0f, m_fTurn = 0.0f;
-    int32_t m_iFrames = 1, m_iTurnFrames = 1, m_iDone = 0;
-    D3DVECTOR m_rStart{0.0f, 0.0f, 0.0f}, m_rControl{0.0f, 0.0f, 0.0f}, m_rEnd{0.0f, 0.0f, 0.0f};
-    D3DVECTOR m_rStartLook{0.0f, 0.0f, 0.0f}, m_rEndLook{0.0f, 0.0f, 0.0f};
-    cssHandle<cssBodyTransform> m_prBody;  // weak: a glide never keeps a body alive
-
     void vStartGlide(int frames, bool quickTurn);
     void vApplyGlide(float shaped, float turn);
 };

@@ -19,12 +19,9 @@
 
 bool WorldRunnerServices::bNetworkGame() { return qel::Installed<WorldGameState>::get().bNetworkGame(); }
 
-// A screen fade or the letterbox on this computer holds the system triggers
-// back, but only outside a network game: there each peer fades its own
-// screen, and the shared world must not wait on one of them.
-bool WorldRunnerServices::bFadeActive() {
-    return !bNetworkGame() && qel::Installed<WorldFrameHooks>::get().bIsFadeActive();
-}
+// A screen fade or the letterbox on this computer (the runner lets it hold
+// the system triggers back only outside a network game).
+bool WorldRunnerServices::bFadeActive() { return qel::Installed<WorldFrameHooks>::get().bIsFadeActive(); }
 
 bool WorldRunnerServices::bIsInPlayArea(const D3DVECTOR& at) {
     if (!g_PlayArea.bActive) return true;
