@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "game/bodies/bodykinds.h"
+#include "game/foundation/qelstream.h"
 #include "game/players/playertable.h"
+#include "game/scripting/flowactions.h"
 #include "game/scene/camera.h"
 #include "game/scripting/moviescript.h"
 #include "game/scripting/runnerservices.h"
@@ -293,6 +295,34 @@ TEST_F(CameraScripts, GlideOnPositionLooksAtThePointEvenWithAUnit) {
     EXPECT_EQ(pSavedGlideShot, nullptr);
     // The angles look along the way: the look-at frame's forward row is (lookat - pos) made unit.
     EXPECT_NE(angles.y, 0.0f);
+}
+
+// A version 1 record of CENTER GLIDE VIEW ON POSITION reads without a unit and
+// without the track flag; both forms' places are moved by the scenario's
+// load offset.
+TEST(GlideOnPositionRecord, TheFirstVersionLoadsAndPlacesMoveWithTheScenario) {
+    class Offset : public ScenarioFlowServices {
+    public:
+        D3DVECTOR rLoadOffset() override { return D3DVECTOR(10.0f, 20.0f, 30.0f); }
+    } offset;
+    qel::Installed<ScenarioFlowServices>::Scope scope{&offset};
+    const std::string record =
+        " VersionID: 1 \n iNumFrames: 24 \n rPos:  ( 8. , -0.5 , 105. )  \n rLookat:  ( 22. , -1. , 105. )  \n"
+        " bSaveOld: 0 \n iActive: 1 \n nextid: -1 \n";
+    cssStream s(16);
+    s.bOpenBuffer(0, record.data(), record.size(), STREAM_SEPARATORS);
+    auto glide = Action<cssGlideViewPositionAction>(ACTION_CENTER_VIEW_GLIDE_POSITION);
+    SET_UNIT(*glide, TargetUnit, "left over");
+    glide->bTrack = 5;
+    ASSERT_TRUE(glide->bLoad(s)) << s.pcFailure();
+    EXPECT_EQ(glide->iNumFrames, 24);
+    EXPECT_STREQ(glide->TargetUnit, "");
+    EXPECT_EQ(glide->bTrack, 0);
+    EXPECT_EQ(glide->bSaveOld, 0);
+    EXPECT_FLOAT_EQ(glide->rPos.x, 8.0f - 10.0f);
+    EXPECT_FLOAT_EQ(glide->rPos.y, -0.5f - 20.0f);
+    EXPECT_FLOAT_EQ(glide->rLookat.z, 105.0f - 30.0f);
+    EXPECT_EQ(glide->TargetUnitParsed.iAll, -1);
 }
 
 // --- Fades, letterbox, camera mode and the small ones ---------------------------------------------
