@@ -5,13 +5,13 @@
 #pragma once
 
 #include "game/interface/chatline.h"
+#include "game/interface/uicamera.h"
 #include "game/shell/audio/sound_world.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class CUICamera;
 class cssScene;
 
 // The tactical map (stand-in): its look at the world once per update.
@@ -128,6 +128,37 @@ public:
     int m_iTutorialPicture = -1;
     int m_iTutorialFlags = 0;
     int m_iTutorialAutoClose = 0;
+
+    // --- The player's view as the scripts stage it (uicamera_standin.cpp) --------------------
+    // The player camera; whether it still follows the selection; the world's
+    // radius its zoom is measured against; the selection and the candidate
+    // set and the body the camera looks at (weak: a view never keeps a body
+    // alive); the scripted screen fade and the letterbox bars. All of it is
+    // this computer's own and steps once per world update.
+    CUICamera m_Camera;
+    unsigned char m_bFollowsSelection = 0;
+    float m_fWorldRadius = 0.0f;
+    std::vector<cssHandle<cssBodyTransform>> m_Selection;
+    std::vector<cssHandle<cssBodyTransform>> m_Candidates;
+    cssHandle<cssBodyTransform> m_prFocusBody;
+    stcScreenFade m_ScreenFade;
+    stcLetterbox m_Letterbox;
+    // One world update of the view: the screen fade, the letterbox, the glide
+    // and the camera's look at its focus.
+    void vStepView();
+    // The body becomes the candidate set (null: nothing); with `commit` the
+    // selection too, and the camera centres on it and follows it.
+    bool bSelectBody(cssBodyTransform* body, bool commit, bool apply);
+    void vSetFocusBody(cssBodyTransform* body);
+    cssBodyTransform* prGetFocusBody() const { return m_prFocusBody.pGet(); }
+    void vStartScreenFade(int dir, int mode, int duration, int delay);
+    // Whether a transition ran; it is stopped.
+    bool bEndScreenFade();
+    void vLetterboxOn(int mode, int duration);
+    void vLetterboxOff(int mode, int duration);
+    // The living bodies of the selection and the candidate set, in order.
+    std::vector<cssBodyTransform*> Selection() const;
+    std::vector<cssBodyTransform*> Candidates() const;
 };
 extern CUIManager* g_pUIManager;
 
@@ -148,6 +179,23 @@ class ChatCommandServices;
 ScriptInterfaceServices& UI_rScriptCalls();
 ChatCommandServices& UI_rChatCalls();
 void UI_vInstallScriptCalls();
+
+
+// The interface's answers to the scripts' view services (installed by UI_vInstall).
+ScriptViewServices& UI_ScriptView();
+// What the view stand-in kept of the effects' calls it cannot make yet: the
+// holographic fade operations, the particle scripts started (script index,
+// body, identity) and the identities ended, in order. Tests and the lab read
+// and clear it.
+struct ViewStandinLog {
+    struct Started {
+        int iIndex, iBodyId, iIdentity;
+    };
+    std::vector<int> holographic;
+    std::vector<Started> started;
+    std::vector<int> ended;
+};
+extern ViewStandinLog g_ViewStandinLog;
 
 // Typed characters for the open text screens; false: not taken.
 bool UI_bOnChar(unsigned int ch);

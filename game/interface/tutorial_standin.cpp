@@ -63,7 +63,7 @@ int CUIManager::iFireUIEvent(int code) {
     if (code == 3) {
         Speech_iStop();
         InterfaceScreensStandinLog.calls.emplace_back("speech stop");
-        InterfaceScreensStandinLog.calls.emplace_back("end fade");
+        if (bEndScreenFade()) InterfaceScreensStandinLog.calls.emplace_back("end fade");
         bUIEventPending = 1;
     }
     return 0;

@@ -90,9 +90,14 @@ TEST_F(TutorialBox, TheBoxClosesByItselfAfterItsUpdatesAndANewOneReplacesItQuiet
 TEST_F(TutorialBox, EventThreeStopsTheSpeechAndTheFadeAndIsLeftForTheScripts) {
     EXPECT_EQ(ui.iFireUIEvent(1), 0);
     EXPECT_EQ(bUIEventPending, 0);
-    ui.iFireUIEvent(3);
+    ui.iFireUIEvent(3);  // no fade runs
     EXPECT_EQ(bUIEventPending, 1);
-    const std::vector<std::string> expected = {"event 1", "event 3", "speech stop", "end fade"};
+    ui.vStartScreenFade(0, 0, 50, 0);
+    ASSERT_TRUE(ui.bIsFadeActive());
+    ui.iFireUIEvent(3);
+    EXPECT_FALSE(ui.bIsFadeActive());
+    const std::vector<std::string> expected = {"event 1", "event 3", "speech stop", "event 3", "speech stop",
+                                               "end fade"};
     EXPECT_EQ(InterfaceScreensStandinLog.calls, expected);
 }
 

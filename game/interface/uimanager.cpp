@@ -191,4 +191,5 @@ void UI_vInstall() {
     qel::Installed<WaypointDisplay>::install(&hooks);
     qel::Installed<MovieCommands>::install(&UI_MovieCommands());
     UI_vInstallScriptCalls();
+    qel::Installed<ScriptViewServices>::install(&UI_ScriptView());
 }

@@ -76,11 +76,6 @@ public:
     }
 };
 
-class ListedBodies : public RunnerServices {
-public:
-    void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override { WorldHarness::vListBodies(out); }
-};
-
 // Place pings get a nav point of the player, as the world makes them.
 class PingPoints : public PlayerServices {
 public:
@@ -97,9 +92,7 @@ public:
 class InterfaceScripts : public ::testing::Test {
 protected:
     WorldHarness world{3};
-    ListedBodies lists;
     RecordingInterface ui;
-    qel::Installed<RunnerServices>::Scope listsScope{&lists};
     qel::Installed<ScriptInterfaceServices>::Scope uiScope{&ui};
     TestUnitType capital{SHIP_CAPITAL, DESTROYER, 3000.0f, 0.0f, 2.0f, 1.0f, 50.0f};
     cssBodyModel model;

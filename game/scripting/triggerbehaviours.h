@@ -35,6 +35,53 @@ template <> const char* cssTableCondition<cssSpeechQueueEmptyCondition>::pcDescr
 template <> const char* cssTableAction<cssSetNextTutorialAction>::pcDescribe();
 template <> const char* cssTableCondition<cssCameraDetachedCondition>::pcDescribe();
 
+// cameraactions.cpp
+template <> bool cssTableAction<cssCenterViewAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssCenterViewAction>::pcDescribe();
+template <> bool cssTableAction<cssGlideViewAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssGlideViewAction>::pcDescribe();
+template <> bool cssTableAction<cssGlideViewPositionAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssGlideViewPositionAction>::pcDescribe();
+template <> bool cssTableAction<cssGlideResetAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssGlideResetAction>::pcDescribe();
+template <> bool cssTableAction<cssFadeAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssFadeAction>::pcDescribe();
+template <> bool cssTableAction<cssLookAtAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssLookAtAction>::pcDescribe();
+template <> bool cssTableAction<cssWidescreenAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssWidescreenAction>::pcDescribe();
+template <> bool cssTableAction<cssCameraModeAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssCameraModeAction>::pcDescribe();
+template <> bool cssTableAction<cssHolographicModeAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssHolographicModeAction>::pcDescribe();
+template <> bool cssTableAction<cssSetNearClipAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetNearClipAction>::pcDescribe();
+template <> bool cssTableAction<cssStartCameraRotateAction>::bExecute(const int* Player);
+template <> bool cssTableAction<cssScriptStartAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssScriptStartAction>::pcDescribe();
+template <> bool cssTableAction<cssScriptEndAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssScriptEndAction>::pcDescribe();
+// Takes the running scenario's load offset off a read record's position and point looked at.
+void vAfterGlidePositionLoad(cssGlideViewPositionAction& a);
+// The camera's angles (rotation order 21) looking from `from` toward `to`, up being +y.
+D3DVECTOR Script_rLookAngles(const D3DVECTOR& from, const D3DVECTOR& to);
+
+// cameraconditions.cpp
+template <> bool cssTableCondition<cssCameraDetachedCondition>::bEvaluate(const int* Player);
+template <> bool cssTableCondition<cssCameraRotationCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCameraRotationCondition>::pcDescribe();
+template <> bool cssTableCondition<cssCameraZoomCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCameraZoomCondition>::pcDescribe();
+template <> bool cssTableCondition<cssLookAtShipCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssLookAtShipCondition>::pcDescribe();
+template <> bool cssTableCondition<cssSelectedShipsCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssSelectedShipsCondition>::pcDescribe();
+template <> bool cssTableCondition<cssToggleViewCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssToggleViewCondition>::pcDescribe();
+template <> bool cssTableCondition<cssNavOnCondition>::bEvaluate(const int* Player);
+template <> bool cssTableCondition<cssScriptTimeCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssScriptTimeCondition>::pcDescribe();
+
 // combatconditions.cpp
 template <> bool cssTableCondition<cssKillsCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssKillsCondition>::pcDescribe();

@@ -264,6 +264,16 @@ void vAfterTableLoad(cssMoveZoneAction& a, int) {
     vAfterMoveZoneLoad(a);
 }
 
+// Version 1 had no unit to look at and no track flag: they read as none.
+template <>
+void vAfterTableLoad(cssGlideViewPositionAction& a, int version) {
+    if (version == 1) {
+        a.TargetUnit[0] = 0;
+        a.bTrack = 0;
+    }
+    vAfterGlidePositionLoad(a);
+}
+
 template <>
 void vAfterTableLoad(cssSetDoctrineAction& a, int version) {
     if (version != cssSetDoctrineAction::kVersion) a.Seconds = iDoctrineOfFirstVersion(a.Seconds);

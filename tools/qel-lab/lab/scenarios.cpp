@@ -38,6 +38,7 @@
 #include "tools/qel-lab/lab/scriptunitscenarios.h"
 #include "tools/qel-lab/lab/triggerscenarios.h"
 #include "tools/qel-lab/lab/tutorialscenario.h"
+#include "tools/qel-lab/lab/viewerscenario.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/moviescenarios.h"
@@ -412,6 +413,14 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "a planet burns the fighter inside its end radius at once, catches one two radii out (powered down, sent "
          "to it, pulled in) until it burns, and leaves one far out alone",
          402, &LabMakeCrashBurn},
+        {"two-viewers",
+         "a network game seen by player 0: the letterbox, fades and camera glides of both players' triggers stage "
+         "this computer's view only, while the sun burns on and a shared switch is set; the same digests as "
+         "two-viewers-peer",
+         402, &LabMakeTwoViewers},
+        {"two-viewers-peer",
+         "the two-viewers game seen by player 1: its own letterbox, fades and glide, the same digests as two-viewers",
+         402, &LabMakeTwoViewersPeer},
         {"sun-zones",
          "the sun's two zones follow it and take the world's sun damage (twice it in the inner one) from the "
          "fighters inside by the zones' formula, and nothing from one outside",

@@ -1,0 +1,186 @@
+// STAND-IN for the interface manager's view until the selection, the player
+// camera's input and the head-up display are built: the selection and the
+// candidate set as plain lists, the camera's focus, the per-update step of
+// the screen fade, the letterbox and the glide, their drawing over the 3D
+// view, and the interface's answers to the scripts' view services. The
+// holographic fade module and the particle scripts are the effects'; until
+// they are built the calls are kept in g_ViewStandinLog.
+#include <algorithm>
+
+#include "game/bodies/body.h"
+#include "game/interface/interface.h"
+#include "game/scene/viewport.h"
+#include "game/shell/config/settings.h"
+#include "game/shell/device/draw2d.h"
+#include "game/shell/device/framewrk.h"
+
+ViewStandinLog g_ViewStandinLog;
+
+namespace {
+std::vector<cssBodyTransform*> LivingOf(const std::vector<cssHandle<cssBodyTransform>>& set) {
+    std::vector<cssBodyTransform*> out;
+    for (const auto& h : set)
+        if (cssBodyTransform* b = h.pGet(); b && !b->bDestroyed) out.push_back(b);
+    return out;
+}
+}  // namespace
+
+std::vector<cssBodyTransform*> CUIManager::Selection() const { return LivingOf(m_Selection); }
+std::vector<cssBodyTransform*> CUIManager::Candidates() const { return LivingOf(m_Candidates); }
+
+bool CUIManager::bSelectBody(cssBodyTransform* body, bool commit, bool) {
+    m_Candidates.clear();
+    if (body && !body->bDestroyed) m_Candidates.emplace_back().vSet(body);
+    if (!commit) return !m_Candidates.empty();
+    m_Selection = m_Candidates;
+    if (m_Selection.empty()) return false;
+    m_bFollowsSelection = 1;
+    m_Camera.vPlace(m_Camera.rViewEye, body->TranslationVector);
+    return true;
+}
+
+void CUIManager::vSetFocusBody(cssBodyTransform* body) {
+    m_prFocusBody.vSet(body && !body->bDestroyed ? body : nullptr);
+    if (cssBodyTransform* focus = m_prFocusBody.pGet()) m_Camera.vPlace(m_Camera.rViewEye, focus->TranslationVector);
+}
+
+void CUIManager::vStartScreenFade(int dir, int mode, int duration, int delay) {
+    m_ScreenFade.vStart(dir, mode, duration, delay);
+}
+
+bool CUIManager::bEndScreenFade() {
+    const bool ran = m_ScreenFade.bRunning != 0;
+    m_ScreenFade.bRunning = 0;
+    return ran;
+}
+
+void CUIManager::vLetterboxOn(int mode, int duration) { m_Letterbox.vOn(mode, duration); }
+void CUIManager::vLetterboxOff(int mode, int duration) { m_Letterbox.vOff(mode, duration); }
+
+bool CUIManager::bIsFadeActive() const { return m_ScreenFade.bRunning || m_Letterbox.bActive(); }
+
+void CUIManager::vStepView() {
+    m_ScreenFade.vStep();
+    m_Letterbox.vStep();
+    if (m_Camera.bStepGlide() && m_Camera.iGlideSelect()) m_Candidates = m_Selection;
+    // The camera keeps looking at its focus while no glide moves it.
+    if (!m_Camera.bGliding())
+        if (cssBodyTransform* focus = m_prFocusBody.pGet(); focus && !focus->bDestroyed)
+            m_Camera.vPlace(m_Camera.rViewEye, focus->TranslationVector);
+}
+
+void CUIManager::vWorldHook2(bool) {
+    vStepView();
+    vTickTutorialMsg();
+}
+
+void CUIManager::vDrawFade() {
+    if (!g_pDXFramework) return;
+    const float w = static_cast<float>(g_pDXFramework->m_dwRenderWidth);
+    const float h = static_cast<float>(g_pDXFramework->m_dwRenderHeight);
+    if (w <= 0.0f || h <= 0.0f) return;
+    const float bar = w * kLetterboxBarFraction;
+    auto black = [](int alpha) { return static_cast<DWORD>(std::clamp(alpha, 0, 255)) << 24; };
+    auto grey = [](int alpha) { return (static_cast<DWORD>(std::clamp(alpha, 0, 255)) << 24) | 0x808080u; };
+    vSet2DRenderStates();
+    // The cover lies between the bars while they are shown.
+    const bool bars = m_Letterbox.iBarAlpha() > 0 || m_Letterbox.bCoverBetweenBars();
+    const float top = bars ? bar : 0.0f, bottom = bars ? h - bar : h;
+    if (const int a = m_Letterbox.iCoverAlpha(); a >= 0)
+        vDrawRect2Df(0.0f, m_Letterbox.bCoverBetweenBars() ? top : 0.0f, w,
+                     m_Letterbox.bCoverBetweenBars() ? bottom : h,
+                     m_Letterbox.bNoisyCover() ? grey(a) : black(a), 0.0f, 1.0f);
+    if (const int a = m_ScreenFade.iCoverAlpha(); a >= 0) {
+        if (m_ScreenFade.iMode == 2) {
+            const float door = 0.5f * w * m_ScreenFade.fDoorFraction();
+            vDrawRect2Df(0.0f, top, door, bottom, black(255), 0.0f, 1.0f);
+            vDrawRect2Df(w - door, top, w, bottom, black(255), 0.0f, 1.0f);
+        } else {
+            vDrawRect2Df(0.0f, top, w, bottom, m_ScreenFade.iMode == 1 ? grey(a) : black(a), 0.0f, 1.0f);
+        }
+    }
+    if (const int a = m_Letterbox.iBarAlpha(); a > 0) {
+        vDrawRect2Df(0.0f, 0.0f, w, bar, black(a), 0.0f, 1.0f);
+        vDrawRect2Df(0.0f, h - bar, w, h, black(a), 0.0f, 1.0f);
+    }
+}
+
+// --- The scripts' view services ----------------------------------------------------------------------
+
+namespace {
+class InterfaceScriptView final : public ScriptViewServices {
+public:
+    bool bSelectBody(cssBodyTransform* body, bool commit, bool apply) override {
+        return g_pUIManager && g_pUIManager->bSelectBody(body, commit, apply);
+    }
+    void vSetFocusBody(cssBodyTransform* body) override {
+        if (g_pUIManager) g_pUIManager->vSetFocusBody(body);
+    }
+    void vGetSelection(std::vector<cssBodyTransform*>& out) override {
+        out = g_pUIManager ? g_pUIManager->Selection() : std::vector<cssBodyTransform*>{};
+    }
+    void vGetCandidates(std::vector<cssBodyTransform*>& out) override {
+        out = g_pUIManager ? g_pUIManager->Candidates() : std::vector<cssBodyTransform*>{};
+    }
+    cssCameraTransform* pViewCamera() override { return g_pUIManager ? &g_pUIManager->m_Camera : nullptr; }
+    bool bCaptureView(stcViewShot& out) override {
+        if (!g_pUIManager) return false;
+        const CUICamera& camera = g_pUIManager->m_Camera;
+        out.iMode = camera.iMode;
+        out.rPosition = camera.rViewEye;
+        out.rAngles = camera.RotationVector;
+        out.rLookAt = camera.rViewLook;
+        out.bFollow = g_pUIManager->m_bFollowsSelection;
+        out.aiBodies.clear();
+        for (cssBodyTransform* b : g_pUIManager->Selection()) out.aiBodies.push_back(b->iBodyTransformId);
+        return true;
+    }
+    void vGlideToBody(const stcBodyGlide& glide) override {
+        if (g_pUIManager) g_pUIManager->m_Camera.vGlideToBody(glide);
+    }
+    void vGlideToView(const stcViewShot& view, int frames) override {
+        if (!g_pUIManager) return;
+        // A view whose bodies are all selected already turns the camera as fast as it moves.
+        std::vector<int32_t> selected;
+        for (cssBodyTransform* b : g_pUIManager->Selection()) selected.push_back(b->iBodyTransformId);
+        bool quick = true;
+        for (int32_t id : view.aiBodies)
+            if (std::find(selected.begin(), selected.end(), id) == selected.end()) quick = false;
+        g_pUIManager->m_Camera.vGlideToView(view, frames, quick);
+        g_pUIManager->m_bFollowsSelection = static_cast<unsigned char>(view.bFollow != 0);
+    }
+    float fRotatedX() override { return g_pUIManager ? g_pUIManager->m_Camera.fRotatedX : 0.0f; }
+    float fRotatedY() override { return g_pUIManager ? g_pUIManager->m_Camera.fRotatedY : 0.0f; }
+    void vResetRotation() override {
+        if (!g_pUIManager) return;
+        g_pUIManager->m_Camera.fRotatedX = 0.0f;
+        g_pUIManager->m_Camera.fRotatedY = 0.0f;
+    }
+    bool bFollowsSelection() override { return g_pUIManager && g_pUIManager->m_bFollowsSelection; }
+    float fCameraDistance() override { return g_pUIManager ? g_pUIManager->m_Camera.fGetDistance() : 0.0f; }
+    float fWorldRadius() override { return g_pUIManager ? g_pUIManager->m_fWorldRadius : 0.0f; }
+    bool bFullMap() override { return g_pUIManager && g_pUIManager->m_bFullMap; }
+    bool bWaypointMode() override { return g_pUIManager && g_pUIManager->m_bWaypointMode; }
+    void vStartScreenFade(int dir, int mode, int duration, int delay) override {
+        if (g_pUIManager) g_pUIManager->vStartScreenFade(dir, mode, duration, delay);
+    }
+    void vLetterboxOn(int mode, int duration) override {
+        if (g_pUIManager) g_pUIManager->vLetterboxOn(mode, duration);
+    }
+    void vLetterboxOff(int mode, int duration) override {
+        if (g_pUIManager) g_pUIManager->vLetterboxOff(mode, duration);
+    }
+    bool bIsFadeActive() override { return g_pUIManager && g_pUIManager->bIsFadeActive(); }
+    void vHolographic(int operation) override { g_ViewStandinLog.holographic.push_back(operation); }
+    bool bStartParticleScript(int index, cssBodyTransform* body, int identity) override {
+        g_ViewStandinLog.started.push_back({index, body ? body->iBodyTransformId : -1, identity});
+        return true;
+    }
+    void vEndParticleScripts(int identity) override { g_ViewStandinLog.ended.push_back(identity); }
+};
+}  // namespace
+
+ScriptViewServices& UI_ScriptView() {
+    static InterfaceScriptView view;
+    return view;
+}
