@@ -21,6 +21,7 @@
 #include "game/world/testing/savedworld.h"
 #include "game/world/world.h"
 #include "tools/qel-lab/lab/labtriggers.h"
+#include "tools/qel-lab/lab/labview.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -328,41 +329,13 @@ std::string TwoViewersScenario::Check(int ticks) const {
 
 // --- The saved form: the world, then this computer's view ---------------------------------------------
 
-void vWriteVector(cssStream& s, const D3DVECTOR& v) { s << " " << v.x << " " << v.y << " " << v.z; }
-void vReadVector(cssStream& s, D3DVECTOR& v) { s >> v.x >> v.y >> v.z; }
-
 bool TwoViewersScenario::bSave(cssStream& s) const {
     if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
     s << " nbBodies: " << int32_t{1 + kViewerShips} << " " << Lab_iBodyIndex(sun.get());
     for (const auto& sh : ships) s << " " << Lab_iBodyIndex(sh.pGet());
     s << "\n";
     // The view: camera, glide, focus, follow flag, fade, letterbox, the kept view, the near clip.
-    const CUICamera& c = ui->m_Camera;
-    const stcCameraGlide& g = c.Glide;
-    s << " view:";
-    vWriteVector(s, c.rViewEye);
-    vWriteVector(s, c.rViewLook);
-    s << " " << c.fRotatedX << " " << c.fRotatedY << " " << c.iMode;
-    s << " " << g.bGliding << " " << g.bSpline << " " << g.iSelect << " " << g.iFrames << " " << g.iTurnFrames << " "
-      << g.iDone << " " << g.fProgress << " " << g.fTurn;
-    for (const D3DVECTOR* v : {&g.rStart, &g.rControl, &g.rEnd, &g.rStartLook, &g.rEndLook}) vWriteVector(s, *v);
-    s << " " << Lab_iBodyIndex(g.prBody.pGet()) << " " << Lab_iBodyIndex(ui->prGetFocusBody()) << " "
-      << int32_t{ui->m_bFollowsSelection} << "\n";
-    const stcScreenFade& f = ui->m_ScreenFade;
-    s << " fade: " << f.bRunning << " " << f.iDir << " " << f.iMode << " " << f.iDuration << " " << f.iDelay << " "
-      << f.iCount;
-    const stcLetterbox& l = ui->m_Letterbox;
-    s << " letterbox: " << l.iState << " " << l.iMode << " " << l.iDuration << " " << l.iCount;
-    s << " kept: " << int32_t{pSavedGlideShot ? 1 : 0};
-    if (pSavedGlideShot) {
-        s << " " << pSavedGlideShot->iMode;
-        vWriteVector(s, pSavedGlideShot->rPosition);
-        vWriteVector(s, pSavedGlideShot->rAngles);
-        vWriteVector(s, pSavedGlideShot->rLookAt);
-        s << " " << pSavedGlideShot->bFollow << " " << static_cast<int32_t>(pSavedGlideShot->aiBodies.size());
-        for (int32_t id : pSavedGlideShot->aiBodies) s << " " << id;
-    }
-    s << " fNearClipOverride: " << fNearClipOverride << "\n";
+    Lab_vSaveView(s, *ui);
     const ViewStandinLog& log = g_ViewStandinLog;
     s << " effects: " << static_cast<int32_t>(log.holographic.size());
     for (int op : log.holographic) s << " " << int32_t{op};
@@ -390,44 +363,7 @@ bool TwoViewersScenario::bLoad(cssStream& s) {
         s >> index;
         sh.vSet(dynamic_cast<cssShip*>(Lab_pBodyAt(index)));
     }
-    CUICamera& c = ui->m_Camera;
-    stcCameraGlide& g = c.Glide;
-    D3DVECTOR eye, look;
-    vReadVector(s, eye);
-    vReadVector(s, look);
-    int32_t mode = 0, glideBody = -1, focus = -1, follow = 0;
-    s >> c.fRotatedX >> c.fRotatedY >> mode;
-    s >> g.bGliding >> g.bSpline >> g.iSelect >> g.iFrames >> g.iTurnFrames >> g.iDone >> g.fProgress >> g.fTurn;
-    for (D3DVECTOR* v : {&g.rStart, &g.rControl, &g.rEnd, &g.rStartLook, &g.rEndLook}) vReadVector(s, *v);
-    s >> glideBody >> focus >> follow;
-    c.vPlace(eye, look);
-    c.iMode = mode;
-    g.prBody.vSet(Lab_pBodyAt(glideBody));
-    ui->vSetFocusBody(Lab_pBodyAt(focus));
-    ui->m_bFollowsSelection = static_cast<unsigned char>(follow);
-    stcScreenFade& f = ui->m_ScreenFade;
-    s >> f.bRunning >> f.iDir >> f.iMode >> f.iDuration >> f.iDelay >> f.iCount;
-    stcLetterbox& l = ui->m_Letterbox;
-    s >> l.iState >> l.iMode >> l.iDuration >> l.iCount;
-    int32_t kept = 0;
-    s >> kept;
-    Script_vFreeSavedGlideShot();
-    if (kept) {
-        auto* shot = new stcViewShot;
-        int32_t count = 0;
-        s >> shot->iMode;
-        vReadVector(s, shot->rPosition);
-        vReadVector(s, shot->rAngles);
-        vReadVector(s, shot->rLookAt);
-        s >> shot->bFollow >> count;
-        for (int32_t i = 0; i < count && i < 512 && !s.bFailed(); ++i) {
-            int32_t id = 0;
-            s >> id;
-            shot->aiBodies.push_back(id);
-        }
-        pSavedGlideShot = shot;
-    }
-    s >> fNearClipOverride;
+    Lab_bLoadView(s, *ui);
     ViewStandinLog& log = g_ViewStandinLog;
     log = ViewStandinLog{};
     int32_t count = 0;
