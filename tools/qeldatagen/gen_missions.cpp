@@ -8,6 +8,7 @@
 
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
+#include "game/scripting/scriptclass_testing.h"
 #include "game/scripting/scripttext.h"
 #include "game/scripting/timers.h"
 #include "game/scripting/triggerblock.h"
@@ -131,45 +132,8 @@ void vBuildSide() {
 // The tutorial's steps, in the order Switch 0 counts them.
 enum : int { kT1Welcome, kT1Rotate, kT1Zoom, kT1Build, kT1Done };
 
-cssTutorialTextAction* pBox(const char* text, int visibleNext, int autoClose) {
-    auto* a = pAction<cssTutorialTextAction>(ACTION_SET_TUTORIAL_TEXT);
-    a->iHorizontal = 2;
-    a->iVertical = 32;
-    a->iWidth = 480;
-    a->bVisibleNext = visibleNext;
-    a->iAutoClose = autoClose;
-    a->acText.text = text;
-    return a;
-}
-
-cssSwitchCondition* pAtStep(int step) {
-    auto* c = pCondition<cssSwitchCondition>(CONDITION_SWITCH);
-    c->Switch = 0;
-    c->iSwitchLevel = step;
-    c->bCond = 1;
-    return c;
-}
-
-cssSetSwitchAction* pToStep(int step) {
-    auto* a = pAction<cssSetSwitchAction>(ACTION_SET_SWITCH);
-    a->Switch = 0;
-    a->iSwitchLevel = step;
-    return a;
-}
-
-cssUIItemAction* pItem(int flashing, int item, int state) {
-    auto* a = pAction<cssUIItemAction>(ACTION_UIEVENT);
-    a->iHorizontal = flashing;
-    a->iVertical = item;
-    a->iState = state;
-    return a;
-}
-
-cssUIEventCondition* pNextPressed() {
-    auto* c = pCondition<cssUIEventCondition>(CONDITION_UI_EVENT);
-    c->iEvent = 0;
-    return c;
-}
+cssSwitchCondition* pAtStep(int step) { return pSwitchAt(0, step); }
+cssSetSwitchAction* pToStep(int step) { return pSetSwitch(0, step); }
 
 // The first tutorial: a welcome the player closes with "Next", then the
 // camera's rotation and zoom, then the build screen, each step waiting for
@@ -183,13 +147,13 @@ void vBuildT1() {
     log->acName.text = "Basic training";
     log->acDetails.text = "Rotate and zoom the camera, then open the build screen.";
     vAddTrigger("welcome", {pCondition<cssAlwaysCondition>(CONDITION_ALWAYS)},
-                {mode, pItem(0, 4, 0), pItem(0, 5, 0), log,
-                 pBox("Welcome, Commander. This exercise shows you how to look around and how to build.", 1, 0),
+                {mode, pInterfaceItem(0, 4, 0), pInterfaceItem(0, 5, 0), log,
+                 pTutorialBox("Welcome, Commander. This exercise shows you how to look around and how to build.", 1, 0),
                  pAction<cssSetNextTutorialAction>(ACTION_SET_NEXT_TUTRIAL), pToStep(kT1Rotate)});
 
-    vAddTrigger("rotate", {pAtStep(kT1Rotate), pNextPressed()},
-                {pBox("Hold the right mouse button and drag to turn the camera around your fleet.", 0, 0),
-                 pAction<cssStartCameraRotateAction>(ACTION_START_ROTATION), pItem(1, 1, 1), pToStep(kT1Zoom)});
+    vAddTrigger("rotate", {pAtStep(kT1Rotate), pBoxClosed()},
+                {pTutorialBox("Hold the right mouse button and drag to turn the camera around your fleet.", 0, 0),
+                 pAction<cssStartCameraRotateAction>(ACTION_START_ROTATION), pInterfaceItem(1, 1, 1), pToStep(kT1Zoom)});
 
     auto* turned = pCondition<cssCameraRotationCondition>(CONDITION_CAMERAROTATE);
     turned->fXRot = 1.5f;
@@ -197,27 +161,27 @@ void vBuildT1() {
     auto* far = pCondition<cssCameraZoomCondition>(CONDITION_CAMERAZOOM);
     far->iView = 1;
     vAddTrigger("zoom", {pAtStep(kT1Zoom), turned},
-                {pItem(1, 1, 0), pItem(1, 0, 1),
-                 pBox("Well turned. Now roll the mouse wheel to pull the camera back.", 0, 0), pToStep(kT1Build)});
+                {pInterfaceItem(1, 1, 0), pInterfaceItem(1, 0, 1),
+                 pTutorialBox("Well turned. Now roll the mouse wheel to pull the camera back.", 0, 0), pToStep(kT1Build)});
 
     auto* open = pCondition<cssUIElementCondition>(CONDITION_UI_ELEMENT);
     open->iElement = 1;
     open->iState = 1;
     vAddTrigger("build", {pAtStep(kT1Build), far},
-                {pItem(1, 0, 0), pItem(0, 4, 1), pItem(1, 4, 1),
-                 pBox("The build screen lists what your base can make. Open it with the Build icon.", 0, 0),
+                {pInterfaceItem(1, 0, 0), pInterfaceItem(0, 4, 1), pInterfaceItem(1, 4, 1),
+                 pTutorialBox("The build screen lists what your base can make. Open it with the Build icon.", 0, 0),
                  pToStep(kT1Done)});
 
     auto* closeBuild = pAction<cssEnableUIElementAction>(ACTION_ENABLE_UIELEMENT);
     closeBuild->iElement = 1;
     closeBuild->iState = 0;
     vAddTrigger("built", {pAtStep(kT1Done), open},
-                {pItem(1, 4, 0), pItem(0, 5, 1), closeBuild,
-                 pBox("That is all for now. Press Next to finish the exercise.", 1, 0), pToStep(kT1Done + 1)});
+                {pInterfaceItem(1, 4, 0), pInterfaceItem(0, 5, 1), closeBuild,
+                 pTutorialBox("That is all for now. Press Next to finish the exercise.", 1, 0), pToStep(kT1Done + 1)});
 
     auto* off = pAction<cssTutorialModeAction>(ACTION_SET_TUTORIAL_MODE);
     off->iMode = 0;
-    vAddTrigger("finished", {pAtStep(kT1Done + 1), pNextPressed()}, {off, pAction<cssVictoryAction>(ACTION_VICTORY)});
+    vAddTrigger("finished", {pAtStep(kT1Done + 1), pBoxClosed()}, {off, pAction<cssVictoryAction>(ACTION_VICTORY)});
 }
 
 struct stcMission {

@@ -10,6 +10,7 @@
 #include "game/interface/interface.h"
 #include "game/players/playertable.h"
 #include "game/scripting/interfaceservices.h"
+#include "game/scripting/scriptclass_testing.h"
 #include "game/scripting/scriptview.h"
 #include "game/scripting/unitmatch.h"
 #include "game/scripting/timers.h"
@@ -21,6 +22,7 @@
 #include "game/world/testing/savedworld.h"
 #include "game/world/world.h"
 #include "tools/qel-lab/lab/labtriggers.h"
+#include "tools/qel-lab/lab/shipworld.h"
 #include "tools/qel-lab/lab/labview.h"
 
 namespace {
@@ -57,37 +59,9 @@ const char kWelcome[] = "Welcome, Commander. Press Next when you are ready.";
 const char kWatch[] = "Watch the fleet. This message closes by itself.";
 const char kBuild[] = "The build screen is open. Press Next to finish.";
 
-cssTutorialTextAction* pBox(const char* text, int visibleNext, int autoClose) {
-    auto* a = Lab_pAction<cssTutorialTextAction>(ACTION_SET_TUTORIAL_TEXT);
-    a->iHorizontal = 2;
-    a->iVertical = 32;
-    a->iWidth = 480;
-    a->bVisibleNext = visibleNext;
-    a->iAutoClose = autoClose;
-    a->acText.text = text;
-    return a;
-}
-
-cssSetSwitchAction* pSwitchTo(int slot, int level) {
-    auto* a = Lab_pAction<cssSetSwitchAction>(ACTION_SET_SWITCH);
-    a->Switch = slot;
-    a->iSwitchLevel = level;
-    return a;
-}
-
-cssUIEventCondition* pClosed() {
-    auto* c = Lab_pCondition<cssUIEventCondition>(CONDITION_UI_EVENT);
-    c->iEvent = 0;
-    return c;
-}
-
 // A trigger at its step that also waits for the box to close.
 void vAddStep(const char* label, int step, const std::vector<cssTriggerAction*>& actions) {
-    auto* at = Lab_pCondition<cssSwitchCondition>(CONDITION_SWITCH);
-    at->Switch = kStepSwitch;
-    at->iSwitchLevel = step;
-    at->bCond = 1;
-    pAppendNewTrigger(TriggerList, label, {kLabHuman}, {at, pClosed()}, actions);
+    pAppendNewTrigger(TriggerList, label, {kLabHuman}, {pSwitchAt(kStepSwitch, step), pBoxClosed()}, actions);
 }
 
 // The interface events fired so far, as the stand-in recorded them.
@@ -104,28 +78,20 @@ int iFiredEvents() {
 void vBuildLesson() {
     auto* mode = Lab_pAction<cssTutorialModeAction>(ACTION_SET_TUTORIAL_MODE);
     mode->iMode = 1;
-    auto* noBuild = Lab_pAction<cssUIItemAction>(ACTION_UIEVENT);
-    noBuild->iHorizontal = 0;
-    noBuild->iVertical = kBuildIcon;
-    noBuild->iState = 0;
     Lab_vAddTrigger("welcome", kLabHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
-                    {mode, noBuild, pBox(kWelcome, 1, 0),
-                     Lab_pAction<cssSetNextTutorialAction>(ACTION_SET_NEXT_TUTRIAL), pSwitchTo(kStepSwitch, 1)});
+                    {mode, pInterfaceItem(0, kBuildIcon, 0), pTutorialBox(kWelcome, 1, 0),
+                     Lab_pAction<cssSetNextTutorialAction>(ACTION_SET_NEXT_TUTRIAL), pSetSwitch(kStepSwitch, 1)});
 
     vAddStep("watch", 1,
-             {pBox(kWatch, 0, kAutoClose), Lab_pAction<cssStartCameraRotateAction>(ACTION_START_ROTATION),
-              pSwitchTo(kStepSwitch, 2)});
+             {pTutorialBox(kWatch, 0, kAutoClose), Lab_pAction<cssStartCameraRotateAction>(ACTION_START_ROTATION),
+              pSetSwitch(kStepSwitch, 2)});
 
     // The camera: turned far enough, then pulled back, the scene goes
     // widescreen and the camera glides to the destroyer.
     auto* turned = Lab_pCondition<cssCameraRotationCondition>(CONDITION_CAMERAROTATE);
     turned->fXRot = kTurnX;
     turned->fYRot = kTurnY;
-    Lab_vAddTrigger("turned", kLabHuman, turned, {pSwitchTo(kCameraSwitch, 1)});
-    auto* atTurned = Lab_pCondition<cssSwitchCondition>(CONDITION_SWITCH);
-    atTurned->Switch = kCameraSwitch;
-    atTurned->iSwitchLevel = 1;
-    atTurned->bCond = 1;
+    Lab_vAddTrigger("turned", kLabHuman, turned, {pSetSwitch(kCameraSwitch, 1)});
     auto* far = Lab_pCondition<cssCameraZoomCondition>(CONDITION_CAMERAZOOM);
     far->iView = 1;
     auto* bars = Lab_pAction<cssWidescreenAction>(ACTION_WIDESCREEN);
@@ -138,17 +104,14 @@ void vBuildLesson() {
     glide->iDistance = kGlideDistance;
     glide->iNumFrames = kGlideFrames;
     glide->bSaveOld = 0;
-    pAppendNewTrigger(TriggerList, "pulled back", {kLabHuman}, {atTurned, far},
-                      {bars, glide, pSwitchTo(kCameraSwitch, 2)});
+    pAppendNewTrigger(TriggerList, "pulled back", {kLabHuman}, {pSwitchAt(kCameraSwitch, 1), far},
+                      {bars, glide, pSetSwitch(kCameraSwitch, 2)});
 
-    auto* build = Lab_pAction<cssUIItemAction>(ACTION_UIEVENT);
-    build->iHorizontal = 0;
-    build->iVertical = kBuildIcon;
-    build->iState = 1;
     auto* open = Lab_pAction<cssEnableUIElementAction>(ACTION_ENABLE_UIELEMENT);
     open->iElement = SCRIPT_SCREEN_BUILD;
     open->iState = 1;
-    vAddStep("build", 2, {build, open, pBox(kBuild, 1, 0), pSwitchTo(kStepSwitch, 3)});
+    vAddStep("build", 2,
+             {pInterfaceItem(0, kBuildIcon, 1), open, pTutorialBox(kBuild, 1, 0), pSetSwitch(kStepSwitch, 3)});
 
     auto* off = Lab_pAction<cssTutorialModeAction>(ACTION_SET_TUTORIAL_MODE);
     off->iMode = 0;
@@ -157,7 +120,7 @@ void vBuildLesson() {
     fade->iMode = 0;
     fade->iTime = kFadeTime;
     fade->iDelay = kFadeDelay;
-    Lab_vAddTrigger("late", kLabHuman, pClosed(), {pSwitchTo(kLateSwitch, 1), off, fade});
+    Lab_vAddTrigger("late", kLabHuman, pBoxClosed(), {pSetSwitch(kLateSwitch, 1), off, fade});
 }
 
 // The world's interface hook of every tick, on the scenario's own manager.
@@ -279,13 +242,7 @@ public:
 
     std::string Check(int ticks) const override;
 
-    SavedWorldCatalogue Catalogue() const {
-        const EffectModels& fx = SharedEffectModels();
-        SavedWorldCatalogue c;
-        c.models = {&types.fighterModel, &types.destroyerModel, &fx.beam, &fx.shield, &fx.explosion, &fx.impact};
-        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
-        return c;
-    }
+    SavedWorldCatalogue Catalogue() const { return Lab_ArmedCatalogue(types); }
 
     bool bSave(cssStream& s) const override {
         if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
