@@ -11,6 +11,7 @@
 #include "game/foundation/installed.h"
 #include "game/foundation/vecmath.h"
 #include "game/players/playertable.h"
+#include "game/scene/viewport.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptclass_testing.h"
 #include "game/scripting/scriptview.h"
@@ -262,6 +263,21 @@ TEST_F(StagedView, SavedViewGlidesBackAndWidescreenToggles) {
     wide->bExecute(kViewer);
     EXPECT_EQ(ui->m_Letterbox.iState, LETTERBOX_LEAVING);
     EXPECT_FALSE(ui->bIsFadeActive());
+}
+
+TEST_F(StagedView, ThePlayersSceneDrawsThroughTheGlidingCamera) {
+    cssScene scene;
+    ui->m_pScene = &scene;
+    auto glide = Action<cssGlideViewAction>(ACTION_CENTER_VIEW_GLIDE);
+    SET_UNIT(*glide, TargetUnit, "Flagship");
+    glide->iDistance = 300;
+    glide->iNumFrames = 4;
+    glide->bExecute(kViewer);
+    for (int i = 0; i < 2; ++i) ui->vStepView();
+    EXPECT_FLOAT_EQ(scene.Camera.TranslationVector.x, ui->m_Camera.rViewEye.x);
+    EXPECT_FLOAT_EQ(scene.Camera.RotationVector.y, ui->m_Camera.RotationVector.y);
+    EXPECT_FLOAT_EQ(scene.Camera.rLookAt.x, ui->m_Camera.rViewLook.x);
+    ui->m_pScene = nullptr;
 }
 
 TEST_F(StagedView, TheViewHoldsNoBodyAlive) {

@@ -67,6 +67,11 @@ void CUIManager::vStepView() {
     if (!m_Camera.bGliding())
         if (cssBodyTransform* focus = m_prFocusBody.pGet(); focus && !focus->bDestroyed)
             m_Camera.vPlace(m_Camera.rViewEye, focus->TranslationVector);
+    // The player's 3D view draws through the scene's camera: it takes the player camera's place and turn.
+    if (m_pScene) {
+        m_pScene->Camera.vSetPosAngles(m_Camera.rViewEye, m_Camera.RotationVector);
+        m_pScene->Camera.rLookAt = m_Camera.rViewLook;
+    }
 }
 
 void CUIManager::vWorldHook2(bool) {
