@@ -162,28 +162,28 @@ TEST_F(ChatSubmit, EachKindOfLineGoesWhereItBelongs) {
         const char* line;
         bool network;
         Chats chats;
-        std::vector<std::string> cheats;
+        int fps;  // the frame-rate display after the line: a "$" command ran
         int posts;
         bool profiler;
     };
     const Case cases[] = {
-        {"hello", false, {}, {}, 0, false},
-        {"hello", true, {{-1, "hello"}}, {}, 0, false},
-        {"$money", false, {}, {"money"}, 0, false},
-        {"$money", true, {}, {}, 0, false},
-        {"/profile", false, {}, {}, 0, true},
-        {"\\PROFILE", true, {}, {}, 0, true},
-        {"/profile ", true, {{-1, "/profile "}}, {}, 0, false},
-        {"/team attack now", true, {{-2, "attack now"}}, {}, 0, false},
-        {"/team ", true, {}, {}, 0, false},
-        {"/Team attack", true, {{-1, "/Team attack"}}, {}, 0, false},
-        {"/team attack", false, {}, {}, 0, false},
-        {"/random", true, {}, {}, 0, false},
-        {"/CRASH", true, {}, {}, 0, false},
-        {"/players", false, {}, {}, 0, false},
-        {"/Players", true, {}, {}, 3, false},
-        {"/other", true, {{-1, "/other"}}, {}, 0, false},
-        {"", true, {}, {}, 0, false},
+        {"hello", false, {}, 0, 0, false},
+        {"hello", true, {{-1, "hello"}}, 0, 0, false},
+        {"$FPS ON", false, {}, 1, 0, false},
+        {"$FPS ON", true, {}, 0, 0, false},
+        {"/profile", false, {}, 0, 0, true},
+        {"\\PROFILE", true, {}, 0, 0, true},
+        {"/profile ", true, {{-1, "/profile "}}, 0, 0, false},
+        {"/team attack now", true, {{-2, "attack now"}}, 0, 0, false},
+        {"/team ", true, {}, 0, 0, false},
+        {"/Team attack", true, {{-1, "/Team attack"}}, 0, 0, false},
+        {"/team attack", false, {}, 0, 0, false},
+        {"/random", true, {}, 0, 0, false},
+        {"/CRASH", true, {}, 0, 0, false},
+        {"/players", false, {}, 0, 0, false},
+        {"/Players", true, {}, 0, 3, false},
+        {"/other", true, {{-1, "/other"}}, 0, 0, false},
+        {"", true, {}, 0, 0, false},
     };
     NetPlayer a, b, c;
     std::strcpy(a.szName, "Ann");
@@ -197,17 +197,19 @@ TEST_F(ChatSubmit, EachKindOfLineGoesWhereItBelongs) {
         NetStandinLog = {};
         NetStandinLog.players = {a, b, c};
         PlayersStandinLog = {};
+        g_Settings.Debug.flag_fps = 0;
         NetGameState.bNetworkGame = k.network ? 1 : 0;
         CUIChatLine line;
         line.vOpen();
         typeText(line, k.line);
         line.vSubmit();
         EXPECT_EQ(NetStandinLog.chats, k.chats) << k.line;
-        EXPECT_EQ(PlayersStandinLog.cheats, k.cheats) << k.line;
+        EXPECT_EQ(g_Settings.Debug.flag_fps, k.fps) << k.line;
         EXPECT_EQ(static_cast<int>(PlayersStandinLog.posts.size()), k.posts) << k.line;
         EXPECT_EQ(Profiler_hDialog() != nullptr, k.profiler) << k.line;
         if (Profiler_hDialog()) DestroyWindow(Profiler_hDialog());
     }
+    g_Settings.Debug.flag_fps = 0;
 }
 
 TEST_F(ChatSubmit, PlayersListsEveryNetworkPlayerWithRace) {

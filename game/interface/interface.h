@@ -5,14 +5,15 @@
 #pragma once
 
 #include "game/interface/chatline.h"
+#include "game/interface/uicamera.h"
 #include "game/shell/audio/sound_world.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/foundation/reference.h"
 
-class CUICamera;
 class cssBodyTransform;
 class cssScene;
 
@@ -97,19 +98,126 @@ public:
     SoundView m_SoundView;
     void vRefreshSoundView();
 
-    // --- The selection (stand-in until the selection set is built): the
-    // selected bodies in order, held weakly. The game takes bodies out of
-    // it, as a group attack does with the members it splits off.
-    std::vector<cssHandle<cssBodyTransform>> m_Selection;
-    // Takes the body out of the selection; true when the selection held it.
+    // --- The selection's changes from the game (the selection itself is
+    // m_Selection, below): the game takes bodies out of it, as a group
+    // attack does with the members it splits off. True when it held the body.
     bool bRemoveFromSelection(const cssBodyTransform* body);
     // The body the view follows in place of the one it followed (a
     // character launched from its pod), held weakly; the stand-in keeps it
     // for the camera to come.
     cssHandle<cssBodyTransform> m_Followed;
     void vFollowReplacedBody2(cssBodyTransform* body);
+
+    // --- Tutorial messages, screens and head-up display items ---------------------------------
+    // The tutorial message box (the screens are stand-ins, tutorial_standin.cpp):
+    // a new message closes the shown one; the "Next" button closes it once the
+    // "Next" flag is set (and never with TUTORIAL_BOX_NO_NEXT); with an
+    // auto-close count it closes by itself that many game updates later.
+    // Closing fires interface event 3.
+    void vShowTutorialText(const char* text, int placement, int width, int picture, int flags, int autoClose);
+    // Sets the "Next" flag; the change to set plays the "good" sound.
+    void vSetTutorialNext(int flag);
+    // The player presses the box's "Next" button: false when it is not
+    // offered (no box, no flag, or the button is hidden).
+    bool bPressTutorialNext();
+    // One game update of the shown box: the auto-close count runs down.
+    void vTickTutorialMsg();
+    // Code 3 stops the speech and a running scripted screen fade and leaves
+    // the event pending for the scripts' UI EVENT.
+    int iFireUIEvent(int code);
+    // The head-up display's sixteen items: enabled (all at first) and
+    // flashing (none at first); an item outside 0..15 is never either.
+    void vSetItemEnabled(int item, bool on);
+    void vSetItemFlashing(int item, bool on);
+    bool bIsItemEnabled(int item) const;
+    bool bIsItemFlashing(int item) const;
+    // The build, research, fleet and manpower screens (1..4 as scripts name
+    // them); the minimap panel 0 closed, 1 opening, 2 open, 3 closing.
+    bool bScreenOpen(int screen) const;
+    void vOpenScreen(int screen);
+    void vCloseScreen(int screen);
+
+    unsigned char m_bTutorialNext = 0;  // saved as "ui.tutorialNextButtonEnabled"
+    unsigned char m_abItemEnabled[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    unsigned char m_abItemFlashing[16] = {};
+    unsigned char m_abScreenOpen[5] = {};  // [1..4]: build, research, fleet, manpower
+    int m_iMiniMapState = 0;
+    // The shown tutorial message: its text, placement, width, picture, flags
+    // and the game updates until it closes by itself (0 never).
+    std::string m_sTutorialText;
+    int m_iTutorialPlacement = 0;
+    int m_iTutorialWidth = 0;
+    int m_iTutorialPicture = -1;
+    int m_iTutorialFlags = 0;
+    int m_iTutorialAutoClose = 0;
+
+    // --- The player's view as the scripts stage it (uicamera_standin.cpp) --------------------
+    // The player camera; whether it still follows the selection; the world's
+    // radius its zoom is measured against; the selection and the candidate
+    // set and the body the camera looks at (weak: a view never keeps a body
+    // alive); the scripted screen fade and the letterbox bars. All of it is
+    // this computer's own and steps once per world update.
+    CUICamera m_Camera;
+    unsigned char m_bFollowsSelection = 0;
+    float m_fWorldRadius = 0.0f;
+    std::vector<cssHandle<cssBodyTransform>> m_Selection;
+    std::vector<cssHandle<cssBodyTransform>> m_Candidates;
+    cssHandle<cssBodyTransform> m_prFocusBody;
+    stcScreenFade m_ScreenFade;
+    stcLetterbox m_Letterbox;
+    // One world update of the view: the screen fade, the letterbox, the glide
+    // and the camera's look at its focus.
+    void vStepView();
+    // The body becomes the candidate set (null: nothing); with `commit` the
+    // selection too, and the camera centres on it and follows it.
+    bool bSelectBody(cssBodyTransform* body, bool commit, bool apply);
+    void vSetFocusBody(cssBodyTransform* body);
+    cssBodyTransform* prGetFocusBody() const { return m_prFocusBody.pGet(); }
+    void vStartScreenFade(int dir, int mode, int duration, int delay);
+    // Whether a transition ran; it is stopped.
+    bool bEndScreenFade();
+    void vLetterboxOn(int mode, int duration);
+    void vLetterboxOff(int mode, int duration);
+    // The living bodies of the selection and the candidate set, in order.
+    std::vector<cssBodyTransform*> Selection() const;
+    std::vector<cssBodyTransform*> Candidates() const;
 };
 extern CUIManager* g_pUIManager;
+
+// What the stand-in screens were asked to do, in order, for tests: the
+// overlay texts shown, the screens opened and closed, the speech stops, the
+// fades ended and the events fired ("funky: <text>", "open 1", "close 2",
+// "speech stop", "end fade", "event 3").
+struct InterfaceScreensStandinLogRecord {
+    std::vector<std::string> calls;
+};
+extern InterfaceScreensStandinLogRecord InterfaceScreensStandinLog;
+
+// The interface's answers to the scripts' interface actions and conditions
+// and to the chat line's test commands (scriptcalls.cpp), and their
+// installer.
+class ScriptInterfaceServices;
+class ChatCommandServices;
+ScriptInterfaceServices& UI_rScriptCalls();
+ChatCommandServices& UI_rChatCalls();
+void UI_vInstallScriptCalls();
+
+
+// The interface's answers to the scripts' view services (installed by UI_vInstall).
+ScriptViewServices& UI_ScriptView();
+// What the view stand-in kept of the effects' calls it cannot make yet: the
+// holographic fade operations, the particle scripts started (script index,
+// body, identity) and the identities ended, in order. Tests and the lab read
+// and clear it.
+struct ViewStandinLog {
+    struct Started {
+        int iIndex, iBodyId, iIdentity;
+    };
+    std::vector<int> holographic;
+    std::vector<Started> started;
+    std::vector<int> ended;
+};
+extern ViewStandinLog g_ViewStandinLog;
 
 // Typed characters for the open text screens; false: not taken.
 bool UI_bOnChar(unsigned int ch);

@@ -18,13 +18,10 @@ void vAnimateHighlightRings() {}
 
 void CUIMap::vUpdateWorld() {}
 void CUIManager::vUpdateNavPoints() {}
-void CUIManager::vWorldHook2(bool) {}
 void CUIManager::vUpdateBodyMarkers() {}
 void CUIManager::vDraw3D() {}
-void CUIManager::vDrawFade() {}
 void CUIManager::vRenderSecondaryScene() {}
 void CUIManager::vDrawDebugLine(int) {}
-bool CUIManager::bIsFadeActive() const { return false; }
 bool CUIManager::bSoftPause() const {
     return m_bEscapeMenuOpen || m_bLoadScreenOpen || m_bSettingsOpen || (m_bTutorialMsgOpen && m_bTutorialPause);
 }

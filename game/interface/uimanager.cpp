@@ -89,7 +89,7 @@ bool CUIManager::bInput() {
 void CUIManager::vCreateScenes() {}
 void CUIManager::vDestroyScenes() {}
 void CUIManager::vLayout() { m_ChatLine.vLayout(); }
-void CUIManager::vSetFullMap(bool) {}
+void CUIManager::vSetFullMap(bool bFull) { m_bFullMap = bFull ? 1 : 0; }
 
 void CUIManager::vWorldHook() {
     vRefreshSoundView();
@@ -223,4 +223,6 @@ void UI_vInstall() {
     qel::Installed<MovieCommands>::install(&UI_MovieCommands());
     static InterfaceMovieCalls movieCalls;
     qel::Installed<MovieInterface>::install(&movieCalls);
+    UI_vInstallScriptCalls();
+    qel::Installed<ScriptViewServices>::install(&UI_ScriptView());
 }

@@ -440,6 +440,18 @@ public:
     // timed as "Render 3D".
     void vRender3D(bool bAliasPass);
 
+    // --- Chat-line test commands (chatcommands.cpp) ----------------------------------------
+    // Every player of another team is defeated; research items done and
+    // applied (the researchable ones, or every one); the invincibility of
+    // the player's bodies; their armour and cargo back to their frame
+    // type's; the armour of every body of another team down to 1.
+    void vCheatWin();
+    void vCheatGetTech();
+    void vCheatGetAllTechs();
+    void vCheatGod(bool on);
+    void vCheatRepairAll();
+    void vCheatWeakenEnemy();
+
     // --- Research (research.cpp) -----------------------------------------------------------
     // Lists fill the caller's array of `capacity` pointers with at most
     // capacity - 1 entries and a closing null; they return the entries.

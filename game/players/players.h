@@ -1,12 +1,13 @@
 // The players and computer opponents as the rest of the game calls them.
 // The roles the bodies ask through are the real players' (playerroles.h);
-// the part not built yet (chat cheats) is answered by players_standin.cpp.
+// the part not built yet (text events) is answered by players_standin.cpp.
 // The personalities are personality.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "game/players/chatcommands.h"
 #include "game/players/defaultsounds.h"
 #include "game/players/gameevents.h"
 #include "game/players/spyreports.h"
@@ -18,13 +19,9 @@ void vDestroyAIPersonalities();
 class cssPlayer;
 cssPlayer* pGetViewingPlayer();  // prViewingPlayer: null between worlds
 
-// Recognises a chat line as a cheat command of the viewing player and runs
-// it. The stand-in knows no cheats.
-bool bRunChatCheat(const char* text);
-
-// What the stand-in was asked to do, for tests: the cheats and every text
-// event posted through cssGameEvents::iPostMessage (which then goes on to the
-// program's events object).
+// What the stand-in was asked to do, for tests: every text event posted
+// through cssGameEvents::iPostMessage (which then goes on to the program's
+// events object).
 struct PlayersStandinLogRecord {
     struct Post {
         int type;
@@ -32,7 +29,6 @@ struct PlayersStandinLogRecord {
         int player;
         int value;
     };
-    std::vector<std::string> cheats;
     std::vector<Post> posts;
 };
 extern PlayersStandinLogRecord PlayersStandinLog;

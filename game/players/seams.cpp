@@ -4,12 +4,11 @@
 #include "game/players/seams.h"
 
 #include "game/players/groupattack.h"
+#include "game/players/personality.h"
 #include "game/players/playerservices.h"
 #include "game/players/playertable.h"
 
 namespace {
-
-constexpr int kPersonalityTypes = 3;  // aggressive, defensive, expansionist
 
 // The players every walk sees: 0..iNumPlayers-1, within the table.
 int iSeamPlayerCount() { return iNumPlayers < 0 ? 0 : (iNumPlayers > kMaxPlayers ? kMaxPlayers : iNumPlayers); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/foundation/installed.h"
+#include "game/scripting/interfaceservices.h"
 #include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
@@ -33,7 +34,7 @@ public:
     virtual float fSunDamage() { return 0.0f; }
     // Whether the gates of the world update let the triggers run: tutorial
     // mode, the interface's blocking state and a screen fade.
-    virtual int iTutorialMode() { return 0; }
+    virtual int iTutorialMode() { return TutorialMode; }
     virtual bool bInterfaceBlocked() { return false; }
     virtual bool bFadeActive() { return false; }
     // A movie script plays (its triggers run instead of the scenario's).

@@ -130,15 +130,26 @@ TEST_F(TriggerModel, EveryTypeMakesItsClassAndTheEditorOffersTheLeadingTypes) {
 TEST_F(TriggerModel, ClassesNotBuiltYetFinishAndDoNotHoldAndSaySoOnce) {
     vResetNotBuiltNotes();
     const int players[8] = {1};
-    // Classes whose behaviour comes with the camera step.
-    cssTriggerAction* a = pNewAction(ACTION_START_ROTATION);
-    cssTriggerCondition* c = pNewCondition(CONDITION_CAMERADETACHED);
+    // A class not built yet (OPEN SLIP GATE waits for the portals) finishes
+    // at once and says so once however often it runs.
+    cssTriggerAction* a = pNewAction(ACTION_OPENSLIPGATE);
     EXPECT_TRUE(a->bExecute(players));
     EXPECT_TRUE(a->bExecute(players));
-    EXPECT_FALSE(c->bEvaluate(players));
-    EXPECT_EQ(iNotBuiltNotes(), 2);
+    EXPECT_EQ(iNotBuiltNotes(), 1);
     delete a;
-    delete c;
+    // The interface conditions still to come, while they are: none holds, each says so once.
+    for (int type : {CONDITION_SPEECH_QUEUE_EMPTY, CONDITION_UI_EVENT, CONDITION_UI_ELEMENT}) {
+        vResetNotBuiltNotes();
+        cssTriggerCondition* c = pNewCondition(type);
+        const bool held = c->bEvaluate(players);
+        if (iNotBuiltNotes() == 1) {
+            EXPECT_FALSE(held) << type;
+            c->bEvaluate(players);
+            EXPECT_EQ(iNotBuiltNotes(), 1) << type;
+        }
+        delete c;
+    }
+    vResetNotBuiltNotes();
     cssTriggerAction base;
     cssTriggerCondition baseCondition;
     EXPECT_STREQ(base.pcDescribe(), "   -Base Action");

@@ -28,12 +28,59 @@ template <> bool cssTableCondition<cssGameOverCondition>::bEvaluate(const int* P
 template <> const char* cssTableCondition<cssGameOverCondition>::pcDescribe();
 template <> const char* cssTableAction<cssMuteAction>::pcDescribe();
 template <> const char* cssTableAction<cssUnMuteAction>::pcDescribe();
-template <> const char* cssTableAction<cssSetNextTutorialAction>::pcDescribe();
 template <> const char* cssTableAction<cssStartCameraRotateAction>::pcDescribe();
 template <> const char* cssTableCondition<cssBuildCondition>::pcDescribe();
 template <> const char* cssTableCondition<cssNavOnCondition>::pcDescribe();
 template <> const char* cssTableCondition<cssSpeechQueueEmptyCondition>::pcDescribe();
+template <> const char* cssTableAction<cssSetNextTutorialAction>::pcDescribe();
 template <> const char* cssTableCondition<cssCameraDetachedCondition>::pcDescribe();
+
+// cameraactions.cpp
+template <> bool cssTableAction<cssCenterViewAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssCenterViewAction>::pcDescribe();
+template <> bool cssTableAction<cssGlideViewAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssGlideViewAction>::pcDescribe();
+template <> bool cssTableAction<cssGlideViewPositionAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssGlideViewPositionAction>::pcDescribe();
+template <> bool cssTableAction<cssGlideResetAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssGlideResetAction>::pcDescribe();
+template <> bool cssTableAction<cssFadeAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssFadeAction>::pcDescribe();
+template <> bool cssTableAction<cssLookAtAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssLookAtAction>::pcDescribe();
+template <> bool cssTableAction<cssWidescreenAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssWidescreenAction>::pcDescribe();
+template <> bool cssTableAction<cssCameraModeAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssCameraModeAction>::pcDescribe();
+template <> bool cssTableAction<cssHolographicModeAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssHolographicModeAction>::pcDescribe();
+template <> bool cssTableAction<cssSetNearClipAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetNearClipAction>::pcDescribe();
+template <> bool cssTableAction<cssStartCameraRotateAction>::bExecute(const int* Player);
+template <> bool cssTableAction<cssScriptStartAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssScriptStartAction>::pcDescribe();
+template <> bool cssTableAction<cssScriptEndAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssScriptEndAction>::pcDescribe();
+// Takes the running scenario's load offset off a read record's position and point looked at.
+void vAfterGlidePositionLoad(cssGlideViewPositionAction& a);
+// The camera's angles (rotation order 21) looking from `from` toward `to`, up being +y.
+D3DVECTOR Script_rLookAngles(const D3DVECTOR& from, const D3DVECTOR& to);
+
+// cameraconditions.cpp
+template <> bool cssTableCondition<cssCameraDetachedCondition>::bEvaluate(const int* Player);
+template <> bool cssTableCondition<cssCameraRotationCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCameraRotationCondition>::pcDescribe();
+template <> bool cssTableCondition<cssCameraZoomCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCameraZoomCondition>::pcDescribe();
+template <> bool cssTableCondition<cssLookAtShipCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssLookAtShipCondition>::pcDescribe();
+template <> bool cssTableCondition<cssSelectedShipsCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssSelectedShipsCondition>::pcDescribe();
+template <> bool cssTableCondition<cssToggleViewCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssToggleViewCondition>::pcDescribe();
+template <> bool cssTableCondition<cssNavOnCondition>::bEvaluate(const int* Player);
+template <> bool cssTableCondition<cssScriptTimeCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssScriptTimeCondition>::pcDescribe();
 
 // combatconditions.cpp
 template <> bool cssTableCondition<cssKillsCondition>::bEvaluate(const int* Player);
@@ -320,3 +367,36 @@ template <> bool cssTableAction<cssMuteAction>::bExecute(const int* Player);
 template <> bool cssTableAction<cssUnMuteAction>::bExecute(const int* Player);
 template <> bool cssTableAction<cssPlayEventAction>::bExecute(const int* Player);
 template <> const char* cssTableAction<cssPlayEventAction>::pcDescribe();
+
+// interfaceactions.cpp
+template <> bool cssTableAction<cssDisplayTextAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssDisplayTextAction>::pcDescribe();
+template <> bool cssTableAction<cssTutorialTextAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssTutorialTextAction>::pcDescribe();
+template <> bool cssTableAction<cssSetNextTutorialAction>::bExecute(const int* Player);
+template <> bool cssTableAction<cssMiniMapPingAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMiniMapPingAction>::pcDescribe();
+template <> int cssTableAction<cssMiniMapPingAction>::iGetPlayer();
+template <> bool cssTableAction<cssMiniMapKillPingAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMiniMapKillPingAction>::pcDescribe();
+template <> int cssTableAction<cssMiniMapKillPingAction>::iGetPlayer();
+template <> bool cssTableAction<cssMiniMapKillAllPingAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssMiniMapKillAllPingAction>::pcDescribe();
+template <> int cssTableAction<cssMiniMapKillAllPingAction>::iGetPlayer();
+template <> bool cssTableAction<cssSetLogEntryAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetLogEntryAction>::pcDescribe();
+template <> bool cssTableAction<cssEnableUIElementAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssEnableUIElementAction>::pcDescribe();
+template <> bool cssTableAction<cssTutorialModeAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssTutorialModeAction>::pcDescribe();
+template <> bool cssTableAction<cssUIItemAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssUIItemAction>::pcDescribe();
+template <> bool cssTableCondition<cssSpeechQueueEmptyCondition>::bEvaluate(const int* Player);
+template <> bool cssTableCondition<cssUIEventCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssUIEventCondition>::pcDescribe();
+template <> void cssTableCondition<cssUIEventCondition>::vBeforeDelete();
+template <> bool cssTableCondition<cssUIElementCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssUIElementCondition>::pcDescribe();
+
+// The label of a head-up display item (0..15), "ERROR" for any other.
+const char* Script_pcInterfaceItemName(int item);

@@ -9,6 +9,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/scripting/timers.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
 
 namespace {
 

@@ -230,6 +230,19 @@ template <>
 void vAfterTableLoad(cssHyperspaceAction& a, int) {
     Script_vTakeLoadOffset(a.location);
 }
+template <>
+void vAfterTableLoad(cssMiniMapPingAction& a, int) {
+    Script_vTakeLoadOffset(a.location);
+}
+// A read message starts empty: the scenario's text member fills it.
+template <>
+void vAfterTableLoad(cssDisplayTextAction& a, int) {
+    a.acText.text.clear();
+}
+template <>
+void vAfterTableLoad(cssTutorialTextAction& a, int) {
+    a.acText.text.clear();
+}
 
 template <>
 void vAfterTableLoad(cssCreateUnitAction& a, int) {
@@ -249,6 +262,16 @@ void vAfterTableLoad(cssOpenSlipGateAction& a, int) {
 template <>
 void vAfterTableLoad(cssMoveZoneAction& a, int) {
     vAfterMoveZoneLoad(a);
+}
+
+// Version 1 had no unit to look at and no track flag: they read as none.
+template <>
+void vAfterTableLoad(cssGlideViewPositionAction& a, int version) {
+    if (version == 1) {
+        a.TargetUnit[0] = 0;
+        a.bTrack = 0;
+    }
+    vAfterGlidePositionLoad(a);
 }
 
 template <>
@@ -580,6 +603,7 @@ std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField
     template class cssTableAction<cls>;
 #define QEL_TRIGGER_RECORD_CONDITION(value, name, cls, entry, label, version, fields) \
     QEL_TRIGGER_RECORD(cls, cssTriggerCondition, fields)                              \
+    cls::~cls() { this->vBeforeDelete(); }                                            \
     template class cssTableCondition<cls>;
 QEL_TRIGGER_ACTION_TABLE(QEL_TRIGGER_RECORD_ACTION)
 QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_RECORD_CONDITION)

@@ -96,6 +96,9 @@ public:
     cssTriggerCondition* pClone() override;
     int iGetPlayer() override;
     void vAfterRead();
+    // Before the object goes (a pending event it waits for); nothing by
+    // default.
+    void vBeforeDelete() {}
 };
 
 // A text the object holds outside its saved record (the scenario's text
@@ -159,6 +162,7 @@ struct stcScriptText {
         static_assert(version >= 1, "every class has a described record");              \
         static constexpr const char* kTypeLabel = label;                                \
         cls() { ConditionType = value; }                                                \
+        ~cls() override;                                                                \
         QEL_TRIGGER_UNPAREN fields                                                      \
         static const qel::RecordDescription<cls>& Record();                             \
     };

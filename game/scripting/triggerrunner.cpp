@@ -107,6 +107,7 @@ void Runner_vResetGlobals() {
     g_Settings.bPause = 0;
     bUIEventPending = 0;
     bUIEventTaken = 0;
+    TutorialMode = 0;
     acAttackedUnit[0] = '\0';
     // The names the last UNIT IS ATTACKED and DETECTED matches left belong
     // to the old world's bodies.

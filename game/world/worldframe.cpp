@@ -17,6 +17,7 @@
 #include "game/foundation/list.h"
 #include "game/foundation/profiler.h"
 #include "game/players/seams.h"
+#include "game/scripting/scriptview.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/worldplayers.h"
 #include "game/world/worldrender.h"
@@ -261,6 +262,11 @@ void vChkBodiesVisibility(cssScene* scene, cssNode* bodies) {
     }
     const float maxNear = g_Settings.Scene.max_near_clip;
     if (!(scene->fGetNearPlane() < maxNear)) scene->vSetNearPlane(maxNear);
+    // A script's forced near clip holds through a letterboxed scene and is
+    // dropped in the first frame without one. One that would not lie before
+    // the far plane (or is no distance at all) is not taken.
+    if (!qel::Installed<WorldFrameHooks>::get().bIsFadeActive()) fNearClipOverride = 0.0f;
+    if (fNearClipOverride > 0.0f && fNearClipOverride < scene->fGetFarPlane()) scene->vSetNearPlane(fNearClipOverride);
     if (!(scene->fGetFarPlane() > scene->fGetNearPlane()))
         FatalError("game\\World", __LINE__, ERR_MESSAGE, 0, "Error - vChkBodiesVisibility: Front clip bigger than back clip");
 }

@@ -3,6 +3,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/navpoint.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/worldpause.h"
 #include "game/foundation/ticks.h"
@@ -67,6 +68,10 @@ void WorldPlayerServices::vPostBodyEvent(int event, int player, cssBodyTransform
 
 void WorldPlayerServices::vRemoveBodyFromPlayer(cssBodyTransform* body, int flag) {
     ::vRemoveBodyFromPlayer(body, flag);
+}
+
+cssBodyTransform* WorldPlayerServices::prCreatePingPoint(int player, const D3DVECTOR& at) {
+    return NavPoint_pCreate(player, at);
 }
 
 cssScene* WorldPlayerServices::pGetViewScene(cssPlayer& player) {

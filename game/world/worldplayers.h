@@ -29,6 +29,8 @@ public:
     void vPostBodyEvent(int event, int player, cssBodyTransform* body) override;
     // A body taken out of its old player (vRemoveBodyFromPlayer).
     void vRemoveBodyFromPlayer(cssBodyTransform* body, int flag) override;
+    // A map ping on a place marks it with a new nav point of the player.
+    cssBodyTransform* prCreatePingPoint(int player, const D3DVECTOR& at) override;
     // The viewing player's view is the interface's main scene; the bodies
     // are those the frame draws. The world keeps no alias body list, so the
     // view's alias passes find none.

@@ -23,6 +23,7 @@
 #include "game/shell/devtools/overlay.h"
 #include "game/shell/config/settings.h"
 #include "game/tools/tools.h"
+#include "game/scripting/scriptview.h"
 #include "game/world/world.h"
 #include "game/world/worldcreate.h"
 #include "game/players/playerservices.h"
@@ -512,6 +513,32 @@ TEST_F(RenderWorldTest, TheVisibilityStepRunsEachBodysViewTestAndPullsTheNearPla
     EXPECT_GT(scene_->fGetNearPlane(), 45.0f);
     EXPECT_LT(scene_->fGetNearPlane(), 50.0f);  // its surface, not its centre
     EXPECT_FLOAT_EQ(ahead->fClearance, 50.0f - ahead->fRadiusMax);
+}
+
+// A script's forced near clip takes the place of the nearest surface while a
+// letterboxed scene runs, and goes with the first frame without one; one
+// beyond the far plane is not taken.
+TEST_F(RenderWorldTest, AForcedNearClipHoldsThroughALetterboxedScene) {
+    class Letterbox : public WorldFrameHooks {
+    public:
+        bool bOn = true;
+        bool bIsFadeActive() override { return bOn; }
+    } letterbox;
+    qel::Installed<WorldFrameHooks>::Scope scope{&letterbox};
+    cssBody* b = body(1, 0, 1);
+    vSetWorldPosition(*b, D3DVECTOR(0.0f, 0.0f, 50.0f));
+    b->vUpdMatrix();
+    fNearClipOverride = 3.5f;
+    vChkBodiesVisibility(scene_.get(), bodies_);
+    EXPECT_FLOAT_EQ(scene_->fGetNearPlane(), 3.5f);
+    fNearClipOverride = 2.0f * scene_->fGetFarPlane();
+    vChkBodiesVisibility(scene_.get(), bodies_);  // no fatal error: not taken
+    EXPECT_GT(scene_->fGetNearPlane(), 45.0f);
+    fNearClipOverride = 3.5f;
+    letterbox.bOn = false;
+    vChkBodiesVisibility(scene_.get(), bodies_);
+    EXPECT_EQ(fNearClipOverride, 0.0f);
+    EXPECT_GT(scene_->fGetNearPlane(), 45.0f);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@
 
 bool WorldRunnerServices::bNetworkGame() { return qel::Installed<WorldGameState>::get().bNetworkGame(); }
 
+// A screen fade or the letterbox on this computer (the runner lets it hold
+// the system triggers back only outside a network game).
+bool WorldRunnerServices::bFadeActive() { return qel::Installed<WorldFrameHooks>::get().bIsFadeActive(); }
+
 bool WorldRunnerServices::bIsInPlayArea(const D3DVECTOR& at) {
     if (!g_PlayArea.bActive) return true;
     const D3DVECTOR& lo = g_PlayArea.rMin;

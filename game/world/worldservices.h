@@ -63,6 +63,7 @@ public:
 class WorldRunnerServices : public RunnerServices {
 public:
     bool bNetworkGame() override;
+    bool bFadeActive() override;
     bool bIsInPlayArea(const D3DVECTOR& at) override;
     void vSetPlayableArea(const D3DVECTOR& min, const D3DVECTOR& max) override;
     void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;

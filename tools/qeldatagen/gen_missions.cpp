@@ -8,6 +8,7 @@
 
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
+#include "game/scripting/scriptclass_testing.h"
 #include "game/scripting/scripttext.h"
 #include "game/scripting/timers.h"
 #include "game/scripting/triggerblock.h"
@@ -128,6 +129,61 @@ void vBuildSide() {
     vAddTrigger("back", {later}, {pNext("sidemini.bin", 1, 0, 0, 1)});
 }
 
+// The tutorial's steps, in the order Switch 0 counts them.
+enum : int { kT1Welcome, kT1Rotate, kT1Zoom, kT1Build, kT1Done };
+
+cssSwitchCondition* pAtStep(int step) { return pSwitchAt(0, step); }
+cssSetSwitchAction* pToStep(int step) { return pSetSwitch(0, step); }
+
+// The first tutorial: a welcome the player closes with "Next", then the
+// camera's rotation and zoom, then the build screen, each step waiting for
+// what the player does; the tutorial mode holds the victory and defeat
+// checks back until the end.
+void vBuildT1() {
+    auto* mode = pAction<cssTutorialModeAction>(ACTION_SET_TUTORIAL_MODE);
+    mode->iMode = 1;
+    auto* log = pAction<cssSetLogEntryAction>(ACTION_SET_LOG_ENTRY);
+    log->iLogType = 0;
+    log->acName.text = "Basic training";
+    log->acDetails.text = "Rotate and zoom the camera, then open the build screen.";
+    vAddTrigger("welcome", {pCondition<cssAlwaysCondition>(CONDITION_ALWAYS)},
+                {mode, pInterfaceItem(0, 4, 0), pInterfaceItem(0, 5, 0), log,
+                 pTutorialBox("Welcome, Commander. This exercise shows you how to look around and how to build.", 1, 0),
+                 pAction<cssSetNextTutorialAction>(ACTION_SET_NEXT_TUTRIAL), pToStep(kT1Rotate)});
+
+    vAddTrigger("rotate", {pAtStep(kT1Rotate), pBoxClosed()},
+                {pTutorialBox("Hold the right mouse button and drag to turn the camera around your fleet.", 0, 0),
+                 pAction<cssStartCameraRotateAction>(ACTION_START_ROTATION), pInterfaceItem(1, 1, 1), pToStep(kT1Zoom)});
+
+    auto* turned = pCondition<cssCameraRotationCondition>(CONDITION_CAMERAROTATE);
+    turned->fXRot = 1.5f;
+    turned->fYRot = 0.2f;
+    auto* far = pCondition<cssCameraZoomCondition>(CONDITION_CAMERAZOOM);
+    far->iView = 1;
+    vAddTrigger("zoom", {pAtStep(kT1Zoom), turned},
+                {pInterfaceItem(1, 1, 0), pInterfaceItem(1, 0, 1),
+                 pTutorialBox("Well turned. Now roll the mouse wheel to pull the camera back.", 0, 0), pToStep(kT1Build)});
+
+    auto* open = pCondition<cssUIElementCondition>(CONDITION_UI_ELEMENT);
+    open->iElement = 1;
+    open->iState = 1;
+    vAddTrigger("build", {pAtStep(kT1Build), far},
+                {pInterfaceItem(1, 0, 0), pInterfaceItem(0, 4, 1), pInterfaceItem(1, 4, 1),
+                 pTutorialBox("The build screen lists what your base can make. Open it with the Build icon.", 0, 0),
+                 pToStep(kT1Done)});
+
+    auto* closeBuild = pAction<cssEnableUIElementAction>(ACTION_ENABLE_UIELEMENT);
+    closeBuild->iElement = 1;
+    closeBuild->iState = 0;
+    vAddTrigger("built", {pAtStep(kT1Done), open},
+                {pInterfaceItem(1, 4, 0), pInterfaceItem(0, 5, 1), closeBuild,
+                 pTutorialBox("That is all for now. Press Next to finish the exercise.", 1, 0), pToStep(kT1Done + 1)});
+
+    auto* off = pAction<cssTutorialModeAction>(ACTION_SET_TUTORIAL_MODE);
+    off->iMode = 0;
+    vAddTrigger("finished", {pAtStep(kT1Done + 1), pBoxClosed()}, {off, pAction<cssVictoryAction>(ACTION_VICTORY)});
+}
+
 struct stcMission {
     stcMissionScriptFile file;
     void (*build)();
@@ -141,6 +197,8 @@ const std::vector<stcMission>& Missions() {
          "Destroy the patrol. Keep the destroyer."},
         {{"scenarios/relay", 1, 1, 1}, vBuildRelay, "A relay station with a side trip.", "Wait for the side trip."},
         {{"scenarios/side", 2, 2, 3}, vBuildSide, "The side trip.", "Return to the relay."},
+        {{"campaigns/Tutorial/t1", 6, 11, 27}, vBuildT1, "Basic training: the camera and the build screen.",
+         "Follow the instructions."},
     };
     return missions;
 }
@@ -236,9 +294,12 @@ bool bCheckMissionScript(const std::string& dataRoot, const stcMissionScriptFile
     if (!bReadScenarioTextMember(texts.data(), texts.size(), description, objectives, &why))
         return error = file.sBase + ".txt is refused: " + why, false;
     for (const cssTriggerAction* a : ActionRegistry.vObjects()) {
-        if (a->ActionType == ACTION_DISPLAY_TEXT &&
-            static_cast<const cssDisplayTextAction*>(a)->acText.text.empty())
-            return error = file.sBase + ".txt leaves a text action without its text", false;
+        const bool empty =
+            (a->ActionType == ACTION_DISPLAY_TEXT && static_cast<const cssDisplayTextAction*>(a)->acText.text.empty()) ||
+            (a->ActionType == ACTION_SET_TUTORIAL_TEXT &&
+             static_cast<const cssTutorialTextAction*>(a)->acText.text.empty()) ||
+            (a->ActionType == ACTION_SET_LOG_ENTRY && static_cast<const cssSetLogEntryAction*>(a)->acName.text.empty());
+        if (empty) return error = file.sBase + ".txt leaves a text action without its text", false;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 //   campaigns/Vazod/Vazod Campaign/m1.trg, m1.txt   the scripted first mission
 //   scenarios/relay.trg, relay.txt                   a scenario that visits a mini scenario
 //   scenarios/side.trg, side.txt                     the mini scenario, which returns
+//   campaigns/Tutorial/t1.trg, t1.txt                the first tutorial: message boxes, camera, build screen
 #pragma once
 
 #include <string>

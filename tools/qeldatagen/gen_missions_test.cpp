@@ -85,6 +85,32 @@ TEST_F(GenMissions, TheMissionsLoadBackThroughTheGamesLoaders) {
     EXPECT_STREQ(back->prFile, "sidemini.bin");
     EXPECT_EQ(back->iMini, 1);
     EXPECT_EQ(back->iReturnFromMini, 1);
+    vFreeAllTriggers();
+
+    // t1: the welcome turns the tutorial mode on and offers "Next"; every
+    // later step waits for its switch level and what the player does; the
+    // last one, for "Next" again, wins.
+    ASSERT_TRUE(bLoad("campaigns/Tutorial/t1.trg"));
+    ASSERT_EQ(iCountNodes(TriggerList), 6);
+    const cssTriggerAction* welcome = Nth(0)->pActions;
+    EXPECT_EQ(welcome->ActionType, ACTION_SET_TUTORIAL_MODE);
+    int boxes = 0, nexts = 0;
+    for (const cssTriggerAction* a = welcome; a; a = a->pNext) {
+        boxes += a->ActionType == ACTION_SET_TUTORIAL_TEXT;
+        nexts += a->ActionType == ACTION_SET_NEXT_TUTRIAL;
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(nexts, 1);
+    const int waits[] = {CONDITION_UI_EVENT, CONDITION_CAMERAROTATE, CONDITION_CAMERAZOOM, CONDITION_UI_ELEMENT,
+                         CONDITION_UI_EVENT};
+    for (int i = 1; i < 6; ++i) {
+        const cssTriggerCondition* c = Nth(i)->pConditions;
+        ASSERT_EQ(c->ConditionType, CONDITION_SWITCH) << i;
+        EXPECT_EQ(c->pNext->ConditionType, waits[i - 1]) << i;
+    }
+    const cssTriggerAction* last = Nth(5)->pActions;
+    EXPECT_EQ(static_cast<const cssTutorialModeAction*>(last)->iMode, 0);
+    EXPECT_EQ(last->pNext->ActionType, ACTION_VICTORY);
 }
 
 TEST_F(GenMissions, TheCheckRefusesDamagedMembers) {

@@ -62,6 +62,8 @@ const std::map<std::string, std::string>& notReadAtStart() {
         {"qeldata/scenarios/side.txt", "read when the scenario loads"},
         // Event scripts: read when a trigger's PLAY EVENT plays one.
         {"qeldata/scenarios/event_script/title.evt", "read when an event plays"},
+        {"qeldata/campaigns/Tutorial/t1.trg", "read when the mission loads"},
+        {"qeldata/campaigns/Tutorial/t1.txt", "read when the mission loads"},
     };
     return files;
 }

@@ -17,6 +17,8 @@ struct GameOptionsRecord {
     int iHeroOfferPeriod = 0;  // update ticks between hero offers (0: none)
     // The research speed factor (the game setup's; "RESEARCH X" changes it).
     float fResearchSpeed = 1.0f;
+    // The build speed factor (the game setup's; "BUILD X" changes it).
+    float fBuildSpeed = 1.0f;
     // Covert operations: the research descriptions name the spy manpower
     // bonus.
     int bCovertOps = 1;

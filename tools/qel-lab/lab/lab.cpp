@@ -1103,15 +1103,15 @@ std::string LabFormat(const char* fmt, double a, double b, double c) {
     return text;
 }
 
-SavedWorldCatalogue Lab_BattleCatalogue(const BattleScenario& battle) {
+SavedWorldCatalogue Lab_ArmedCatalogue(const ArmedTypes& types) {
     const EffectModels& fx = SharedEffectModels();
     SavedWorldCatalogue c;
-    c.models = {&battle.types.fighterModel, &battle.types.destroyerModel, &fx.beam, &fx.shield, &fx.explosion,
-                &fx.impact};
-    c.unitTypes = {const_cast<cssUnitType*>(&battle.types.fighter.type),
-                   const_cast<cssUnitType*>(&battle.types.destroyer.type)};
+    c.models = {&types.fighterModel, &types.destroyerModel, &fx.beam, &fx.shield, &fx.explosion, &fx.impact};
+    c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
     return c;
 }
+
+SavedWorldCatalogue Lab_BattleCatalogue(const BattleScenario& battle) { return Lab_ArmedCatalogue(battle.types); }
 
 bool Lab_bSaveBattle(cssStream& s, const BattleScenario& battle) {
     if (!Lab_bSaveWorld(s, battle.world, Lab_BattleCatalogue(battle))) return false;

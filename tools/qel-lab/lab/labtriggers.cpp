@@ -52,6 +52,53 @@ void vWriteText(cssStream& s, const char* label, const char (&text)[N]) {
 
 void vDigestText(BodyHash& f, const char* text) { f.vBytes(text, std::strlen(text) + 1); }
 
+// The texts the trigger records leave to the scenario's text member, in
+// registry order: the text of each DISPLAY TEXT and DISPLAY TEXT BOX, the
+// name and details of each SET LOG ENTRY (double quotes kept as apostrophes,
+// as the text member keeps them).
+std::vector<std::string*> vHeldTexts() {
+    std::vector<std::string*> texts;
+    for (cssTriggerAction* a : ActionRegistry.vObjects()) {
+        if (a->ActionType == ACTION_DISPLAY_TEXT) texts.push_back(&static_cast<cssDisplayTextAction*>(a)->acText.text);
+        if (a->ActionType == ACTION_SET_TUTORIAL_TEXT)
+            texts.push_back(&static_cast<cssTutorialTextAction*>(a)->acText.text);
+        if (a->ActionType == ACTION_SET_LOG_ENTRY) {
+            texts.push_back(&static_cast<cssSetLogEntryAction*>(a)->acName.text);
+            texts.push_back(&static_cast<cssSetLogEntryAction*>(a)->acDetails.text);
+        }
+    }
+    return texts;
+}
+
+void vSaveTriggerTexts(cssStream& s) {
+    const std::vector<std::string*> texts = vHeldTexts();
+    s << " texts: " << static_cast<int32_t>(texts.size()) << "\n";
+    for (const std::string* text : texts) {
+        std::string kept = *text;
+        for (char& c : kept)
+            if (c == '"') c = '\'';
+        s.vWriteQuoted(kept.c_str());
+        s << "\n";
+    }
+}
+
+// Read whole before any action takes its text; the count must be the
+// loaded block's.
+bool bLoadTriggerTexts(cssStream& s) {
+    const std::vector<std::string*> texts = vHeldTexts();
+    int32_t count = -1;
+    s >> count;
+    if (!s.bFailed() && count != static_cast<int32_t>(texts.size()))
+        s.vFail("%d texts saved for %zu text fields", count, texts.size());
+    std::vector<std::string> read;
+    std::vector<char> buffer(10000);
+    for (int32_t i = 0; i < count && !s.bFailed(); ++i)
+        if (s.bReadText(buffer.data(), buffer.size())) read.emplace_back(buffer.data());
+    if (s.bFailed()) return false;
+    for (size_t i = 0; i < texts.size(); ++i) *texts[i] = read[i];
+    return true;
+}
+
 // A path inside the scenarios folder is kept relative to it (the folder
 // written as this mark), so that runs in private folders of other names save
 // and digest alike; any other path is kept as it is.
@@ -171,6 +218,7 @@ bool Lab_bSaveTriggers(cssStream& s, const WorldHarness& world) {
         }
     }
     vSaveTriggerBlock(s);
+    vSaveTriggerTexts(s);
     return !s.bWriteFailed();
 }
 
@@ -227,6 +275,10 @@ bool Lab_bLoadTriggers(cssStream& s, WorldHarness& world) {
     HarnessTriggers::vFreeScenarioTriggers();
     if (!bLoadTriggerBlock(s)) {
         s.vNoteFailure("the trigger block");
+        return false;
+    }
+    if (!bLoadTriggerTexts(s)) {
+        s.vNoteFailure("the texts of the trigger block");
         return false;
     }
     if (!bKeepSystemTriggers(system)) {

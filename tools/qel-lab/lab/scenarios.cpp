@@ -39,6 +39,8 @@
 #include "tools/qel-lab/lab/miniscenario.h"
 #include "tools/qel-lab/lab/scriptunitscenarios.h"
 #include "tools/qel-lab/lab/triggerscenarios.h"
+#include "tools/qel-lab/lab/tutorialscenario.h"
+#include "tools/qel-lab/lab/viewerscenario.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/moviescenarios.h"
@@ -369,6 +371,8 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeMissionLostDestroyer},
         {"system-victory", "one side loses every ship: the system triggers give it DEFEAT, then the other VICTORY", 250,
          &LabMakeSystemVictory},
+        {"tutorial", "a scripted lesson: the message box with Next, a box that closes itself, the build screen; each "
+         "close is used up by one trigger", 400, &LabMakeTutorial},
         {"script-units",
          "raiders in a trap are killed one a pass; then a defector is stolen, a decoy removed without a loss and a "
          "wreck exploded",
@@ -424,6 +428,14 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "a planet burns the fighter inside its end radius at once, catches one two radii out (powered down, sent "
          "to it, pulled in) until it burns, and leaves one far out alone",
          402, &LabMakeCrashBurn},
+        {"two-viewers",
+         "a network game seen by player 0: the letterbox, fades and camera glides of both players' triggers stage "
+         "this computer's view only, while the sun burns on and a shared switch is set; the same digests as "
+         "two-viewers-peer",
+         402, &LabMakeTwoViewers},
+        {"two-viewers-peer",
+         "the two-viewers game seen by player 1: its own letterbox, fades and glide, the same digests as two-viewers",
+         402, &LabMakeTwoViewersPeer},
         {"sun-zones",
          "the sun's two zones follow it and take the world's sun damage (twice it in the inner one) from the "
          "fighters inside by the zones' formula, and nothing from one outside",

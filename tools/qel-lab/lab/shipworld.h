@@ -17,6 +17,9 @@
 // A battle saved whole: the world with every bolt, missile and pooled body,
 // then the ships of each slot and their targets. The load forgets the
 // battle's bodies first and refuses a save of another slot count.
+// The models and unit types of the armed ships (with the effects' models
+// their weapons make), and those of a battle's.
+SavedWorldCatalogue Lab_ArmedCatalogue(const ArmedTypes& types);
 SavedWorldCatalogue Lab_BattleCatalogue(const BattleScenario& battle);
 bool Lab_bSaveBattle(cssStream& s, const BattleScenario& battle);
 bool Lab_bLoadBattle(cssStream& s, BattleScenario& battle);

@@ -154,13 +154,7 @@ public:
 
     std::string Check(int ticks) const override;
 
-    SavedWorldCatalogue Catalogue() const {
-        const EffectModels& fx = SharedEffectModels();
-        SavedWorldCatalogue c;
-        c.models = {&types.fighterModel, &types.destroyerModel, &fx.beam, &fx.shield, &fx.explosion, &fx.impact};
-        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
-        return c;
-    }
+    SavedWorldCatalogue Catalogue() const { return Lab_ArmedCatalogue(types); }
     bool bSave(cssStream& s) const override {
         if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
         s << " destroyer: " << Lab_iBodyIndex(destroyer.pGet()) << " patrol:";

@@ -18,6 +18,7 @@
 #include "game/bodies/starfield.h"
 #include "game/bodies/simulation.h"
 #include "game/foundation/list.h"
+#include "game/interface/interface.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/pod.h"
 #include "game/scene/presets.h"
@@ -448,6 +449,10 @@ public:
     ShotInterface(cssScene& scene, const std::vector<cssBody*>& shown, const D3DVECTOR& eye)
         : m_Scene(scene), m_Shown(shown), m_Eye(eye) {}
     cssScene* pMainScene() override { return &m_Scene; }
+    // A scenario that runs the interface's view shows its fades and letterbox bars.
+    void vDrawFade() override {
+        if (g_pUIManager) g_pUIManager->vDrawFade();
+    }
     void vDraw3D() override {
         // The sky halfway to the far plane the frame set, each faint star
         // about a pixel wide.
