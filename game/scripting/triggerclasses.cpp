@@ -61,11 +61,13 @@ int iFindName(const stcTriggerTypeInfo (&table)[N], const char* name) {
 }
 
 // One note per class and run for the classes whose behaviour is not built.
+// Every class of the table has its own behaviour today; the note stays for a
+// class that joins the table before its behaviour does.
 bool abNotedAction[ACTION_TOTAL];
 bool abNotedCondition[CONDITION_TOTAL];
 int iNotes = 0;
 
-void vNoteNotBuilt(bool* noted, const stcTriggerTypeInfo& info) {
+[[maybe_unused]] void vNoteNotBuilt(bool* noted, const stcTriggerTypeInfo& info) {
     if (*noted) return;
     *noted = true;
     ++iNotes;
