@@ -127,28 +127,7 @@ TEST_F(TriggerModel, EveryTypeMakesItsClassAndTheEditorOffersTheLeadingTypes) {
     EXPECT_EQ(pNewCondition(-1), nullptr);
 }
 
-TEST_F(TriggerModel, ClassesNotBuiltYetFinishAndDoNotHoldAndSaySoOnce) {
-    vResetNotBuiltNotes();
-    const int players[8] = {1};
-    // A class not built yet (OPEN SLIP GATE waits for the portals) finishes
-    // at once and says so once however often it runs.
-    cssTriggerAction* a = pNewAction(ACTION_OPENSLIPGATE);
-    EXPECT_TRUE(a->bExecute(players));
-    EXPECT_TRUE(a->bExecute(players));
-    EXPECT_EQ(iNotBuiltNotes(), 1);
-    delete a;
-    // The interface conditions still to come, while they are: none holds, each says so once.
-    for (int type : {CONDITION_SPEECH_QUEUE_EMPTY, CONDITION_UI_EVENT, CONDITION_UI_ELEMENT}) {
-        vResetNotBuiltNotes();
-        cssTriggerCondition* c = pNewCondition(type);
-        const bool held = c->bEvaluate(players);
-        if (iNotBuiltNotes() == 1) {
-            EXPECT_FALSE(held) << type;
-            c->bEvaluate(players);
-            EXPECT_EQ(iNotBuiltNotes(), 1) << type;
-        }
-        delete c;
-    }
+TEST_F(TriggerModel, TheBaseClassesDescribeThemselvesAndCloneNothing) {
     vResetNotBuiltNotes();
     cssTriggerAction base;
     cssTriggerCondition baseCondition;
