@@ -159,7 +159,7 @@ public:
     // this computer's own and steps once per world update.
     CUICamera m_Camera;
     unsigned char m_bFollowsSelection = 0;
-    float m_fWorldRadius = 0.0f;
+    float m_fWorldRadius = 1000000.0f;  // the playable sphere's radius until a mission sets it
     std::vector<cssHandle<cssBodyTransform>> m_Selection;
     std::vector<cssHandle<cssBodyTransform>> m_Candidates;
     cssHandle<cssBodyTransform> m_prFocusBody;

@@ -6,6 +6,7 @@
 #include "game/foundation/installed.h"
 #include "game/scripting/moviecommands.h"
 #include "game/scripting/moviescript.h"
+#include "game/scripting/scriptview.h"
 #include "game/shell/device/fonts.h"
 #include "game/shell/input/di.h"
 #include "game/world/world.h"
@@ -90,6 +91,17 @@ TEST(InterfaceMovieCalls, TheScriptsResetsReachTheLivingManager) {
         EXPECT_EQ(ui.m_iScriptStateClears, 1);
         g_pUIManager = nullptr;
     }
+    g_pUIManager = kept;
+}
+
+// CAMERA ZOOM measures the camera against half the world's radius: a new
+// interface starts with the whole playable sphere, so a camera near its
+// target reads as close (with no radius at all, every view read as far).
+TEST(InterfaceScriptView, ANewInterfaceMeasuresZoomAgainstThePlayableSphere) {
+    CUIManager ui;
+    CUIManager* const kept = g_pUIManager;
+    g_pUIManager = &ui;
+    EXPECT_EQ(UI_ScriptView().fWorldRadius(), 1000000.0f);
     g_pUIManager = kept;
 }
 
