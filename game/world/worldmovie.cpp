@@ -245,6 +245,10 @@ void WorldMovieWorld::vResetForScripting(bool recording) {
             owner->iRemoveBody(b, 0);
         if (!b->bDestroyed) b->bDestroy(0);
     }
+    // Every player's groups let go of the bodies that left (a group left
+    // empty says so, as in a tick's update).
+    for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p)
+        if (cssPlayer* player = aprPlayers[p]) player->vRefreshGroups();
     iPeakCollisions = 0;
     iPeakProximities = 0;
 }

@@ -17,7 +17,9 @@
 #include "game/bodies/ship.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/players/groups.h"
 #include "game/players/player.h"
+#include "game/players/playerservices.h"
 #include "game/players/playertable.h"
 #include "game/scripting/moviescript.h"
 #include "game/shell/config/settings.h"
@@ -177,6 +179,29 @@ TEST_F(MovieWorldFixture, AnEnvironmentThatDoesNotReadWholeIsRefusedAndNamesWhy)
         EXPECT_TRUE(ScriptShips().empty()) << c.what;
     }
     script.vClear();
+}
+
+// A reset for scripting refreshes every player's groups after the script's
+// bodies left, so a group that held only those says it became empty.
+TEST_F(MovieWorldFixture, AResetRefreshesEveryPlayersGroups) {
+    class Groups : public PlayerServices {
+    public:
+        std::vector<int> emptied;  // player * 100 + group
+        int iBodySetCount(CUIBodySet*) override { return 1; }
+        int iCompactBodySet(CUIBodySet*) override { return 0; }
+        void vPostEvent(int event, int player, int value) override {
+            if (event == kEventGroupEmpty) emptied.push_back(player * 100 + value);
+        }
+    } groups;
+    qel::Installed<PlayerServices>::Scope services{&groups};
+    CUIBodySet* const kept[2] = {aprPlayers[0]->prGroups[3], aprPlayers[1]->prGroups[7]};
+    alignas(8) unsigned char set[2][8] = {};
+    aprPlayers[0]->prGroups[3] = reinterpret_cast<CUIBodySet*>(set[0]);
+    aprPlayers[1]->prGroups[7] = reinterpret_cast<CUIBodySet*>(set[1]);
+    movieWorld.vResetForScripting(false);
+    aprPlayers[0]->prGroups[3] = kept[0];
+    aprPlayers[1]->prGroups[7] = kept[1];
+    EXPECT_EQ(groups.emptied, (std::vector<int>{3, 107}));
 }
 
 TEST_F(MovieWorldFixture, AFormationComesBackWithItsMembers) {
