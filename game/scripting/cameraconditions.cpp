@@ -34,27 +34,26 @@ enum : int {
 
 constexpr float kRadiansToDegrees = 180.0f / 3.14159265358979f;
 
-// False in a network game (noted once per run); true where the local view may be read.
-bool bLocalViewReadable() {
+float fAbsolute(float v) { return v < 0.0f ? -v : v; }
+
+}  // namespace
+
+bool Script_bLocalViewReadable() {
     if (!Runner_Services().bNetworkGame()) return true;
     static bool noted = false;
     if (!noted) {
         noted = true;
-        StuffOut("Camera conditions never hold in a network game: each peer's view is its own");
+        StuffOut("Conditions on this computer's view and interface never hold in a network game: each peer's are its own");
     }
     return false;
 }
-
-float fAbsolute(float v) { return v < 0.0f ? -v : v; }
-
-}  // namespace
 
 // --- CAMERA DETACHED -----------------------------------------------------------------------------------
 
 template <>
 bool cssTableCondition<cssCameraDetachedCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionCamDetached);
-    return bLocalViewReadable() && !Script_View().bFollowsSelection();
+    return Script_bLocalViewReadable() && !Script_View().bFollowsSelection();
 }
 
 // --- CAMERA ROTATE -------------------------------------------------------------------------------------
@@ -62,7 +61,7 @@ bool cssTableCondition<cssCameraDetachedCondition>::bEvaluate(const int*) {
 template <>
 bool cssTableCondition<cssCameraRotationCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionCamRot);
-    if (!bLocalViewReadable()) return false;
+    if (!Script_bLocalViewReadable()) return false;
     const auto& c = static_cast<const cssCameraRotationCondition&>(*this);
     ScriptViewServices& view = Script_View();
     return fAbsolute(view.fRotatedX()) >= c.fXRot && fAbsolute(view.fRotatedY()) >= c.fYRot;
@@ -80,7 +79,7 @@ const char* cssTableCondition<cssCameraRotationCondition>::pcDescribe() {
 template <>
 bool cssTableCondition<cssCameraZoomCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionCamZoom);
-    if (!bLocalViewReadable()) return false;
+    if (!Script_bLocalViewReadable()) return false;
     const auto& c = static_cast<const cssCameraZoomCondition&>(*this);
     ScriptViewServices& view = Script_View();
     const float half = 0.5f * view.fWorldRadius();
@@ -100,7 +99,7 @@ const char* cssTableCondition<cssCameraZoomCondition>::pcDescribe() {
 template <>
 bool cssTableCondition<cssLookAtShipCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionLookAtShip);
-    if (!bLocalViewReadable()) return false;
+    if (!Script_bLocalViewReadable()) return false;
     const auto& c = static_cast<const cssLookAtShipCondition&>(*this);
     std::vector<cssBodyTransform*> selection;
     Script_View().vGetSelection(selection);
@@ -120,7 +119,7 @@ const char* cssTableCondition<cssLookAtShipCondition>::pcDescribe() {
 template <>
 bool cssTableCondition<cssSelectedShipsCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionSelectedShips);
-    if (!bLocalViewReadable()) return false;
+    if (!Script_bLocalViewReadable()) return false;
     const auto& c = static_cast<const cssSelectedShipsCondition&>(*this);
     std::vector<cssBodyTransform*> candidates;
     Script_View().vGetCandidates(candidates);
@@ -145,7 +144,7 @@ const char* cssTableCondition<cssSelectedShipsCondition>::pcDescribe() {
 template <>
 bool cssTableCondition<cssToggleViewCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionToggleView);
-    if (!bLocalViewReadable()) return false;
+    if (!Script_bLocalViewReadable()) return false;
     const auto& c = static_cast<const cssToggleViewCondition&>(*this);
     const bool map = Script_View().bFullMap();
     return (c.iView == 0 && !map) || (c.iView == 1 && map);
@@ -162,7 +161,7 @@ const char* cssTableCondition<cssToggleViewCondition>::pcDescribe() {
 template <>
 bool cssTableCondition<cssNavOnCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionNavOn);
-    return bLocalViewReadable() && Script_View().bWaypointMode();
+    return Script_bLocalViewReadable() && Script_View().bWaypointMode();
 }
 
 // --- SCRIPT TIME ---------------------------------------------------------------------------------------
@@ -170,7 +169,7 @@ bool cssTableCondition<cssNavOnCondition>::bEvaluate(const int*) {
 template <>
 bool cssTableCondition<cssScriptTimeCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionScriptTime);
-    if (!bLocalViewReadable()) return false;
+    if (!Script_bLocalViewReadable()) return false;
     const cssMovieScript* script = g_pMovieScript;
     if (!script || script->iState != kMovieScriptPlaying) return false;
     return Script_bScriptTimeHolds(script->iEndFrame, script->iCurrentFrame,

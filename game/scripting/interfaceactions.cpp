@@ -14,6 +14,7 @@
 #include "game/players/playertable.h"
 #include "game/scripting/interfaceservices.h"
 #include "game/scripting/scriptbodies.h"
+#include "game/scripting/scriptview.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
 #include "game/shell/audio/music.h"
@@ -316,7 +317,7 @@ const char* cssTableAction<cssUIItemAction>::pcDescribe() {
 
 template <>
 bool cssTableCondition<cssSpeechQueueEmptyCondition>::bEvaluate(const int*) {
-    return Speech_bIsIdle();
+    return Script_bLocalViewReadable() && Speech_bIsIdle();
 }
 
 // --- UI EVENT ----------------------------------------------------------------------------------------
@@ -330,7 +331,7 @@ template <>
 bool cssTableCondition<cssUIEventCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionUIEvent);
     const auto& c = static_cast<const cssUIEventCondition&>(*this);
-    if (c.iEvent != 0 || !bUIEventPending) return false;
+    if (c.iEvent != 0 || !bUIEventPending || !Script_bLocalViewReadable()) return false;
     bUIEventTaken = 1;
     return true;
 }
@@ -356,6 +357,7 @@ template <>
 bool cssTableCondition<cssUIElementCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionUIElement);
     const auto& c = static_cast<const cssUIElementCondition&>(*this);
+    if (!Script_bLocalViewReadable()) return false;
     ScriptInterfaceServices& ui = Script_Interface();
     switch (c.iElement) {
         case SCRIPT_SCREEN_MAP: {

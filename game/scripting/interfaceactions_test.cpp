@@ -487,6 +487,43 @@ TEST_F(InterfaceScripts, TheSpeechQueueIsEmptyWhileSpeechIsOffAndNotWhileALineWa
     channel = kept;
 }
 
+// The speech queue, the tutorial's event and the screens are this
+// computer's own: in a network game the conditions on them never hold (and
+// the event is not taken), whatever the local state says.
+TEST_F(InterfaceScripts, InterfaceConditionsNeverHoldInANetworkGame) {
+    class NetworkGame : public RunnerServices {
+    public:
+        bool bNetwork = false;
+        bool bNetworkGame() override { return bNetwork; }
+    } game;
+    qel::Installed<RunnerServices>::Scope scope{&game};
+    stcSoundChannel& channel = g_SoundState.aSoundChannels[SOUNDCH_SPEECH];
+    const stcSoundChannel kept = channel;
+    channel.bInitialised = 1;
+    Speech_iEnable(false);
+    auto speech = Condition<cssSpeechQueueEmptyCondition>(CONDITION_SPEECH_QUEUE_EMPTY);
+    auto event = Condition<cssUIEventCondition>(CONDITION_UI_EVENT);
+    event->iEvent = 0;
+    auto element = Condition<cssUIElementCondition>(CONDITION_UI_ELEMENT);
+    element->iElement = 1;
+    element->iState = 1;
+    ui.abOpen[1] = true;
+    for (cssTriggerCondition* c : {static_cast<cssTriggerCondition*>(speech.get()),
+                                   static_cast<cssTriggerCondition*>(event.get()),
+                                   static_cast<cssTriggerCondition*>(element.get())}) {
+        bUIEventPending = 1;
+        bUIEventTaken = 0;
+        game.bNetwork = false;
+        EXPECT_TRUE(c->bEvaluate(aOther)) << c->ConditionType;
+        bUIEventTaken = 0;
+        game.bNetwork = true;
+        EXPECT_FALSE(c->bEvaluate(aOther)) << c->ConditionType;
+        EXPECT_EQ(bUIEventTaken, 0) << c->ConditionType;
+    }
+    Speech_iEnable(true);
+    channel = kept;
+}
+
 // Two triggers wait for the event: one close lets only the first fire; a
 // trigger whose other condition fails leaves the event to later passes.
 TEST_F(InterfaceScripts, TheInterfaceEventIsUsedUpByTheFirstTriggerThatFires) {

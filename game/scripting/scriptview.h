@@ -127,3 +127,8 @@ extern float fNearClipOverride;
 // holds while end - frame <= max(time, 2): from 2 on as the end frame minus
 // the frame, and 0 and 1 in that last pass. A negative time never holds.
 bool Script_bScriptTimeHolds(int endFrame, int currentFrame, int time);
+// Whether the conditions on this computer's own view and interface (the
+// camera, the selection, the screens, the tutorial's event, the speech queue,
+// the movie script) may be read: false in a network game, where a trigger
+// reading them would decide differently on each peer (noted once per run).
+bool Script_bLocalViewReadable();
