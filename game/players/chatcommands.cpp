@@ -86,6 +86,9 @@ float Chat_fCommandNumber(const char* text, int from) {
         if (text[i] == '\0') return 0.0f;
     const char* p = text + from;
     int used = 0;
+    // Blanks before the number are passed over, as a decimal reader does
+    // (they count toward the characters read).
+    for (; (*p == ' ' || *p == '\t') && used < kChatNumberMost; ++p) ++used;
     bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';

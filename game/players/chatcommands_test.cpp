@@ -84,6 +84,8 @@ TEST_F(ChatCommands, NumbersAreReadBoundedAndNeverPastTheEnd) {
         {"SU abc", 3, 0.0f},           {"RU 12.5", 3, 12.5f},    {"RU -3", 3, -3.0f},    {"RU +7", 3, 7.0f},
         {"RU 1.2.3", 3, 1.2f},         {"RU 1e30", 3, 1.0f},     {"RU inf", 3, 0.0f},    {"RU nan", 3, 0.0f},
         {"RU 99999999999999999999", 3, 1e9f}, {"RU -99999999999999", 3, -1e9f},
+        {"SU  5", 3, 5.0f},            {"SU \t-2", 3, -2.0f},    {"SU   ", 3, 0.0f},
+        {"SU                                     9", 3, 0.0f},
         {"RESEARCH X 3", 11, 3.0f},    {"BUILD X 0.25", 8, 0.25f}, {"", 0, 0.0f},        {"", 5, 0.0f},
         {"RU 5", -1, 0.0f},
     };
