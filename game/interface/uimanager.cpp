@@ -157,6 +157,7 @@ public:
         if (g_pUIManager) g_pUIManager->m_Map.vUpdateWorld();
     }
     bool bIsFadeActive() override { return g_pUIManager && g_pUIManager->bIsFadeActive(); }
+    bool bIsLetterboxActive() override { return g_pUIManager && g_pUIManager->m_Letterbox.bActive(); }
     bool bSoftPause() override { return g_pUIManager && g_pUIManager->bSoftPause(); }
     int iMatrixFrames() override { return g_pUIManager ? g_pUIManager->m_iMatrixFrames : 0; }
     void vSetMatrixFrames(int frames) override {

@@ -154,6 +154,8 @@ public:
     virtual void vUpdateMapWorld() {}
     // A screen fade or letterbox is active.
     virtual bool bIsFadeActive() { return false; }
+    // The letterbox bars are up, or coming or going.
+    virtual bool bIsLetterboxActive() { return false; }
     // The escape menu, the load and save screen or the settings screen is
     // open, or a tutorial message that pauses is shown.
     virtual bool bSoftPause() { return false; }

@@ -262,10 +262,12 @@ void vChkBodiesVisibility(cssScene* scene, cssNode* bodies) {
     }
     const float maxNear = g_Settings.Scene.max_near_clip;
     if (!(scene->fGetNearPlane() < maxNear)) scene->vSetNearPlane(maxNear);
-    // A script's forced near clip holds through a letterboxed scene and is
-    // dropped in the first frame without one. One that would not lie before
-    // the far plane (or is no distance at all) is not taken.
-    if (!qel::Installed<WorldFrameHooks>::get().bIsFadeActive()) fNearClipOverride = 0.0f;
+    // A script's forced near clip holds through a letterboxed scene and, in
+    // the game, is dropped in the first frame without the bars (the scenario
+    // editor keeps it). One that would not lie before the far plane (or is no
+    // distance at all: 0 or below) is not taken.
+    if (!g_Settings.Scenario.flag_scenario_edit_mode && !qel::Installed<WorldFrameHooks>::get().bIsLetterboxActive())
+        fNearClipOverride = 0.0f;
     if (fNearClipOverride > 0.0f && fNearClipOverride < scene->fGetFarPlane()) scene->vSetNearPlane(fNearClipOverride);
     if (!(scene->fGetFarPlane() > scene->fGetNearPlane()))
         FatalError("game\\World", __LINE__, ERR_MESSAGE, 0, "Error - vChkBodiesVisibility: Front clip bigger than back clip");

@@ -521,8 +521,9 @@ TEST_F(RenderWorldTest, TheVisibilityStepRunsEachBodysViewTestAndPullsTheNearPla
 TEST_F(RenderWorldTest, AForcedNearClipHoldsThroughALetterboxedScene) {
     class Letterbox : public WorldFrameHooks {
     public:
-        bool bOn = true;
-        bool bIsFadeActive() override { return bOn; }
+        bool bOn = true, bFade = false;
+        bool bIsLetterboxActive() override { return bOn; }
+        bool bIsFadeActive() override { return bOn || bFade; }
     } letterbox;
     qel::Installed<WorldFrameHooks>::Scope scope{&letterbox};
     cssBody* b = body(1, 0, 1);
@@ -534,9 +535,17 @@ TEST_F(RenderWorldTest, AForcedNearClipHoldsThroughALetterboxedScene) {
     fNearClipOverride = 2.0f * scene_->fGetFarPlane();
     vChkBodiesVisibility(scene_.get(), bodies_);  // no fatal error: not taken
     EXPECT_GT(scene_->fGetNearPlane(), 45.0f);
+    // A screen fade without the bars does not keep it; the scenario editor does.
     fNearClipOverride = 3.5f;
     letterbox.bOn = false;
+    letterbox.bFade = true;
+    const int keptEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
+    g_Settings.Scenario.flag_scenario_edit_mode = 1;
     vChkBodiesVisibility(scene_.get(), bodies_);
+    EXPECT_FLOAT_EQ(scene_->fGetNearPlane(), 3.5f);
+    g_Settings.Scenario.flag_scenario_edit_mode = 0;
+    vChkBodiesVisibility(scene_.get(), bodies_);
+    g_Settings.Scenario.flag_scenario_edit_mode = keptEditMode;
     EXPECT_EQ(fNearClipOverride, 0.0f);
     EXPECT_GT(scene_->fGetNearPlane(), 45.0f);
 }
