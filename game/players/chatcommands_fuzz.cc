@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> text(new char[size + 1]);
-    std::memcpy(text.get(), data, size);
+    if (size > 0) std::memcpy(text.get(), data, size);  // an empty input may come without a buffer
     text[size] = '\0';
     const GameOptionsRecord options = g_GameOptions;
     const int fog = g_Settings.Interface.flag_fog_of_war, fps = g_Settings.Debug.flag_fps,
