@@ -20,7 +20,18 @@ protected:
     WorldHarness world{2};
     const cssBodyModel* model = &SharedEffectModels().portal;
 
+    // A fighter to pass through (the steering that moves it takes it for a
+    // ship, so it must be one).
+    TestUnitType passer{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    cssBodyModel passerModel;
+
     ~Portals() override { world.vClear(); }
+
+    cssShip* pPasser(float radius, const D3DVECTOR& at) {
+        passerModel.name = "passer";
+        passerModel.fRadius = radius;
+        return world.pAddShip(&passerModel, &passer.type, 0, at, at + D3DVECTOR(0, 0, 1));
+    }
 
     cssPortal* pPortal(const D3DVECTOR& at, float radius, float rate = 10.0f, float lifetime = 0.0f,
                        cssBodyTransform* parent = nullptr, const D3DVECTOR& facing = D3DVECTOR(0, 0, 1e6f)) {
@@ -172,7 +183,7 @@ TEST_F(Portals, ABodyFullyInsidePassesUnlessItIsTooBigOrTheEndIsExitOnly) {
         auto [a, b] = Pair(D3DVECTOR(0, 0, 0), D3DVECTOR(3000, 0, 0), 20.0f);
         vOpen(a, b);
         a->bCanEnter = row.canEnter;
-        cssBody* ship = world.pAddMarker(TRANSFORMTYPE_SHIP, row.bodyRadius, D3DVECTOR(1, 0, 0));
+        cssBody* ship = pPasser(row.bodyRadius, D3DVECTOR(1, 0, 0));
         ship->IsCollidable = 1;
         ship->fRadiusMax = row.bodyRadius;
         for (int i = 0; i < 3; ++i) world.vTick();
@@ -202,7 +213,7 @@ TEST_F(Portals, APairWithAnEndOutsideThePlayAreaStopsWhatPasses) {
         world.vSetBounds(D3DVECTOR(-10000, -10000, -10000), D3DVECTOR(10000, 10000, 10000));
         auto [a, b] = Pair(D3DVECTOR(0, 0, 0), D3DVECTOR(row.exitX, 0, 0), 20.0f);
         vOpen(a, b);
-        cssBody* ship = world.pAddMarker(TRANSFORMTYPE_SHIP, 5.0f, D3DVECTOR(0, 0, 0));
+        cssBody* ship = pPasser(5.0f, D3DVECTOR(0, 0, 0));
         ship->fRadiusMax = 5.0f;
         ship->rTranslationSpeed = D3DVECTOR(0, 0, 3.0f);
         // The ship alone near the entry, as the collision pass would list it;
