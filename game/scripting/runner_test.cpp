@@ -739,9 +739,10 @@ TEST_F(Runner, TheTeamIndexFollowsTheJournalledMovesAsTheWalk) { vIndexAgainstWa
 // lists the bodies moved.
 class MotionWorld : public ScriptWorldServices {
 public:
-    int iUpdateTick() override { return 0; }
+    int iUpdateTick() override { return iTick; }
     uint64_t uBodyMotionStamp() override { return uStamp; }
     bool bMovesJournalled() override { return bJournalled; }
+    int iTick = 0;
     uint64_t uStamp = 1;
     bool bJournalled = false;
 };
@@ -811,6 +812,70 @@ TEST_F(Runner, TheTeamIndexFollowsTheBodiesWithinATick) {
         EXPECT_NE(before, compare(ships[0]));  // the change showed
         compare(ships[6]);
     }
+    g_Simulation.fHelpFriendsFactor = savedHelp;
+}
+
+// From one tick to the next the index keeps what it filed when the team
+// walks as before; a change between the ticks that the world did not
+// report (the stamp stands still, nothing is journalled) still shows at the
+// next tick's first notice.
+TEST_F(Runner, TheTeamIndexOfANewTickTakesWhatChangedSinceTheLast) {
+    AlertRecorder recorder;
+    qel::Installed<RunnerServices>::Scope scope{&recorder};
+    const float savedHelp = g_Simulation.fHelpFriendsFactor;
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<cssShip*>&)> change;
+    };
+    // Ship 0 is the victim; ship 9 stands 150 from it, its reach 100; ship 4
+    // reaches farthest, 300.
+    const auto reach = [&](cssBodyTransform* body, float r) {
+        for (auto& entry : recorder.reaches)
+            if (entry.first == body) entry.second = r;
+    };
+    const std::vector<Case> cases = {
+        {"a teammate's reach grows", [&](std::vector<cssShip*>& s) { reach(s[9], 160.0f); }},
+        {"a teammate's reach shrinks", [&](std::vector<cssShip*>& s) { reach(s[1], 30.0f); }},
+        {"the largest reach grows", [&](std::vector<cssShip*>& s) { reach(s[9], 900.0f); }},
+        {"a teammate's reach falls to nothing", [&](std::vector<cssShip*>& s) { reach(s[1], 0.0f); }},
+        {"the help factor grows", [&](std::vector<cssShip*>&) { g_Simulation.fHelpFriendsFactor = 2.0f; }},
+        {"a teammate moves into reach unreported",
+         [&](std::vector<cssShip*>& s) { s[9]->TranslationVector = D3DVECTOR(40.0f, 0.0f, 0.0f); }},
+        {"a teammate moves far out unreported",
+         [&](std::vector<cssShip*>& s) { s[1]->TranslationVector = D3DVECTOR(1.0e6f, 0.0f, 0.0f); }},
+    };
+    for (const bool journalled : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (journalled ? ", journalled" : ""));
+            g_Simulation.fHelpFriendsFactor = 1.0f;
+            vTeams({0, 0, 1});
+            MotionWorld world;
+            world.bJournalled = journalled;
+            qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
+            Runner_vForgetNoticeIndex();
+            recorder.reaches.clear();
+            std::vector<cssShip*> ships;
+            for (int k = 0; k < 9; ++k) {
+                cssShip* s = Ship(k % 2, "S");
+                s->TranslationVector = D3DVECTOR(static_cast<float>(k % 3) * 40.0f, 0.0f, static_cast<float>(k / 3) * 40.0f);
+                recorder.reaches.push_back({s, 100.0f});
+                ships.push_back(s);
+            }
+            ships.push_back(Ship(1, "Mate"));
+            ships[9]->TranslationVector = D3DVECTOR(150.0f, 0.0f, 0.0f);
+            recorder.reaches.push_back({ships[9], 100.0f});
+            reach(ships[4], 300.0f);
+            auto compare = [&](cssBodyTransform* victim) { return WalkedAndIndexed(recorder, victim); };
+            world.iTick = 1;
+            const std::vector<cssBodyTransform*> before = compare(ships[0]);
+            compare(ships[8]);
+            world.iTick = 2;  // the same walk: the index carries over
+            EXPECT_EQ(before, compare(ships[0]));
+            c.change(ships);
+            world.iTick = 3;
+            EXPECT_NE(before, compare(ships[0]));  // the change showed
+            compare(ships[8]);
+        }
     g_Simulation.fHelpFriendsFactor = savedHelp;
 }
 

@@ -312,7 +312,10 @@ void vRunnerWalkTeam(const cssPlayer& owner, Alert&& alert) {
 //
 // Built at the team's first notice of a tick, and again when the player
 // table, the help factor or a teammate's lists change (a body added, removed
-// or given to another owner). Within the tick it follows the bodies: when a
+// or given to another owner). A build walks the team; when the walk meets
+// the same bodies in the same order with the same reaches as the last one,
+// the filed entries carry over (each takes its body's position, as below)
+// instead of being filed anew. Within the tick it follows the bodies: when a
 // handled object was deleted, the entries are filed again without the gone
 // ones; an entry whose body moved takes the body's position, and changes cell
 // when it left its own, which drops the neighbour lists it joined or left. It
@@ -328,6 +331,7 @@ public:
     }
 
     void vBuild(int tick, const cssPlayer& owner, uint64_t motion) {
+        const bool kept = bBuilt && owner.iTeamId == iTeam;
         bBuilt = true;
         iTick = tick;
         iTeam = owner.iTeamId;
@@ -335,14 +339,20 @@ public:
         fHelp = g_Simulation.fHelpFriendsFactor;
         uListStamp = uStampOf(iTeam);
         uMotion = motion;
-        records.clear();
+        walked.clear();
         float largest = 0.0f;
         vRunnerWalkTeam(owner, [&](cssBodyTransform* body, float reach, uint32_t) {
             const float reach2 = reach * reach;
             if (!(reach2 > 0.0f)) return;  // alerts nothing: d² is never below 0
-            records.push_back({body, body->TranslationVector, reach2});
+            walked.push_back({body, body->TranslationVector, reach2});
             if (reach > largest) largest = reach;
         });
+        if (kept && bSameEntries(largest)) {
+            vCarryOver();
+            return;
+        }
+        records.swap(walked);
+        fLargest = largest;
         // Cells a sixteenth wider than the largest reach (and a hair for
         // rounding): a victim's reach lies within the 3x3x3 cells about its
         // own, and an entry may stray out of its cell by what its own reach
@@ -403,36 +413,34 @@ public:
             }
             near.uMoves = uMoves;
         }
-        // The tests first, without a branch, then the alerts in order.
-        inReach.resize(near.uEnd - near.uBegin);
-        uint32_t n = 0;
-        uint32_t i = near.uBegin;
+        // Sixty-four entries at a time: the tests first, without a branch,
+        // each hit a bit at its place; then the alerts in list order.
 #if defined(__SSE2__)
-        // Four entries at a time: the same float operations in the same
-        // order as one at a time (d.x² + d.y², then + d.z²), so the same
-        // entries pass.
         const __m128 ax = _mm_set1_ps(at.x), ay = _mm_set1_ps(at.y), az = _mm_set1_ps(at.z);
-        for (; i + 4 <= near.uEnd; i += 4) {
-            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&nearX[i]), ax);
-            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&nearY[i]), ay);
-            const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&nearZ[i]), az);
-            const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-            const uint32_t hit = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(&nearReach2[i]), d2)));
-            inReach[n] = i;
-            n += hit & 1u;
-            inReach[n] = i + 1;
-            n += (hit >> 1) & 1u;
-            inReach[n] = i + 2;
-            n += (hit >> 2) & 1u;
-            inReach[n] = i + 3;
-            n += (hit >> 3) & 1u;
-        }
 #endif
-        for (; i < near.uEnd; ++i) {
-            inReach[n] = i;
-            n += nearReach2[i] > fRunnerDistance2(D3DVECTOR(nearX[i], nearY[i], nearZ[i]), at) ? 1u : 0u;
+        for (uint32_t block = near.uBegin; block < near.uEnd; block += 64) {
+            const uint32_t end = std::min(block + 64, near.uEnd);
+            uint64_t hits = 0;
+            uint32_t i = block;
+#if defined(__SSE2__)
+            // Four entries at a time: the same float operations in the same
+            // order as one at a time (d.x² + d.y², then + d.z²), so the same
+            // entries pass.
+            for (; i + 4 <= end; i += 4) {
+                const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&nearX[i]), ax);
+                const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&nearY[i]), ay);
+                const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&nearZ[i]), az);
+                const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+                const uint64_t four = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(&nearReach2[i]), d2)));
+                hits |= four << (i - block);
+            }
+#endif
+            for (; i < end; ++i) {
+                const bool hit = nearReach2[i] > fRunnerDistance2(D3DVECTOR(nearX[i], nearY[i], nearZ[i]), at);
+                hits |= static_cast<uint64_t>(hit) << (i - block);
+            }
+            for (; hits != 0; hits &= hits - 1) alert(nearBodies[block + static_cast<uint32_t>(std::countr_zero(hits))]);
         }
-        for (uint32_t k = 0; k < n; ++k) alert(bodies[nearEntries[inReach[k]]]);
     }
 
     int iTeamId() const { return bBuilt ? iTeam : -1; }
@@ -497,8 +505,11 @@ private:
         c[1] = static_cast<int64_t>((key >> 21) & 0x1fffffull) - kCellBias;
         c[2] = static_cast<int64_t>(key & 0x1fffffull) - kCellBias;
     }
+    // A key's first slot in a table of `size` slots (a power of two): the
+    // top bits of the product, which every bit of the key stirs (the low
+    // bits of the product never see a cell's x, kept in the key's top bits).
     static size_t uHome(uint64_t key, size_t size) {
-        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (size - 1);
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(size)));
     }
     // The cell of `p` when it and `margin` cells about it lie in the grid's
     // range. Scaled by the inverse width, a point near a cell's face may land
@@ -649,6 +660,30 @@ private:
                 }
     }
 
+    // --- From one build to the next ---
+    // Whether the walk just taken (`walked`) lists the entries' bodies in
+    // their order with their reaches, the largest reach unchanged: the
+    // cells and the neighbour lists then still hold, and only the
+    // positions may differ.
+    bool bSameEntries(float largest) const {
+        if (largest != fLargest || walked.size() != spots.size()) return false;
+        for (size_t e = 0; e < walked.size(); ++e)
+            if (walked[e].body != bodies[e] || walked[e].fReach2 != spots[e].fReach2) return false;
+        return true;
+    }
+    // Keeps the filed entries for a new build of the same walk: a handled
+    // object deleted since may have left its place to a new body that the
+    // walk met at the same address, so the handles are set again; then every
+    // entry takes its body's position as within a tick.
+    void vCarryOver() {
+        if (uCuts != uHandleCuts) {
+            for (uint32_t e = 0; e < spots.size(); ++e) handles[e].vSet(bodies[e]);
+            uCuts = uHandleCuts;
+        }
+        vCompareAll();
+        vJournalCaughtUp();
+    }
+
     // A victim outside the grid's range: every entry is tested.
     template <class Alert>
     void vQueryAll(const D3DVECTOR& at, Alert&& alert) {
@@ -683,6 +718,8 @@ private:
             for (uint64_t bits = std::exchange(walkBits[w], 0); bits != 0; bits &= bits - 1)
                 nearEntries.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
         const size_t end = nearEntries.size();
+        nearBodies.resize(end);
+        for (size_t i = begin; i < end; ++i) nearBodies[i] = bodies[nearEntries[i]];
         nearX.resize(end);
         nearY.resize(end);
         nearZ.resize(end);
@@ -749,11 +786,13 @@ private:
     bool bBuilt = false;
     int iTick = 0, iTeam = 0, iPlayers = 0;
     float fHelp = 0.0f;
+    float fLargest = 0.0f;  // the largest reach, which sets the width of the cells
     uint64_t uListStamp = 0, uMotion = 0, uCuts = 0;
     uint32_t uJournalRound = 0, uJournalRead = 0;
     double dCell = 0.0, dPerCell = 0.0;
     bool bGrid = false;
     std::vector<Record> records;
+    std::vector<Record> walked;  // a new build's walk, before it is filed or found the same
     // The entries, in walk order. While uCuts is uHandleCuts every handle
     // reads its body, and the bodies are read through the plain pointers.
     std::vector<Spot> spots;
@@ -772,9 +811,10 @@ private:
     // Beside nearEntries: each listed entry's position and reach², as its
     // list last copied them.
     std::vector<float> nearX, nearY, nearZ, nearReach2;
+    std::vector<cssBodyTransform*> nearBodies;  // each listed entry's body (an entry keeps its body until filed anew)
     uint64_t uMoves = 0;  // entries moved since the index was filed
     size_t nearCount = 0;
-    std::vector<uint32_t> inReach;  // a notice's hits, places in nearEntries (entries when testing all)
+    std::vector<uint32_t> inReach;  // the hits of a notice that tests every entry
 };
 
 // One index per team met this tick (a handful of teams), and the tick whose
