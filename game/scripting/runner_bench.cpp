@@ -43,8 +43,8 @@ public:
 };
 
 // The world of these benches: its update tick moves on at every iteration
-// (a new tick, as in the game: the team indexes are built anew in the
-// buffers they kept); its motion stamp moves on at every notice when
+// (a new tick, as in the game: each team index walks its team again and
+// keeps what it filed where the walk is the same); its motion stamp moves on at every notice when
 // `bMoving` (a motion pass moves a body between any two hits), and never
 // otherwise.
 class BenchScriptWorld : public ScriptWorldServices {
@@ -69,8 +69,8 @@ public:
 enum class NoticeMotion { Still, Stamped, Far, Moving, MovingUnjournalled };
 
 // One iteration is 5,000 notices, as many hits as a heavy battle lands in
-// one tick, with a few attack watches; the team index is built anew in each
-// (a new tick). Reach 0: bodies without a second sensor, as the world
+// one tick, with a few attack watches; each is a new tick, in which the
+// team index walks its team again. Reach 0: bodies without a second sensor, as the world
 // answers today; 120: every ship's sensor alerts the ships about it (ships
 // stand 40 apart), so a notice alerts a few dozen.
 void vRunAttackNotices(benchmark::State& state, NoticeMotion motion) {
