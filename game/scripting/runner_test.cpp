@@ -80,6 +80,8 @@ public:
     }
 };
 
+class AlertRecorder;
+
 class Runner : public PlayerWorld {
 protected:
     FakeRunnerServices fake;
@@ -97,6 +99,8 @@ protected:
     }
     // The notice index against the walk (see its definition).
     void vIndexAgainstWalk(bool journalled);
+    // A fresh notice index over teams {0, 0, 1} and `count` ships (see its definition).
+    std::vector<cssShip*> IndexedGrid(AlertRecorder& recorder, int count, int perRow);
 
     ~Runner() override {
         vFreeAllTriggers();
@@ -747,6 +751,23 @@ public:
     bool bJournalled = false;
 };
 
+// Teams {0, 0, 1}, the notice index forgotten; `count` ships of players 0
+// and 1 in turn, `perRow` to a row 40 apart, each reaching 100.
+std::vector<cssShip*> Runner::IndexedGrid(AlertRecorder& recorder, int count, int perRow) {
+    vTeams({0, 0, 1});
+    Runner_vForgetNoticeIndex();
+    recorder.reaches.clear();
+    std::vector<cssShip*> ships;
+    for (int k = 0; k < count; ++k) {
+        cssShip* s = Ship(k % 2, "S");
+        s->TranslationVector =
+            D3DVECTOR(static_cast<float>(k % perRow) * 40.0f, 0.0f, static_cast<float>(k / perRow) * 40.0f);
+        recorder.reaches.push_back({s, 100.0f});
+        ships.push_back(s);
+    }
+    return ships;
+}
+
 // Within one tick, between two notices, bodies move, come, go and change
 // owner: the index answers as the walk after each change.
 TEST_F(Runner, TheTeamIndexFollowsTheBodiesWithinATick) {
@@ -791,19 +812,10 @@ TEST_F(Runner, TheTeamIndexFollowsTheBodiesWithinATick) {
         const Case& c = cases[static_cast<size_t>(run / 2)];
         const bool journalled = run % 2 == 1;
         SCOPED_TRACE(std::string(c.name) + (journalled ? ", journalled" : ""));
-        vTeams({0, 0, 1});
         MotionWorld world;
         world.bJournalled = journalled;
         qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
-        Runner_vForgetNoticeIndex();
-        recorder.reaches.clear();
-        std::vector<cssShip*> ships;
-        for (int k = 0; k < 12; ++k) {
-            cssShip* s = Ship(k % 2, "S");
-            s->TranslationVector = D3DVECTOR(static_cast<float>(k % 4) * 40.0f, 0.0f, static_cast<float>(k / 4) * 40.0f);
-            recorder.reaches.push_back({s, 100.0f});
-            ships.push_back(s);
-        }
+        std::vector<cssShip*> ships = IndexedGrid(recorder, 12, 4);
         ships[5]->TranslationVector = D3DVECTOR(5000.0f, 5000.0f, 0.0f);  // far off at first
         auto compare = [&](cssBodyTransform* victim) { return WalkedAndIndexed(recorder, victim); };
         const std::vector<cssBodyTransform*> before = compare(ships[0]);
@@ -848,19 +860,10 @@ TEST_F(Runner, TheTeamIndexOfANewTickTakesWhatChangedSinceTheLast) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (journalled ? ", journalled" : ""));
             g_Simulation.fHelpFriendsFactor = 1.0f;
-            vTeams({0, 0, 1});
             MotionWorld world;
             world.bJournalled = journalled;
             qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
-            Runner_vForgetNoticeIndex();
-            recorder.reaches.clear();
-            std::vector<cssShip*> ships;
-            for (int k = 0; k < 9; ++k) {
-                cssShip* s = Ship(k % 2, "S");
-                s->TranslationVector = D3DVECTOR(static_cast<float>(k % 3) * 40.0f, 0.0f, static_cast<float>(k / 3) * 40.0f);
-                recorder.reaches.push_back({s, 100.0f});
-                ships.push_back(s);
-            }
+            std::vector<cssShip*> ships = IndexedGrid(recorder, 9, 3);
             ships.push_back(Ship(1, "Mate"));
             ships[9]->TranslationVector = D3DVECTOR(150.0f, 0.0f, 0.0f);
             recorder.reaches.push_back({ships[9], 100.0f});
