@@ -72,36 +72,49 @@ void vLabPersonality(AIPersonality& p, LabTemper temper) {
     p.iDestructionProbeTime = 1000;
 }
 
-// The combat table's worth of the lab's two types against the threat type
-// (the destroyer), and the races' first destroyer design, while it lives.
-class LabAICombat {
+// The races' unit-type lists of the game tables (races 0 and 1) hold these
+// designs while the scope lives; the lists there before come back after.
+class LabRaceDesigns {
 public:
-    explicit LabAICombat(ArmedTypes& types) : m_Types(types) {
-        types.fighter.type.iIndex = 1;
-        types.destroyer.type.iIndex = 2;
-        vWorth(types.fighter.type, 10);
-        vWorth(types.destroyer.type, 50);
+    explicit LabRaceDesigns(const std::vector<cssUnitType*>& designs) {
         for (int race = 0; race < 2; ++race) {
             m_SavedRaces[race] = g_GameTables.apUnitTypes[race];
             g_GameTables.apUnitTypes[race] = nullptr;
-            new cssNode(g_GameTables.apUnitTypes[race], &types.destroyer.type, true);
+            for (cssUnitType* t : designs) new cssNode(g_GameTables.apUnitTypes[race], t, true);
         }
     }
-    ~LabAICombat() {
-        std::copy(m_SavedCombat.begin(), m_SavedCombat.end(), g_aiCombatTable);
+    ~LabRaceDesigns() {
         for (int race = 0; race < 2; ++race) {
             for (cssNode* n = g_GameTables.apUnitTypes[race]; n; n = n->pNext) n->pData = nullptr;
             iDeleteNodeList(g_GameTables.apUnitTypes[race]);
             g_GameTables.apUnitTypes[race] = m_SavedRaces[race];
         }
     }
+    LabRaceDesigns(const LabRaceDesigns&) = delete;
+    LabRaceDesigns& operator=(const LabRaceDesigns&) = delete;
+
+private:
+    cssNode* m_SavedRaces[2] = {};
+};
+
+// The combat table's worth of the lab's two types against the threat type
+// (the destroyer), and the races' first destroyer design, while it lives.
+class LabAICombat {
+public:
+    explicit LabAICombat(ArmedTypes& types) : m_Types(types), m_Races({&types.destroyer.type}) {
+        types.fighter.type.iIndex = 1;
+        types.destroyer.type.iIndex = 2;
+        vWorth(types.fighter.type, 10);
+        vWorth(types.destroyer.type, 50);
+    }
+    ~LabAICombat() { std::copy(m_SavedCombat.begin(), m_SavedCombat.end(), g_aiCombatTable); }
     LabAICombat(const LabAICombat&) = delete;
     LabAICombat& operator=(const LabAICombat&) = delete;
 
 private:
     ArmedTypes& m_Types;
+    LabRaceDesigns m_Races;
     std::vector<int32_t> m_SavedCombat{g_aiCombatTable, g_aiCombatTable + kTypePairCells};
-    cssNode* m_SavedRaces[2] = {};
     void vWorth(const cssUnitType& t, int value) {
         const cssUnitType& threat = m_Types.destroyer.type;
         g_aiCombatTable[uTypePairCell(t.iCategory, t.iIndex, threat.iCategory, threat.iIndex)] = value;
@@ -391,7 +404,8 @@ public:
 // fighters, the shipyard the destroyers.
 class LabFullSkirmishTables {
 public:
-    LabFullSkirmishTables(ArmedTypes& armed, cssUnitType& spaceport, cssUnitType& yard) : m_Armed(armed) {
+    LabFullSkirmishTables(ArmedTypes& armed, cssUnitType& spaceport, cssUnitType& yard)
+        : m_Armed(armed), m_Races({&spaceport, &yard, &armed.fighter.type, &armed.destroyer.type}) {
         armed.fighter.type.iIndex = 1;
         armed.destroyer.type.iIndex = 2;
         spaceport.iIndex = 3;
@@ -403,30 +417,19 @@ public:
             g_abBuildPairTable[uTypePairCell(spaceport.iCategory, spaceport.iIndex, built->iCategory,
                                              built->iIndex)] = 1;
         }
-        for (int race = 0; race < 2; ++race) {
-            m_SavedRaces[race] = g_GameTables.apUnitTypes[race];
-            g_GameTables.apUnitTypes[race] = nullptr;
-            for (cssUnitType* t : {&spaceport, &yard, &armed.fighter.type, &armed.destroyer.type})
-                new cssNode(g_GameTables.apUnitTypes[race], t, true);
-        }
     }
     ~LabFullSkirmishTables() {
         std::copy(m_SavedCombat.begin(), m_SavedCombat.end(), g_aiCombatTable);
         std::copy(m_SavedBuild.begin(), m_SavedBuild.end(), g_abBuildPairTable);
-        for (int race = 0; race < 2; ++race) {
-            for (cssNode* n = g_GameTables.apUnitTypes[race]; n; n = n->pNext) n->pData = nullptr;
-            iDeleteNodeList(g_GameTables.apUnitTypes[race]);
-            g_GameTables.apUnitTypes[race] = m_SavedRaces[race];
-        }
     }
     LabFullSkirmishTables(const LabFullSkirmishTables&) = delete;
     LabFullSkirmishTables& operator=(const LabFullSkirmishTables&) = delete;
 
 private:
     ArmedTypes& m_Armed;
+    LabRaceDesigns m_Races;
     std::vector<int32_t> m_SavedCombat{g_aiCombatTable, g_aiCombatTable + kTypePairCells};
     std::vector<uint8_t> m_SavedBuild{g_abBuildPairTable, g_abBuildPairTable + kTypePairCells};
-    cssNode* m_SavedRaces[2] = {};
     void vWorth(const cssUnitType& t, int value) {
         const cssUnitType& threat = m_Armed.destroyer.type;
         g_aiCombatTable[uTypePairCell(t.iCategory, t.iIndex, threat.iCategory, threat.iIndex)] = value;
