@@ -242,7 +242,7 @@ void cssPlayer::vAIReplanManpower() {
 
     cssUnitType* prospective[kDesignListCapacity];
     const int nProspective =
-        bCanBuild ? iListProspectiveDesigns(prospective, kDesignListCapacity, 0, 0) : 0;
+        bCanBuild ? iListProspectiveDesigns(prospective, kDesignListCapacity, 0, -1) : 0;
     auto isProspective = [&](const cssUnitType* t) {
         if (g_PlayerSettings.bOverrideResearchTree) return true;
         return std::find(prospective, prospective + nProspective, t) != prospective + nProspective;
@@ -538,7 +538,7 @@ void cssPlayer::vAITick() {
     // 17. The builder ship near the key body.
     cssUnitType* designs[kDesignListCapacity] = {};
     if (bCanBuild) {
-        iListBuildableDesigns(designs, kDesignListCapacity, 0, 0);
+        iListBuildableDesigns(designs, kDesignListCapacity, 0, -1);
         cssBodyTransform* key = prKeyBody.pGet();
         cssBodyTransform* builder = nullptr;
         for (int type = 34; type <= 36 && !builder && key; ++type)

@@ -356,6 +356,31 @@ TEST_F(AITick, ManpowerReplanningSpendsWhatThePlanCannotUse) {
     EXPECT_EQ(p->prAIState->aiWantedUnits[0][80 - 49], 99);
 }
 
+// The designs the research tree still offers keep their planned count
+// whatever manpower they take; only a design the tree never offers gives
+// its share back. (Listing the offered designs with a manpower limit of 0
+// left out every design that takes any, and the plan wanted nothing.)
+TEST_F(AITick, ReplanningKeepsTheTreesDesignsOfAnyManpower) {
+    for (int manpower : {0, 1, 4}) {
+        PlanDesign design(p->iRaceId, manpower);
+        cssScopedValue<int> treeDecides{g_Simulation.bOverrideResearchTree, 0};
+        personality.aiManPlan[0][80 - 49] = 6;
+        for (bool offered : {true, false}) {
+            vGiveTree(*p, {{1, "drive", 100.0f}});
+            if (offered) {
+                Item(*p, 1)->bResearchable = 1;
+                Item(*p, 1)->apUnlocks.push_back(&design.type);
+                p->vResearchChanged();
+            }
+            p->prAIState = std::make_unique<stcAIState>();
+            p->vAIReplanManpower();
+            EXPECT_EQ(p->prAIState->aiWantedUnits[0][80 - 49], offered ? 6 : 0)
+                << "manpower " << manpower << (offered ? ", offered" : ", not offered");
+        }
+        vGiveTree(*p, {});
+    }
+}
+
 // A design that takes no manpower never uses any up: the distribution ends
 // instead of drawing it for ever.
 TEST_F(AITick, ReplanningEndsWhenOnlyFreeDesignsFit) {

@@ -25,6 +25,7 @@
 #include "game/world/worldcollisions.h"
 
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 cssBodyList* g_pBodyList = nullptr;
@@ -267,10 +268,17 @@ namespace {
 // The parents being re-levelled, outermost first: a body among them is not
 // moved again, so that followers that refer to each other in a ring end.
 std::vector<cssBodyTransform*> g_ReleveledParents;
+// Every body already moved by the re-levelling under way, with the level it
+// was given: a body that refers to several parents (an attack on a list of
+// targets) is moved again only to a deeper level, so that a battle of many
+// ships targeting each other is walked a bounded number of times per body,
+// not once per chain of targets through it.
+std::vector<std::pair<cssBodyTransform*, int>> g_ReleveledBodies;
 }  // namespace
 
 void cssBodyList::vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* origin) {
     if (bFastMode() || !parent || !pHeads[0]) return;
+    if (g_ReleveledParents.empty()) g_ReleveledBodies.clear();
     g_ReleveledParents.push_back(parent);
     for (cssNode* n = pHeads[0]; n;) {
         cssNode* entry = n;
@@ -282,6 +290,14 @@ void cssBodyList::vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* o
         bool inRing = false;
         for (const cssBodyTransform* p : g_ReleveledParents) inRing = inRing || p == b;
         if (inRing) continue;
+        const int level = parent->iListLevel + 1;
+        auto moved = std::find_if(g_ReleveledBodies.begin(), g_ReleveledBodies.end(),
+                                  [b](const std::pair<cssBodyTransform*, int>& m) { return m.first == b; });
+        if (moved != g_ReleveledBodies.end() && moved->second >= level) continue;
+        if (moved != g_ReleveledBodies.end())
+            moved->second = level;
+        else
+            g_ReleveledBodies.emplace_back(b, level);
         vMarkRemoved(entry, b);
         b->iListLevel = parent->iListLevel + 1;
         vLink(b, b->iListLevel);

@@ -261,6 +261,42 @@ TEST_F(BodyList, FollowersInARingEnd) {
     EXPECT_EQ(list->iCount(), 7);
 }
 
+// A command that follows two leaders at once, as an attack on a list of
+// targets refers to each of them.
+struct FollowsTwo : cssCommandStandin {
+    const cssWorldTransform* pFirst;
+    const cssWorldTransform* pSecond;
+    FollowsTwo(const cssWorldTransform* first, const cssWorldTransform* second)
+        : cssCommandStandin(COMMAND_FOLLOW), pFirst(first), pSecond(second) {}
+    bool bRefersTo(const cssWorldTransform* object) const override {
+        return object && (object == pFirst || object == pSecond);
+    }
+};
+
+// A ladder of followers, each following the two before it (as ships in a
+// battle attack lists of targets that follow others in turn): the number of
+// chains from the top doubles every two rungs. Re-levelling walks each body
+// a bounded number of times and leaves every rung one level below the
+// deeper of its two leaders; a walk along every chain would not end.
+TEST_F(BodyList, FollowersOfSeveralLeadersAreWalkedOnce) {
+    constexpr int kRungs = 80;
+    Probe* top = pMake(TRANSFORMTYPE_BODYTRANSFORM, 1);
+    std::vector<Probe*> rungs{top, pMake()};
+    vFollow(rungs[1], top);
+    for (int k = 2; k < kRungs; ++k) {
+        Probe* body = pMake();
+        auto* m = new cssMission(MISSION_CAMERA_MOVE);
+        auto* o = new cssOrder(ORDER_CAMERA_MOVE);
+        o->iAddCommand(new FollowsTwo(rungs[static_cast<size_t>(k - 1)], rungs[static_cast<size_t>(k - 2)]));
+        m->iAddOrder(o);
+        body->iAddMission(m);
+        rungs.push_back(body);
+    }
+    list->iMove(top, 2);
+    for (int k = 0; k < kRungs; ++k) EXPECT_EQ(rungs[static_cast<size_t>(k)]->iListLevel, 2 + k) << "rung " << k;
+    EXPECT_EQ(list->iCount(), kRungs);
+}
+
 TEST_F(BodyList, FastModeStopsTheLevelBookkeeping) {
     g_Settings.Debug.fast_update_list = 1;
     Probe* parent = pMake(TRANSFORMTYPE_BODYTRANSFORM, 3);

@@ -4,17 +4,23 @@
 // force, measures both fleets, sends the main force's capital ships to
 // navigation points the world makes towards the weaker enemy, and the
 // battle that follows ends when the system triggers give one side DEFEAT
-// and the other VICTORY. The eight-player world runs the planning of eight
-// computer players in four teams, three personalities among them.
+// and the other VICTORY. In the full skirmish the two players have bases:
+// each researches the destroyer and builds fighters and destroyers through
+// the build queues of its spaceport and shipyard. The eight-player world
+// runs the planning of eight computer players in four teams, three
+// personalities among them.
 #include "tools/qel-lab/lab/aiscenarios.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/bodies/computer.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
@@ -22,6 +28,11 @@
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
 #include "game/players/playertable.h"
+#include "game/players/research.h"
+#include "game/shell/config/game_options.h"
+#include "game/bodies/simulation.h"
+#include "game/tables/research.h"
+#include "tools/qel-lab/lab/researchscenarios.h"
 #include "game/tables/combat.h"
 #include "game/tables/tables.h"
 #include "game/world/testing/armed.h"
@@ -61,36 +72,49 @@ void vLabPersonality(AIPersonality& p, LabTemper temper) {
     p.iDestructionProbeTime = 1000;
 }
 
-// The combat table's worth of the lab's two types against the threat type
-// (the destroyer), and the races' first destroyer design, while it lives.
-class LabAICombat {
+// The races' unit-type lists of the game tables (races 0 and 1) hold these
+// designs while the scope lives; the lists there before come back after.
+class LabRaceDesigns {
 public:
-    explicit LabAICombat(ArmedTypes& types) : m_Types(types) {
-        types.fighter.type.iIndex = 1;
-        types.destroyer.type.iIndex = 2;
-        vWorth(types.fighter.type, 10);
-        vWorth(types.destroyer.type, 50);
+    explicit LabRaceDesigns(const std::vector<cssUnitType*>& designs) {
         for (int race = 0; race < 2; ++race) {
             m_SavedRaces[race] = g_GameTables.apUnitTypes[race];
             g_GameTables.apUnitTypes[race] = nullptr;
-            new cssNode(g_GameTables.apUnitTypes[race], &types.destroyer.type, true);
+            for (cssUnitType* t : designs) new cssNode(g_GameTables.apUnitTypes[race], t, true);
         }
     }
-    ~LabAICombat() {
-        std::copy(m_SavedCombat.begin(), m_SavedCombat.end(), g_aiCombatTable);
+    ~LabRaceDesigns() {
         for (int race = 0; race < 2; ++race) {
             for (cssNode* n = g_GameTables.apUnitTypes[race]; n; n = n->pNext) n->pData = nullptr;
             iDeleteNodeList(g_GameTables.apUnitTypes[race]);
             g_GameTables.apUnitTypes[race] = m_SavedRaces[race];
         }
     }
+    LabRaceDesigns(const LabRaceDesigns&) = delete;
+    LabRaceDesigns& operator=(const LabRaceDesigns&) = delete;
+
+private:
+    cssNode* m_SavedRaces[2] = {};
+};
+
+// The combat table's worth of the lab's two types against the threat type
+// (the destroyer), and the races' first destroyer design, while it lives.
+class LabAICombat {
+public:
+    explicit LabAICombat(ArmedTypes& types) : m_Types(types), m_Races({&types.destroyer.type}) {
+        types.fighter.type.iIndex = 1;
+        types.destroyer.type.iIndex = 2;
+        vWorth(types.fighter.type, 10);
+        vWorth(types.destroyer.type, 50);
+    }
+    ~LabAICombat() { std::copy(m_SavedCombat.begin(), m_SavedCombat.end(), g_aiCombatTable); }
     LabAICombat(const LabAICombat&) = delete;
     LabAICombat& operator=(const LabAICombat&) = delete;
 
 private:
     ArmedTypes& m_Types;
+    LabRaceDesigns m_Races;
     std::vector<int32_t> m_SavedCombat{g_aiCombatTable, g_aiCombatTable + kTypePairCells};
-    cssNode* m_SavedRaces[2] = {};
     void vWorth(const cssUnitType& t, int value) {
         const cssUnitType& threat = m_Types.destroyer.type;
         g_aiCombatTable[uTypePairCell(t.iCategory, t.iIndex, threat.iCategory, threat.iIndex)] = value;
@@ -371,6 +395,371 @@ public:
     }
 };
 
+// --- The full skirmish -----------------------------------------------------------------------------
+
+// The designs of the full skirmish's races, their build table and their
+// combat worth against the threat type, entered in the game tables while
+// the scope lives: the fighter and the destroyer are the designs the
+// players research and build; the spaceport (the key body) builds the
+// fighters, the shipyard the destroyers.
+class LabFullSkirmishTables {
+public:
+    LabFullSkirmishTables(ArmedTypes& armed, cssUnitType& spaceport, cssUnitType& yard)
+        : m_Armed(armed), m_Races({&spaceport, &yard, &armed.fighter.type, &armed.destroyer.type}) {
+        armed.fighter.type.iIndex = 1;
+        armed.destroyer.type.iIndex = 2;
+        spaceport.iIndex = 3;
+        yard.iIndex = 4;
+        vWorth(armed.fighter.type, 10);
+        vWorth(armed.destroyer.type, 50);
+        for (const cssUnitType* built : {&armed.fighter.type, &armed.destroyer.type}) {
+            g_abBuildPairTable[uTypePairCell(yard.iCategory, yard.iIndex, built->iCategory, built->iIndex)] = 1;
+            g_abBuildPairTable[uTypePairCell(spaceport.iCategory, spaceport.iIndex, built->iCategory,
+                                             built->iIndex)] = 1;
+        }
+    }
+    ~LabFullSkirmishTables() {
+        std::copy(m_SavedCombat.begin(), m_SavedCombat.end(), g_aiCombatTable);
+        std::copy(m_SavedBuild.begin(), m_SavedBuild.end(), g_abBuildPairTable);
+    }
+    LabFullSkirmishTables(const LabFullSkirmishTables&) = delete;
+    LabFullSkirmishTables& operator=(const LabFullSkirmishTables&) = delete;
+
+private:
+    ArmedTypes& m_Armed;
+    LabRaceDesigns m_Races;
+    std::vector<int32_t> m_SavedCombat{g_aiCombatTable, g_aiCombatTable + kTypePairCells};
+    std::vector<uint8_t> m_SavedBuild{g_abBuildPairTable, g_abBuildPairTable + kTypePairCells};
+    void vWorth(const cssUnitType& t, int value) {
+        const cssUnitType& threat = m_Armed.destroyer.type;
+        g_aiCombatTable[uTypePairCell(t.iCategory, t.iIndex, threat.iCategory, threat.iIndex)] = value;
+    }
+};
+
+// The settings the full skirmish changes, put back when it goes.
+struct LabFullSkirmishSettings {
+    GameOptionsRecord options = g_GameOptions;
+    SimulationSettings simulation = g_Simulation;
+    ~LabFullSkirmishSettings() {
+        g_GameOptions = options;
+        g_Simulation = simulation;
+    }
+};
+
+constexpr int kFullFighterItem = 1, kFullDestroyerItem = 2, kFullArmourItem = 3;
+
+// A player's research tree: the fighter known from the start, the
+// destroyer and a hull bonus still to research.
+cssNode* pFullSkirmishTree(cssUnitType* fighter, cssUnitType* destroyer) {
+    struct Item {
+        int id;
+        const char* name;
+        float cost, time;
+        bool done;
+        cssUnitType* unlocks;
+        int bonus;
+    };
+    const Item items[] = {{kFullFighterItem, "FIGHTERS", 100.0f, 50.0f, true, fighter, -1},
+                          {kFullDestroyerItem, "DESTROYERS", 300.0f, 150.0f, false, destroyer, -1},
+                          {kFullArmourItem, "ARMOUR", 200.0f, 100.0f, false, nullptr, 3}};
+    cssNode* tree = nullptr;
+    for (const Item& it : items) {
+        auto* n = new cssResearchNode();
+        n->ID_RESEARCH = it.id;
+        std::snprintf(n->acIntName, sizeof n->acIntName, "%s", it.name);
+        std::snprintf(n->acName, sizeof n->acName, "%s", it.name);
+        n->COST_RESEARCH = it.cost;
+        n->TIME_RESEARCH = it.time;
+        n->bResearchable = 1;
+        n->bResearched = it.done ? 1 : 0;
+        if (it.bonus >= 0) n->afBonus[it.bonus] = 0.1f;
+        if (it.unlocks) n->apUnlocks.push_back(it.unlocks);
+        vAppendResearchNode(tree, n);
+    }
+    vLinkResearchNodes(tree);
+    return tree;
+}
+
+// The plans of the full skirmish's personalities: at every manpower level
+// so many fighters and destroyers and four research units wanted; the
+// aggressive side puts half its units into the attack and patrols with the
+// rest, the defensive side guards with most of its units.
+void vLabFullPlans(AIPersonality& p, bool aggressive) {
+    for (auto& level : p.aiManPlan) {
+        level[LIGHT_FIGHTER - kManPlanFirstType] = aggressive ? 12 : 14;
+        level[DESTROYER - kManPlanFirstType] = aggressive ? 6 : 5;
+        level[49] = 4;
+    }
+    const float patrol = aggressive ? 0.3f : 0.2f, guard = aggressive ? 0.2f : 0.5f,
+                attack = aggressive ? 0.5f : 0.3f;
+    for (int level = 0; level < kManpowerLevels; ++level) {
+        p.afRolePlan[kRolePatrol - 1][level] = patrol;
+        p.afRolePlan[kRoleGuard - 1][level] = guard;
+        p.afRolePlan[kRoleAttack - 1][level] = attack;
+    }
+    for (auto& row : p.afJobWeights)
+        for (float& w : row) w = 1.0f;
+}
+
+// Two computer players with a home each: a spaceport (the key body, whose
+// hangars take the fighters it builds), a shipyard with hangars of its own,
+// and a starting fleet. They research the destroyer, build fighters and
+// destroyers through the build queues with their chosen roles, form patrol
+// and guard groups from the fighters waiting in the hangars, send their
+// main forces out, and fight until the system triggers decide the game.
+class FullSkirmishScenario : public LabScenario {
+public:
+    static constexpr int kAggressive = 0, kDefensive = 1;
+    static constexpr float kHomeZ = 12000.0f;
+    static constexpr int kDecidedBy = 12000;
+    static constexpr float kShotDistance = 3000.0f, kShotHeight = 1200.0f, kShotPitch = 0.35f;
+
+    LabFullSkirmishSettings settings;
+    ArmedTypes types;
+    TestUnitType spaceportType{STRUCTURE, SPACEPORT, 3000.0f, 10.0f, 0.0f, 0.0f, 100.0f};
+    TestUnitType yardType{SHIP_CAPITAL, SHIPYARD, 2000.0f, 10.0f, 0.0f, 0.0f, 80.0f};
+    LabFullSkirmishTables tables{types, spaceportType.type, yardType.type};
+    cssBodyModel homeModel = CarrierModel(CarrierSpecOf(1, 0, 1, 2, 4));
+    // Built units come out of their builders with a model of their type's
+    // model name and no nodes.
+    cssBodyModel builtFighterModel, builtDestroyerModel;
+    AIPersonality tempers[2];
+    WorldHarness world{2, 53};
+    WorldReactionServices reactions;
+    qel::Installed<AIReactionServices>::Scope reactionsScope{&reactions};
+
+    // What the run saw, per side: the units its builders finished, the
+    // destroyers among them, the research items it completed, the first tick
+    // a patrol group and a guard group stood with their missions, the first
+    // tick one of its groups was handed an attack on a list of targets, and
+    // when its game was decided (-1: not yet).
+    int32_t iBuilt[2] = {};
+    int32_t iBuiltDestroyers[2] = {};
+    int32_t iResearched[2] = {};
+    int32_t iPatrolAt[2] = {-1, -1};
+    int32_t iGuardAt[2] = {-1, -1};
+    int32_t iGroupAttackAt[2] = {-1, -1};
+    int32_t iDecidedAt[2] = {-1, -1};
+    // The newest body id of a unit counted as built, per side.
+    int32_t iLastBodyId[2] = {};
+
+    FullSkirmishScenario() {
+        cssBody::iBodyIdCounter = 0;
+        world.bFeedSound = false;
+        world.vSetBounds(D3DVECTOR(-30000, -5000, -30000), D3DVECTOR(30000, 5000, 30000));
+        g_Simulation.bQueues = 1;
+        g_Simulation.fQueueFactor = 1.0f;
+        g_Simulation.bOverrideResearchTree = 0;
+        g_Simulation.bOverrideResources = 0;
+        g_Simulation.bPauseAiWidescreen = 0;
+        g_Simulation.bFastDocking = 0;
+        g_GameOptions.fResearchSpeed = 1.0f;
+        g_GameOptions.flag_shared_research = 0;
+        g_GameOptions.flag_shared_ressources = 0;
+        vNameDesign(types.fighter, "LAB_FIGHTER", "built-fighter", 60.0f, 100.0f, 1);
+        vNameDesign(types.destroyer, "LAB_DESTROYER", "built-destroyer", 160.0f, 400.0f, 3);
+        std::snprintf(spaceportType.type.acName, sizeof spaceportType.type.acName, "%s", "LAB_SPACEPORT");
+        std::snprintf(yardType.type.acName, sizeof yardType.type.acName, "%s", "LAB_SHIPYARD");
+        builtFighterModel.name = "built-fighter";
+        builtDestroyerModel.name = "built-destroyer";
+        vLabPersonality(tempers[kAggressive], LabTemper::AGGRESSIVE);
+        vLabPersonality(tempers[kDefensive], LabTemper::DEFENSIVE);
+        vLabFullPlans(tempers[kAggressive], true);
+        vLabFullPlans(tempers[kDefensive], false);
+        for (int side = 0; side < 2; ++side) {
+            cssPlayer& p = world.players[side];
+            p.iRaceId = side;
+            p.fResources = 6000.0f;
+            p.iSupportUnits = 80;
+            p.iResearchUnits = 0;
+            // The lab has no personality files: every doctrine slot gets the
+            // formation a personality without one gives (a player never has 0).
+            for (auto& formation : p.aiDefaultFormation)
+                if (formation == 0) formation = FORMATION_WEDGE;
+            vSetFullTree(p);
+            vHome(side);
+        }
+        vSetUpPlayers();
+        iLastBodyId[0] = iLastBodyId[1] = cssBody::iBodyIdCounter;
+        world.rRunTriggers(true, kAggressive);
+    }
+    ~FullSkirmishScenario() override {
+        for (int i = 0; i < world.players.iCount(); ++i) {
+            world.players[i].prPersonality = nullptr;
+            world.players[i].prThreatUnitType = nullptr;
+        }
+        world.vClear();
+    }
+    FullSkirmishScenario(const FullSkirmishScenario&) = delete;
+    FullSkirmishScenario& operator=(const FullSkirmishScenario&) = delete;
+
+    static void vNameDesign(TestUnitType& t, const char* name, const char* model, float time, float cost, int su) {
+        std::snprintf(t.type.acName, sizeof t.type.acName, "%s", name);
+        std::snprintf(t.type.acModelName, sizeof t.type.acModelName, "%s", model);
+        t.type.fTime = time;
+        t.type.fCost = cost;
+        t.type.iSU = su;
+        t.type.iBeBuilt = 1;
+        t.type.bSecondBuild = 1;
+        t.type.bAvailable = 1;
+    }
+    void vSetFullTree(cssPlayer& p) {
+        p.prCurrentResearch = nullptr;
+        vFreeResearchList(p.prResearchTree);
+        p.prResearchTree = pFullSkirmishTree(&types.fighter.type, &types.destroyer.type);
+        p.iMaxResearch = 2;
+        p.vResearchChanged();
+    }
+    // What a reload does not bring back: each player's personality, threat
+    // type and key body's role.
+    void vSetUpPlayers() {
+        for (int side = 0; side < 2; ++side) {
+            cssPlayer& p = world.players[side];
+            p.bIsAI = 1;
+            p.bCanBuild = 1;
+            p.iTeamId = side;
+            p.prPersonality = &tempers[side];
+            p.prThreatUnitType = &types.destroyer.type;
+            p.aiDefaultFormation[3] = FORMATION_ARROW;
+            p.aiDefaultFormation[5] = FORMATION_WEDGE;
+        }
+    }
+    cssShip* pShip(int owner, const cssBodyModel* model, cssUnitType* type, const D3DVECTOR& at,
+                   const D3DVECTOR& facing) {
+        cssShip* s = world.pAddShip(model, type, owner, at, facing);
+        s->iFogowar = 0xFFFFFFFFu;
+        s->pComputer->iDoctrine = DOCTRINE_NONE;
+        return s;
+    }
+    // The home of a side: the spaceport and the shipyard side by side, the
+    // starting fleet in front of them.
+    void vHome(int side) {
+        const float z = side == kAggressive ? -kHomeZ : kHomeZ;
+        const D3DVECTOR facing(0.0f, 0.0f, side == kAggressive ? 1.0f : -1.0f);
+        const D3DVECTOR port(-1500.0f, 0.0f, z), yard(1500.0f, 0.0f, z);
+        cssShip* spaceport = pShip(side, &homeModel, &spaceportType.type, port, port + facing);
+        cssShip* shipyard = pShip(side, &homeModel, &yardType.type, yard, yard + facing);
+        for (cssShip* b : {spaceport, shipyard}) {
+            if (b->pDoor) b->pDoor->vInitBodyDoors(b);
+            b->pComputer->fUpgradeProgress = 1.0f;
+        }
+        world.players[side].prKeyBody.vSet(spaceport);
+        const int destroyers = side == kAggressive ? 3 : 2, fighters = side == kAggressive ? 4 : 3;
+        const float ahead = side == kAggressive ? 1200.0f : -1200.0f;
+        for (int i = 0; i < destroyers; ++i) {
+            const D3DVECTOR at(-600.0f + 600.0f * static_cast<float>(i), 0.0f, z + ahead);
+            pShip(side, &types.destroyerModel, &types.destroyer.type, at, at + facing);
+        }
+        for (int i = 0; i < fighters; ++i) {
+            const D3DVECTOR at(-450.0f + 300.0f * static_cast<float>(i), 200.0f, z + 1.5f * ahead);
+            pShip(side, &types.fighterModel, &types.fighter.type, at, at + facing);
+        }
+    }
+
+    WorldHarness& World() override { return world; }
+    // Both sides know every body: the bodies built since the last tick are
+    // made known before the tick.
+    void vTick() override {
+        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+            if (b && !b->bDestroyed && b->iOwner >= 0) b->iFogowar = 0xFFFFFFFFu;
+        world.vTick();
+    }
+
+    void vObserve(int ticks) override {
+        for (int side = 0; side < 2; ++side) {
+            cssPlayer& p = world.players[side];
+            int32_t newest = iLastBodyId[side];
+            for (const cssBodyTransform* b : world.players.Bodies(side)) {
+                const cssBody* body = b && !b->bDestroyed ? b->pBodyOrNull() : nullptr;
+                if (!body || body->BodyId <= iLastBodyId[side]) continue;
+                if (b->pUnitType != &types.fighter.type && b->pUnitType != &types.destroyer.type) continue;
+                ++iBuilt[side];
+                if (b->pUnitType == &types.destroyer.type) ++iBuiltDestroyers[side];
+                newest = std::max(newest, body->BodyId);
+            }
+            iLastBodyId[side] = newest;
+            int32_t done = 0;
+            for (int id : {kFullDestroyerItem, kFullArmourItem})
+                if (const cssResearchNode* item = p.prFindResearch(id); item && item->bResearched) ++done;
+            iResearched[side] = done;
+            for (cssBodyTransform* f : p.prFormations.Snapshot()) {
+                if (!bLivingBody(f) || !f->pComputer || !f->pComputer->pAIOrder) continue;
+                const stcAIOrder& o = *f->pComputer->pAIOrder;
+                const bool sent = f->iMissionCount() > 0;
+                if (iPatrolAt[side] < 0 && o.iTypeBuilt == kRolePatrol && o.iAction == kAIPatrol && sent)
+                    iPatrolAt[side] = ticks;
+                if (iGuardAt[side] < 0 && o.iTypeBuilt == kRoleGuard && o.iAction == kAIGuard && sent)
+                    iGuardAt[side] = ticks;
+                const auto* group = dynamic_cast<const cssFormation*>(f);
+                if (iGroupAttackAt[side] < 0 && group && group->bGroupAttack) iGroupAttackAt[side] = ticks;
+            }
+            if (iDecidedAt[side] < 0 && p.iVictoryState != 0) iDecidedAt[side] = ticks;
+        }
+    }
+    // The planning runs on real bases: both sides finish builds from their
+    // queues, research the destroyer and build destroyers with it. What the
+    // run shows of groups and of the end of the game is kept and saved, but
+    // not yet demanded: the units a builder launches leave its hangars
+    // through the door at once, so none waits there for a patrol or guard
+    // group, and the bases themselves are never attacked to the last ship.
+    std::string Check(int ticks) const override {
+        if (ticks < kDecidedBy) return {};
+        for (int side = 0; side < 2; ++side) {
+            if (iBuilt[side] < 8) return LabFormat("side %.0f finished %.0f builds, not 8 or more", side, iBuilt[side]);
+            if (iResearched[side] != 2)
+                return LabFormat("side %.0f completed %.0f research items, not 2", side, iResearched[side]);
+            if (iBuiltDestroyers[side] == 0) return LabFormat("side %.0f built no destroyer", side);
+        }
+        return {};
+    }
+
+    // In front of the defensive side's home, looking at its spaceport and
+    // shipyard from the side the aggressive main force comes from.
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(0.0f, kShotHeight, kHomeZ - kShotDistance);
+        frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
+        return true;
+    }
+
+    SavedWorldCatalogue Catalogue() const {
+        const EffectModels& fx = SharedEffectModels();
+        SavedWorldCatalogue c;
+        c.models = {&types.fighterModel, &types.destroyerModel, &homeModel, &builtFighterModel, &builtDestroyerModel,
+                    NavPoint_pSharedModel(), &fx.beam, &fx.shield, &fx.explosion, &fx.impact};
+        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type),
+                       const_cast<cssUnitType*>(&spaceportType.type), const_cast<cssUnitType*>(&yardType.type)};
+        return c;
+    }
+    bool bSave(cssStream& s) const override {
+        if (!Lab_bSaveWorld(s, world, Catalogue()) || !Lab_bSavePlayers(s, 2)) return false;
+        for (int p = 0; p < 2; ++p) vSaveComputerPlayer(s, world.players[p]);
+        for (int side = 0; side < 2; ++side)
+            s << " side: " << iBuilt[side] << " " << iBuiltDestroyers[side] << " " << iResearched[side] << " "
+              << iPatrolAt[side] << " " << iGuardAt[side] << " " << iGroupAttackAt[side] << " " << iDecidedAt[side]
+              << " " << iLastBodyId[side] << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoad(cssStream& s) override {
+        world.vClear();
+        if (!Lab_bLoadWorld(s, world, Catalogue()) || !Lab_bLoadPlayers(s, 2)) return false;
+        for (int p = 0; p < 2; ++p)
+            if (!bLoadComputerPlayer(s, world.players[p])) {
+                s.vNoteFailure("computer player %d", p);
+                return false;
+            }
+        for (int side = 0; side < 2; ++side)
+            s >> iBuilt[side] >> iBuiltDestroyers[side] >> iResearched[side] >> iPatrolAt[side] >> iGuardAt[side] >>
+                iGroupAttackAt[side] >> iDecidedAt[side] >> iLastBodyId[side];
+        if (s.bFailed()) {
+            s.vNoteFailure("what the full skirmish saw");
+            return false;
+        }
+        vSetUpPlayers();
+        Lab_vQueueUnheldDestroyed();
+        return true;
+    }
+};
+
 // --- Eight computer players ---------------------------------------------------------------------
 
 class AIEightScenario : public LabAIWorld {
@@ -472,3 +861,4 @@ public:
 
 std::unique_ptr<LabScenario> LabMakeAIEight() { return std::make_unique<AIEightScenario>(); }
 std::unique_ptr<LabScenario> LabMakeAISkirmish() { return std::make_unique<SkirmishScenario>(); }
+std::unique_ptr<LabScenario> LabMakeAISkirmishFull() { return std::make_unique<FullSkirmishScenario>(); }

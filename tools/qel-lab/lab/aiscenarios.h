@@ -1,7 +1,8 @@
 // The computer players' scenarios: a skirmish of two computer players whose
 // planning sends their main forces into a battle that the system triggers
-// end, and eight computer players in four teams planning over a large
-// world.
+// end, the same on real bases where both research and build through their
+// build queues, and eight computer players in four teams planning over a
+// large world.
 #pragma once
 
 #include <memory>
@@ -10,3 +11,4 @@
 
 std::unique_ptr<LabScenario> LabMakeAISkirmish();
 std::unique_ptr<LabScenario> LabMakeAIEight();
+std::unique_ptr<LabScenario> LabMakeAISkirmishFull();

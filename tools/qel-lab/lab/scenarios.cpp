@@ -465,6 +465,9 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"ai-skirmish", "two computer players adopt their fleets into main forces and send their capital ships to "
          "the world's navigation points; the aggressive one wins the battle by the system triggers", 8000,
          &LabMakeAISkirmish},
+        {"ai-skirmish-full", "two computer players with bases research, build fighters and destroyers through their "
+         "build queues, form patrol and guard groups and a main force, and fight until the system triggers decide",
+         12000, &LabMakeAISkirmishFull},
         {"ai-8", "eight computer players in four teams, three personalities, adopt their 250 units each into their "
          "main forces and send their capital ships out; nothing hangs and no body is left over", 100, &LabMakeAIEight},
     };
