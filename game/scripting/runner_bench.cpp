@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cmake/bench/bench_smoke.h"
+#include "game/bodies/bodylisthook.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/zone.h"
@@ -26,6 +27,7 @@
 #include "game/scripting/triggerblock.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
+#include "game/scripting/unitindex.h"
 #include "game/scripting/unitmatch.h"
 
 namespace {
@@ -39,6 +41,7 @@ public:
     void vSetUnderAttack(cssBodyTransform*) override { ++lAlerts; }
     float fSecondSensorRange(cssBodyTransform*) override { return fReach; }
     void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override { out = cssBodyTransform::AllBodyTransforms(); }
+    uint64_t uWorldBodiesStamp() override { return Bodies_uListChanges(); }
     bool bUnitArmed(cssBodyTransform*) override { return true; }
 };
 
@@ -630,8 +633,9 @@ cssTriggerAction* pAllClassesAction(int type, int player) {
 // half test two of these conditions each (every kind, the counts among
 // them), the second half run one of these actions each after ALWAYS (every
 // class in turn). A carrier of player 0 holds a docked ship of player 1,
-// the "Host" and the "Guest"; player 0's team detects the guest.
-void BM_TriggerTick300AllClasses(benchmark::State& state) {
+// the "Host" and the "Guest"; player 0's team detects the guest. With
+// `indexed` false the walks look at every body, as before the pass index.
+void vTriggerTick300AllClasses(benchmark::State& state, bool indexed) {
     SteadyPlayersWorld steady(8, 250);
     BenchRunnerServices services;
     qel::Installed<RunnerServices>::Scope scope{&services};
@@ -674,6 +678,7 @@ void BM_TriggerTick300AllClasses(benchmark::State& state) {
     }
     vCreateSystemTriggers();
     vResetNotBuiltNotes();
+    UnitIndex_vSetEnabled(indexed);
     int kept = 0;
     for (auto _ : state) {
         if (iRunTriggers(TriggerList) == 0 && bRunnerSystemTriggersDue()) iRunTriggers(SystemTriggerList);
@@ -683,12 +688,16 @@ void BM_TriggerTick300AllClasses(benchmark::State& state) {
     if (iNotBuiltNotes() != 0) state.SkipWithError("a class said it is not built");
     state.counters["triggers"] = kept;
     state.counters["bodies"] = static_cast<double>(steady.ships.size());
+    UnitIndex_vSetEnabled(true);
     static_cast<cssBody*>(guest)->pDockedIn = nullptr;
     g_Simulation.bFastDocking = keptFastDocking;
     vFreeAllTriggers();
     Scripting_vEndWorld();
 }
+void BM_TriggerTick300AllClasses(benchmark::State& state) { vTriggerTick300AllClasses(state, true); }
 BENCHMARK(BM_TriggerTick300AllClasses)->Unit(benchmark::kMicrosecond);
+void BM_TriggerTick300AllClassesWalk(benchmark::State& state) { vTriggerTick300AllClasses(state, false); }
+BENCHMARK(BM_TriggerTick300AllClassesWalk)->Unit(benchmark::kMicrosecond);
 
 // The trigger block of 1,250 triggers of 2 conditions and 2 actions each
 // (5,000 objects), saved in the text or compact form; one iteration reads it.
