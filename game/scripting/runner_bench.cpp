@@ -5,6 +5,7 @@
 #include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "game/bodies/zone.h"
 #include "game/foundation/array.h"
 #include "game/foundation/list.h"
+#include "game/foundation/reference.h"
 #include "game/foundation/qelstream.h"
 #include "game/players/steadyplayers_test_support.h"
 #include "game/scene/motion/movejournal.h"
@@ -629,6 +631,21 @@ cssTriggerAction* pAllClassesAction(int type, int player) {
     return made;
 }
 
+// The world reaps what a tick made: MAKE FORMATION makes a formation at
+// every execution, even one no ship joins. Bodies not among `kept` go.
+void vReapMadeBodies(const std::vector<cssBodyTransform*>& kept) {
+    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+    bool reaped = false;
+    for (cssBodyTransform* body : all) {
+        if (std::binary_search(kept.begin(), kept.end(), body)) continue;
+        body->vClearMissions(true);
+        body->bDestroy(true);
+        if (body->iRefCount == 0 && !body->bIsQueuedForDeletion()) bQueueForDeletion(body);
+        reaped = true;
+    }
+    if (reaped) iFlushDeferredDeletes();
+}
+
 // One world tick of 300 kept triggers with the system triggers: the first
 // half test two of these conditions each (every kind, the counts among
 // them), the second half run one of these actions each after ALWAYS (every
@@ -679,10 +696,16 @@ void vTriggerTick300AllClasses(benchmark::State& state, bool indexed) {
     vCreateSystemTriggers();
     vResetNotBuiltNotes();
     UnitIndex_vSetEnabled(indexed);
+    std::vector<cssBodyTransform*> standing = cssBodyTransform::AllBodyTransforms();
+    std::sort(standing.begin(), standing.end());
     int kept = 0;
     for (auto _ : state) {
         if (iRunTriggers(TriggerList) == 0 && bRunnerSystemTriggersDue()) iRunTriggers(SystemTriggerList);
+        state.PauseTiming();
+        vReapMadeBodies(standing);
+        state.ResumeTiming();
     }
+    if (cssBodyTransform::AllBodyTransforms().size() != standing.size()) state.SkipWithError("the world grew");
     for (cssNode* node = TriggerList; node; node = node->pNext) ++kept;
     if (kept != triggers) state.SkipWithError("a kept trigger went");
     if (iNotBuiltNotes() != 0) state.SkipWithError("a class said it is not built");
