@@ -143,16 +143,25 @@ bool cssTableCondition<cssDockedCondition>::bEvaluate(const int*) {
     // world again for it. Only docked bodies hold a carrier: the walk takes
     // the bodies of the target's name, or the docked ones, when the pass
     // index knows them.
+    // The world's list is taken once, for both walks, when either needs it.
+    std::vector<cssBodyTransform*> world;
+    bool worldTaken = false;
+    auto whole = [&]() -> const std::vector<cssBodyTransform*>& {
+        if (!worldTaken) world = Script_WorldBodies();
+        worldTaken = true;
+        return world;
+    };
     std::vector<const cssBodyTransform*> holders;
     if (c.acTarget[0]) {
-        std::vector<cssBodyTransform*> targets;
+        std::vector<cssBodyTransform*> found;
+        const std::vector<cssBodyTransform*>* targets = &found;
         if (const std::vector<cssBodyTransform*>* named = UnitIndex_pNamed(c.acTarget, c.acTargetParsed))
-            targets = *named;
+            found = *named;
         else if (const std::vector<cssBodyTransform*>* dockedBodies = UnitIndex_pDocked())
-            targets = *dockedBodies;
+            found = *dockedBodies;
         else
-            targets = Script_WorldBodies();
-        for (cssBodyTransform* t : targets) {
+            targets = &whole();
+        for (cssBodyTransform* t : *targets) {
             const cssBody* docked = t->pBodyOrNull();
             const cssBody* carrier = docked ? static_cast<const cssBody*>(docked->pDockedIn) : nullptr;
             if (carrier && bMatchUnitSpecifier(t, c.acTarget, c.acTargetParsed)) holders.push_back(carrier);
@@ -162,15 +171,16 @@ bool cssTableCondition<cssDockedCondition>::bEvaluate(const int*) {
     }
     // The units: those of the name; else, with fast docking and no target,
     // where a unit is docked when its bays link is set, the docked ones.
-    std::vector<cssBodyTransform*> units;
+    std::vector<cssBodyTransform*> found;
+    const std::vector<cssBodyTransform*>* units = &found;
     const std::vector<cssBodyTransform*>* dockedBodies = nullptr;
     if (const std::vector<cssBodyTransform*>* named = UnitIndex_pNamed(c.acUnit, c.acUnitParsed))
-        units = *named;
+        found = *named;
     else if (!c.acTarget[0] && g_BodySettings.bFastDock && (dockedBodies = UnitIndex_pDocked()) != nullptr)
-        units = *dockedBodies;
+        found = *dockedBodies;
     else
-        units = Script_WorldBodies();
-    for (cssBodyTransform* unit : units) {
+        units = &whole();
+    for (cssBodyTransform* unit : *units) {
         if (unit->bDestroyed || !bMatchUnitSpecifier(unit, c.acUnit, c.acUnitParsed)) continue;
         const bool counts = c.acTarget[0] ? std::binary_search(holders.begin(), holders.end(), unit) : unit->bIsDocked();
         if (counts) return wantDocked;
