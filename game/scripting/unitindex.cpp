@@ -1,5 +1,7 @@
 #include "game/scripting/unitindex.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +23,7 @@ struct stcUnitIndex {
     uint64_t uRenamesAtTake = 0;
     uint64_t uRenames = 0;
     std::vector<cssBodyTransform*> world;
+    std::vector<cssBodyTransform*> fresh;  // the list taken anew, to compare
     std::map<std::string, std::vector<cssBodyTransform*>, std::less<>> named;
     bool bDockedTaken = false;
     uint64_t uDockingStamp = 0;
@@ -40,14 +43,53 @@ void vForget(stcUnitIndex& index) {
     index.docked.clear();
 }
 
+// The bodies of `bodies` (in their order) that the list of found ones must
+// hold too, put before them.
+template <class Holds>
+void vPutInFront(std::vector<cssBodyTransform*>& found, const std::vector<cssBodyTransform*>& bodies, Holds&& holds) {
+    std::vector<cssBodyTransform*> front;
+    for (cssBodyTransform* body : bodies)
+        if (body && holds(body)) front.push_back(body);
+    found.insert(found.begin(), front.begin(), front.end());
+}
+
+bool bDocked(const cssBodyTransform* t) {
+    const cssBody* body = t->pBodyOrNull();
+    return body && static_cast<const cssBody*>(body->pDockedIn);
+}
+
+// A body made in the world goes to the front of its list. When the list
+// taken anew is the kept one with bodies only put before it, what was found
+// holds on with the new bodies that belong to it put in front.
+bool bTakeNewFront(stcUnitIndex& index, uint64_t stamp) {
+    RunnerServices& services = Runner_Services();
+    services.vGetWorldBodies(index.fresh);
+    if (services.uWorldBodiesStamp() != stamp) return false;
+    const std::vector<cssBodyTransform*>& kept = index.world;
+    if (index.fresh.size() < kept.size()) return false;
+    const auto tail = index.fresh.end() - static_cast<std::ptrdiff_t>(kept.size());
+    if (!std::equal(kept.begin(), kept.end(), tail)) return false;
+    const std::vector<cssBodyTransform*> added(index.fresh.begin(), tail);
+    for (auto& [name, found] : index.named)
+        vPutInFront(found, added, [&](const cssBodyTransform* body) { return bUnitBearsName(body, name.c_str()); });
+    if (index.bDockedTaken) vPutInFront(index.docked, added, bDocked);
+    index.world.swap(index.fresh);
+    index.uListStamp = stamp;
+    return true;
+}
+
 // Whether the index may answer now; the world's list is taken anew when it
-// changed since it was taken (and all that was found in it goes).
+// changed since it was taken (and all that was found in it goes, unless
+// bodies were only put in front of it).
 bool bReady(stcUnitIndex& index) {
     if (index.iPasses <= 0 || !index.bEnabled) return false;
     RunnerServices& services = Runner_Services();
     const uint64_t stamp = services.uWorldBodiesStamp();
     if (stamp == 0) return false;
-    if (index.bTaken && stamp == index.uListStamp && index.uRenames == index.uRenamesAtTake) return true;
+    if (index.bTaken && index.uRenames == index.uRenamesAtTake) {
+        if (stamp == index.uListStamp) return true;
+        if (bTakeNewFront(index, stamp)) return true;
+    }
     vForget(index);
     services.vGetWorldBodies(index.world);
     // Taking the list must leave it as it is: a list that counts itself
@@ -80,10 +122,8 @@ const std::vector<cssBodyTransform*>* UnitIndex_pDocked() {
     const uint64_t docking = Bodies_uDockingChanges();
     if (index.bDockedTaken && index.uDockingStamp == docking) return &index.docked;
     index.docked.clear();
-    for (cssBodyTransform* t : index.world) {
-        const cssBody* body = t ? t->pBodyOrNull() : nullptr;
-        if (body && static_cast<const cssBody*>(body->pDockedIn)) index.docked.push_back(t);
-    }
+    for (cssBodyTransform* t : index.world)
+        if (t && bDocked(t)) index.docked.push_back(t);
     index.bDockedTaken = true;
     index.uDockingStamp = docking;
     return &index.docked;
