@@ -91,6 +91,7 @@ cssBodyTransform::cssBodyTransform(int owner, int inWorld) : cssTransformAI(inWo
     iMovieFlag = (movie == 1 || movie == 2) ? 1 : 0;
     if (inWorld) {
         AllBodyTransforms().insert(AllBodyTransforms().begin(), this);
+        Bodies_vNoteListChanged();
         Bodies_ListHook().vBodyAdded(this);
     }
     vKnownToOwnSide();
@@ -109,6 +110,7 @@ cssBodyTransform::~cssBodyTransform() {
     auto it = std::find(all.begin(), all.end(), this);
     if (it != all.end()) {
         all.erase(it);
+        Bodies_vNoteListChanged();
         vTrace("BodyTransform removed", iOwner, iIdentity);
     }
     prNoColDamage.vSet(nullptr);

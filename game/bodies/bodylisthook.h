@@ -6,6 +6,8 @@
 // worlds) nothing is kept.
 #pragma once
 
+#include <cstdint>
+
 #include "game/foundation/installed.h"
 
 class cssBodyTransform;
@@ -18,3 +20,13 @@ public:
 };
 
 inline BodyListHook& Bodies_ListHook() { return qel::Installed<BodyListHook>::get(); }
+
+// Counts the changes of the world's body list: every body put into it or
+// taken out of it moves the count on. A reader that kept what it found in
+// the list knows by it whether the list is still the one it saw.
+inline uint64_t& Bodies_rListChanges() {
+    static uint64_t changes = 1;
+    return changes;
+}
+inline uint64_t Bodies_uListChanges() { return Bodies_rListChanges(); }
+inline void Bodies_vNoteListChanged() { ++Bodies_rListChanges(); }

@@ -205,6 +205,7 @@ void cssDockManager::vInsert(cssBodyTransform* body, bool loading) {
             return;
         }
         if (cssBody* b = pBaysBody(body)) b->pDockedIn = pBaysBody(prCarrier);
+        ++Bodies_rDockingChanges();
         dockedBodies.emplace_back(body);
         return;
     }
@@ -222,6 +223,7 @@ void cssDockManager::vInsert(cssBodyTransform* body, bool loading) {
         b->pDockedIn = pBaysBody(prCarrier);
         b->vSetDisplayed(bParksBody(body) ? 1 : 0);
     }
+    ++Bodies_rDockingChanges();
     dockedBodies.emplace_back(body);
     // It neither collides nor rolls itself level while docked.
     body->IsCollidable = 0;
@@ -245,6 +247,7 @@ void cssDockManager::vRemoveBody(cssBodyTransform* body) {
         b->vSetDisplayed(1);
         b->pDockedIn = nullptr;
     }
+    ++Bodies_rDockingChanges();
     body->IsCollidable = 1;
     body->bKeepLevel = 1;
     vBaysEmptyContacts(body);

@@ -123,3 +123,12 @@ private:
 
 // The bays of a carrier (null when it has none).
 cssDockManager* pBaysOf(const cssWorldTransform* carrier);
+
+// Counts the changes of docking: every body that enters or leaves a
+// carrier's bays moves the count on, so a reader that listed the docked
+// bodies knows whether its list still holds.
+inline uint64_t& Bodies_rDockingChanges() {
+    static uint64_t changes = 1;
+    return changes;
+}
+inline uint64_t Bodies_uDockingChanges() { return Bodies_rDockingChanges(); }

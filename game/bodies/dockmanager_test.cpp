@@ -424,3 +424,22 @@ TEST(DockBays, ABadCountIsRefusedAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every body taken in or let out moves the docking count on; one that was
+// already in moves nothing.
+TEST(DockBays, TakingInAndLettingOutMoveTheDockingCount) {
+    BaysWorld w(3);
+    cssShip* f = w.Fighter(BaysWorld::NearDoor(0));
+    const uint64_t before = Bodies_uDockingChanges();
+    w.bays->vInsertBody(f);
+    const uint64_t docked = Bodies_uDockingChanges();
+    EXPECT_NE(docked, before);
+    w.bays->vInsertBody(f);
+    EXPECT_EQ(Bodies_uDockingChanges(), docked);
+    w.bays->vRemoveBody(f);
+    EXPECT_NE(Bodies_uDockingChanges(), docked);
+}
+
+}  // namespace

@@ -55,6 +55,7 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
     // lists itself so that it is updated like any body.
     if (registerFlag == 0) {
         AllBodyTransforms().insert(AllBodyTransforms().begin(), this);
+        Bodies_vNoteListChanged();
         Bodies_ListHook().vBodyAdded(this);
         vEnterAllBodies(this);
     }

@@ -94,6 +94,7 @@ bool cssBodyServer::bMatches(const cssBodyTransform* b, const cssBodyModel* mode
 
 void cssBodyServer::vTakeOutOfPlay(cssBodyTransform* b, BodyKindList* kindList) {
     removeFrom(cssBodyTransform::AllBodyTransforms(), b);
+    Bodies_vNoteListChanged();
     Bodies_ListHook().vBodyRemoved(b);
     if (b->iTransformType >= TRANSFORMTYPE_BODY) cssBody::bLeaveAllBodies(static_cast<cssBody*>(b));
     if (kindList) removeFrom(*kindList, b);
@@ -102,6 +103,7 @@ void cssBodyServer::vTakeOutOfPlay(cssBodyTransform* b, BodyKindList* kindList) 
 void cssBodyServer::vPutBackInPlay(cssBodyTransform* b, BodyKindList* kindList) {
     auto& all = cssBodyTransform::AllBodyTransforms();
     all.insert(all.begin(), b);
+    Bodies_vNoteListChanged();
     Bodies_ListHook().vBodyAdded(b);
     if (b->iTransformType >= TRANSFORMTYPE_BODY) cssBody::vEnterAllBodies(static_cast<cssBody*>(b));
     if (kindList) kindList->insert(kindList->begin(), b);

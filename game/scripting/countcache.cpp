@@ -8,6 +8,7 @@
 #include "game/players/player.h"
 #include "game/players/playertable.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/unitindex.h"
 
 namespace {
 
@@ -156,11 +157,13 @@ void CountCache_vSetEnabled(bool enabled) { rCache().bEnabled = enabled; }
 CountCachePass::CountCachePass() {
     ++rCache().iPasses;
     CountCache_vForget();
+    UnitIndex_vBeginPass();
 }
 
 CountCachePass::~CountCachePass() {
     --rCache().iPasses;
     CountCache_vForget();
+    UnitIndex_vEndPass();
 }
 
 CountCacheAction::CountCacheAction(int actionType) : bKeeps(CountCache_bActionKeepsUnits(actionType)) {

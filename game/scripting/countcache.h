@@ -81,8 +81,9 @@ bool CountCache_bActionKeepsUnits(int actionType);
 // pass. Tests and benchmarks.
 void CountCache_vSetEnabled(bool enabled);
 
-// One runner pass: the cache starts empty and is emptied again at the end.
-// Passes may nest (an action may start one).
+// One runner pass: the cache starts empty and is emptied again at the end,
+// and so does the pass index of the bodies' names (unitindex.h). Passes may
+// nest (an action may start one).
 class CountCachePass {
 public:
     CountCachePass();

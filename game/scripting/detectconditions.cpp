@@ -11,6 +11,7 @@
 
 #include "game/bodies/asteroid.h"
 #include "game/bodies/body.h"
+#include "game/bodies/bodytuning.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/sensors.h"
 #include "game/foundation/profiler.h"
@@ -18,6 +19,7 @@
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptbodies.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/unitindex.h"
 #include "game/scripting/unitmatch.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
@@ -84,14 +86,16 @@ bool cssTableCondition<cssDetectedCondition>::bEvaluate(const int*) {
     cssPlayer* player = Script_pPlayer(c.Player);
     if (!player) return !wantDetected;
     std::vector<cssBodyTransform*> candidates;
-    if (c.Player2 < 0) {
-        candidates = Script_WorldBodies();
+    if (Script_bNoneNamed(c.acName, c.acNameParsed)) {
+        // No body bears the name: none is detected.
+    } else if (c.Player2 < 0) {
+        candidates = Script_WorldBodiesFor(c.acName, c.acNameParsed);
     } else if (const cssPlayer* owner = Script_pPlayer(c.Player2)) {
         candidates = Concatenated({&owner->prShips, &owner->prSatellites, &owner->prBases});
     }
     const bool anyUnit = std::strcmp(c.acUnit, "all") == 0;
     std::vector<cssBodyTransform*> detectors;
-    if (!anyUnit) {
+    if (!anyUnit && !Script_bNoneNamed(c.acUnit, c.acUnitParsed)) {
         for (cssBodyTransform* unit : Concatenated({&player->prShips, &player->prBases, &player->prSatellites}))
             if (bMatchUnitSpecifier(unit, c.acUnit, c.acUnitParsed)) detectors.push_back(unit);
     }
@@ -134,13 +138,30 @@ bool cssTableCondition<cssDockedCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionDocked);
     const auto& c = static_cast<const cssDockedCondition&>(*this);
     const bool wantDocked = c.iMode != 0;
-    const std::vector<cssBodyTransform*> bodies = Script_WorldBodies();
     // With a target: the carriers that hold a matching body, found in one
     // walk, so that each unit is then looked up instead of walking the
-    // world again for it.
+    // world again for it. Only docked bodies hold a carrier: the walk takes
+    // the bodies of the target's name, or the docked ones, when the pass
+    // index knows them.
+    // The world's list is taken once, for both walks, when either needs it.
+    std::vector<cssBodyTransform*> world;
+    bool worldTaken = false;
+    auto whole = [&]() -> const std::vector<cssBodyTransform*>& {
+        if (!worldTaken) world = Script_WorldBodies();
+        worldTaken = true;
+        return world;
+    };
     std::vector<const cssBodyTransform*> holders;
     if (c.acTarget[0]) {
-        for (cssBodyTransform* t : bodies) {
+        std::vector<cssBodyTransform*> found;
+        const std::vector<cssBodyTransform*>* targets = &found;
+        if (const std::vector<cssBodyTransform*>* named = UnitIndex_pNamed(c.acTarget, c.acTargetParsed))
+            found = *named;
+        else if (const std::vector<cssBodyTransform*>* dockedBodies = UnitIndex_pDocked())
+            found = *dockedBodies;
+        else
+            targets = &whole();
+        for (cssBodyTransform* t : *targets) {
             const cssBody* docked = t->pBodyOrNull();
             const cssBody* carrier = docked ? static_cast<const cssBody*>(docked->pDockedIn) : nullptr;
             if (carrier && bMatchUnitSpecifier(t, c.acTarget, c.acTargetParsed)) holders.push_back(carrier);
@@ -148,7 +169,18 @@ bool cssTableCondition<cssDockedCondition>::bEvaluate(const int*) {
         if (holders.empty()) return !wantDocked;
         std::sort(holders.begin(), holders.end());
     }
-    for (cssBodyTransform* unit : bodies) {
+    // The units: those of the name; else, with fast docking and no target,
+    // where a unit is docked when its bays link is set, the docked ones.
+    std::vector<cssBodyTransform*> found;
+    const std::vector<cssBodyTransform*>* units = &found;
+    const std::vector<cssBodyTransform*>* dockedBodies = nullptr;
+    if (const std::vector<cssBodyTransform*>* named = UnitIndex_pNamed(c.acUnit, c.acUnitParsed))
+        found = *named;
+    else if (!c.acTarget[0] && g_BodySettings.bFastDock && (dockedBodies = UnitIndex_pDocked()) != nullptr)
+        found = *dockedBodies;
+    else
+        units = &whole();
+    for (cssBodyTransform* unit : *units) {
         if (unit->bDestroyed || !bMatchUnitSpecifier(unit, c.acUnit, c.acUnitParsed)) continue;
         const bool counts = c.acTarget[0] ? std::binary_search(holders.begin(), holders.end(), unit) : unit->bIsDocked();
         if (counts) return wantDocked;
@@ -171,7 +203,7 @@ bool cssTableCondition<cssScannedCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionScanned);
     const auto& c = static_cast<const cssScannedCondition&>(*this);
     if (c.iPlayer < 0 || c.iPlayer >= 8) return false;
-    for (cssBodyTransform* body : Script_WorldBodies())
+    for (cssBodyTransform* body : Script_WorldBodiesFor(c.acUnit, c.acUnitParsed))
         if (bMatchUnitSpecifier(body, c.acUnit, c.acUnitParsed) && (body->aiScanned[c.iPlayer] & 1)) return true;
     return false;
 }

@@ -248,7 +248,7 @@ bool cssTableAction<cssSetDoctrineAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionSetDoctrine);
     const auto& a = static_cast<const cssSetDoctrineAction&>(*this);
     cssPlayer* player = Script_pPlayer(a.Function);
-    if (!player) return true;
+    if (!player || Script_bNoneNamed(a.acUnit, a.acUnitParsed)) return true;
     for (cssBodyTransform* s : Script_vLiving(player->prShips)) {
         if (!bMatchUnitSpecifier(s, a.acUnit, a.acUnitParsed)) continue;
         if (s->pComputer) s->pComputer->iChangeDoctrine(a.Seconds);

@@ -5,16 +5,19 @@
 #include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "cmake/bench/bench_smoke.h"
+#include "game/bodies/bodylisthook.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/zone.h"
 #include "game/foundation/array.h"
 #include "game/foundation/list.h"
+#include "game/foundation/reference.h"
 #include "game/foundation/qelstream.h"
 #include "game/players/steadyplayers_test_support.h"
 #include "game/scene/motion/movejournal.h"
@@ -26,6 +29,7 @@
 #include "game/scripting/triggerblock.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
+#include "game/scripting/unitindex.h"
 #include "game/scripting/unitmatch.h"
 
 namespace {
@@ -39,6 +43,7 @@ public:
     void vSetUnderAttack(cssBodyTransform*) override { ++lAlerts; }
     float fSecondSensorRange(cssBodyTransform*) override { return fReach; }
     void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override { out = cssBodyTransform::AllBodyTransforms(); }
+    uint64_t uWorldBodiesStamp() override { return Bodies_uListChanges(); }
     bool bUnitArmed(cssBodyTransform*) override { return true; }
 };
 
@@ -626,12 +631,28 @@ cssTriggerAction* pAllClassesAction(int type, int player) {
     return made;
 }
 
+// The world reaps what a tick made: MAKE FORMATION makes a formation at
+// every execution, even one no ship joins. Bodies not among `kept` go.
+void vReapMadeBodies(const std::vector<cssBodyTransform*>& kept) {
+    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+    bool reaped = false;
+    for (cssBodyTransform* body : all) {
+        if (std::binary_search(kept.begin(), kept.end(), body)) continue;
+        body->vClearMissions(true);
+        body->bDestroy(true);
+        if (body->iRefCount == 0 && !body->bIsQueuedForDeletion()) bQueueForDeletion(body);
+        reaped = true;
+    }
+    if (reaped) iFlushDeferredDeletes();
+}
+
 // One world tick of 300 kept triggers with the system triggers: the first
 // half test two of these conditions each (every kind, the counts among
 // them), the second half run one of these actions each after ALWAYS (every
 // class in turn). A carrier of player 0 holds a docked ship of player 1,
-// the "Host" and the "Guest"; player 0's team detects the guest.
-void BM_TriggerTick300AllClasses(benchmark::State& state) {
+// the "Host" and the "Guest"; player 0's team detects the guest. With
+// `indexed` false the walks look at every body, as before the pass index.
+void vTriggerTick300AllClasses(benchmark::State& state, bool indexed) {
     SteadyPlayersWorld steady(8, 250);
     BenchRunnerServices services;
     qel::Installed<RunnerServices>::Scope scope{&services};
@@ -674,21 +695,32 @@ void BM_TriggerTick300AllClasses(benchmark::State& state) {
     }
     vCreateSystemTriggers();
     vResetNotBuiltNotes();
+    UnitIndex_vSetEnabled(indexed);
+    std::vector<cssBodyTransform*> standing = cssBodyTransform::AllBodyTransforms();
+    std::sort(standing.begin(), standing.end());
     int kept = 0;
     for (auto _ : state) {
         if (iRunTriggers(TriggerList) == 0 && bRunnerSystemTriggersDue()) iRunTriggers(SystemTriggerList);
+        state.PauseTiming();
+        vReapMadeBodies(standing);
+        state.ResumeTiming();
     }
+    if (cssBodyTransform::AllBodyTransforms().size() != standing.size()) state.SkipWithError("the world grew");
     for (cssNode* node = TriggerList; node; node = node->pNext) ++kept;
     if (kept != triggers) state.SkipWithError("a kept trigger went");
     if (iNotBuiltNotes() != 0) state.SkipWithError("a class said it is not built");
     state.counters["triggers"] = kept;
     state.counters["bodies"] = static_cast<double>(steady.ships.size());
+    UnitIndex_vSetEnabled(true);
     static_cast<cssBody*>(guest)->pDockedIn = nullptr;
     g_Simulation.bFastDocking = keptFastDocking;
     vFreeAllTriggers();
     Scripting_vEndWorld();
 }
+void BM_TriggerTick300AllClasses(benchmark::State& state) { vTriggerTick300AllClasses(state, true); }
 BENCHMARK(BM_TriggerTick300AllClasses)->Unit(benchmark::kMicrosecond);
+void BM_TriggerTick300AllClassesWalk(benchmark::State& state) { vTriggerTick300AllClasses(state, false); }
+BENCHMARK(BM_TriggerTick300AllClassesWalk)->Unit(benchmark::kMicrosecond);
 
 // The trigger block of 1,250 triggers of 2 conditions and 2 actions each
 // (5,000 objects), saved in the text or compact form; one iteration reads it.

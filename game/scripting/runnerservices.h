@@ -5,6 +5,7 @@
 // in tests, which install their own.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "game/foundation/installed.h"
@@ -28,6 +29,10 @@ public:
     virtual void vSetPlayableArea(const D3DVECTOR& min, const D3DVECTOR& max) {}
     // The world's body list and asteroid list, in list order.
     virtual void vGetWorldBodies(std::vector<cssBodyTransform*>& out) { out.clear(); }
+    // A number that moves on whenever a body enters or leaves that list.
+    // 0: the list keeps no such number, and the scripts keep nothing they
+    // found in it from one question to the next.
+    virtual uint64_t uWorldBodiesStamp() { return 0; }
     virtual void vGetWorldAsteroids(std::vector<cssBodyTransform*>& out) { out.clear(); }
     // The scene has a sun that is not destroyed; the scenario's sun damage.
     virtual bool bHasLiveSun() { return false; }

@@ -16,6 +16,7 @@
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptworld.h"
 #include "game/scripting/trigger.h"
+#include "game/scripting/unitindex.h"
 #include "game/tables/records.h"
 #include "platform/math/detm.h"
 
@@ -87,6 +88,16 @@ std::vector<cssBodyTransform*> Script_WorldBodies() {
     std::vector<cssBodyTransform*> bodies;
     Runner_Services().vGetWorldBodies(bodies);
     return bodies;
+}
+
+std::vector<cssBodyTransform*> Script_WorldBodiesFor(const char* text, const stcUnitSpecifier& parsed) {
+    if (const std::vector<cssBodyTransform*>* named = UnitIndex_pNamed(text, parsed)) return *named;
+    return Script_WorldBodies();
+}
+
+bool Script_bNoneNamed(const char* text, const stcUnitSpecifier& parsed) {
+    const std::vector<cssBodyTransform*>* named = UnitIndex_pNamed(text, parsed);
+    return named && named->empty();
 }
 
 cssZone* Script_pZoneNamed(const char* name) {

@@ -12,6 +12,7 @@
 class cssBodyTransform;
 class cssPlayer;
 class cssZone;
+struct stcUnitSpecifier;
 
 // The player of the index; null outside 0..iNumPlayers - 1 (a script's
 // player parameter is never trusted to lie inside the table: the action then
@@ -26,6 +27,15 @@ bool Script_bPlayerIndex(int index);
 // A snapshot of the world's body list (every body and formation, in list
 // order): a walk that destroys, creates or moves bodies walks this copy.
 std::vector<cssBodyTransform*> Script_WorldBodies();
+
+// The bodies of the world a walk for the specifier must look at: the ones
+// that bear its name when the pass index knows them (a specifier of one
+// unit), else every body; in list order either way, a snapshot. The walk
+// still asks each body whether it matches.
+std::vector<cssBodyTransform*> Script_WorldBodiesFor(const char* text, const stcUnitSpecifier& parsed);
+// True when the pass index knows that no body of the world bears the name
+// the specifier gives: a walk over any list of bodies would match none.
+bool Script_bNoneNamed(const char* text, const stcUnitSpecifier& parsed);
 
 // The zone of the name in the scenario's zone list; null for none (an empty
 // name names none).

@@ -195,7 +195,7 @@ bool cssTableAction<cssSetFOWAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionSetFOW);
     const auto& a = static_cast<const cssSetFOWAction&>(*this);
     const cssPlayer* player = Script_pPlayer(a.Player);
-    if (!player) return true;
+    if (!player || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     for (const PlayerBodyList* list : {&player->prSatellites, &player->prShips})
         for (cssBodyTransform* body : list->Snapshot()) {
             cssBody* shown = body->pBodyOrNull();
@@ -223,7 +223,7 @@ bool cssTableAction<cssSetVisibilityAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionSetVisibility);
     const auto& a = static_cast<const cssSetVisibilityAction&>(*this);
     std::vector<cssBodyTransform*> members(kMostFlattenedMembers, nullptr);
-    for (cssBodyTransform* entry : Script_WorldBodies()) {
+    for (cssBodyTransform* entry : Script_WorldBodiesFor(a.acUnit, a.acUnitParsed)) {
         if ((a.iPlayer != -1 && entry->iOwner != a.iPlayer) || !bMatchUnitSpecifier(entry, a.acUnit, a.acUnitParsed))
             continue;
         int count = 1;

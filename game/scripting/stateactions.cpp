@@ -89,6 +89,7 @@ template <>
 bool cssTableAction<cssCloakAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionCloak);
     const auto& a = static_cast<const cssCloakAction&>(*this);
+    if (Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     for (cssBodyTransform* body : TeamUnits(a.Player))
         if (bMatchUnitSpecifier(body, a.Unit, a.UnitParsed)) cssBodySubSystem::vSetCloak(body, a.State != 0);
     return true;
@@ -110,6 +111,7 @@ template <>
 bool cssTableAction<cssDisableAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionDisable);
     const auto& a = static_cast<const cssDisableAction&>(*this);
+    if (Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     for (cssBodyTransform* body : TeamUnits(a.Player))
         if (bMatchUnitSpecifier(body, a.Unit, a.UnitParsed) && body->pComputer) body->bSetDisabled(a.State, 0);
     return true;
@@ -133,6 +135,7 @@ template <>
 bool cssTableAction<cssSetInvincibilityAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionSetInvincibility);
     const auto& a = static_cast<const cssSetInvincibilityAction&>(*this);
+    if (Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     const cssZone* zone = Script_pZoneNamed(a.Zone);
     auto set = [&](cssBodyTransform* body) {
         if (bMatchUnitSpecifier(body, a.Unit, a.UnitParsed) && (!zone || bIsInZone(body, zone)))
@@ -140,7 +143,7 @@ bool cssTableAction<cssSetInvincibilityAction>::bExecute(const int*) {
     };
     // The player's own units first, then every body of the world whoever owns it.
     for (cssBodyTransform* body : OwnUnits(a.Player)) set(body);
-    for (cssBodyTransform* body : Script_WorldBodies()) set(body);
+    for (cssBodyTransform* body : Script_WorldBodiesFor(a.Unit, a.UnitParsed)) set(body);
     return true;
 }
 
@@ -160,9 +163,10 @@ template <>
 bool cssTableAction<cssSetCollisionAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionSetCollision);
     const auto& a = static_cast<const cssSetCollisionAction&>(*this);
+    if (Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     const cssZone* zone = Script_pZoneNamed(a.Zone);
     const std::vector<cssBodyTransform*> walk =
-        Script_bPlayerIndex(a.Player) ? OwnUnits(a.Player) : Script_WorldBodies();
+        Script_bPlayerIndex(a.Player) ? OwnUnits(a.Player) : Script_WorldBodiesFor(a.Unit, a.UnitParsed);
     for (cssBodyTransform* body : walk) {
         if (!bMatchUnitSpecifier(body, a.Unit, a.UnitParsed) || (zone && !bIsInZone(body, zone))) continue;
         body->IsCollidable = a.State;
@@ -205,7 +209,7 @@ bool cssTableAction<cssSetPersistAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionSetPersist);
     const auto& a = static_cast<const cssSetPersistAction&>(*this);
     const cssPlayer* player = Script_pPlayer(a.Player);
-    if (!player) return true;
+    if (!player || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     for (cssBodyTransform* body : player->prShips.Snapshot())
         if (body->iTransformType == TRANSFORMTYPE_SHIP && bMatchUnitSpecifier(body, a.Unit, a.UnitParsed))
             static_cast<cssShip*>(body)->bPersistant = a.bPersist;
@@ -230,7 +234,7 @@ bool cssTableAction<cssSetPersistInZoneAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssSetPersistInZoneAction&>(*this);
     const cssPlayer* player = Script_pPlayer(a.Player);
     const cssZone* zone = Script_pZoneNamed(a.Zone);
-    if (!player || !zone) return true;
+    if (!player || !zone || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     int count = 0;
     // Sets one ship; true when the most to set is reached.
     auto set = [&](cssBodyTransform* ship) {

@@ -22,6 +22,7 @@
 #include "game/players/race.h"
 #include "game/scripting/scriptbodies.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/unitindex.h"
 #include "game/scripting/unitmatch.h"
 #include "game/tables/combat.h"
 #include "game/tables/records.h"
@@ -125,7 +126,10 @@ bool bCreateUnits(const char* unitText, D3DVECTOR& location, const D3DVECTOR& an
         radius = body->fRadiusMax;
         player->vAddBodyTransform(body);
         body->bSetPowerLevel(body, 0.05f, 1);
-        if (name) std::snprintf(body->acName, sizeof body->acName, "%s", name);
+        if (name) {
+            std::snprintf(body->acName, sizeof body->acName, "%s", name);
+            UnitIndex_vNoteRenamed();
+        }
     }
     return true;
 }
@@ -142,6 +146,7 @@ std::string sDebris(int debris) { return debris ? "\"yes\"" : "\"no\""; }
 // The bodies of a player list that match, first of all (all: every one).
 template <class Each>
 void vEachMatching(const PlayerBodyList& list, const char* text, const stcUnitSpecifier& parsed, Each&& each) {
+    if (Script_bNoneNamed(text, parsed)) return;
     for (cssBodyTransform* body : list.Snapshot())
         if (bMatchUnitSpecifier(body, text, parsed) && each(body)) return;
 }
@@ -193,6 +198,7 @@ template <>
 bool cssTableAction<cssRemoveUnitAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionRemoveUnit);
     const auto& a = static_cast<const cssRemoveUnitAction&>(*this);
+    if (Script_bNoneNamed(a.Units, a.UnitsParsed)) return true;
     const std::vector<cssShip*> ships = cssShip::AllShips();
     for (cssShip* ship : ships)
         if (bMatchUnitSpecifier(ship, a.Units, a.UnitsParsed)) Script_vRemoveFromPlay(ship);
@@ -210,7 +216,7 @@ bool cssTableAction<cssRemoveUnitAtAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionRemoveUnitAt);
     const auto& a = static_cast<const cssRemoveUnitAtAction&>(*this);
     const cssZone* zone = Script_pZoneNamed(a.Zone);
-    if (!zone) return true;
+    if (!zone || Script_bNoneNamed(a.Units, a.UnitsParsed)) return true;
     std::vector<cssBodyTransform*> walk(cssSatellite::Satellites().begin(), cssSatellite::Satellites().end());
     walk.insert(walk.end(), cssShip::AllShips().begin(), cssShip::AllShips().end());
     for (cssBodyTransform* body : walk)
@@ -288,7 +294,7 @@ template <>
 bool cssTableAction<cssExplodeBodyAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionExplodeBody);
     const auto& a = static_cast<const cssExplodeBodyAction&>(*this);
-    for (cssBodyTransform* body : Script_WorldBodies())
+    for (cssBodyTransform* body : Script_WorldBodiesFor(a.acUnit, a.acUnitParsed))
         if (bMatchUnitSpecifier(body, a.acUnit, a.acUnitParsed)) Script_vDestroy(body, a.bDebris);
     return true;
 }
@@ -322,7 +328,7 @@ bool cssTableAction<cssStealUnitAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssStealUnitAction&>(*this);
     if (!Script_bPlayerIndex(a.iPlayer)) return true;
     cssPlayer& receiver = *Script_pPlayer(a.iPlayer);
-    for (cssBodyTransform* body : Script_WorldBodies()) {
+    for (cssBodyTransform* body : Script_WorldBodiesFor(a.Unit, a.UnitParsed)) {
         if (body->iOwner == a.iPlayer || !bMatchUnitSpecifier(body, a.Unit, a.UnitParsed)) continue;
         cssBodyTransform* formation = body->pGetParent();
         if (formation && formation->iOwner != a.iPlayer && formation->iGetFormationUsage() >= 3)

@@ -47,19 +47,13 @@ const char* PlanetNames::pcSpecialName(const cssBodyTransform* planet) {
     return p && p->acSpecialName[0] ? p->acSpecialName : nullptr;
 }
 
-namespace {
-
-// The body's own name, or a planet's special name. An empty name names no
-// body (unnamed bodies are not "the unit named ''").
-bool bHasName(const cssBodyTransform* body, const char* name) {
+bool bUnitBearsName(const cssBodyTransform* body, const char* name) {
     if (!name[0]) return false;
     if (std::strcmp(name, body->acName) == 0) return true;
     if (body->iTransformType != TRANSFORMTYPE_PLANET) return false;
     const char* special = Scripting_PlanetNames().pcSpecialName(body);
     return special && std::strcmp(name, special) == 0;
 }
-
-}  // namespace
 
 bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, int unitClass, int unitType, int all,
                          int attacked, int detected) {
@@ -70,9 +64,9 @@ bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, int uni
     if (unitClass != -1 && unitClass == body->iGetUnitClass()) return true;
     if (unitType != -1 && unitType == body->iGetUnitType()) return true;
     if (all == -1 && unitClass == -1 && unitType == -1 && detected == -1 && attacked == -1)
-        return text && bHasName(body, text);
-    if (attacked == 1) return bHasName(body, acAttackedShip);
-    if (detected == 1) return bHasName(body, acDetectedShip);
+        return text && bUnitBearsName(body, text);
+    if (attacked == 1) return bUnitBearsName(body, acAttackedShip);
+    if (detected == 1) return bUnitBearsName(body, acDetectedShip);
     return false;
 }
 

@@ -38,6 +38,10 @@ bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, int uni
                          int attacked, int detected);
 bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, const stcUnitSpecifier& parsed);
 
+// Whether the body bears the name: its own, or a planet's special name. An
+// empty name names no body (unnamed bodies are not "the unit named ''").
+bool bUnitBearsName(const cssBodyTransform* body, const char* name);
+
 // Whether the body lies inside the zone's ellipsoid (its surface included).
 // Only collidable bodies and mines can be inside. With R the zone's
 // rotation rows, c its centre and r its radii: q = R.p - c and the body is

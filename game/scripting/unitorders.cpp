@@ -273,7 +273,7 @@ bool cssTableAction<cssMoveUnitsAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionMoveUnit);
     const auto& a = static_cast<const cssMoveUnitsAction&>(*this);
     cssPlayer* player = Script_pPlayer(a.iPlayer);
-    if (!player) return true;
+    if (!player || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     const cssZone* zone = cssZone::pFindByName(ZoneList, a.acZone);
     std::vector<cssBodyTransform*> candidates;
     for (cssBodyTransform* s : Script_vLiving(player->prShips)) {
@@ -327,7 +327,7 @@ bool cssTableAction<cssMoveUnitsToUnitInZoneAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssMoveUnitsToUnitInZoneAction&>(*this);
     cssPlayer* player = Script_pPlayer(a.iPlayer);
     const cssZone* zone = cssZone::pFindByName(ZoneList, a.acZone);
-    if (!player || !zone) return true;
+    if (!player || !zone || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     std::vector<cssBodyTransform*> candidates;
     for (cssBodyTransform* s : Script_vLiving(player->prShips)) {
         if (static_cast<int>(candidates.size()) >= kScriptMaxMoveCandidates) break;
@@ -367,7 +367,7 @@ bool cssTableAction<cssDockWithAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionDockWith);
     const auto& a = static_cast<const cssDockWithAction&>(*this);
     cssPlayer* player = Script_pPlayer(a.Player);
-    if (!player) return true;
+    if (!player || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     for (cssBodyTransform* s : Script_vLiving(player->prShips))
         if (!s->bDestroyed && bMatchUnitSpecifier(s, a.Unit, a.UnitParsed)) player->iDockAtNearestBase(s);
     return true;
@@ -403,7 +403,7 @@ bool cssTableAction<cssHyperspaceAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionHyperSpace);
     const auto& a = static_cast<const cssHyperspaceAction&>(*this);
     cssPlayer* player = Script_pPlayer(a.Player);
-    if (!player) return true;
+    if (!player || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     for (cssBodyTransform* s : Script_vLiving(player->prShips)) {
         if (s->bDestroyed || !bMatchUnitSpecifier(s, a.Unit, a.UnitParsed) || !bCanJumpNow(s)) continue;
         if (cssBodyTransform* nav = pNavPointAt(s->iOwner, a.location))
@@ -431,7 +431,7 @@ bool cssTableAction<cssStopUnitAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionStopUnit);
     const auto& a = static_cast<const cssStopUnitAction&>(*this);
     cssPlayer* player = Script_pPlayer(a.iPlayer);
-    if (!player) return true;
+    if (!player || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     for (cssBodyTransform* s : Script_vLiving(player->prShips)) {
         if (s->bDestroyed || !bMatchUnitSpecifier(s, a.Unit, a.UnitParsed)) continue;
         vGiveScripted(Script_pMover(s, false), MISSION_FREE, nullptr, cssTargetArg());
@@ -458,9 +458,7 @@ bool cssTableAction<cssScanAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssScanAction&>(*this);
     const cssPlayer* player = Script_pPlayer(a.iPlayer);
     if (!player) return true;
-    std::vector<cssBodyTransform*> bodies;
-    Runner_Services().vGetWorldBodies(bodies);
-    for (cssBodyTransform* b : bodies) {
+    for (cssBodyTransform* b : Script_WorldBodiesFor(a.acBody, a.acBodyParsed)) {
         if (!b || !bMatchUnitSpecifier(b, a.acBody, a.acBodyParsed)) continue;
         for (int k = 0; k < iNumPlayers && k < kMaxPlayers; ++k)
             if (aprPlayers[k] && aprPlayers[k]->iTeamId == player->iTeamId) b->aiScanned[k] = 1;

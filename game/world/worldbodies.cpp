@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/bodies/bodylisthook.h"
 #include "game/bodies/servers.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/worldcreate.h"
@@ -41,6 +42,7 @@ void WorldBodyList::vAttach(cssTransformAI* body, cssWorldTransform* reference) 
     if (self == all.end() || std::find(all.begin(), all.end(), r) == all.end()) return;
     all.erase(self);
     all.insert(std::find(all.begin(), all.end(), r) + 1, b);
+    Bodies_vNoteListChanged();
     b->iListLevel = r->iListLevel + 1;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/bodies/bodylisthook.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/planets.h"
 #include "game/players/player.h"
@@ -37,6 +38,8 @@ bool WorldRunnerServices::bBodyInPlayArea(cssBodyTransform* body) {
 void WorldRunnerServices::vGetWorldBodies(std::vector<cssBodyTransform*>& out) {
     out = cssBodyTransform::AllBodyTransforms();
 }
+
+uint64_t WorldRunnerServices::uWorldBodiesStamp() { return Bodies_uListChanges(); }
 
 void WorldRunnerServices::vGetWorldAsteroids(std::vector<cssBodyTransform*>& out) {
     out.clear();

@@ -4,6 +4,7 @@
 // ask of the world and the players.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ public:
     bool bIsInPlayArea(const D3DVECTOR& at) override;
     void vSetPlayableArea(const D3DVECTOR& min, const D3DVECTOR& max) override;
     void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
+    uint64_t uWorldBodiesStamp() override;
     void vGetWorldAsteroids(std::vector<cssBodyTransform*>& out) override;
     bool bMovieScriptPlaying() override;
     bool bEventScriptReadable(const char* name) override;

@@ -1,0 +1,195 @@
+// The pass index of the bodies' names and of the docked bodies: whatever an
+// action of an earlier trigger does in the same pass (a body made, named,
+// destroyed, docked or undocked), a later trigger sees the world as it
+// stands then, as a walk over every body would; and nothing is kept from one
+// pass to the next.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "game/bodies/bodylisthook.h"
+#include "game/bodies/dockmanager.h"
+#include "game/bodies/testing/carriermodels.h"
+#include "game/scripting/runnerservices.h"
+#include "game/scripting/scriptclass_testing.h"
+#include "game/scripting/scriptworld.h"
+#include "game/scripting/timers.h"
+#include "game/scripting/trigger.h"
+#include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
+#include "game/scripting/unitindex.h"
+#include "game/world/testing/carrierworld.h"
+
+namespace {
+
+// The world's list as the game answers it, counted as the game counts it.
+class CountedWorld : public RunnerServices {
+public:
+    void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override { out = cssBodyTransform::AllBodyTransforms(); }
+    uint64_t uWorldBodiesStamp() override { return Bodies_uListChanges(); }
+};
+
+// An action that runs a piece of the test.
+class TestStep : public cssTriggerAction {
+public:
+    explicit TestStep(std::function<void()> step) : m_Step(std::move(step)) {}
+    bool bExecute(const int*) override {
+        m_Step();
+        return true;
+    }
+
+private:
+    std::function<void()> m_Step;
+};
+
+template <class T>
+T* pNew(int type) {
+    return static_cast<T*>(pNewAction(type));
+}
+
+cssTriggerAction* pExplode(const char* unit) {
+    auto* a = pNew<cssExplodeBodyAction>(ACTION_EXPLODE_BODY);
+    SET_UNIT(*a, acUnit, unit);
+    return a;
+}
+
+cssTriggerCondition* pScannedBy0(const char* unit) {
+    auto* c = static_cast<cssScannedCondition*>(pNewCondition(CONDITION_SCANNED));
+    c->iPlayer = 0;
+    SET_UNIT(*c, acUnit, unit);
+    return c;
+}
+
+cssTriggerCondition* pDocked(const char* unit, const char* target) {
+    auto* c = static_cast<cssDockedCondition*>(pNewCondition(CONDITION_DOCKED));
+    c->iMode = 1;
+    SET_UNIT(*c, acUnit, unit);
+    SET_UNIT(*c, acTarget, target);
+    return c;
+}
+
+cssTriggerCondition* pAlways() { return pNewCondition(CONDITION_ALWAYS); }
+
+class PassIndex : public ::testing::TestWithParam<bool> {
+protected:
+    CarrierWorld w{CarrierSpecOf(3, 0, 0, 0, 0)};
+    CountedWorld counted;
+    qel::Installed<RunnerServices>::Scope countedScope{&counted};
+    int iKeptFastDocking = g_Simulation.bFastDocking;
+
+    PassIndex() {
+        vFreeAllTriggers();
+        Scripting_vBeginWorld();
+        UnitIndex_vSetEnabled(GetParam());
+        g_Simulation.bFastDocking = 1;
+    }
+    ~PassIndex() override {
+        UnitIndex_vSetEnabled(true);
+        g_Simulation.bFastDocking = iKeptFastDocking;
+        vFreeAllTriggers();
+        Scripting_vEndWorld();
+    }
+
+    cssShip* Named(const char* name, float x) {
+        cssShip* ship = w.Fighter(D3DVECTOR(x, 2000, 0));
+        std::snprintf(ship->acName, sizeof ship->acName, "%s", name);
+        return ship;
+    }
+    // A trigger of player 0 at the end of the scenario's list.
+    static void vAdd(std::vector<cssTriggerCondition*> conditions, std::vector<cssTriggerAction*> actions) {
+        pAppendNewTrigger(TriggerList, "", {1}, conditions, actions);
+    }
+    static void vRunPass() { ASSERT_EQ(iRunTriggers(TriggerList), 0); }
+};
+
+// Each test runs with the index and without it: the same outcome both ways.
+INSTANTIATE_TEST_SUITE_P(IndexedAndWalked, PassIndex, ::testing::Bool());
+
+TEST_P(PassIndex, ABodyMadeEarlierInThePassIsFoundByItsName) {
+    cssShip* made = nullptr;
+    vAdd({pAlways()}, {pExplode("Late"), new cssPreserveAction});  // asks for the name: none bears it yet
+    vAdd({pAlways()}, {new TestStep([&] { made = Named("Late", 0); })});
+    vAdd({pAlways()}, {pExplode("Late")});
+    vRunPass();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->bDestroyed);
+}
+
+TEST_P(PassIndex, ABodyDestroyedEarlierInThePassMatchesNoLaterCondition) {
+    cssShip* guest = Named("Guest", 0);
+    guest->aiScanned[0] = 1;
+    vAdd({pScannedBy0("Guest")}, {pSetSwitch(1, 1)});
+    vAdd({pAlways()}, {pExplode("Guest")});
+    vAdd({pScannedBy0("Guest")}, {pSetSwitch(2, 1)});
+    vRunPass();
+    EXPECT_TRUE(guest->bDestroyed);
+    EXPECT_EQ(Switch[1], 1);
+    EXPECT_EQ(Switch[2], 0);
+}
+
+TEST_P(PassIndex, ABodyDeletedEarlierInThePassIsNotLookedAt) {
+    cssShip* gone = Named("Gone", 0);
+    gone->aiScanned[0] = 1;
+    vAdd({pScannedBy0("Gone")}, {pSetSwitch(1, 1)});
+    vAdd({pAlways()}, {new TestStep([&] { delete gone; })});
+    vAdd({pScannedBy0("Gone")}, {pSetSwitch(2, 1)});
+    vRunPass();
+    EXPECT_EQ(Switch[1], 1);
+    EXPECT_EQ(Switch[2], 0);
+}
+
+TEST_P(PassIndex, ABodyRenamedBetweenTwoPassesIsFoundByItsNewName) {
+    cssShip* ship = Named("Early", 0);
+    vAdd({pAlways()}, {pExplode("Late"), new cssPreserveAction});
+    vRunPass();
+    EXPECT_FALSE(ship->bDestroyed);
+    std::snprintf(ship->acName, sizeof ship->acName, "Late");
+    vRunPass();
+    EXPECT_TRUE(ship->bDestroyed);
+}
+
+// Docked by the bays earlier in the pass, undocked earlier in a later pass:
+// the condition with a target (the carriers of the docked bodies) and the
+// one without (the docked bodies themselves) see each change.
+TEST_P(PassIndex, DockingAndUndockingEarlierInThePassAreSeen) {
+    cssShip* fighter = w.Fighter(D3DVECTOR(300, 0, -120));
+    cssDockManager* bays = pBaysOf(w.carrier);
+    ASSERT_NE(bays, nullptr);
+    const char* kCarrier = "CARRIER";
+    const char* kFighter = "LIGHT_FIGHTER";
+    auto vSteps = [&](std::function<void()> step, int first) {
+        vAdd({pDocked(kCarrier, kFighter)}, {pSetSwitch(first, 1)});
+        vAdd({pDocked(kFighter, "")}, {pSetSwitch(first + 1, 1)});
+        vAdd({pAlways()}, {new TestStep(std::move(step))});
+        vAdd({pDocked(kCarrier, kFighter)}, {pSetSwitch(first + 2, 1)});
+        vAdd({pDocked(kFighter, "")}, {pSetSwitch(first + 3, 1)});
+    };
+    vSteps([&] { bays->vInsertBody(fighter); }, 10);
+    vRunPass();
+    EXPECT_EQ(fighter->pDockedIn.pGet(), w.carrier);
+    EXPECT_EQ(Switch[10] + Switch[11], 0);
+    EXPECT_EQ(Switch[12], 1);
+    EXPECT_EQ(Switch[13], 1);
+
+    // Undocked: the docked list of the pass must not hold the fighter on.
+    auto undocked = [](const char* unit, const char* target) {
+        auto* c = static_cast<cssDockedCondition*>(pDocked(unit, target));
+        c->iMode = 0;
+        return c;
+    };
+    vAdd({pDocked(kCarrier, kFighter)}, {pSetSwitch(20, 1)});
+    vAdd({pDocked(kFighter, "")}, {pSetSwitch(21, 1)});
+    vAdd({pAlways()}, {new TestStep([&] { bays->vRemoveBody(fighter); })});
+    vAdd({undocked(kCarrier, kFighter)}, {pSetSwitch(22, 1)});
+    vAdd({undocked(kFighter, "")}, {pSetSwitch(23, 1)});
+    vRunPass();
+    EXPECT_EQ(fighter->pDockedIn.pGet(), nullptr);
+    EXPECT_EQ(Switch[20] + Switch[21], 2);
+    EXPECT_EQ(Switch[22], 1);
+    EXPECT_EQ(Switch[23], 1);
+}
+
+}  // namespace
