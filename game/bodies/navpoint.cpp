@@ -49,6 +49,7 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
         vUpdWorldMatrix();
     }
     IsCollidable = 0;
+    vSetDisplayed(g_BodySettings.bDrawNavPoints);
     NavPoints().insert(NavPoints().begin(), this);
     // A point made without registering (the loader's, a marker's) has no
     // components and takes no serial of the world's bodies, but enters the
@@ -96,10 +97,10 @@ void cssNavPoint::vOnDestroy() {
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end()) {
         list.erase(it);
-        StuffOut("NavPoint removed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+        StuffOut("NavPoint removed: owner = %d, ID = %d\n", iOwner, iIdentity);
     }
     prRelativeToBody.vSet(nullptr);
-    StuffOut("NavPoint destroyed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+    StuffOut("NavPoint destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
     cssBody::vOnDestroy();
 }
 

@@ -189,6 +189,11 @@ cssBodyTransform* PlayerRoles::prLaunchUnit(int player, cssUnitType* unitType, c
     return unit;
 }
 
+int PlayerRoles::iSpawnStarterShip(int player) {
+    cssPlayer* p = pRecord(player);
+    return p ? p->iSpawnStarterShip() : 0;
+}
+
 void PlayerRoles::vAddBodyTransform(cssBodyTransform* body) {
     if (cssPlayer* p = body ? pRecord(body->iOwner) : nullptr) p->vAddBodyTransform(body);
 }

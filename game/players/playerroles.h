@@ -76,6 +76,7 @@ public:
     cssBodyTransform* prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) override;
     // Files the body with its owner.
     void vAddBodyTransform(cssBodyTransform* body) override;
+    int iSpawnStarterShip(int player) override;
     // With destroy: the player's removal of a departing unit (counted,
     // unfiled, destroyed); without: the body only leaves the lists. A body
     // the player does not hold is destroyed when asked and left otherwise.
