@@ -1526,7 +1526,7 @@ void cssFormation::vSplitToAttack() {
         const cssCommand* c = pGetCurrentCommand();
         cssBodyTransform* found[256];
         const int n = c && c->iType == COMMAND_ATTACK
-                          ? qel::Installed<FormationCommandView>::get().iAttackTargets(*c, found, 256)
+                          ? Formation_CommandView().iAttackTargets(*c, found, 256)
                           : 0;
         std::vector<cssBodyTransform*> targets;
         for (int i = 0; i < n; ++i)

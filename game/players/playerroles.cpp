@@ -163,6 +163,11 @@ cssBodyTransform* PlayerRoles::prFindScanTarget(const cssBodyTransform* scanner,
     return p ? p->prFindScanTarget(scanner, cluster, minimumSize) : nullptr;
 }
 
+cssBodyTransform* PlayerRoles::prFindNearestAsteroid(const cssBodyTransform* reference) {
+    cssPlayer* p = reference ? pRecord(reference->iOwner) : nullptr;
+    return p ? p->prFindNearestAsteroid(reference) : nullptr;
+}
+
 cssBodyTransform* PlayerRoles::prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool limit,
                                                             float radius, const D3DVECTOR& centre) {
     cssPlayer* p = reference ? pRecord(reference->iOwner) : nullptr;

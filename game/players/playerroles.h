@@ -62,6 +62,7 @@ public:
                                         bool restrict) override;
     // The searches of the body's owner record (none for a body without one).
     cssBodyTransform* prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit) override;
+    cssBodyTransform* prFindNearestAsteroid(const cssBodyTransform* reference) override;
     cssBodyTransform* prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool limit, float radius,
                                                    const D3DVECTOR& centre) override;
     cssBodyTransform* prFindScanTarget(const cssBodyTransform* scanner, cssBodyTransform* cluster,

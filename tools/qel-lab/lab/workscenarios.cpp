@@ -209,6 +209,9 @@ public:
     TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType tug{SHIP_MINING, TUG_SHIP, 150.0f, 1.0f, 4.0f, 2.0f, 20.0f};
     TestUnitType platform{STRUCTURE, GUN_PLATFORM, 300.0f, 1.0f, 4.0f, 2.0f, 40.0f};
+    // The tug's tractor pulls ten times the platform's weight: the tow goes
+    // as fast as the tug's own limits allow.
+    cssWeaponStats tractor;
     WorldHarness world{2, 83};
     cssBodyTransform* cargo = nullptr;
     cssBodyTransform* escorts[2] = {};
@@ -231,6 +234,9 @@ public:
         shipModel.fRadius = 20.0f;
         markerModel.name = "marker";
         markerModel.fRadius = 10.0f;
+        tractor.iType = WEAPON_TRACTOR_BEAM;
+        tractor.fTowMass = 400.0f;
+        tug.type.pTractor = &tractor;
         goal = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, kFreighterGoal);
         place = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, kPlatformPlace);
         cargo = world.pAddShip(&shipModel, &freighter.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
