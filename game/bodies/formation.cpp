@@ -877,17 +877,19 @@ void cssFormation::vSetSnapped(int32_t snapped) {
 
 void cssFormation::vSetColocate(int32_t on) {
     bColocate = on ? 1 : 0;
+    for (cssBodyTransform* m : members) vColocateMember(m, on);
+}
+
+void cssFormation::vColocateMember(cssBodyTransform* m, int32_t on) {
     const int32_t mission = on ? MISSION_BELONG_POSsnap_FACEsnap : MISSION_BELONG_POSsnap_FACEno;
     const int32_t order = on ? ORDER_BELONG_POSsnap_FACEsnap : ORDER_BELONG_POSsnap_FACEno;
     const int32_t command = on ? COMMAND_ORBIT_POSsnap_FACEsnap : COMMAND_ORBIT_POSsnap_FACEno;
-    for (cssBodyTransform* m : members) {
-        cssMission* belong = m ? pGetMemberMission(m) : nullptr;
-        if (!belong) continue;
-        belong->iType = mission;
-        for (cssOrder& o : belong->orders)
-            if (o.iType >= ORDER_BELONG && o.iType <= ORDER_BELONG_POSsnap_FACEsnap) o.iType = order;
-        if (cssCommand* c = pGetBelongCommand(m)) c->iType = command;
-    }
+    cssMission* belong = m ? pGetMemberMission(m) : nullptr;
+    if (!belong) return;
+    belong->iType = mission;
+    for (cssOrder& o : belong->orders)
+        if (o.iType >= ORDER_BELONG && o.iType <= ORDER_BELONG_POSsnap_FACEsnap) o.iType = order;
+    if (cssCommand* c = pGetBelongCommand(m)) c->iType = command;
 }
 
 void cssFormation::vUpdateSpeeds() {

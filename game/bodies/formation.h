@@ -282,6 +282,9 @@ public:
     // snapped-position kinds). A formation that glides through a carrier's
     // door is colocated for the glide.
     void vSetColocate(int32_t on);
+    // One member stands exactly on its place and takes the formation's
+    // attitude (on), or keeps snapping to its place turning freely (off).
+    void vColocateMember(cssBodyTransform* member, int32_t on);
     // Every member's slot scale values become (x, y, z) divided by the
     // formation's scale, plus with `keepOffset` the member's present offset
     // from the formation divided the same way. Nothing while dead.

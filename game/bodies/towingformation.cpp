@@ -74,6 +74,13 @@ cssTowingFormation::cssTowingFormation(int owner) : cssFormation(owner) { iForma
 
 cssTowingFormation::~cssTowingFormation() = default;
 
+bool cssTowingFormation::bAddMember(cssBodyTransform* body, int index) {
+    if (!cssFormation::bAddMember(body, index)) return false;
+    if (pGetTowed() == body) vColocateMember(body, 1);
+    vUpdateSpeeds();
+    return true;
+}
+
 float cssTowingFormation::fGetPull() const {
     float pull = 0.0f;
     for (int i = 1; i < iMemberCount(); ++i) {
@@ -199,7 +206,7 @@ bool cssTowingFormation::bDeliverAtPoint() {
 
     cssBodyTransform* towed = pGetTowed();
     if (towed) {
-        bRemoveMember(towed);
+        vPutDown(towed);
         // The towed body keeps the goal on its own: a reach of its own at
         // the same offset, behind whatever it has queued.
         auto* mission = new cssMission(MISSION_REACH, target, target, {}, towed);
@@ -228,11 +235,20 @@ bool cssTowingFormation::bDeliverIntoParking(bool waiting) {
 
     parking->bRemoveMember(this);
     if (cssBodyTransform* towed = pGetTowed()) {
-        bRemoveMember(towed);
+        vPutDown(towed);
         parking->bAddMemberWithPriority(towed, -1, -1);
     }
     vSendTugsAway();
     return true;
+}
+
+void cssTowingFormation::vPutDown(cssBodyTransform* towed) {
+    bRemoveMember(towed);
+    // Carried until now, it stops where it is put: a body without a drive
+    // of its own would otherwise drift on at the tow's speed for good.
+    towed->rTranslationSpeed = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    towed->rTranslationAccel = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    towed->rPositionOld = towed->TranslationVector;
 }
 
 void cssTowingFormation::vSendTugsAway() {

@@ -32,6 +32,9 @@ public:
     // The weight to pull: the towed body's frame weight (1000000 without one).
     float fGetTowedWeight() const;
 
+    // A member joins as in any formation; the towed body (member 0), which
+    // has no drive of its own to keep its place with, is carried on it.
+    bool bAddMember(cssBodyTransform* body, int index = -1) override;
     // The limits from what the tugs pull against what they tow: none at all
     // when the weight exceeds the pull.
     void vUpdateSpeeds() override;
@@ -67,6 +70,8 @@ private:
     // The deliveries of a space port; true when the tow ended.
     bool bDeliverAtPoint();
     bool bDeliverIntoParking(bool waiting);
+    // The towed body leaves the tow and stops where it is.
+    void vPutDown(cssBodyTransform* towed);
     // The towed body left, the tugs leave and retire, and the owner removes the tow.
     void vSendTugsAway();
 };
