@@ -32,7 +32,11 @@ cssSatellite::cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int
     : cssBody(model, unitType, owner, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)) {
     iTransformType = TRANSFORMTYPE_SATELLITE;
     if (orbited) {
+        // The orbit is built from its angles and distance (not from where the
+        // satellite stands when it begins), the satellite on its orbit point.
         cssOrbit orbit(1, 0, -1.0f);
+        orbit.bCreatePos = 1;
+        orbit.bCreateRefPos = 1;
         orbit.vSetDistance(distance);
         orbit.vSetAngles(startAngles.x, startAngles.y, startAngles.z);
         orbit.vSetAngularSpeed(angularSpeed.x, angularSpeed.y, angularSpeed.z);
