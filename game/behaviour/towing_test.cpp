@@ -16,6 +16,7 @@
 #include "game/bodies/towingformation.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/movejournal.h"
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/orbit.h"
 #include "game/world/testing/savedbytes.h"
@@ -208,6 +209,67 @@ TEST_F(Towing, ASpacePortTowWithinItsRadiusOfItsGoalDeliversInOneTick) {
         }
         world.vClear();
     }
+}
+
+// A space port's tow that belongs to a parking (a formation of kind 1 in
+// state 1) hands the port to the parking once it stands within its radius
+// of its slot there; the tugs go home and the tow is removed. Away from
+// its slot it keeps towing.
+TEST_F(Towing, ASpacePortTowAtItsParkingSlotLeavesThePortInTheParking) {
+    struct Case {
+        const char* name;
+        D3DVECTOR movedBy;
+        bool delivered;
+    } cases[] = {
+        {"at its slot", D3DVECTOR(0, 0, 0), true},
+        {"away from its slot", D3DVECTOR(0, 0, 3000), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        home.pBase = world.pAddMarker(TRANSFORMTYPE_BODY, 50.0f, D3DVECTOR(-5000, 0, 0));
+        cssSatellite* p = pPort(port, D3DVECTOR(0, 0, 600));
+        cssShip* t = pTug(tug, D3DVECTOR(200, 0, 600));
+        t->prGiveMission(MISSION_TOW, p, p, cssTargetArg::Int(1));
+        cssTowingFormation* tow = pTowOf(t);
+        ASSERT_NE(tow, nullptr);
+        ASSERT_EQ(tow->bIsSpacePortTow, 1);
+        auto* parking = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+        parking->iFormationUsage = 1;
+        parking->iFormationUsageType = 1;
+        ASSERT_TRUE(parking->bAddMember(tow));
+        ASSERT_EQ(tow->pGetMission(0)->iType, MISSION_BELONG);
+        vSetPosition(*tow, tow->TranslationVector + k.movedBy);
+        tow->rPositionOld = tow->TranslationVector;
+        world.vTick();
+        EXPECT_EQ(tow->bDestroyed, k.delivered);
+        EXPECT_EQ(parking->iGetMemberIndex(p) >= 0, k.delivered);
+        EXPECT_EQ(parking->iGetMemberIndex(tow) >= 0, !k.delivered);
+        EXPECT_EQ(t->prFindMission(MISSION_RETIRE) != nullptr, k.delivered);
+        world.vClear();
+    }
+}
+
+// The towing layout from a slot list: the ring's spacing comes from the
+// tugs alone (the big towed body does not push them out), and a list
+// without slots, or with fewer slots than specials, lays nothing out.
+TEST_F(Towing, TheTowingLayoutSpacesTheTugsByTheTugsAlone) {
+    auto* tow = new cssTowingFormation(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
+    tow->bAddMember(pPort(port, D3DVECTOR(0, 0, 0)));
+    cssShip* a = pTug(tug, D3DVECTOR(300, 0, 0));
+    cssShip* b = pTug(tug, D3DVECTOR(-300, 0, 0));
+    tow->bAddMember(a);
+    tow->bAddMember(b);
+    const float before = tow->fGetSlotDistance(a);
+    const std::vector<D3DVECTOR> none;
+    tow->vSetFormation(none, 0, 0, 1);
+    tow->vSetFormation({D3DVECTOR(0, 0, 0), D3DVECTOR(1, 0, 0)}, 2, 3, 1);
+    EXPECT_EQ(tow->fGetSlotDistance(a), before);
+    const std::vector<D3DVECTOR> line = {D3DVECTOR(0, 0, 0), D3DVECTOR(1, 0, 0), D3DVECTOR(-1, 0, 0)};
+    tow->vSetFormation(line, 3, 0, 1);
+    const float spacing = (b->fRadiusMax + a->fRadiusMax) * tow->fRadiusFactor;
+    EXPECT_FLOAT_EQ(tow->fGetSlotDistance(a), spacing);
+    EXPECT_FLOAT_EQ(tow->fGetSlotDistance(b), spacing);
+    EXPECT_EQ(tow->fGetSlotDistance(tow->pGetTowed()), 0.0f);
 }
 
 // A tow whose AI order sends it home retires once idle, unless its doctrine

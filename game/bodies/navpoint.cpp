@@ -4,6 +4,7 @@
 
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodylisthook.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
@@ -78,6 +79,8 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
 }
 
 cssNavPoint::~cssNavPoint() {
+    // Out of its player first, however it ended.
+    Players_Units().vRemoveBody(iOwner, this, 0);
     // A point that entered the lists itself leaves the world's list itself
     // (a body's own end takes out of it only the bodies made in the world).
     auto& all = AllBodyTransforms();
