@@ -243,6 +243,7 @@ TEST_F(Towing, ASpacePortTowAtItsParkingSlotLeavesThePortInTheParking) {
         world.vTick();
         EXPECT_EQ(tow->bDestroyed, k.delivered);
         EXPECT_EQ(parking->iGetMemberIndex(p) >= 0, k.delivered);
+        EXPECT_EQ(p->pGetParent() == parking, k.delivered);
         EXPECT_EQ(parking->iGetMemberIndex(tow) >= 0, !k.delivered);
         EXPECT_EQ(t->prFindMission(MISSION_RETIRE) != nullptr, k.delivered);
         world.vClear();
@@ -270,6 +271,24 @@ TEST_F(Towing, TheTowingLayoutSpacesTheTugsByTheTugsAlone) {
     EXPECT_FLOAT_EQ(tow->fGetSlotDistance(a), spacing);
     EXPECT_FLOAT_EQ(tow->fGetSlotDistance(b), spacing);
     EXPECT_EQ(tow->fGetSlotDistance(tow->pGetTowed()), 0.0f);
+}
+
+// A body joining at a priority keeps its belong mission (taken out and put
+// back, not destroyed) and stays a member, idle or busy.
+TEST_F(Towing, AMemberAddedAtAPriorityKeepsItsBelongMission) {
+    auto* group = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+    group->iFormationUsage = 1;
+    cssShip* idle = pTug(tug, D3DVECTOR(100, 0, 0));
+    cssShip* busy = pTug(tug, D3DVECTOR(-100, 0, 0));
+    cssBody* far = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, D3DVECTOR(0, 0, 9000));
+    busy->prGiveMission(MISSION_REACH, far, far);
+    for (cssShip* s : {idle, busy}) {
+        ASSERT_TRUE(group->bAddMemberWithPriority(s, -1, -1));
+        EXPECT_EQ(s->pGetParent(), group);
+        EXPECT_NE(group->pGetMemberMission(s), nullptr);
+    }
+    EXPECT_EQ(group->iMemberCount(), 2);
+    EXPECT_NE(busy->prFindMission(MISSION_REACH), nullptr);
 }
 
 // A tow whose AI order sends it home retires once idle, unless its doctrine

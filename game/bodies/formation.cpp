@@ -642,12 +642,21 @@ bool cssFormation::bAddMember(cssBodyTransform* body, int index) {
 
 bool cssFormation::bAddMemberWithPriority(cssBodyTransform* body, int index, int32_t priority) {
     if (!bAddMember(body, index)) return false;
-    if (cssMission* m = pGetMemberMission(body)) {
-        cssMission* taken = nullptr;
-        for (int i = 0; i < body->iMissionCount(); ++i)
-            if (body->pGetMission(i) == m) taken = body->prRemoveMissionAt(i);
-        if (taken) body->vInsertMission(taken, priority);
+    cssMission* m = pGetMemberMission(body);
+    if (!m) return true;
+    // Alone in its queue the mission is put back as the queue's only one
+    // would be (taken out, the queue would refill with the free mission,
+    // and that takes the body out of the formation it just joined).
+    if (body->iMissionCount() == 1) {
+        m->iPriority = 0;
+        return true;
     }
+    // Taken out whole (not destroyed) and put back at the priority.
+    for (int i = 0; i < body->iMissionCount(); ++i)
+        if (body->pGetMission(i) == m) {
+            if (cssMission* taken = body->prTakeMissionAt(i)) body->vInsertMission(taken, priority);
+            break;
+        }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "game/bodies/playertable.h"
 #include "game/bodies/playerunits.h"
 #include "game/bodies/playerview.h"
+#include "game/bodies/bodyorbit.h"
 #include "game/bodies/bodytuning.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/orbit.h"
@@ -34,13 +35,7 @@ cssSatellite::cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int
     if (orbited) {
         // The orbit is built from its angles and distance (not from where the
         // satellite stands when it begins), the satellite on its orbit point.
-        cssOrbit orbit(1, 0, -1.0f);
-        orbit.bCreatePos = 1;
-        orbit.bCreateRefPos = 1;
-        orbit.vSetDistance(distance);
-        orbit.vSetAngles(startAngles.x, startAngles.y, startAngles.z);
-        orbit.vSetAngularSpeed(angularSpeed.x, angularSpeed.y, angularSpeed.z);
-        prGiveMission(MISSION_ORBIT_POSsnap_FACEno, orbited, orbited, cssTargetArg::Orbit(&orbit), 1, 1);
+        Body_prGiveOrbit(*this, orbited, startAngles, distance, angularSpeed);
         // The satellite keeps the distance it was given (not the one it
         // stands at when the orbit begins), and its orbit point is not
         // turned with the body it circles: a satellite of a spinning planet
