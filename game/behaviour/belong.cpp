@@ -5,6 +5,7 @@
 #include "game/behaviour/attack.h"
 #include "game/behaviour/commandrecord.h"
 #include "game/behaviour/joinformation.h"
+#include "game/behaviour/movecommands.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
@@ -270,6 +271,24 @@ public:
         if (n == 0 && max > 0)
             if (cssBodyTransform* t = attack->prGetMoveTarget(); t && !t->bDestroyed) out[n++] = t;
         return n;
+    }
+
+    bool bMoveTargetOffset(const cssCommand& command, cssWorldTransform** target, D3DVECTOR* offset) override {
+        const auto* move = dynamic_cast<const cssCommandMove*>(&command);
+        cssWorldTransform* t = move ? move->MovingObject() : nullptr;
+        if (!t) return false;
+        if (target) *target = t;
+        if (offset) *offset = move->rRefMoveOffset;
+        return true;
+    }
+
+    void vHoldAtOffset(cssCommand& command, const D3DVECTOR& offset) override {
+        auto* move = dynamic_cast<cssCommandMove*>(&command);
+        if (!move) return;
+        move->rRefMoveOffset = offset;
+        move->rPositionNew = D3DVECTOR(-1000000.0f, 0.0f, 0.0f);
+        move->stcMove::bIsOffsetRelative = 1;
+        move->stcMove::bForever = 1;
     }
 };
 }  // namespace

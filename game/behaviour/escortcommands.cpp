@@ -10,6 +10,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/playerunits.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/towingformation.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
@@ -24,7 +25,6 @@ namespace {
 
 // Formation kinds (iFormationUsage) the commands tell apart.
 constexpr int32_t kDockingFormation = 1;
-constexpr int32_t kTowingFormation = 4;
 constexpr int32_t kEscortFormation = 6;
 // The computer player's AI order of a tug on its way to tow, and the one its
 // towing formation takes.
@@ -65,17 +65,34 @@ void vApplyFormationDoctrine(cssFormation* f, int rejoin) {
     if (f->pComputer) f->pComputer->vSetDoctrine(f, f->pComputer->iGetDoctrine(), rejoin);
 }
 
+// The formation turns as the body it is made about.
+void vTakeAttitudeOf(cssFormation* f, const cssBodyTransform* about) {
+    f->RotationVector = about->RotationVector;
+    f->RotationMatrix = about->RotationMatrix;
+    f->vUpdRotationMatrix();
+}
+
 // A new formation about the body, facing as it faces, of the owner's.
 cssFormation* pNewFormationAbout(cssBodyTransform* about, int owner, int shape, int32_t kind) {
     const D3DVECTOR at = about->TranslationVector;
     const D3DVECTOR ahead = at + Row(about->RotationMatrix, 2);
     auto* f = new cssFormation(owner, shape, at, ahead, {}, 0);
     f->iFormationUsage = kind;
-    f->RotationVector = about->RotationVector;
-    f->RotationMatrix = about->RotationMatrix;
-    f->vUpdRotationMatrix();
+    vTakeAttitudeOf(f, about);
     Players_Units().vAddBodyTransform(f);
     return f;
+}
+
+// A new tow about the body, facing as it faces, of the owner's; a space
+// port's tow leaves it at its goal and ends itself.
+cssFormation* pNewTowAbout(cssBodyTransform* about, int owner) {
+    const D3DVECTOR at = about->TranslationVector;
+    auto* tow = new cssTowingFormation(owner, at, at + Row(about->RotationMatrix, 2), 0);
+    vTakeAttitudeOf(tow, about);
+    tow->bIsSpacePortTow =
+        about->iTransformType == TRANSFORMTYPE_SATELLITE && about->iGetUnitType() == SPACEPORT ? 1 : 0;
+    Players_Units().vAddBodyTransform(tow);
+    return tow;
 }
 
 // The destructors' common part: the unit leaves the formation, and a
@@ -234,12 +251,12 @@ void cssCommandTow::vSetUp(cssBodyTransform* o, cssBodyTransform* u, int joinNow
     if (cssFormation* own = pFormationOf(u)) own->bRemoveMember(u);
 
     cssFormation* f = pFormationOf(o);
-    if (f && f->iFormationUsage != kTowingFormation) {
+    if (f && f->iFormationUsage != kTowingFormationUsage) {
         f->bRemoveMember(o);
         f = nullptr;
     }
     if (!f) {
-        f = pNewFormationAbout(o, u->iOwner, FORMATION_TOWING_LINE, kTowingFormation);
+        f = pNewTowAbout(o, u->iOwner);
         const cssBodyComputer* uc = u->pComputer.get();
         if (f->pComputer && uc && uc->pAIOrder && uc->pAIOrder->iAction == kAIActionTowing) {
             f->pComputer->pAIOrder.reset(new stcAIOrder());

@@ -302,8 +302,9 @@ TEST_F(WorkCommands, ATowRetireRequestSendsATugAndTheTugTowsThePlatformAway) {
     // The tug at the platform asks in turn: it tows, its formation retires.
     cssCommandRequestTowRetire fetch(COMMAND_REQUEST_TOW_RETIRE, platform);
     EXPECT_TRUE(fetch.bUpd(1.0f, tug, 0));
-    EXPECT_EQ(platform->pGetMission(0)->iType == MISSION_FREE || platform->pGetMission(0)->iType == MISSION_BELONG,
-              true);
+    // The platform is carried on its slot in the tow (it has no drive of its own).
+    const int32_t head = platform->pGetMission(0)->iType;
+    EXPECT_EQ(head == MISSION_FREE || head == MISSION_BELONG || head == MISSION_BELONG_POSsnap_FACEsnap, true);
     auto* tow = dynamic_cast<cssCommandTow*>(tug->prFindCommand(COMMAND_TOW));
     ASSERT_NE(tow, nullptr);
     ASSERT_NE(tow->pGetFormation(), nullptr);

@@ -871,6 +871,7 @@ void vApplyBodyDisplaySwitches(const BodiesSettings& s, cssNode* bodies) {
             case TRANSFORMTYPE_SUN: body->vSetDisplayed(s.flag_sun); break;
             case TRANSFORMTYPE_ASTEROID: body->vSetDisplayed(s.flag_asteroids); break;
             case TRANSFORMTYPE_NAVPOINT: body->vSetDisplayed(s.flag_navpoint); break;
+            case TRANSFORMTYPE_SATELLITE: body->vSetDisplayed(s.flag_satellite); break;
             case TRANSFORMTYPE_PLANET:
                 if (planets < 2) body->vSetDisplayed(planets == 0 ? s.flag_home_planet1 : s.flag_home_planet2);
                 ++planets;

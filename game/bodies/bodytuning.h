@@ -24,6 +24,9 @@ struct BodySettings {
     const float& fMinNearClip = g_Settings.Scene.min_near_clip;
     // "flag_ships": while it is off, ships neither move, think nor animate.
     const int& bShips = g_Simulation.bShips;
+    // "flag_satellite": while it is off, satellites neither move, think,
+    // collide nor animate.
+    const int& bSatellites = g_Simulation.bSatellites;
     // "flag_capital_push": moving capital ships and cargo ships push their
     // own side's ships out of the way.
     const int& bCapitalPush = g_Simulation.bCapitalPush;

@@ -357,7 +357,7 @@ namespace {
 // their own update.
 TEST_F(Collide, ASatelliteAnswersTheDebrisItTouches) {
     const float oldDebris = g_Settings.Bodies.debris_damage_factor;
-    const int oldShown = g_Settings.Bodies.flag_satellite;
+    const int oldShown = g_Simulation.bSatellites;
     g_Settings.Bodies.debris_damage_factor = 1.0f;
     struct Case {
         const char* name;
@@ -376,7 +376,7 @@ TEST_F(Collide, ASatelliteAnswersTheDebrisItTouches) {
         {"destroyed debris", true, 7, 1, 1, true, false},
     };
     for (const Case& k : cases) {
-        g_Settings.Bodies.flag_satellite = k.shown;
+        g_Simulation.bSatellites = k.shown;
         auto* sat = new cssSatellite(&model, &heavy.type, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
                                      D3DVECTOR(0, 0, 0));
         sat->rTranslationSpeed = D3DVECTOR(4, 0, 0);  // drifting past the debris, which lies a little above
@@ -403,7 +403,7 @@ TEST_F(Collide, ASatelliteAnswersTheDebrisItTouches) {
         EXPECT_FLOAT_EQ(fHull(other), 1000.0f) << k.name;
         world.vClear();
     }
-    g_Settings.Bodies.flag_satellite = oldShown;
+    g_Simulation.bSatellites = oldShown;
     g_Settings.Bodies.debris_damage_factor = oldDebris;
 }
 

@@ -642,12 +642,21 @@ bool cssFormation::bAddMember(cssBodyTransform* body, int index) {
 
 bool cssFormation::bAddMemberWithPriority(cssBodyTransform* body, int index, int32_t priority) {
     if (!bAddMember(body, index)) return false;
-    if (cssMission* m = pGetMemberMission(body)) {
-        cssMission* taken = nullptr;
-        for (int i = 0; i < body->iMissionCount(); ++i)
-            if (body->pGetMission(i) == m) taken = body->prRemoveMissionAt(i);
-        if (taken) body->vInsertMission(taken, priority);
+    cssMission* m = pGetMemberMission(body);
+    if (!m) return true;
+    // Alone in its queue the mission is put back as the queue's only one
+    // would be (taken out, the queue would refill with the free mission,
+    // and that takes the body out of the formation it just joined).
+    if (body->iMissionCount() == 1) {
+        m->iPriority = 0;
+        return true;
     }
+    // Taken out whole (not destroyed) and put back at the priority.
+    for (int i = 0; i < body->iMissionCount(); ++i)
+        if (body->pGetMission(i) == m) {
+            if (cssMission* taken = body->prTakeMissionAt(i)) body->vInsertMission(taken, priority);
+            break;
+        }
     return true;
 }
 
@@ -877,17 +886,19 @@ void cssFormation::vSetSnapped(int32_t snapped) {
 
 void cssFormation::vSetColocate(int32_t on) {
     bColocate = on ? 1 : 0;
+    for (cssBodyTransform* m : members) vColocateMember(m, on);
+}
+
+void cssFormation::vColocateMember(cssBodyTransform* m, int32_t on) {
     const int32_t mission = on ? MISSION_BELONG_POSsnap_FACEsnap : MISSION_BELONG_POSsnap_FACEno;
     const int32_t order = on ? ORDER_BELONG_POSsnap_FACEsnap : ORDER_BELONG_POSsnap_FACEno;
     const int32_t command = on ? COMMAND_ORBIT_POSsnap_FACEsnap : COMMAND_ORBIT_POSsnap_FACEno;
-    for (cssBodyTransform* m : members) {
-        cssMission* belong = m ? pGetMemberMission(m) : nullptr;
-        if (!belong) continue;
-        belong->iType = mission;
-        for (cssOrder& o : belong->orders)
-            if (o.iType >= ORDER_BELONG && o.iType <= ORDER_BELONG_POSsnap_FACEsnap) o.iType = order;
-        if (cssCommand* c = pGetBelongCommand(m)) c->iType = command;
-    }
+    cssMission* belong = m ? pGetMemberMission(m) : nullptr;
+    if (!belong) return;
+    belong->iType = mission;
+    for (cssOrder& o : belong->orders)
+        if (o.iType >= ORDER_BELONG && o.iType <= ORDER_BELONG_POSsnap_FACEsnap) o.iType = order;
+    if (cssCommand* c = pGetBelongCommand(m)) c->iType = command;
 }
 
 void cssFormation::vUpdateSpeeds() {
@@ -1526,7 +1537,7 @@ void cssFormation::vSplitToAttack() {
         const cssCommand* c = pGetCurrentCommand();
         cssBodyTransform* found[256];
         const int n = c && c->iType == COMMAND_ATTACK
-                          ? qel::Installed<FormationCommandView>::get().iAttackTargets(*c, found, 256)
+                          ? Formation_CommandView().iAttackTargets(*c, found, 256)
                           : 0;
         std::vector<cssBodyTransform*> targets;
         for (int i = 0; i < n; ++i)

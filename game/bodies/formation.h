@@ -15,6 +15,7 @@
 
 #include "game/bodies/bodies.h"
 #include "game/bodies/body.h"
+#include "game/foundation/installed.h"
 #include "game/foundation/record.h"
 
 // --- Definitions ----------------------------------------------------------------------------------
@@ -144,7 +145,16 @@ public:
     virtual ~FormationCommandView() = default;
     // Writes at most `max` targets; 0 for a command that attacks nothing.
     virtual int iAttackTargets(const cssCommand& command, cssBodyTransform** out, int max) { return 0; }
+    // The target body and offset of a move command (the offset in the
+    // target's frame); false for a command without both.
+    virtual bool bMoveTargetOffset(const cssCommand& command, cssWorldTransform** target, D3DVECTOR* offset) {
+        return false;
+    }
+    // A towed body left at its goal keeps it: its reach command takes the
+    // offset in the target's frame and holds the place for good.
+    virtual void vHoldAtOffset(cssCommand& command, const D3DVECTOR& offset) {}
 };
+inline FormationCommandView& Formation_CommandView() { return qel::Installed<FormationCommandView>::get(); }
 
 // --- The formation body --------------------------------------------------------------------------
 
@@ -272,6 +282,9 @@ public:
     // snapped-position kinds). A formation that glides through a carrier's
     // door is colocated for the glide.
     void vSetColocate(int32_t on);
+    // One member stands exactly on its place and takes the formation's
+    // attitude (on), or keeps snapping to its place turning freely (off).
+    void vColocateMember(cssBodyTransform* member, int32_t on);
     // Every member's slot scale values become (x, y, z) divided by the
     // formation's scale, plus with `keepOffset` the member's present offset
     // from the formation divided the same way. Nothing while dead.
@@ -341,16 +354,17 @@ public:
         vUpdateAI();
         return bUpdateFormation();
     }
+    // The towing formation has its own AI and doctrine steps.
     // The computer player's order of the group (its computer's order
     // record): the role it was built for, patrols, attacks, converging on a
     // meeting point, hiding and guarding a pickup.
-    void vUpdateAI();
+    virtual void vUpdateAI();
     // Whether the group decides this tick (a powered-up member, or a
     // member fully known to another team), and its role from what it was
     // built for.
     bool bOrderMayRun() const;
     void vAssignOrderRole();
-    bool bUpdateFormation();
+    virtual bool bUpdateFormation();
     void vAddAttackTargets();
     // The group's doctrine against the hostile within reach: aggressive
     // groups shed their small wrecks to ram and attack; always-attack and

@@ -4,6 +4,7 @@
 
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodylisthook.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
@@ -49,6 +50,7 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
         vUpdWorldMatrix();
     }
     IsCollidable = 0;
+    vSetDisplayed(g_BodySettings.bDrawNavPoints);
     NavPoints().insert(NavPoints().begin(), this);
     // A point made without registering (the loader's, a marker's) has no
     // components and takes no serial of the world's bodies, but enters the
@@ -78,6 +80,8 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
 }
 
 cssNavPoint::~cssNavPoint() {
+    // Out of its player first, however it ended.
+    Players_Units().vRemoveBody(iOwner, this, 0);
     // A point that entered the lists itself leaves the world's list itself
     // (a body's own end takes out of it only the bodies made in the world).
     auto& all = AllBodyTransforms();
@@ -97,10 +101,10 @@ void cssNavPoint::vOnDestroy() {
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end()) {
         list.erase(it);
-        StuffOut("NavPoint removed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+        StuffOut("NavPoint removed: owner = %d, ID = %d\n", iOwner, iIdentity);
     }
     prRelativeToBody.vSet(nullptr);
-    StuffOut("NavPoint destroyed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+    StuffOut("NavPoint destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
     cssBody::vOnDestroy();
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "game/bodies/bodyorbit.h"
 #include "game/bodies/bodyplayers.h"
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/defences.h"
@@ -12,7 +13,6 @@
 #include "game/bodies/ship.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
-#include "game/scene/motion/orbit.h"
 #include "game/shell/config/settings.h"
 
 float fSunDamage = 0.0f;
@@ -132,13 +132,7 @@ cssPlanet::cssPlanet(const cssBodyModel* model, cssUnitType* unitType, int raceK
     : cssBody(model, unitType, -1, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)) {
     vSetUp(raceKey, spin);
     if (centre) {
-        cssOrbit tmpl(1, 0, -1.0f);
-        tmpl.bCreatePos = 1;
-        tmpl.bCreateRefPos = 1;
-        tmpl.vSetDistance(orbitDistance);
-        tmpl.vSetAngles(orbitAngles.x, orbitAngles.y, orbitAngles.z);
-        tmpl.vSetAngularSpeed(angularSpeed.x, angularSpeed.y, angularSpeed.z);
-        prGiveMission(MISSION_ORBIT_POSsnap_FACEno, centre, centre, cssTargetArg::Orbit(&tmpl), 1, 1);
+        Body_prGiveOrbit(*this, centre, orbitAngles, orbitDistance, angularSpeed);
         const D3DVECTOR& c = centre->TranslationVector;
         if (!(c.x == TranslationVector.x && c.y == TranslationVector.y && c.z == TranslationVector.z)) {
             vSetAnglesToPoint(TranslationVector, c);

@@ -30,6 +30,9 @@ public:
                                                            float radius, const D3DVECTOR& centre) {
         return nullptr;
     }
+    // The nearest asteroid the reference's owner can set a mine or base on;
+    // null when none.
+    virtual cssBodyTransform* prFindNearestAsteroid(const cssBodyTransform* reference) { return nullptr; }
     // The next body of an asteroid cluster for the scanner to scan: living,
     // unknown to its owner, of another team, of at least the size class and
     // not already being scanned by the team; the nearest; null when none.

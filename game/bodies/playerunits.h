@@ -29,6 +29,9 @@ public:
     // players give their new units one; the default (no world models)
     // gives none. True when the body took one.
     virtual bool bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type) { return false; }
+    // The player's starter ship (a builder at its key body) when it has none
+    // yet; the number made (0 or 1). The default (no player records) makes none.
+    virtual int iSpawnStarterShip(int player) { return 0; }
 };
 
 inline PlayerUnits& Players_Units() { return qel::Installed<PlayerUnits>::get(); }

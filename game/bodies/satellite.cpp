@@ -4,6 +4,11 @@
 
 #include "game/bodies/playertable.h"
 #include "game/bodies/playerunits.h"
+#include "game/bodies/playerview.h"
+#include "game/bodies/bodyorbit.h"
+#include "game/bodies/bodytuning.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/orbit.h"
 #include "game/bodies/bodyservices.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/collide.h"
@@ -22,10 +27,43 @@ std::vector<cssSatellite*>& cssSatellite::Satellites() {
     return list;
 }
 
+cssSatellite::cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int owner, cssWorldTransform* orbited,
+                           const D3DVECTOR& startAngles, float distance, const D3DVECTOR& angularSpeed,
+                           const D3DVECTOR& position, const D3DVECTOR* scale)
+    : cssBody(model, unitType, owner, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)) {
+    iTransformType = TRANSFORMTYPE_SATELLITE;
+    if (orbited) {
+        // The orbit is built from its angles and distance (not from where the
+        // satellite stands when it begins), the satellite on its orbit point.
+        Body_prGiveOrbit(*this, orbited, startAngles, distance, angularSpeed);
+        // The satellite keeps the distance it was given (not the one it
+        // stands at when the orbit begins), and its orbit point is not
+        // turned with the body it circles: a satellite of a spinning planet
+        // does not spin round with it.
+        if (auto* command = dynamic_cast<cssOrbit*>(prFindActiveCommand(COMMAND_ORBIT_POSsnap_FACEno))) {
+            command->bCreateRefRelativePos = 0;
+            command->bHasPos = 1;
+        }
+    }
+    vSetPosition(*this, position);
+    rPositionOld = position;
+    vUpdTranslationMatrix();
+    vConstruct(owner, scale);
+}
+
 cssSatellite::cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int owner, const D3DVECTOR& position,
                            const D3DVECTOR& facing, const D3DVECTOR& angles, const D3DVECTOR* scale)
     : cssBody(model, unitType, owner, 1, position, facing) {
     iTransformType = TRANSFORMTYPE_SATELLITE;
+    vSetPosition(*this, position);
+    rPositionOld = position;
+    vUpdTranslationMatrix();
+    RotationVector = angles;
+    rAnglesOld = angles;
+    vConstruct(owner, scale);
+}
+
+void cssSatellite::vConstruct(int owner, const D3DVECTOR* scale) {
     iClassSerial = iSatelliteCounter++;
     if (pComputer) pComputer->iChangeDoctrine(DOCTRINE_NONE);
     // Known to every player of the owner's team (the marks are per player).
@@ -35,13 +73,10 @@ cssSatellite::cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int
             if (players.iTeam(p) == iTeamId) aiScanned[p] = 1;
     }
     vAppendNameNumber(owner);
-    vSetPosition(*this, position);
-    rPositionOld = position;
-    vUpdTranslationMatrix();
-    RotationVector = angles;
-    rAnglesOld = angles;
     vUpdRotationMatrix();
     if (scale) ScaleVector = *scale;
+    vSetDisplayed(g_BodySettings.bSatellites);
+    bIsInPlace = 0;
     vUpdWorldMatrix();
     Satellites().insert(Satellites().begin(), this);
 }
@@ -60,20 +95,35 @@ void cssSatellite::vOnDestroy() {
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end()) {
         list.erase(it);
-        StuffOut("Satellite removed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+        StuffOut("Satellite removed: owner = %d, ID = %d\n", iOwner, iIdentity);
     }
-    StuffOut("Satellite destroyed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+    StuffOut("Satellite destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
     cssBody::vOnDestroy();
 }
 
 void cssSatellite::vUpd(float dt, D3DMATRIX* frame) {
-    if (!g_Settings.Bodies.flag_satellite || bDestroyed) return;
+    if (!g_BodySettings.bSatellites || bDestroyed) return;
     cssBody::vUpd(dt, frame);
     if (g_Settings.Bodies.flag_ship_collision)
         for (stcContact* c = pContacts; c && !bDestroyed; c = c->pNext)
             if (c->prOther && c->prOther->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS && bCollisionAnswered(this, c))
                 vCollide(c);
     vUpdWorldMatrix();
+}
+
+void cssSatellite::vUpd(float dt) {
+    cssTransformAI::vUpd(dt);
+    // Every satellite looks at the key; a player with a starter ship gets no
+    // second one, so one press makes one ship however many satellites see it.
+    DeveloperKeys& keys = qel::Installed<DeveloperKeys>::get();
+    if (bDestroyed || keys.bNetworkGame() || !keys.bCommandPressed(kStarterShipKeyCommand)) return;
+    const int viewer = Players_View().iViewingPlayer();
+    if (Players_Table().bHasPlayer(viewer)) Players_Units().iSpawnStarterShip(viewer);
+}
+
+void cssSatellite::vUpdAliases(float dt) {
+    if (!g_BodySettings.bSatellites || bDestroyed) return;
+    cssBody::vUpdAliases(dt);
 }
 
 // --- Records --------------------------------------------------------------------------------------

@@ -34,6 +34,7 @@ void SimulationSettings::vFillFromSettings(const Settings& settings) {
     bShips = settings.Bodies.flag_ships;
     bCapitalPush = settings.Bodies.flag_capital_push;
     bBlasters = settings.Bodies.flag_blaster;
+    bSatellites = settings.Bodies.flag_satellite;
 }
 
 void SimulationSettings::vApplyNetworkProfile() {

@@ -107,13 +107,14 @@ struct SimulationSettings {
     // a dreadnaught's chance to ram, an attacking formation levels its roll
     // ("Formation Yup"), ships move and think ("flag_ships"), capital ships
     // push their side's ships aside ("flag_capital_push"), bolts fly
-    // ("flag_blaster").
+    // ("flag_blaster"), satellites move, think and collide ("flag_satellite").
     int bAutoYup = 1;
     float fDreadnaughtRamFactor = 0.0001f;
     int bFormationYup = 0;
     int bShips = 1;
     int bCapitalPush = 1;
     int bBlasters = 1;
+    int bSatellites = 1;
 
     // Copies the inputs from the settings (a world begins).
     void vFillFromSettings(const Settings& settings);
@@ -201,5 +202,6 @@ void SimulationSettings::vVisitFields(F&& f) const {
     QEL_SIM_FIELD(*this, bShips, M::Simulation);
     QEL_SIM_FIELD(*this, bCapitalPush, M::Simulation);
     QEL_SIM_FIELD(*this, bBlasters, M::Simulation);
+    QEL_SIM_FIELD(*this, bSatellites, M::Simulation);
 #undef QEL_SIM_FIELD
 }

@@ -163,6 +163,11 @@ cssBodyTransform* PlayerRoles::prFindScanTarget(const cssBodyTransform* scanner,
     return p ? p->prFindScanTarget(scanner, cluster, minimumSize) : nullptr;
 }
 
+cssBodyTransform* PlayerRoles::prFindNearestAsteroid(const cssBodyTransform* reference) {
+    cssPlayer* p = reference ? pRecord(reference->iOwner) : nullptr;
+    return p ? p->prFindNearestAsteroid(reference) : nullptr;
+}
+
 cssBodyTransform* PlayerRoles::prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool limit,
                                                             float radius, const D3DVECTOR& centre) {
     cssPlayer* p = reference ? pRecord(reference->iOwner) : nullptr;
@@ -187,6 +192,11 @@ cssBodyTransform* PlayerRoles::prLaunchUnit(int player, cssUnitType* unitType, c
     cssBodyTransform* unit = p->prLaunchUnit(model.get(), unitType, builder, 0, 0);
     Players_bGiveModelInstance(unit, unitType);
     return unit;
+}
+
+int PlayerRoles::iSpawnStarterShip(int player) {
+    cssPlayer* p = pRecord(player);
+    return p ? p->iSpawnStarterShip() : 0;
 }
 
 void PlayerRoles::vAddBodyTransform(cssBodyTransform* body) {

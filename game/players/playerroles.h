@@ -62,6 +62,7 @@ public:
                                         bool restrict) override;
     // The searches of the body's owner record (none for a body without one).
     cssBodyTransform* prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit) override;
+    cssBodyTransform* prFindNearestAsteroid(const cssBodyTransform* reference) override;
     cssBodyTransform* prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool limit, float radius,
                                                    const D3DVECTOR& centre) override;
     cssBodyTransform* prFindScanTarget(const cssBodyTransform* scanner, cssBodyTransform* cluster,
@@ -76,6 +77,7 @@ public:
     cssBodyTransform* prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) override;
     // Files the body with its owner.
     void vAddBodyTransform(cssBodyTransform* body) override;
+    int iSpawnStarterShip(int player) override;
     // With destroy: the player's removal of a departing unit (counted,
     // unfiled, destroyed); without: the body only leaves the lists. A body
     // the player does not hold is destroyed when asked and left otherwise.

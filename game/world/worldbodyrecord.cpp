@@ -20,6 +20,7 @@
 #include "game/bodies/scanner.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/starfield.h"
+#include "game/bodies/towingformation.h"
 #include "game/bodies/zone.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
@@ -87,6 +88,8 @@ cssBodyTransform* World_pBuildBody(int kind, const cssBodyModel* model, cssUnitT
         case TRANSFORMTYPE_MISSILE:
             return new cssMissile(model, type, owner, nullptr, 0, 0, 0, 0, 0, 1, nullptr, -1);
         case TRANSFORMTYPE_FORMATION:
+            // The class flag: a tow, or any other formation.
+            if (rock) return new cssTowingFormation(owner);
             return new cssFormation(owner);
         case TRANSFORMTYPE_NAVPOINT:
             return new cssNavPoint(owner, model, type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
@@ -130,6 +133,8 @@ void World_vWriteBodyHead(cssStream& s, const SavedWorldCatalogue& catalogue, co
         s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssMineGroup*>(b) ? 1 : 0);
     if (b->iTransformType == TRANSFORMTYPE_MINE)
         s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssMine*>(b) ? 1 : 0);
+    if (b->iTransformType == TRANSFORMTYPE_FORMATION)
+        s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssTowingFormation*>(b) ? 1 : 0);
     if (b->iTransformType == TRANSFORMTYPE_ZONE) {
         const auto* zone = dynamic_cast<const cssZone*>(b);
         const auto& system = SystemZoneList.Zones();
@@ -171,7 +176,8 @@ cssBodyTransform* World_pReadBody(cssStream& s, const SavedWorldCatalogue& catal
         if (s.bFailed()) return refuse("Rock");
     }
     const bool mineKind = kind == TRANSFORMTYPE_MINE || kind == TRANSFORMTYPE_MINEGROUP;
-    if (((kind == TRANSFORMTYPE_SUN || kind == TRANSFORMTYPE_PLANET) && version >= 4) || (mineKind && version >= 5)) {
+    if (((kind == TRANSFORMTYPE_SUN || kind == TRANSFORMTYPE_PLANET) && version >= 4) || (mineKind && version >= 5) ||
+        (kind == TRANSFORMTYPE_FORMATION && version >= 6)) {
         s >> rock;
         if (!s.bFailed() && rock != 0 && rock != 1) s.vFail("the class flag %d is not 0 or 1", rock);
         if (s.bFailed()) return refuse("Own");

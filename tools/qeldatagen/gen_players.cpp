@@ -23,6 +23,7 @@ const char kMineText[] = "A mining plant on an asteroid; it grows into a base wh
 const char kBaseText[] = "A base on an asteroid: builds and repairs.";
 const char kFlagshipText[] = "The fleet's flagship, commanded by a hero.";
 const char kMineLayerText[] = "A mine layer: lays a field of mines around a rock or at a point, and sweeps fields.";
+const char kTugText[] = "A tug: takes stations, platforms and containers in tow with its tractor beam.";
 const char kFieldMineText[] = "A mine: waits at its place in a field and rams the enemy ships that come close.";
 // The mine of the weapon definitions' "Mine" object (both races use it).
 const char kFieldMineModel[] = "mine1";
@@ -66,6 +67,11 @@ std::vector<RosterRow> commonRows(bool zav) {
                     SHIP_CORVETTE, MINE_LAYER, "ENG-S", 500.0f, 90.0f, 1, 300.0f, 3.0f, kMineLayerText};
     layer.mines = 12;
     rows.push_back(layer);
+    // The tug, whose tractor is its second weapon row.
+    RosterRow tug{zav ? "Zavuruzi Tug" : "Vazod Tug", zav ? "etug01" : "tug01", "Tug Frame", SHIP_SPECIAL, TUG_SHIP,
+                  "ENG-S", 300.0f, 60.0f, 1, 250.0f, 2.0f, kTugText};
+    tug.tractor = "TR1";
+    rows.push_back(tug);
     rows.push_back({zav ? "Zavuruzi Mine" : "Vazod Mine", kFieldMineModel, "Mine Frame", FRAME_WEAPON, MINE_BODY,
                     "ENG-S", 25.0f, 5.0f, 0, 10.0f, 0.3f, kFieldMineText, {"MN1"}});
     return rows;
@@ -129,6 +135,15 @@ std::string sMineLayer(bool zav) {
     t += "shape cylinder at=0,-0.3,-2.3 size=0.5,0.5,0.6 segments=12\n";
     t += "submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP\nshape cone at=-0.8,0,-2.2 size=0.4,0.4,-0.6 segments=12\n";
     t += "submesh LITE01*S01 parent=0 texture=LITE.BMP\nshape sphere at=0,0.6,1.5 size=0.1,0.1,0.1 segments=8 rings=4\n";
+    return t;
+}
+
+std::string sTug(bool zav) {
+    std::string t = "# tug: a short thick hull with the tractor projector on its nose\n";
+    t += std::string("submesh HULL01_S01 texture=") + hull(zav) + "\n";
+    t += "shape box at=0,0,0 size=1.4,1,2.4\nshape cylinder at=0,0,1.5 size=0.5,0.5,0.6 segments=12\n";
+    t += "submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP\nshape cone at=0,0,-1.4 size=0.5,0.5,-0.6 segments=12\n";
+    t += "submesh LITE01*S01 parent=0 texture=LITE.BMP\nshape sphere at=0,0.6,1 size=0.1,0.1,0.1 segments=8 rings=4\n";
     return t;
 }
 
@@ -214,6 +229,22 @@ const cssUnitType* pDesignOfModel(cssNode* list, const char* model) {
     return nullptr;
 }
 
+// Two tugs of the design pull every space port of the race: its second
+// weapon row is a tractor whose tow mass, twice, is at least the port's
+// frame weight.
+bool bTwoPullASpacePort(cssNode* list, const cssUnitType* tug) {
+    const cssWeaponStats* tractor = tug->pTractor;
+    if (!tractor || tractor->iType != WEAPON_TRACTOR_BEAM || tractor->fTowMass <= 0.0f) return false;
+    bool anyPort = false;
+    for (cssNode* n = list; n; n = n->pNext) {
+        const auto* u = static_cast<const cssUnitType*>(n->pData);
+        if (!u || !u->pFrame || u->pFrame->iSpecType != SPACEPORT) continue;
+        anyPort = true;
+        if (u->pFrame->fWeight > 2.0f * tractor->fTowMass) return false;
+    }
+    return anyPort;
+}
+
 }  // namespace
 
 const std::vector<RosterRow>& PlayerRosterRows(int race) {
@@ -238,6 +269,7 @@ const std::vector<podw::SampleModel>& PlayerRosterModels() {
             m.push_back({e + "gplt01.pod", sGunPlatform(zav)});
             m.push_back({e + "dprb01.pod", sProbe(zav)});
             m.push_back({e + "mlyr01.pod", sMineLayer(zav)});
+            m.push_back({e + "tug01.pod", sTug(zav)});
             m.push_back({e + "rmin01.pod", sRock(zav, false, zav ? 57 : 51)});
             m.push_back({e + "rbas01.pod", sRock(zav, true, zav ? 57 : 51)});
         }
@@ -280,6 +312,7 @@ const std::vector<PlayerNeed>& PlayerNeeds() {
         add(-1, "a hero design").hero = true;
         add(MINE_LAYER, "the mine layer").mines = true;
         add(MINE_BODY, "the mine a layer lays and a base sells").mineCharge = true;
+        add(TUG_SHIP, "the tug (two tow a space port)").tows = true;
         return n;
     }();
     return needs;
@@ -316,6 +349,7 @@ bool bCheckPlayerRoster(const std::string& dataRoot, std::vector<std::string>& p
                 if (need.missiles && f->iMissiles <= 0) continue;
                 if (need.hero && !u->pHero) continue;
                 if (need.mines && f->iMines <= 0) continue;
+                if (need.tows && !bTwoPullASpacePort(list, u)) continue;
                 if (need.mineCharge && (!u->aWeaponSlots[0].pWeapon || u->aWeaponSlots[0].pWeapon->iType != WEAPON_MINE ||
                                         u->aWeaponSlots[0].pWeapon->fMaxRange <= 0.0f ||
                                         qel::stricmp(u->acModelName, kFieldMineModel) != 0))
@@ -358,6 +392,7 @@ bool bCheckPlayerRoster(const std::string& dataRoot, std::vector<std::string>& p
             if (need.missiles) line += ", with missiles";
             if (need.hero) line += ", with a hero row";
             if (need.mines) line += ", with a stock of mines and a MINE mesh";
+            if (need.tows) line += ", with a tractor second weapon, two of which pull each space port of the race";
             if (need.mineCharge) line += ", of the model " + std::string(kFieldMineModel) + " with a mine weapon of some range first";
             if (need.interior) line += ", whose model has an interior and a berth";
             if (need.berth) line += ", whose model has a berth";

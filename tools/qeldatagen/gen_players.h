@@ -42,6 +42,7 @@ struct PlayerNeed {
     int growsInto = -1;      // its child model is the model of a design of this unit type
     bool mines = false;      // a stock of mines, and a "MINE" mesh in its model to lay them from
     bool mineCharge = false; // the weapon definitions' mine model, a mine weapon with a range in its first slot
+    bool tows = false;       // a tractor second weapon row, two of which pull each space port of the race
 };
 const std::vector<PlayerNeed>& PlayerNeeds();
 

@@ -100,7 +100,7 @@ TEST_F(GenPlayers, TheCataloguesListTheNewModelsInTheirSections) {
     for (int race = 0; race < 2; ++race) {
         SCOPED_TRACE(race);
         const std::vector<std::pair<int, std::string>> added = PlayerCatalogueModels(race);
-        EXPECT_EQ(added.size(), 8u);  // with the mine layer
+        EXPECT_EQ(added.size(), 9u);  // with the mine layer and the tug
         const stdfs::path file = root / "races" / kRaceCatalogueFiles[race * 3];
         for (const auto& [section, model] : added) {
             const std::vector<stcRaceModelKey> keys = ReadRaceSectionKeys(file.c_str(), kRaceSectionNames[section]);
@@ -166,6 +166,13 @@ TEST_F(GenPlayers, TheSelfCheckNamesEveryMissingDesign) {
                            "nosuch01");
          },
          {"race 0: no design of unit type 71 (GUN_PLATFORM) for the satellite build, of unit class 6" + tail}},
+        // A tractor of 50 is too weak: two tugs no longer pull a port of 200.
+        {"tugs too weak for the space port",
+         [](cssGameTables& t) { pFindWeaponByName(t.pWeapons, "TR1")->fTowMass = 50.0f; },
+         {"race 0: no design of unit type 55 (TUG_SHIP) for the tug (two tow a space port), with a tractor second "
+          "weapon, two of which pull each space port of the race" + tail,
+          "race 1: no design of unit type 55 (TUG_SHIP) for the tug (two tow a space port), with a tractor second "
+          "weapon, two of which pull each space port of the race" + tail}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -118,6 +118,7 @@ void addRosterRow(cssGameTables& t, int race, const RosterRow& r) {
     u->apSensor[0] = pFindSensorByName(t.pSensors, small ? "SEN-S" : "SEN-L");
     for (size_t k = 0; k < r.loadout.size() && k < kWeaponSlots; ++k)
         u->aWeaponSlots[k].pWeapon = pFindWeaponByName(t.pWeapons, r.loadout[k]);
+    if (r.tractor) u->pTractor = pFindWeaponByName(t.pWeapons, r.tractor);
     const float lod[] = {1000.0f, 3000.0f, 8000.0f};
     for (int i = 0; i < 3; ++i) u->afLOD[i] = lod[i] * std::max(1.0f, r.size / 4.0f);
     u->fResThresholdX = 640.0f;
@@ -214,8 +215,8 @@ void BuildSampleTables(cssGameTables& t) {
     weapon(t, "MS1", "Missile", WEAPON_MISSILE, 60.0f, 20.0f, 0.5f, 250.0f, 2500.0f)->fLockTime = 1.0f;
     weapon(t, "TP1", "Torpedo", WEAPON_TORPEDO, 300.0f, 80.0f, 0.2f, 120.0f, 3000.0f)->fLockTime = 2.0f;
     // The mines' charge (what a mine's blast does, and how far a ramming
-    // mine flies before it goes off), then rows no sample unit carries yet:
-    // a tractor beam and an energy sphere.
+    // mine flies before it goes off), the tugs' tractor beam (two of them
+    // pull a space port), and a row no sample unit carries yet: an energy sphere.
     weapon(t, "MN1", "Mine", WEAPON_MINE, 150.0f, 30.0f, 0.1f, 0.0f, 2500.0f);
     weapon(t, "TR1", "Tractor", WEAPON_TRACTOR_BEAM, 0.0f, 4.0f, 2.0f, 0.0f, 600.0f)->fTowMass = 500.0f;
     // An area weapon: one energy sphere a charge, 0.5 x 4 damage a tick to

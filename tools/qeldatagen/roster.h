@@ -73,6 +73,7 @@ struct RosterRow {
     bool hero = false;  // a hero design: its hero row of the same name goes into the race's hero table
     const char* child = nullptr;  // a base's next growth stage: the model of the design it grows into
     int mines = 0;      // the frame's stock of mines (a mine layer's)
+    const char* tractor = nullptr;  // the second weapon row: a tug's tractor, whose tow mass it pulls
 };
 
 // The effect models the effect bodies look their nodes up in.

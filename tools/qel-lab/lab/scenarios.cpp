@@ -452,6 +452,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "two escorts take station about a freighter in one escort formation; a tug tows a gun platform to its "
          "place and lets it go",
          1500, &LabMakeEscortTow},
+        {"tow-port",
+         "two tugs tow a space port to a point and deliver it: the port keeps the place with its own reach, the tugs "
+         "retire and the tow is removed",
+         900, &LabMakeTowPort},
         {"mini-scenario",
          "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
          "its save, the save deleted",

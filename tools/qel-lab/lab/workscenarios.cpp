@@ -5,6 +5,9 @@
 // escort-tow: two escorts take up station about a freighter in one escort
 // formation and fly with it; a tug takes a gun platform in tow, the towing
 // formation carries it to its place, and letting go ends the tow.
+// tow-port: two tugs take a space port in tow and bring it to a point; there
+// the port keeps the place with a reach of its own, the tugs are sent home
+// and the tow ends.
 #include "tools/qel-lab/lab/workscenarios.h"
 
 #include <algorithm>
@@ -18,6 +21,8 @@
 #include "game/bodies/bodies.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/satellite.h"
+#include "game/bodies/towingformation.h"
 #include "game/bodies/playerresearch.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
@@ -28,6 +33,8 @@
 #include "game/scene/motion/mission.h"
 #include "game/tables/tables.h"
 #include "game/world/testing/savedworld.h"
+#include "game/bodies/testing/carriermodels.h"
+#include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -209,6 +216,9 @@ public:
     TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType tug{SHIP_MINING, TUG_SHIP, 150.0f, 1.0f, 4.0f, 2.0f, 20.0f};
     TestUnitType platform{STRUCTURE, GUN_PLATFORM, 300.0f, 1.0f, 4.0f, 2.0f, 40.0f};
+    // The tug's tractor pulls ten times the platform's weight: the tow goes
+    // as fast as the tug's own limits allow.
+    cssWeaponStats tractor;
     WorldHarness world{2, 83};
     cssBodyTransform* cargo = nullptr;
     cssBodyTransform* escorts[2] = {};
@@ -231,6 +241,9 @@ public:
         shipModel.fRadius = 20.0f;
         markerModel.name = "marker";
         markerModel.fRadius = 10.0f;
+        tractor.iType = WEAPON_TRACTOR_BEAM;
+        tractor.fTowMass = 400.0f;
+        tug.type.pTractor = &tractor;
         goal = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, kFreighterGoal);
         place = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, kPlatformPlace);
         cargo = world.pAddShip(&shipModel, &freighter.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
@@ -328,7 +341,151 @@ public:
     }
 };
 
+
+// --- tow-port ---------------------------------------------------------------------------------------
+
+// The port sets out from far off the carrier and is put down a little short
+// of a marker (in the marker's frame) halfway there; the tugs then go home
+// to the carrier.
+const D3DVECTOR kPortStart(3000, 0, 3000);
+const D3DVECTOR kPortMarker(1400, 0, 1800);
+const D3DVECTOR kPortOffset(0, 0, -300);
+const D3DVECTOR kPortGoal = kPortMarker + kPortOffset;
+// The tugs' pull against the port's weight: 2 x 300 against 60, ten times
+// as much as the tow needs to go at its tugs' own limits.
+constexpr float kTugTowMass = 300.0f;
+constexpr float kPortWeight = 60.0f;
+constexpr int kPortTowOrdered = 2;
+
+class TowPortScenario : public LabCarrierWorld {
+public:
+    cssBodyModel portModel;
+    cssBodyModel markerModel;  // the model the world's markers are saved with
+    TestUnitType port{STRUCTURE, SPACEPORT, 2000.0f, 1.0f, 0.0f, 0.0f, kPortWeight};
+    TestUnitType tug{SHIP_MINING, TUG_SHIP, 150.0f, 1.0f, 6.0f, 3.0f, 20.0f};
+    cssWeaponStats tractor;
+    cssBodyTransform* spacePort = nullptr;
+    cssBodyTransform* tugs[2] = {};
+    cssBodyTransform* goal = nullptr;
+    // What was seen: the tick the tow stood with the port and both tugs, the
+    // tick it was gone again (0: not yet), the tugs sent home as it ended,
+    // and the greatest speed the tow was allowed.
+    int32_t iTowFormedAt = 0;
+    int32_t iDeliveredAt = 0;
+    int32_t iRetiredTugs = 0;
+    float fLimitSpeed = 0.0f;
+
+    TowPortScenario() : LabCarrierWorld(64) {
+        vResetBodyClassCounters();
+        carrierModel = CarrierModel(CarrierSpec{});
+        pAddCarrier();
+        portModel.name = "port";
+        portModel.fRadius = 120.0f;
+        markerModel.name = "marker";
+        markerModel.fRadius = 10.0f;
+        ownModels = {&portModel, &markerModel};
+        ownUnitTypes = {&port.type, &tug.type};
+        tractor.iType = WEAPON_TRACTOR_BEAM;
+        tractor.fTowMass = kTugTowMass;
+        tug.type.pTractor = &tractor;
+        goal = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, kPortMarker);
+        // A space port stays out of its owner's lists, as one loaded does.
+        spacePort = new cssSatellite(&portModel, &port.type, 0, kPortStart, kPortStart + D3DVECTOR(0, 0, 1),
+                                     D3DVECTOR(0, 0, 0));
+        tugs[0] = world.pAddShip(&fighterModel, &tug.type, 0, kPortStart + D3DVECTOR(-400, 0, -300), kPortStart);
+        tugs[1] = world.pAddShip(&fighterModel, &tug.type, 0, kPortStart + D3DVECTOR(400, 0, -300), kPortStart);
+        for (cssBodyTransform* t : tugs) t->prGiveMission(MISSION_TOW, spacePort, spacePort, cssTargetArg::Int(1), 1, 1);
+    }
+
+    cssTowingFormation* pTow() const {
+        for (cssFormation* f : cssFormation::AllFormations())
+            if (auto* tow = dynamic_cast<cssTowingFormation*>(f); tow && !tow->bDestroyed) return tow;
+        return nullptr;
+    }
+    // A tug still in the world (a retired one is taken apart in the carrier).
+    const cssBodyTransform* pLiveTug(int i) const {
+        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+            if (b == tugs[i] && !b->bDestroyed) return b;
+        return nullptr;
+    }
+
+    void vTick() override {
+        // The tow, once it stands, is sent to the point short of the marker.
+        if (world.iUpdateCounter == kPortTowOrdered)
+            if (cssTowingFormation* tow = pTow()) {
+                tow->prGiveMission(MISSION_REACH, goal, goal, {}, 1, 1);
+                if (cssCommand* reach = tow->prFindCommand(COMMAND_REACH))
+                    reach->vSetTarget(goal, 0.0f, 0.0f, 0.0f, goal, kPortOffset.x, kPortOffset.y, kPortOffset.z, 0, tow);
+            }
+        world.vTick();
+    }
+    void vObserve(int) override {
+        const cssTowingFormation* tow = pTow();
+        if (tow && iTowFormedAt == 0 && tow->iMemberCount() == 3 && tow->pGetTowed() == spacePort &&
+            tow->bIsSpacePortTow)
+            iTowFormedAt = world.iUpdateCounter;
+        if (tow) fLimitSpeed = std::max(fLimitSpeed, tow->fTranslationSpeedMax);
+        if (!tow && iTowFormedAt != 0 && iDeliveredAt == 0) {
+            iDeliveredAt = world.iUpdateCounter;
+            for (int i = 0; i < 2; ++i)
+                if (const cssBodyTransform* t = pLiveTug(i)) iRetiredTugs += t->prFindMission(MISSION_RETIRE) ? 1 : 0;
+        }
+    }
+
+    void vSaveOwn(cssStream& s) const override {
+        // A tug taken apart in the carrier is saved as -1.
+        s << " nbBodies: " << static_cast<int32_t>(4);
+        for (const cssBodyTransform* b : {static_cast<const cssBodyTransform*>(spacePort), pLiveTug(0), pLiveTug(1),
+                                          static_cast<const cssBodyTransform*>(goal)})
+            s << " " << static_cast<int32_t>(b ? Lab_iBodyIndex(b) : -1);
+        s << "\n iTowFormedAt: " << iTowFormedAt << " iDeliveredAt: " << iDeliveredAt << " iRetiredTugs: " << iRetiredTugs
+          << " fLimitSpeed: " << fLimitSpeed;
+    }
+    bool bLoadOwn(cssStream& s) override {
+        int32_t count = 0;
+        s >> count;
+        if (s.bFailed() || count != 4) return false;
+        cssBodyTransform** slots[4] = {&spacePort, &tugs[0], &tugs[1], &goal};
+        for (cssBodyTransform** slot : slots) {
+            int32_t index = -1;
+            s >> index;
+            *slot = s.bFailed() || index < 0 ? nullptr : Lab_pBodyAt(index);
+        }
+        s >> iTowFormedAt >> iDeliveredAt >> iRetiredTugs >> fLimitSpeed;
+        return !s.bFailed() && spacePort && goal;
+    }
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(2300.0f, 800.0f, 2350.0f);
+        frame->angles = D3DVECTOR(1.5f, 0.0f, 0.0f);
+        return true;
+    }
+    std::string Check(int ticks) const override {
+        if (ticks < 5) return {};
+        if (iTowFormedAt == 0) return "the two tugs never stood in one tow with the space port";
+        // 600 against 60: the tow goes at 0.9 of its tugs' speed.
+        if (fLimitSpeed <= 0.0f) return "the tow never had a speed of its own";
+        if (iDeliveredAt == 0) {
+            if (ticks >= 900) return "the space port never reached its goal";
+            return {};
+        }
+        if (pTow()) return "a tow still stands after the delivery";
+        // The tow stops within its radius of the goal, the port on its slot behind it.
+        const float d = Magnitude(spacePort->TranslationVector - kPortGoal);
+        if (d > 600.0f) return LabFormat("the space port was left %.0f from its goal", d);
+        if (spacePort->pGetParent()) return "the space port still belongs to a formation";
+        if (!spacePort->prFindMission(MISSION_REACH)) return "the space port has no reach of its own";
+        if (iRetiredTugs != 2) return LabFormat("%.0f tugs were sent home with the tow's end", iRetiredTugs);
+        for (int i = 0; i < 2; ++i)
+            if (const cssBodyTransform* t = pLiveTug(i)) {
+                if (t->pGetParent() == spacePort->pGetParent() && t->pGetParent()) return "a tug kept the tow";
+                if (t->prFindCommand(COMMAND_TOW)) return "a tug still tows";
+            }
+        return {};
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<LabScenario> LabMakeBuild() { return std::make_unique<BuildScenario>(); }
 std::unique_ptr<LabScenario> LabMakeEscortTow() { return std::make_unique<EscortTowScenario>(); }
+std::unique_ptr<LabScenario> LabMakeTowPort() { return std::make_unique<TowPortScenario>(); }

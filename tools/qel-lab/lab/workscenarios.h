@@ -1,4 +1,5 @@
-// The scenarios of construction, escorting and towing (build, escort-tow).
+// The scenarios of construction, escorting and towing (build, escort-tow,
+// tow-port).
 #pragma once
 
 #include <memory>
@@ -7,3 +8,4 @@
 
 std::unique_ptr<LabScenario> LabMakeBuild();
 std::unique_ptr<LabScenario> LabMakeEscortTow();
+std::unique_ptr<LabScenario> LabMakeTowPort();

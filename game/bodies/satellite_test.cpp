@@ -1,0 +1,159 @@
+// The satellite's own rules: which loaded satellites join their owner's
+// lists, its display switch stopping its motion and aliases, the starter
+// ship key, and its serial and name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/bodies/bodytuning.h"
+#include "game/bodies/playerunits.h"
+#include "game/bodies/playerview.h"
+#include "game/bodies/satellite.h"
+#include "game/bodies/servers.h"
+#include "game/foundation/qelstream.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/world/testing/savedbytes.h"
+#include "game/world/testing/worldharness.h"
+
+namespace {
+
+cssBodyModel SatelliteTestModel() {
+    cssBodyModel m;
+    m.name = "sat";
+    m.fRadius = 20.0f;
+    return m;
+}
+
+// The units role, counting what the satellites ask of it.
+struct CountingUnits : PlayerUnits {
+    int iFiled = 0;
+    std::vector<int> spawnedFor;
+    void vAddBodyTransform(cssBodyTransform*) override { ++iFiled; }
+    int iSpawnStarterShip(int player) override {
+        spawnedFor.push_back(player);
+        return 1;
+    }
+};
+
+struct PressedKeys : DeveloperKeys {
+    int iPressed = -1;
+    bool bNetwork = false;
+    bool bCommandPressed(int command) override { return command == iPressed; }
+    bool bNetworkGame() override { return bNetwork; }
+};
+
+struct ViewingPlayer : PlayerView {
+    int iViewingPlayer() override { return 0; }
+};
+
+class SatelliteRules : public ::testing::Test {
+protected:
+    WorldHarness world{2};
+    cssBodyModel model = SatelliteTestModel();
+    TestUnitType port{STRUCTURE, SPACEPORT, 500.0f, 0.0f, 0.0f, 0.0f, 50.0f};
+    TestUnitType gun{SHIP_SATELLITE, GUN_PLATFORM, 100.0f, 0.0f, 2.0f, 1.0f, 5.0f};
+    CountingUnits units;
+    qel::Installed<PlayerUnits>::Scope unitsScope{&units};
+
+    ~SatelliteRules() override { world.vClear(); }
+
+    cssSatellite* pPlace(TestUnitType& type, const D3DVECTOR& at, int owner = 0) {
+        return new cssSatellite(&model, &type.type, owner, at, at + D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    }
+};
+
+// A loaded space port stays out of its owner's lists; any other satellite
+// of a player goes into them, and one without an owner into none.
+TEST_F(SatelliteRules, ALoadedSpacePortStaysOutOfItsOwnersLists) {
+    struct Case {
+        const char* name;
+        TestUnitType* type;
+        int owner;
+        int filed;
+    } cases[] = {
+        {"space port", &port, 0, 0},
+        {"gun platform", &gun, 0, 1},
+        {"gun platform of no player", &gun, -1, 0},
+    };
+    for (const Case& k : cases)
+        for (bool compact : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (compact ? ", compact" : ", text"));
+            cssSatellite* saved = pPlace(*k.type, D3DVECTOR(100, 0, 0), k.owner);
+            saved->bIsInPlace = 1;
+            saved->iSpaceportId = 3;
+            const std::string bytes = sSavedBytes(compact, [saved](cssStream& s) { saved->vDump(s); });
+            cssSatellite* loaded = pPlace(*k.type, D3DVECTOR(0, 0, 0), k.owner);
+            units.iFiled = 0;
+            ASSERT_TRUE(bLoadedBytes(compact, bytes, [loaded](cssStream& s) {
+                loaded->vLoad(s);
+                return true;
+            }));
+            EXPECT_EQ(units.iFiled, k.filed);
+            EXPECT_EQ(loaded->bIsInPlace, 1);
+            EXPECT_EQ(loaded->iSpaceportId, 3);
+            EXPECT_EQ(loaded->TranslationVector.x, 100.0f);
+            world.vClear();
+        }
+}
+
+// With "flag_satellite" off a satellite neither moves nor turns its model's
+// parts; turned on again it moves on.
+TEST_F(SatelliteRules, TheDisplaySwitchStopsASatellitesMotion) {
+    const int old = g_Simulation.bSatellites;
+    cssSatellite* s = pPlace(gun, D3DVECTOR(0, 0, 0));
+    EXPECT_EQ(s->iDisplayFlag, 1);
+    s->rTranslationSpeed = D3DVECTOR(3, 0, 0);
+    g_Simulation.bSatellites = 0;
+    s->vUpdate(1.0f, nullptr);
+    EXPECT_EQ(s->TranslationVector.x, 0.0f);
+    g_Simulation.bSatellites = 1;
+    s->vUpdate(1.0f, nullptr);
+    EXPECT_GT(s->TranslationVector.x, 0.0f);
+    g_Simulation.bSatellites = old;
+}
+
+// The starter ship key: each satellite that sees it asks for the viewing
+// player's starter ship (the player makes one only when it has none); in
+// a network game the key is never read, and no key no ship.
+TEST_F(SatelliteRules, TheStarterShipKeyAsksForTheViewersShipOutsideNetworkGames) {
+    ViewingPlayer view;
+    qel::Installed<PlayerView>::Scope viewScope{&view};
+    PressedKeys keys;
+    qel::Installed<DeveloperKeys>::Scope keysScope{&keys};
+    cssSatellite* a = pPlace(port, D3DVECTOR(0, 0, 0), 1);
+    cssSatellite* b = pPlace(gun, D3DVECTOR(500, 0, 0), 1);
+    struct Case {
+        const char* name;
+        int pressed;
+        bool network;
+        size_t asked;
+    } cases[] = {
+        {"key 45", kStarterShipKeyCommand, false, 2},
+        {"key 45 in a network game", kStarterShipKeyCommand, true, 0},
+        {"another key", 44, false, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        keys.iPressed = k.pressed;
+        keys.bNetwork = k.network;
+        units.spawnedFor.clear();
+        a->vUpd(1.0f);
+        b->vUpd(1.0f);
+        ASSERT_EQ(units.spawnedFor.size(), k.asked);
+        for (int player : units.spawnedFor) EXPECT_EQ(player, 0);
+    }
+}
+
+// The first satellite of a world has serial 0; the name ends in the owner.
+TEST_F(SatelliteRules, TheFirstSatelliteHasSerialZeroAndItsNameEndsInItsOwner) {
+    vResetBodyClassCounters();
+    cssSatellite* first = pPlace(gun, D3DVECTOR(0, 0, 0), 1);
+    cssSatellite* second = pPlace(gun, D3DVECTOR(0, 100, 0), 0);
+    EXPECT_EQ(first->iClassSerial, 0);
+    EXPECT_EQ(second->iClassSerial, 1);
+    EXPECT_EQ(first->name.substr(first->name.size() - 2), "_1");
+    EXPECT_EQ(cssSatellite::Satellites().front(), second);
+    EXPECT_EQ(first->pComputer ? first->pComputer->iGetDoctrine() : DOCTRINE_NONE, DOCTRINE_NONE);
+}
+
+}  // namespace
