@@ -18,6 +18,7 @@
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
@@ -307,7 +308,10 @@ public:
             for (const cssBodyTransform* b : world.players.Bodies(side)) {
                 if (!b || b->bDestroyed || !b->pComputer || !b->pComputer->pAIOrder) continue;
                 if (b->pComputer->pAIOrder->iTypeBuilt == kRoleAttack) ++attackRole;
-                if (b->pComputer->pAIOrder->iAction == kAIConverge) ++iConverging;
+                // A ship sent to converge on a sighting goes at once (its
+                // own AI turns the order into a hunt from the meeting point).
+                const stcAIOrder* o = b->pComputer->pAIOrder.get();
+                if (o->iAction == kAIConverge || (o->iAction == kAIAttack && !bIsNullVector(o->rDest))) ++iConverging;
                 if (iSentAt[side] < 0 && b->prFindMission(MISSION_REACHNAVPOINT)) iSentAt[side] = ticks;
             }
             iAdopted[side] = std::max(iAdopted[side], attackRole);
@@ -323,7 +327,9 @@ public:
         if (iSentAt[kAggressive] != 1 || iSentAt[kDefensive] != 1)
             return LabFormat("the main forces were first sent after ticks %.0f and %.0f, not after the first",
                              iSentAt[kAggressive], iSentAt[kDefensive]);
-        if (iNavPointsMade != 5) return LabFormat("the world made %.0f navigation points, not 5", iNavPointsMade);
+        // Five points the planning makes for the capital ships, and one
+        // each for the four ships that go to converge on a sighting.
+        if (iNavPointsMade != 9) return LabFormat("the world made %.0f navigation points, not 9", iNavPointsMade);
         if (iDecidedAt[kDefensive] >= 0 && iDecidedAt[kDefensive] < 1000)
             return LabFormat("the defensive side lost after tick %.0f, before the fleets met", iDecidedAt[kDefensive]);
         if (ticks < kDecidedBy) return {};
