@@ -124,7 +124,9 @@ private:
 
 }  // namespace
 
-void Players_vInstallComputer() {
+PlayerComputer& Players_rComputer() {
     static PlayerComputerRole role;
-    qel::Installed<PlayerComputer>::install(&role);
+    return role;
 }
+
+void Players_vInstallComputer() { qel::Installed<PlayerComputer>::install(&Players_rComputer()); }

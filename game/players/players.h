@@ -45,3 +45,5 @@ float Players_fKamikazeFactor(int player);
 void Players_vInstall();
 // The computer player's state as its ships' own AI reads it (called by Players_vInstall).
 void Players_vInstallComputer();
+class PlayerComputer;
+PlayerComputer& Players_rComputer();

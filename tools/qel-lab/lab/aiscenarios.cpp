@@ -478,3 +478,9 @@ public:
 
 std::unique_ptr<LabScenario> LabMakeAIEight() { return std::make_unique<AIEightScenario>(); }
 std::unique_ptr<LabScenario> LabMakeAISkirmish() { return std::make_unique<SkirmishScenario>(); }
+
+void Lab_vAIPersonality(AIPersonality& p, bool aggressive) {
+    vLabPersonality(p, aggressive ? LabTemper::AGGRESSIVE : LabTemper::DEFENSIVE);
+}
+void Lab_vSaveComputerPlayer(cssStream& s, const cssPlayer& p) { vSaveComputerPlayer(s, p); }
+bool Lab_bLoadComputerPlayer(cssStream& s, cssPlayer& p) { return bLoadComputerPlayer(s, p); }
