@@ -12,6 +12,9 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/mine.h"
+#include "game/bodies/subsystem.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/playercomputer.h"
 #include "game/bodies/playersearches.h"
 #include "game/bodies/ship.h"
@@ -410,6 +413,99 @@ TEST_F(ShipAI, ACapitalShipWithoutBaysJumpsAtOnce) {
     computer.hyperjump = false;
     t->vUpdateAI();
     EXPECT_EQ(iHead(t), MISSION_REACHNAVPOINT);
+}
+
+TEST_F(ShipAI, AScienceVesselScansTheNearestForeignRockUnlessAFighterThreatensIt) {
+    TestUnitType science{SHIP_MINING, SCIENCE_VESSEL, 100.0f, 0.0f, 4.0f, 4.0f, 3.0f};
+    cssAsteroid* foreign = Rock(D3DVECTOR(3000, 0, 0), 3, 500.0f, 1);
+    searches.foreignRock = foreign;
+    cssShip* v = Ship(science, D3DVECTOR(0, 0, 0));
+    v->vUpdateAI();
+    ASSERT_EQ(iHead(v), MISSION_AUTOSCAN);
+    // A scan under way is left to run.
+    const cssMission* scan = v->pGetMission(0);
+    v->vUpdateAI();
+    EXPECT_EQ(v->pGetMission(0), scan);
+    // An enemy fighter near: the vessel rallies at its gather point instead.
+    cssShip* w = Ship(science, D3DVECTOR(20000, 0, 0));
+    computer.aiPoint = D3DVECTOR(0, 0, 0);
+    Fighter(D3DVECTOR(20300, 0, 0), 1);
+    world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+    w->vUpdateAI();
+    EXPECT_EQ(iHead(w), MISSION_REACHNAVPOINT);
+    // With nothing to scan, a free vessel escorts the slowest combat ship near it.
+    searches.foreignRock = nullptr;
+    cssShip* x = Ship(science, D3DVECTOR(-20000, 0, 0));
+    cssShip* slow = Ship(armed.destroyer, D3DVECTOR(-20500, 0, 0), 0, &armed.destroyerModel);
+    x->vUpdateAI();
+    const cssCommand* reach = x->prFindCommand(COMMAND_REACH);
+    ASSERT_NE(reach, nullptr);
+    EXPECT_EQ(pCommandTarget(*reach), slow);
+    EXPECT_TRUE(ShipAI_bIsOwnReach(reach));
+}
+
+TEST_F(ShipAI, ACarrierCallsInItsFightersBeforeItJumps) {
+    g_Simulation.bFastDocking = 1;
+    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
+    cssBodyModel carrierModel = CarrierModel(CarrierSpec());
+    cssShip* carrier = Ship(carrierType, D3DVECTOR(0, 0, 0), 0, &carrierModel);
+    ASSERT_NE(carrier->pDoor, nullptr);
+    carrier->pDoor->vInitBodyDoors(carrier);
+    computer.personality.fJumpCallRange = 5000.0f;
+    armed.fighter.type.iSU = 2;
+    const int maximum = g_Settings.Bodies.maximum_dock;
+    g_Settings.Bodies.maximum_dock = 4;
+    std::vector<cssShip*> near;
+    for (int i = 0; i < 3; ++i) near.push_back(Fighter(D3DVECTOR(500.0f + 100.0f * static_cast<float>(i), 0, 0)));
+    cssShip* far = Fighter(D3DVECTOR(9000, 0, 0));
+    stcAIOrder* o = carrier->pComputer->pAIOrder.get();
+    o->iAction = 9;
+    o->rDest = D3DVECTOR(0, 0, 60000);
+    computer.hyperjump = true;
+    carrier->vUpdateAI();
+    g_Settings.Bodies.maximum_dock = maximum;
+    // Two fighters of 2 support units each fill the call; the third stays out, as does the far one.
+    EXPECT_EQ(o->iToDock, 4);
+    EXPECT_EQ(o->bReadyToJump, 1);
+    EXPECT_NE(near[0]->prFindMission(MISSION_FAST_DOCK), nullptr);
+    EXPECT_NE(near[1]->prFindMission(MISSION_FAST_DOCK), nullptr);
+    EXPECT_EQ(near[2]->prFindMission(MISSION_FAST_DOCK), nullptr);
+    EXPECT_EQ(far->prFindMission(MISSION_FAST_DOCK), nullptr);
+    EXPECT_EQ(carrier->prFindMission(MISSION_JUMP), nullptr);
+    // Once every called ship is in, the next going step jumps.
+    o->iToDock = 0;
+    o->iAction = 9;
+    carrier->vUpdateAI();
+    EXPECT_NE(carrier->prFindMission(MISSION_JUMP), nullptr);
+    EXPECT_EQ(o->bReadyToJump, 0);
+}
+
+TEST_F(ShipAI, TroopTransportsBuildersAndMineLayersWithNothingToDoGoHome) {
+    TestUnitType troops{SHIP_MINING, TROOP_TRANSPORT, 100.0f, 0.0f, 4.0f, 4.0f, 3.0f};
+    TestUnitType layer{SHIP_MINING, MINE_LAYER, 100.0f, 0.0f, 4.0f, 4.0f, 3.0f};
+    TestUnitType builder{SHIP_MINING, BUILDER, 100.0f, 0.0f, 4.0f, 4.0f, 3.0f};
+    // A transport without pods and a layer without mines go to their base.
+    cssShip* t = Ship(troops, D3DVECTOR(0, 0, 0));
+    t->pComputer->iDoctrine = 3;
+    cssShip* l = Ship(layer, D3DVECTOR(100, 0, 0));
+    t->vUpdateAI();
+    l->vUpdateAI();
+    EXPECT_EQ(t->pComputer->iDoctrine, 0);
+    ASSERT_EQ(computer.sentHome.size(), 2u);
+    EXPECT_EQ(computer.sentHome[0], t);
+    EXPECT_EQ(computer.sentHome[1], l);
+    // A builder told to tow its charge tows it; a free one far from home rallies.
+    cssShip* b = Ship(builder, D3DVECTOR(0, 0, 30000));
+    cssShip* charge = Ship(cargo1, D3DVECTOR(0, 0, 31000));
+    stcAIOrder* o = b->pComputer->pAIOrder.get();
+    o->iAction = 17;
+    o->prTarget.vSet(charge);
+    b->vUpdateAI();
+    EXPECT_NE(b->prFindMission(MISSION_TOW), nullptr);
+    cssShip* idle = Ship(builder, D3DVECTOR(0, 0, -30000));
+    idle->vUpdateAI();
+    EXPECT_EQ(iHead(idle), MISSION_REACHNAVPOINT);
+    EXPECT_LT(SquareMagnitude(navs.made.back()->TranslationVector), 2100.0f * 2100.0f * 3.0f);
 }
 
 }  // namespace
