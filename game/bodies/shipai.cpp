@@ -234,27 +234,24 @@ void cssShip::vFoundAttackGroup() {
 }
 
 void cssShip::vBringCaptureHome() {
-    PlayerComputer& computer = Players_Computer();
     cssBodyTransform* base = Players_Searches().prFindNearestBase(this, true);
-    if (base && base->iGetUnitClass() != SHIP_CAPITAL) {
-        if (computer.iCanLearnTechFrom(iOwner, this) && base->iTransformType != TRANSFORMTYPE_FORMATION)
+    if (base) {
+        if (Players_Computer().iCanLearnTechFrom(iOwner, this) && base->iTransformType != TRANSFORMTYPE_FORMATION) {
             prGiveMission(MISSION_DOCK_RESEARCH, base, base);
-        else
+            return;
+        }
+        if (base->iGetUnitClass() != SHIP_CAPITAL) {
             prGiveMission(MISSION_DOCK_INCORPORATE, base, base);
-        return;
+            return;
+        }
     }
     const int support = pUnitType ? pUnitType->iSU : 0;
-    if (Players_Resources().iGetFreeSupportUnits(iOwner) >= support - 1 &&
-        Players_Resources().bBelowUnitLimitFor(iOwner, pUnitType)) {
+    PlayerResources& resources = Players_Resources();
+    if (resources.iGetFreeSupportUnits(iOwner) >= support - 1 && resources.bBelowUnitLimitFor(iOwner, pUnitType)) {
         prGiveMission(MISSION_DOCK_INCORPORATE);
         return;
     }
-    D3DVECTOR p;
-    if (!computer.bGetAIPoint(iOwner, 3, p)) return;
-    const float r = kShipAIRallyRadius;
-    const D3DVECTOR spread(0.4f * r, 0.4f * r, 0.4f * r);
-    const D3DVECTOR at = p + rGetRandomD3DVECTOR(D3DVECTOR(0, 0, 0) - spread, spread);
-    if (cssBodyTransform* nav = ShipAI_prNavPoint(iOwner, at, true)) prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
+    bRallyMove(false);
 }
 
 void cssShip::vUpdateContainerAI(bool free) {
@@ -394,8 +391,7 @@ void cssShip::vUpdateCargoAI() {
         ++counters[kCounterCargoQuota];
         return;
     }
-    const cssBody* dock = this;
-    const bool docked = dock->pDockedIn != nullptr;
+    const bool docked = bIsDocked();
     const int type = iGetUnitType();
     const int quota = counters[kCounterCargoQuota];
     if (!docked && ((type == CARGO2 && quota < count) ||
