@@ -82,6 +82,8 @@ public:
     bool bApplyRole(bool afterHunt);
     // A point around the centre within a on each axis, away from the owner's bodies.
     D3DVECTOR rFreePoint(const D3DVECTOR& centre, float a);
+    // The new order's role, the patrol and the scout steps (both machines).
+    void vStartPatrolAndScout(bool free);
     void vScoutStep(bool free);
     void vCallInFighters();
     void vCapitalAttackStep(bool free);

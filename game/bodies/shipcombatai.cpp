@@ -136,17 +136,7 @@ void cssShip::vUpdateFighterAI() {
             prGiveMission(MISSION_GUARD, charge, charge);
         }
     }
-    if (order->iAction == kStepStart) bApplyRole(false);
-    if (order->iAction == kStepPatrol) {
-        c->iChangeDoctrine(3);
-        if (free) {
-            D3DVECTOR at = rFreePoint(order->rOrigin, Players_Searches().fPatrolRange(iOwner));
-            computer.vClampToWorld(iOwner, at);
-            if (cssBodyTransform* nav = ShipAI_prNavPoint(iOwner, at, false))
-                prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
-        }
-    }
-    if (order->iAction == kStepScout) vScoutStep(free);
+    vStartPatrolAndScout(free);
     if (order->iAction == kStepHunt && !prFindMission(MISSION_ATTACK) && !prFindMission(MISSION_REACHNAVPOINT) &&
         !prFindMission(MISSION_JOINFORMATION)) {
         if (cssBodyTransform* enemy = cssBodyComputer::pGetNearestEnemy(this, fCombatSensorRange(this))) {
@@ -163,6 +153,22 @@ void cssShip::vUpdateFighterAI() {
     }
     // The group navigation step of the computer's order is not part of the
     // game yet; it would run here, last.
+}
+
+void cssShip::vStartPatrolAndScout(bool free) {
+    cssBodyComputer* c = pComputer.get();
+    stcAIOrder* order = c->pAIOrder.get();
+    if (order->iAction == kStepStart) bApplyRole(false);
+    if (order->iAction == kStepPatrol) {
+        c->iChangeDoctrine(3);
+        if (free) {
+            D3DVECTOR at = rFreePoint(order->rOrigin, Players_Searches().fPatrolRange(iOwner));
+            Players_Computer().vClampToWorld(iOwner, at);
+            if (cssBodyTransform* nav = ShipAI_prNavPoint(iOwner, at, false))
+                prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
+        }
+    }
+    if (order->iAction == kStepScout) vScoutStep(free);
 }
 
 void cssShip::vScoutStep(bool free) {
@@ -190,19 +196,8 @@ void cssShip::vUpdateCapitalAI() {
     cssBodyComputer* c = pComputer.get();
     stcAIOrder* order = c ? c->pAIOrder.get() : nullptr;
     if (bDestroyed || g_BodySettings.bOverrideAi || !order) return;
-    PlayerComputer& computer = Players_Computer();
     const bool free = bIsFree(this);
-    if (order->iAction == kStepStart) bApplyRole(false);
-    if (order->iAction == kStepPatrol) {
-        c->iChangeDoctrine(3);
-        if (free) {
-            D3DVECTOR at = rFreePoint(order->rOrigin, Players_Searches().fPatrolRange(iOwner));
-            computer.vClampToWorld(iOwner, at);
-            if (cssBodyTransform* nav = ShipAI_prNavPoint(iOwner, at, false))
-                prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
-        }
-    }
-    if (order->iAction == kStepScout) vScoutStep(free);
+    vStartPatrolAndScout(free);
     // (The group navigation step of the order would run here.)
     if (order->iAction == kStepCapitalAttack) vCapitalAttackStep(free);
     if (order->iAction == kStepHunt && !prFindMission(MISSION_CAPITAL_ATTACK) &&
