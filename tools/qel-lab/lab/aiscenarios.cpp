@@ -307,7 +307,9 @@ public:
             int32_t attackRole = 0;
             for (const cssBodyTransform* b : world.players.Bodies(side)) {
                 if (!b || b->bDestroyed || !b->pComputer || !b->pComputer->pAIOrder) continue;
-                if (b->pComputer->pAIOrder->iTypeBuilt == kRoleAttack) ++attackRole;
+                // The ships (the groups their fighters found carry the role too).
+                if (b->iTransformType == TRANSFORMTYPE_SHIP && b->pComputer->pAIOrder->iTypeBuilt == kRoleAttack)
+                    ++attackRole;
                 // A ship sent to converge on a sighting goes at once (its
                 // own AI turns the order into a hunt from the meeting point).
                 const stcAIOrder* o = b->pComputer->pAIOrder.get();
@@ -327,9 +329,10 @@ public:
         if (iSentAt[kAggressive] != 1 || iSentAt[kDefensive] != 1)
             return LabFormat("the main forces were first sent after ticks %.0f and %.0f, not after the first",
                              iSentAt[kAggressive], iSentAt[kDefensive]);
-        // Five points the planning makes for the capital ships, and one
-        // each for the four ships that go to converge on a sighting.
-        if (iNavPointsMade != 9) return LabFormat("the world made %.0f navigation points, not 9", iNavPointsMade);
+        // Five points the planning makes for the capital ships, and one each
+        // for the ships and groups that go to converge on a sighting on
+        // their own (three in this run).
+        if (iNavPointsMade != 8) return LabFormat("the world made %.0f navigation points, not 8", iNavPointsMade);
         if (iDecidedAt[kDefensive] >= 0 && iDecidedAt[kDefensive] < 1000)
             return LabFormat("the defensive side lost after tick %.0f, before the fleets met", iDecidedAt[kDefensive]);
         if (ticks < kDecidedBy) return {};
