@@ -242,6 +242,28 @@ TEST_F(ShipAI, FightersFoundAnAttackGroupOnlyWhenEnoughAreNear) {
     }
 }
 
+TEST_F(ShipAI, NoGroupIsFoundedWithoutAGroupSizeOrWhileJoining) {
+    // A personality without group sizes founds no group (a minimum of 0
+    // would make an empty one every tick); a fighter already joining counts none.
+    for (bool joining : {false, true}) {
+        computer.groupsMade.clear();
+        computer.personality.iMainForceMin = joining ? 1 : 0;
+        computer.personality.iMainForceMax = 4;
+        cssShip* f = Fighter(D3DVECTOR(0, 0, 0));
+        f->pComputer->pAIOrder->iTypeBuilt = 3;
+        f->pComputer->pAIOrder->iAction = 5;
+        cssShip* enemy = Fighter(D3DVECTOR(0, 0, 20000), 1);
+        f->prGiveMission(MISSION_ATTACK, enemy, enemy);
+        if (joining) {
+            auto* g = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 50), D3DVECTOR(0, 0, 51), {}, 0);
+            f->iAddMission(new cssMission(MISSION_JOINFORMATION, g, g, nullptr, f));
+        }
+        ASSERT_NE(f->prFindMission(MISSION_ATTACK), nullptr) << joining;
+        f->vUpdateAI();
+        EXPECT_TRUE(computer.groupsMade.empty()) << joining;
+    }
+}
+
 TEST_F(ShipAI, CargoShipsWorkUpToTheQuotaAndRetireBeyondIt) {
     searches.base = Ship(armed.destroyer, D3DVECTOR(0, 0, 20000), 0, &armed.destroyerModel);
     Rock(D3DVECTOR(3000, 0, 0), 3, 800.0f, 0);  // an own mine with resources
