@@ -71,11 +71,8 @@ public:
 
     ShipAIScenario() : LabCarrierWorld(59) {
         carrierType.frame.iSpecType = MINING_PLANT;
-        CarrierSpec spec;
-        spec.iDoors = 2;
-        spec.iBerths = 2;
-        spec.iInteriors = 2;
-        spec.iPlotsPerInterior = 2;
+        // The mining plant: two doors, berths and interiors of two plots.
+        CarrierSpec spec = CarrierSpecOf(2, 0, 2, 2, 2);
         spec.fSize = 300.0f;
         carrierModel = CarrierModel(spec);
         // Each model a box it draws and collides by, its radius the box's.
