@@ -191,6 +191,9 @@ public:
     bool bIsDockingAt(cssBodyTransform* visitor);
     // The per-tick doctrine upkeep gate.
     bool bUpdSystems();
+    // The per-tick AI operation of the body's class (ships: their roles and
+    // combat machines); the body transform itself has none.
+    virtual void vUpdateAI() {}
     // The cloak test of the gate: the body cloaked or told to cloak; for a
     // formation the scan of its members.
     bool bCloakHoldsUpkeep();

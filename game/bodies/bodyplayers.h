@@ -3,6 +3,7 @@
 // every role; the defaults do nothing, so a body works alone.
 #pragma once
 
+#include "game/bodies/playercomputer.h"
 #include "game/bodies/playerdoctrines.h"
 #include "game/bodies/playerevents.h"
 #include "game/bodies/playerresearch.h"

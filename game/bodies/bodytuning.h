@@ -34,6 +34,10 @@ struct BodySettings {
     const int& bBlasters = g_Simulation.bBlasters;
     // "flag_override_ai": the bodies' computers stop thinking.
     const int& bOverrideAi = g_Simulation.bOverrideAi;
+    // "probe_explosion_radius": a probe flies to no sighting nearer than it.
+    const float& fProbeExplosionRadius = g_Settings.Bodies.probe_explosion_radius;
+    // "maximum_dock": the support units a jumping carrier calls in at most.
+    const int& iMaximumDock = g_Settings.Bodies.maximum_dock;
     // Banking of the drawn ship model (display only): "flag_banking", the
     // three channel factors and the three maxima (radians).
     const int& bBanking = g_Settings.Bodies.flag_banking;

@@ -358,7 +358,7 @@ public:
     // The computer player's order of the group (its computer's order
     // record): the role it was built for, patrols, attacks, converging on a
     // meeting point, hiding and guarding a pickup.
-    virtual void vUpdateAI();
+    void vUpdateAI() override;
     // Whether the group decides this tick (a powered-up member, or a
     // member fully known to another team), and its role from what it was
     // built for.

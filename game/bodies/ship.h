@@ -52,6 +52,44 @@ public:
     int iCombatBalance() const;
     void vUpd(float dt, D3DMATRIX* frame) override;
 
+    // The per-tick AI (shipai.cpp): a docked ship with nothing to do leaves
+    // its bay, a captured one is brought home, attacking fighters found
+    // groups, and the routine of the unit type runs.
+    void vUpdateAI() override;
+    void vUpdateProbeAI(bool free);
+    void vUpdateContainerAI(bool free);
+    void vUpdateShuttleAI(bool free);
+    void vUpdateScienceAI(bool free);
+    void vUpdateBuilderAI();
+    void vUpdateCargoAI();
+    void vUpdateTroopTransportAI();
+    void vUpdateMineLayerAI();
+    // The fighters' and capital ships' machines on their AI order (shipcombatai.cpp).
+    void vUpdateFighterAI();
+    void vUpdateCapitalAI();
+    // The rally move towards the owner's gather point (or, far from it, the
+    // home body); true when a mission was given.
+    bool bRallyMove(bool withHome);
+    // The escort choice: a reach to the slowest near combat ship of the
+    // owner; true when a new mission was given.
+    bool bEscortChoice();
+    void vFoundAttackGroup();
+    void vBringCaptureHome();
+    // How strongly an advanced science vessel is wanted as an escort.
+    float fSciencePressure();
+    // The role table: the order of role iTypeBuilt takes its step and
+    // doctrine; `afterHunt` for the hunt's column. False: no such role.
+    bool bApplyRole(bool afterHunt);
+    // A point around the centre within a on each axis, away from the owner's bodies.
+    D3DVECTOR rFreePoint(const D3DVECTOR& centre, float a);
+    // The new order's role, the patrol and the scout steps (both machines).
+    void vStartPatrolAndScout(bool free);
+    void vScoutStep(bool free);
+    void vCallInFighters();
+    void vCapitalAttackStep(bool free);
+    void vCapitalGoing();
+    void vAsteroidGuard();
+
 private:
     // The fighter's and the capital ship's reaction (their steps differ in
     // the attack kind, the anchor's return and the dreadnaught's ram).

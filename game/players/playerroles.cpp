@@ -381,6 +381,7 @@ void Players_vInstall() {
     qel::Installed<PlayerEvents>::install(&roles);
     qel::Installed<ComputerServices>::install(&roles);
     Players_vInstallGameEvents();
+    Players_vInstallComputer();
 }
 
 cssPlayer* pGetViewingPlayer() { return prViewingPlayer; }

@@ -43,3 +43,7 @@ float Players_fKamikazeFactor(int player);
 // The program's players: the real players' roles (also the computers'
 // services) and the game events' answers, installed at start-up.
 void Players_vInstall();
+// The computer player's state as its ships' own AI reads it (called by Players_vInstall).
+void Players_vInstallComputer();
+class PlayerComputer;
+PlayerComputer& Players_rComputer();

@@ -8,6 +8,8 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/computer.h"
+#include "game/bodies/playertable.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/worldpause.h"
@@ -219,6 +221,29 @@ void vStepSensorsAndPlayers(bool networkGame) {
     Players_vRunUpdates();
 }
 
+// The per-tick AI of the bodies (ships: their roles and combat machines),
+// right after the players' planning has published the counters the ships
+// share with it. It runs for the bodies of computer players and for any
+// body that carries a computer player's order; a human player's units
+// follow their player's orders alone (the ships' rules would otherwise
+// send every idle docked ship out of its bay). Formations think with
+// their systems update, at the end of their own mission update. Nothing
+// thinks while the game is paused or the world is frozen; the walk goes
+// over a copy of the list, as thinking makes navigation points and groups.
+void vStepBodiesAI() {
+    if (bPaused() || bWorldFrozen) return;
+    vTrace("vUpdateAI");
+    static std::vector<cssBodyTransform*> walk;
+    walk = cssBodyTransform::AllBodyTransforms();
+    PlayerTable& table = Players_Table();
+    for (cssBodyTransform* body : walk) {
+        if (!body || body->bDestroyed || body->iTransformType == TRANSFORMTYPE_FORMATION) continue;
+        const bool ordered = body->pComputer && body->pComputer->pAIOrder;
+        if (!ordered && !(table.bHasPlayer(body->iOwner) && table.bIsComputer(body->iOwner))) continue;
+        body->vUpdateAI();
+    }
+}
+
 void vCountTick() {
     ++UpdateCounter;
     g_iBodyUpdateTick = UpdateCounter;
@@ -343,6 +368,7 @@ restart:
         vStepAliasesSecond();
         vStepServersAndEffects();
         vStepSensorsAndPlayers(networkGame);
+        vStepBodiesAI();
         if (bStepCount()) vStepAutosave(networkGame);
         vStepTrimNodes();
     }

@@ -88,6 +88,7 @@ Trace TickSteps(const TickShape& t) {
         for (const char* step : {"vUpdateSensors", "vUpdateDetection", "vAdjustMissions", "vAITick",
                                  "vBalanceSupportUnits"})
             s.push_back(step);
+    if (!t.paused) s.push_back("vUpdateAI");
     if (t.counted) s.push_back("count");
     s.push_back("vTrim");
     return s;

@@ -21,6 +21,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/player.h"
 #include "game/players/playerroles.h"
+#include "game/players/players.h"
 #include "game/players/playerservices.h"
 #include "game/shell/audio/sound_world.h"
 #include "game/shell/config/settings.h"
@@ -145,7 +146,8 @@ public:
     explicit PlayerRolesScope(HarnessPlayers* players)
         : m_Table(&Players_rRoles()), m_View(&Players_rRoles()), m_Doctrines(&Players_rRoles()),
           m_Searches(&Players_rRoles()), m_Units(&Players_rRoles()), m_Resources(&Players_rRoles()),
-          m_Research(&Players_rRoles()), m_Statistics(&Players_rRoles()), m_Events(players),
+          m_Research(&Players_rRoles()), m_Statistics(&Players_rRoles()), m_Computer(&Players_rComputer()),
+          m_Events(players),
           m_Services(&players->rServices()), m_EventsHost(&players->rEventsHost()) {}
 
 private:
@@ -157,6 +159,7 @@ private:
     qel::Installed<PlayerResources>::Scope m_Resources;
     qel::Installed<PlayerResearch>::Scope m_Research;
     qel::Installed<PlayerStatistics>::Scope m_Statistics;
+    qel::Installed<PlayerComputer>::Scope m_Computer;
     qel::Installed<PlayerEvents>::Scope m_Events;
     qel::Installed<PlayerServices>::Scope m_Services;
     qel::Installed<GameEventsHost>::Scope m_EventsHost;

@@ -24,6 +24,7 @@
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
@@ -330,8 +331,13 @@ public:
             int32_t attackRole = 0;
             for (const cssBodyTransform* b : world.players.Bodies(side)) {
                 if (!b || b->bDestroyed || !b->pComputer || !b->pComputer->pAIOrder) continue;
-                if (b->pComputer->pAIOrder->iTypeBuilt == kRoleAttack) ++attackRole;
-                if (b->pComputer->pAIOrder->iAction == kAIConverge) ++iConverging;
+                // The ships (the groups their fighters found carry the role too).
+                if (b->iTransformType == TRANSFORMTYPE_SHIP && b->pComputer->pAIOrder->iTypeBuilt == kRoleAttack)
+                    ++attackRole;
+                // A ship sent to converge on a sighting goes at once (its
+                // own AI turns the order into a hunt from the meeting point).
+                const stcAIOrder* o = b->pComputer->pAIOrder.get();
+                if (o->iAction == kAIConverge || (o->iAction == kAIAttack && !bIsNullVector(o->rDest))) ++iConverging;
                 if (iSentAt[side] < 0 && b->prFindMission(MISSION_REACHNAVPOINT)) iSentAt[side] = ticks;
             }
             iAdopted[side] = std::max(iAdopted[side], attackRole);
@@ -347,7 +353,10 @@ public:
         if (iSentAt[kAggressive] != 1 || iSentAt[kDefensive] != 1)
             return LabFormat("the main forces were first sent after ticks %.0f and %.0f, not after the first",
                              iSentAt[kAggressive], iSentAt[kDefensive]);
-        if (iNavPointsMade != 5) return LabFormat("the world made %.0f navigation points, not 5", iNavPointsMade);
+        // Five points the planning makes for the capital ships, and one each
+        // for the ships and groups that go to converge on a sighting on
+        // their own (three in this run).
+        if (iNavPointsMade != 8) return LabFormat("the world made %.0f navigation points, not 8", iNavPointsMade);
         if (iDecidedAt[kDefensive] >= 0 && iDecidedAt[kDefensive] < 1000)
             return LabFormat("the defensive side lost after tick %.0f, before the fleets met", iDecidedAt[kDefensive]);
         if (ticks < kDecidedBy) return {};
@@ -862,3 +871,9 @@ public:
 std::unique_ptr<LabScenario> LabMakeAIEight() { return std::make_unique<AIEightScenario>(); }
 std::unique_ptr<LabScenario> LabMakeAISkirmish() { return std::make_unique<SkirmishScenario>(); }
 std::unique_ptr<LabScenario> LabMakeAISkirmishFull() { return std::make_unique<FullSkirmishScenario>(); }
+
+void Lab_vAIPersonality(AIPersonality& p, bool aggressive) {
+    vLabPersonality(p, aggressive ? LabTemper::AGGRESSIVE : LabTemper::DEFENSIVE);
+}
+void Lab_vSaveComputerPlayer(cssStream& s, const cssPlayer& p) { vSaveComputerPlayer(s, p); }
+bool Lab_bLoadComputerPlayer(cssStream& s, cssPlayer& p) { return bLoadComputerPlayer(s, p); }

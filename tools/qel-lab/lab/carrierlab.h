@@ -12,24 +12,29 @@
 #include "game/world/testing/worldharness.h"
 #include "tools/qel-lab/lab/lab.h"
 
-// Fast docking is on while any scenario that holds one lives (a saved run
-// builds the reloaded scenario before the first one goes).
-class LabFastDockSwitch {
+// A switch of the simulation settings that is on while any scenario that
+// holds one lives (a saved run builds the reloaded scenario before the
+// first one goes): fast docking, or no AI for a scenario that pins its
+// ships' behaviour without it.
+template <int SimulationSettings::*Field>
+class LabSimulationSwitch {
 public:
-    LabFastDockSwitch() {
-        if (s_iLive++ == 0) s_iOld = g_Simulation.bFastDocking;
-        g_Simulation.bFastDocking = 1;
+    LabSimulationSwitch() {
+        if (s_iLive++ == 0) s_iOld = g_Simulation.*Field;
+        g_Simulation.*Field = 1;
     }
-    ~LabFastDockSwitch() {
-        if (--s_iLive == 0) g_Simulation.bFastDocking = s_iOld;
+    ~LabSimulationSwitch() {
+        if (--s_iLive == 0) g_Simulation.*Field = s_iOld;
     }
-    LabFastDockSwitch(const LabFastDockSwitch&) = delete;
-    LabFastDockSwitch& operator=(const LabFastDockSwitch&) = delete;
+    LabSimulationSwitch(const LabSimulationSwitch&) = delete;
+    LabSimulationSwitch& operator=(const LabSimulationSwitch&) = delete;
 
 private:
     static inline int s_iLive = 0;
     static inline int s_iOld = 0;
 };
+using LabFastDockSwitch = LabSimulationSwitch<&SimulationSettings::bFastDocking>;
+using LabNoAISwitch = LabSimulationSwitch<&SimulationSettings::bOverrideAi>;
 
 class LabCarrierWorld : public LabScenario {
 public:

@@ -1,7 +1,8 @@
 // The harvest in the lab: a computer player's two cargo ships draw two
 // rocks of 250 dry through their harvesting beams and bring their holds to
 // the player's mining plant, where a load pays half as much again at the
-// hardest difficulty. With nothing left to harvest anywhere, their harvest
+// hardest difficulty (the ships' own AI is off: the harvest is the
+// scenario's). With nothing left to harvest anywhere, their harvest
 // ends as they leave the plant: they join its escort.
 #include "tools/qel-lab/lab/harvestscenario.h"
 
@@ -40,6 +41,9 @@ enum : int32_t {
 class HarvestScenario : public LabCarrierWorld {
 public:
     LabFastDockSwitch fastDock;
+    // The harvest is given by hand: the ships' own AI stays out (a computer
+    // player without a plan would send its cargo ships to retire).
+    LabNoAISwitch noAI;
     TestUnitType cargoType{SHIP_MINING, CARGO1, 300.0f, 0.0f, 5.0f, 2.0f, 4.0f};
     cssWeaponStats harvestBeam;
     cssBodyModel cargoModel;

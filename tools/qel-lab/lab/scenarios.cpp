@@ -20,6 +20,7 @@
 #include "tools/qel-lab/lab/carrierscenario.h"
 #include "tools/qel-lab/lab/fastdockscenarios.h"
 #include "tools/qel-lab/lab/aiscenarios.h"
+#include "tools/qel-lab/lab/shipaiscenario.h"
 #include "tools/qel-lab/lab/harvestscenario.h"
 #include "tools/qel-lab/lab/hidescenario.h"
 #include "tools/qel-lab/lab/combatscenarios.h"
@@ -472,6 +473,9 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"ai-skirmish-full", "two computer players with bases research, build fighters and destroyers through their "
          "build queues, form patrol and guard groups and a main force, and fight until the system triggers decide",
          12000, &LabMakeAISkirmishFull},
+        {"ship-ai", "a computer player's ships think: two cargo ships harvest within the quota and the third "
+         "retires, a science vessel escorts a fighter, a container builds, and fighters found an attack group", 1500,
+         &LabMakeShipAI},
         {"ai-8", "eight computer players in four teams, three personalities, adopt their 250 units each into their "
          "main forces and send their capital ships out; nothing hangs and no body is left over", 100, &LabMakeAIEight},
     };

@@ -1,0 +1,533 @@
+// The ship's per-tick AI: its gates, leaving a bay, captured ships brought
+// home, attack groups founded, the support ships' routines and the
+// fighters' and capital ships' machines, against a computer player made up
+// in the test (its gather point, counters, personality and lists).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "game/bodies/asteroid.h"
+#include "game/bodies/bodytuning.h"
+#include "game/bodies/computer.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/mine.h"
+#include "game/bodies/subsystem.h"
+#include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/playercomputer.h"
+#include "game/bodies/playersearches.h"
+#include "game/bodies/ship.h"
+#include "game/bodies/shipai.h"
+#include "game/bodies/simulation.h"
+#include "game/foundation/ticks.h"
+#include "game/foundation/vecmath.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/navpointmaker.h"
+#include "game/world/testing/worldharness.h"
+
+namespace {
+
+// The computer player of the tests: one gather point, the shared counters,
+// a personality, the lists the ships read, and a record of the errands.
+struct TestComputer : PlayerComputer {
+    qel::Installed<PlayerComputer>::Scope scope{this};
+    D3DVECTOR aiPoint{0, 0, 0};
+    cssBodyTransform* home = nullptr;
+    int counters[kShipCounterCount] = {};
+    ShipAIPersonality personality;
+    std::vector<ShipAISighting> sightings;
+    std::vector<cssBodyTransform*> ships, formations, known;
+    std::vector<cssBodyTransform*> exits, sentHome, groupsMade;
+    cssBodyTransform* scoutTarget = nullptr;
+    cssBodyTransform* rock = nullptr;
+    int learn = 0;
+    bool hyperjump = false;
+
+    bool bHasAIState(int) override { return true; }
+    bool bGetAIPoint(int, int, D3DVECTOR& out) override {
+        out = aiPoint;
+        return true;
+    }
+    cssBodyTransform* prHomeBody(int) override { return home; }
+    int* piShipCounters(int) override { return counters; }
+    ShipAIPersonality rPersonality(int) override { return personality; }
+    void vSightings(int, std::vector<ShipAISighting>& out) override { out = sightings; }
+    void vKnownBodies(int, std::vector<cssBodyTransform*>& out) override { out = known; }
+    void vShips(int, std::vector<cssBodyTransform*>& out) override { out = ships; }
+    void vFormations(int, std::vector<cssBodyTransform*>& out) override { out = formations; }
+    cssBodyTransform* prPickScoutTarget(int) override { return scoutTarget; }
+    cssBodyTransform* prFindNearestAsteroid(const cssBodyTransform*) override { return rock; }
+    int bBodyExit(cssBodyTransform* b) override {
+        exits.push_back(b);
+        return 1;
+    }
+    int iDockAtNearestBase(cssBodyTransform* b) override {
+        sentHome.push_back(b);
+        return 1;
+    }
+    int iCanLearnTechFrom(int, cssBodyTransform*) override { return learn; }
+    cssBodyTransform* prCreateGroup(int player, int kind, const D3DVECTOR& at, const D3DVECTOR& facing) override {
+        auto* f = new cssFormation(player, kind, at, facing, {}, 0);
+        groupsMade.push_back(f);
+        formations.push_back(f);
+        return f;
+    }
+    bool bCanHyperjump(cssBodyTransform*, const D3DVECTOR&) override { return hyperjump; }
+};
+
+// The owner's bases and harvest targets.
+struct TestSearches : PlayerSearches {
+    qel::Installed<PlayerSearches>::Scope scope{this};
+    cssBodyTransform* base = nullptr;
+    cssBodyTransform* harvest = nullptr;
+    cssBodyTransform* foreignRock = nullptr;
+    cssBodyTransform* prFindNearestBase(cssBodyTransform*, bool) override { return base; }
+    cssBodyTransform* prFindHarvestTarget(cssBodyTransform*, int) override { return harvest; }
+    cssBodyTransform* prFindNearestForeignAsteroid(const cssBodyTransform*, bool, float, const D3DVECTOR&) override {
+        return foreignRock;
+    }
+    float fPatrolRange(int) override { return 3000.0f; }
+};
+
+struct ShipAI : ::testing::Test {
+    ArmedTypes armed;
+    TestUnitType cargo1{SHIP_MINING, CARGO1, 100.0f, 0.0f, 4.0f, 4.0f, 4.0f};
+    TestUnitType cargo2{SHIP_MINING, CARGO2, 100.0f, 0.0f, 4.0f, 4.0f, 4.0f};
+    TestUnitType container{SHIP_MINING, CONTAINER, 100.0f, 0.0f, 4.0f, 4.0f, 4.0f};
+    TestUnitType probe{SHIP_FIGHTER, DESTRUCTION_PROBE, 10.0f, 0.0f, 8.0f, 8.0f, 1.0f};
+    TestUnitType rockType{WORLD_OBJECT, 0, 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    cssBodyModel model, rockModel;
+    WorldHarness world{3};
+    NavPointMaker navs{world};
+    TestComputer computer;
+    TestSearches searches;
+    SimulationSettings saved = g_Simulation;
+
+    ShipAI() {
+        vCreateFormationDefinitions();
+        g_Simulation.bFastDocking = 0;
+        model.name = "ship";
+        model.fRadius = 10.0f;
+        rockModel.name = "rock";
+        rockModel.fRadius = 50.0f;
+    }
+    ~ShipAI() override {
+        world.vClear();
+        g_Simulation = saved;
+    }
+    cssShip* Ship(TestUnitType& type, const D3DVECTOR& at, int owner = 0, const cssBodyModel* m = nullptr) {
+        cssShip* s = world.pAddShip(m ? m : &model, &type.type, owner, at, at + D3DVECTOR(0, 0, 1));
+        s->iFogowar = 0xFFFFFFFFu;
+        if (s->pComputer && !s->pComputer->pAIOrder) s->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
+        computer.ships.push_back(s);
+        return s;
+    }
+    cssShip* Fighter(const D3DVECTOR& at, int owner = 0) {
+        return Ship(armed.fighter, at, owner, &armed.fighterModel);
+    }
+    cssAsteroid* Rock(const D3DVECTOR& at, int cls, float resources, int owner = -1) {
+        auto* a = new cssAsteroid(&rockModel, &rockType.type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
+        a->iAsteroidClass = cls;
+        a->vSetResources(resources);
+        a->iOwner = owner;
+        a->iTeamId = owner >= 0 ? world.players[owner].iTeamId : -1;
+        return a;
+    }
+    static int iHead(const cssBodyTransform* b) {
+        for (int i = 0; i < b->iMissionCount(); ++i)
+            if (b->pGetMission(i)->iType != MISSION_DEFEND) return b->pGetMission(i)->iType;
+        return MISSION_FREE;
+    }
+};
+
+TEST_F(ShipAI, GatesKeepTheAIStill) {
+    // Each case leaves a cargo ship that would otherwise count itself in.
+    const std::vector<std::pair<const char*, std::function<void(cssShip*)>>> cases = {
+        {"override", [](cssShip*) { g_Simulation.bOverrideAi = 1; }},
+        {"disabled", [](cssShip* s) { s->pComputer->bIsDisabled = 1; }},
+        {"jumping", [&](cssShip* s) { s->prGiveMission(MISSION_JUMP, navs.prCreateNavPoint(0, D3DVECTOR(0, 0, 9000)), nullptr); }},
+        {"destroyed", [](cssShip* s) { s->bDestroyed = 1; }},
+        {"powered down, unseen", [](cssShip* s) {
+             s->bIsPoweredup = 0;
+             s->iFogowar = 3u;  // only its own team sees it
+         }},
+    };
+    for (const auto& [name, set] : cases) {
+        cssShip* s = Ship(cargo2, D3DVECTOR(0, 0, 0));
+        computer.counters[kCounterCargoMet] = 0;
+        set(s);
+        s->vUpdateAI();
+        EXPECT_EQ(computer.counters[kCounterCargoMet], 0) << name;
+        g_Simulation.bOverrideAi = 0;
+        s->bDestroyed = 0;
+    }
+    // Powered down but fully known to another team, it thinks on.
+    cssShip* s = Ship(cargo2, D3DVECTOR(0, 0, 0));
+    s->bIsPoweredup = 0;
+    s->vUpdateAI();
+    EXPECT_EQ(computer.counters[kCounterCargoMet], 1);
+}
+
+TEST_F(ShipAI, ADockedShipLeavesItsBayOnlyWhenIdle) {
+    g_Simulation.bFastDocking = 1;
+    cssShip* carrier = Ship(armed.destroyer, D3DVECTOR(0, 0, 0), 0, &armed.destroyerModel);
+    cssShip* idle = Fighter(D3DVECTOR(0, 0, 0));
+    cssShip* busy = Fighter(D3DVECTOR(0, 0, 0));
+    cssShip* enemy = Fighter(D3DVECTOR(0, 0, 9000), 1);
+    busy->prGiveMission(MISSION_ATTACK, enemy, enemy);
+    idle->pDockedIn = carrier;
+    busy->pDockedIn = carrier;
+    ASSERT_NE(busy->prFindMission(MISSION_ATTACK), nullptr);
+    idle->vUpdateAI();
+    busy->vUpdateAI();
+    ASSERT_EQ(computer.exits.size(), 1u);
+    EXPECT_EQ(computer.exits[0], idle);
+    // A carrier ready to jump keeps even the idle one.
+    carrier->pComputer->pAIOrder->bReadyToJump = 1;
+    idle->vUpdateAI();
+    EXPECT_EQ(computer.exits.size(), 1u);
+}
+
+TEST_F(ShipAI, ACapturedShipGoesHome) {
+    struct Case {
+        const char* name;
+        bool base;
+        int learn;
+        int expected;
+    };
+    const Case cases[] = {
+        {"researched at the base", true, 1, MISSION_DOCK_RESEARCH},
+        {"incorporated at the base", true, 0, MISSION_DOCK_INCORPORATE},
+        {"incorporated where it is", false, 0, MISSION_DOCK_INCORPORATE},
+    };
+    cssShip* base = Ship(armed.destroyer, D3DVECTOR(5000, 0, 0), 0, &armed.destroyerModel);
+    base->pFrameRecord = &cargo1.frame;  // a base that is no capital ship
+    for (const Case& c : cases) {
+        cssShip* s = Fighter(D3DVECTOR(0, 0, 0));
+        s->pComputer->iCapture = 1;
+        searches.base = c.base ? base : nullptr;
+        computer.learn = c.learn;
+        s->vUpdateAI();
+        EXPECT_EQ(iHead(s), c.expected) << c.name;
+    }
+}
+
+TEST_F(ShipAI, FightersFoundAnAttackGroupOnlyWhenEnoughAreNear) {
+    // Four fighters of one role within sensor range; one attacks.
+    for (int min : {5, 4}) {
+        computer.ships.clear();
+        computer.groupsMade.clear();
+        computer.personality.iMainForceMin = min;
+        computer.personality.iMainForceMax = 8;
+        std::vector<cssShip*> four;
+        for (int i = 0; i < 4; ++i) {
+            four.push_back(Fighter(D3DVECTOR(100.0f * static_cast<float>(i), 0, 0)));
+            four.back()->pComputer->pAIOrder->iTypeBuilt = 3;
+            four.back()->pComputer->pAIOrder->iAction = 5;
+        }
+        cssShip* enemy = Fighter(D3DVECTOR(0, 0, 20000), 1);
+        four[0]->prGiveMission(MISSION_ATTACK, enemy, enemy);
+        four[0]->vUpdateAI();
+        if (min == 5) {
+            EXPECT_TRUE(computer.groupsMade.empty());
+            continue;
+        }
+        ASSERT_EQ(computer.groupsMade.size(), 1u);
+        const cssBodyTransform* group = computer.groupsMade[0];
+        EXPECT_EQ(group->pComputer->iDoctrine, 1);
+        EXPECT_EQ(group->pComputer->pAIOrder->iAction, 5);
+        EXPECT_EQ(group->pComputer->pAIOrder->iTypeBuilt, 3);
+        for (cssShip* s : four) EXPECT_NE(s->prFindMission(MISSION_JOINFORMATION), nullptr);
+    }
+}
+
+TEST_F(ShipAI, NoGroupIsFoundedWithoutAGroupSizeOrWhileJoining) {
+    // A personality without group sizes founds no group (a minimum of 0
+    // would make an empty one every tick); a fighter already joining counts none.
+    for (bool joining : {false, true}) {
+        computer.groupsMade.clear();
+        computer.personality.iMainForceMin = joining ? 1 : 0;
+        computer.personality.iMainForceMax = 4;
+        cssShip* f = Fighter(D3DVECTOR(0, 0, 0));
+        f->pComputer->pAIOrder->iTypeBuilt = 3;
+        f->pComputer->pAIOrder->iAction = 5;
+        cssShip* enemy = Fighter(D3DVECTOR(0, 0, 20000), 1);
+        f->prGiveMission(MISSION_ATTACK, enemy, enemy);
+        if (joining) {
+            auto* g = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 50), D3DVECTOR(0, 0, 51), {}, 0);
+            f->iAddMission(new cssMission(MISSION_JOINFORMATION, g, g, nullptr, f));
+        }
+        ASSERT_NE(f->prFindMission(MISSION_ATTACK), nullptr) << joining;
+        f->vUpdateAI();
+        EXPECT_TRUE(computer.groupsMade.empty()) << joining;
+    }
+}
+
+TEST_F(ShipAI, CargoShipsWorkUpToTheQuotaAndRetireBeyondIt) {
+    searches.base = Ship(armed.destroyer, D3DVECTOR(0, 0, 20000), 0, &armed.destroyerModel);
+    Rock(D3DVECTOR(3000, 0, 0), 3, 800.0f, 0);  // an own mine with resources
+    computer.counters[kCounterCargoQuota] = 1;
+    cssShip* first = Ship(cargo2, D3DVECTOR(0, 0, 0));
+    cssShip* second = Ship(cargo2, D3DVECTOR(100, 0, 0));
+    searches.harvest = first;  // any target: the harvest is given without one
+    first->vUpdateAI();
+    second->vUpdateAI();
+    EXPECT_EQ(iHead(first), MISSION_HARVEST);
+    EXPECT_EQ(iHead(second), MISSION_RETIRE);
+    EXPECT_EQ(computer.counters[kCounterCargoMet], 2);
+    // A retiring ship gives its place back in every tick.
+    computer.counters[kCounterCargoMet] = 0;
+    second->vUpdateAI();
+    EXPECT_EQ(computer.counters[kCounterCargoQuota], 2);
+}
+
+TEST_F(ShipAI, CargoShipsWithNothingToHarvestRetire) {
+    searches.base = Ship(armed.destroyer, D3DVECTOR(0, 0, 20000), 0, &armed.destroyerModel);
+    computer.counters[kCounterCargoQuota] = 4;
+    cssShip* s = Ship(cargo1, D3DVECTOR(0, 0, 0));
+    s->vUpdateAI();
+    EXPECT_EQ(iHead(s), MISSION_RETIRE);
+    // Without an own mine the first cargo ship of the tick halves the quota.
+    EXPECT_EQ(computer.counters[kCounterCargoQuota], 2);
+}
+
+TEST_F(ShipAI, AContainerBuildsOnARichRockOrRetires) {
+    searches.base = Ship(armed.destroyer, D3DVECTOR(0, 0, 20000), 0, &armed.destroyerModel);
+    cssShip* lone = Ship(container, D3DVECTOR(0, 0, 0));
+    lone->vUpdateAI();
+    EXPECT_EQ(iHead(lone), MISSION_RETIRE);
+    cssAsteroid* rich = Rock(D3DVECTOR(4000, 0, 0), 2, 5000.0f);
+    computer.rock = rich;
+    cssShip* builder = Ship(container, D3DVECTOR(0, 0, 0));
+    builder->vUpdateAI();
+    EXPECT_NE(builder->prFindMission(MISSION_BUILD), nullptr);
+    EXPECT_EQ(builder->prFindMission(MISSION_RETIRE), nullptr);
+}
+
+TEST_F(ShipAI, AProbeFliesToTheStrongestSightingNoOtherProbeHeadsFor) {
+    computer.personality.iDestructionProbeActivation = 10;
+    g_Settings.Bodies.probe_explosion_radius = 1000.0f;
+    // Sighting 0 is the strongest, but another probe already flies there.
+    computer.sightings = {{50, D3DVECTOR(20000, 0, 0)}, {30, D3DVECTOR(0, 0, 40000)}, {5, D3DVECTOR(0, 0, 60000)}};
+    cssShip* other = Ship(probe, D3DVECTOR(0, 0, 0));
+    cssBodyTransform* taken = navs.prCreateNavPoint(0, D3DVECTOR(21000, 0, 0));
+    other->prGiveMission(MISSION_LAUNCH_MISSILE, taken, taken);
+    cssShip* p = Ship(probe, D3DVECTOR(0, 0, 0));
+    const size_t before = navs.made.size();
+    p->vUpdateAI();
+    g_Settings.Bodies.probe_explosion_radius = 10000.0f;
+    ASSERT_EQ(iHead(p), MISSION_LAUNCH_MISSILE);
+    ASSERT_EQ(navs.made.size(), before + 1);
+    EXPECT_FLOAT_EQ(navs.made.back()->TranslationVector.z, 40000.0f);
+}
+
+TEST_F(ShipAI, TheRoleTableGivesEachRoleItsStepAndDoctrine) {
+    struct Case {
+        int role, action, doctrine;
+        bool atStart;
+    };
+    const Case cases[] = {{1, 3, 3, false}, {2, 1, 1, false}, {3, 5, 1, true}, {4, 6, 1, true},
+                          {5, 7, 1, true},  {6, 8, 1, true},  {7, 13, 0, true}};
+    for (const Case& c : cases) {
+        for (bool afterHunt : {false, true}) {
+            int32_t action = -1, doctrine = -1;
+            const bool taken = ShipAI_bRoleAction(c.role, afterHunt, action, doctrine);
+            EXPECT_EQ(taken, afterHunt || c.atStart) << c.role << " " << afterHunt;
+            if (!taken) continue;
+            EXPECT_EQ(action, c.action) << c.role;
+            EXPECT_EQ(doctrine, c.doctrine) << c.role;
+        }
+    }
+    int32_t action = 0, doctrine = 0;
+    EXPECT_FALSE(ShipAI_bRoleAction(0, true, action, doctrine));
+    EXPECT_FALSE(ShipAI_bRoleAction(8, true, action, doctrine));
+}
+
+TEST_F(ShipAI, AFighterMachineStepsThroughItsStates) {
+    // A new order of role 5 starts at once; a hunter without an enemy goes
+    // back to its role; a going fighter flies to its destination, hunting.
+    cssShip* s = Fighter(D3DVECTOR(0, 0, 0));
+    stcAIOrder* o = s->pComputer->pAIOrder.get();
+    o->iTypeBuilt = 5;
+    s->vUpdateAI();
+    EXPECT_EQ(o->iAction, 7);
+    EXPECT_EQ(s->pComputer->iDoctrine, 1);
+    o->iTypeBuilt = 1;
+    o->iAction = 10;
+    s->vUpdateAI();
+    EXPECT_EQ(o->iAction, 3);
+    EXPECT_EQ(s->pComputer->iDoctrine, 3);
+    EXPECT_EQ(iHead(s), MISSION_FREE);
+    s->vUpdateAI();  // the patrol step runs from the next tick on
+    EXPECT_EQ(iHead(s), MISSION_REACHNAVPOINT);
+    s->prGiveMission(MISSION_FREE);
+    o->iAction = 9;
+    o->rDest = D3DVECTOR(0, 0, 30000);
+    s->vUpdateAI();
+    EXPECT_EQ(o->iAction, 10);
+    ASSERT_EQ(iHead(s), MISSION_REACHNAVPOINT);
+    EXPECT_FLOAT_EQ(navs.made.back()->TranslationVector.z, 30000.0f);
+    // An enemy in sensor range is hunted.
+    s->prGiveMission(MISSION_FREE);
+    cssShip* enemy = Fighter(D3DVECTOR(0, 0, 500), 1);
+    world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+    s->vUpdateAI();
+    EXPECT_EQ(iHead(s), MISSION_ATTACK);
+    EXPECT_EQ(o->iAction, 10);
+    (void)enemy;
+}
+
+TEST_F(ShipAI, AFighterWaitingToJoinWithNoGroupNearIsSentHome) {
+    cssShip* s = Fighter(D3DVECTOR(0, 0, 0));
+    stcAIOrder* o = s->pComputer->pAIOrder.get();
+    o->iTypeBuilt = 3;
+    auto* far = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 50000), D3DVECTOR(0, 0, 50001), {}, 0);
+    far->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
+    far->pComputer->pAIOrder->iTypeBuilt = 3;
+    computer.formations.push_back(far);
+    s->prGiveMission(MISSION_JOINFORMATION, far, far);
+    s->vUpdateAI();
+    ASSERT_EQ(computer.sentHome.size(), 1u);
+    EXPECT_EQ(computer.sentHome[0], s);
+}
+
+TEST_F(ShipAI, AScoutPicksANewTargetEvery2500Updates) {
+    cssShip* s = Fighter(D3DVECTOR(0, 0, 0));
+    stcAIOrder* o = s->pComputer->pAIOrder.get();
+    o->iTypeBuilt = 2;
+    o->iAction = 1;
+    cssShip* a = Ship(cargo1, D3DVECTOR(9000, 0, 0));
+    cssShip* b = Ship(cargo1, D3DVECTOR(0, 9000, 0));
+    computer.scoutTarget = a;
+    const int32_t was = UpdateCounter;
+    UpdateCounter = 2501;
+    s->vUpdateAI();
+    EXPECT_EQ(o->prTarget.get(), a);
+    computer.scoutTarget = b;
+    UpdateCounter = 2502;
+    s->vUpdateAI();
+    EXPECT_EQ(o->prTarget.get(), a);  // a lives: kept
+    UpdateCounter = 5000;
+    s->vUpdateAI();
+    EXPECT_EQ(o->prTarget.get(), b);
+    UpdateCounter = was;
+    // A ship target is reached with a reach the scout marks as its own.
+    const cssCommand* reach = s->prFindCommand(COMMAND_REACH);
+    ASSERT_NE(reach, nullptr);
+    EXPECT_TRUE(ShipAI_bIsOwnReach(reach));
+}
+
+TEST_F(ShipAI, ACapitalShipWithoutBaysJumpsAtOnce) {
+    cssShip* s = Ship(armed.destroyer, D3DVECTOR(0, 0, 0), 0, &armed.destroyerModel);
+    stcAIOrder* o = s->pComputer->pAIOrder.get();
+    o->iTypeBuilt = 4;
+    o->iAction = 9;
+    o->rDest = D3DVECTOR(0, 0, 80000);
+    computer.hyperjump = true;
+    s->vUpdateAI();
+    EXPECT_EQ(iHead(s), MISSION_JUMP);
+    EXPECT_EQ(o->bReadyToJump, 0);
+    EXPECT_EQ(o->iAction, 10);
+    // Without the hyperjump the ship flies there.
+    cssShip* t = Ship(armed.destroyer, D3DVECTOR(0, 0, 0), 0, &armed.destroyerModel);
+    t->pComputer->pAIOrder->iAction = 9;
+    computer.hyperjump = false;
+    t->vUpdateAI();
+    EXPECT_EQ(iHead(t), MISSION_REACHNAVPOINT);
+}
+
+TEST_F(ShipAI, AScienceVesselScansTheNearestForeignRockUnlessAFighterThreatensIt) {
+    TestUnitType science{SHIP_MINING, SCIENCE_VESSEL, 100.0f, 0.0f, 4.0f, 4.0f, 3.0f};
+    cssAsteroid* foreign = Rock(D3DVECTOR(3000, 0, 0), 3, 500.0f, 1);
+    searches.foreignRock = foreign;
+    cssShip* v = Ship(science, D3DVECTOR(0, 0, 0));
+    v->vUpdateAI();
+    ASSERT_EQ(iHead(v), MISSION_AUTOSCAN);
+    // A scan under way is left to run.
+    const cssMission* scan = v->pGetMission(0);
+    v->vUpdateAI();
+    EXPECT_EQ(v->pGetMission(0), scan);
+    // An enemy fighter near: the vessel rallies at its gather point instead.
+    cssShip* w = Ship(science, D3DVECTOR(20000, 0, 0));
+    computer.aiPoint = D3DVECTOR(0, 0, 0);
+    Fighter(D3DVECTOR(20300, 0, 0), 1);
+    world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+    w->vUpdateAI();
+    EXPECT_EQ(iHead(w), MISSION_REACHNAVPOINT);
+    // With nothing to scan, a free vessel escorts the slowest combat ship near it.
+    searches.foreignRock = nullptr;
+    cssShip* x = Ship(science, D3DVECTOR(-20000, 0, 0));
+    cssShip* slow = Ship(armed.destroyer, D3DVECTOR(-20500, 0, 0), 0, &armed.destroyerModel);
+    x->vUpdateAI();
+    const cssCommand* reach = x->prFindCommand(COMMAND_REACH);
+    ASSERT_NE(reach, nullptr);
+    EXPECT_EQ(pCommandTarget(*reach), slow);
+    EXPECT_TRUE(ShipAI_bIsOwnReach(reach));
+}
+
+TEST_F(ShipAI, ACarrierCallsInItsFightersBeforeItJumps) {
+    g_Simulation.bFastDocking = 1;
+    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
+    cssBodyModel carrierModel = CarrierModel(CarrierSpec());
+    cssShip* carrier = Ship(carrierType, D3DVECTOR(0, 0, 0), 0, &carrierModel);
+    ASSERT_NE(carrier->pDoor, nullptr);
+    carrier->pDoor->vInitBodyDoors(carrier);
+    computer.personality.fJumpCallRange = 5000.0f;
+    armed.fighter.type.iSU = 2;
+    const int maximum = g_Settings.Bodies.maximum_dock;
+    g_Settings.Bodies.maximum_dock = 4;
+    std::vector<cssShip*> near;
+    for (int i = 0; i < 3; ++i) near.push_back(Fighter(D3DVECTOR(500.0f + 100.0f * static_cast<float>(i), 0, 0)));
+    cssShip* far = Fighter(D3DVECTOR(9000, 0, 0));
+    stcAIOrder* o = carrier->pComputer->pAIOrder.get();
+    o->iAction = 9;
+    o->rDest = D3DVECTOR(0, 0, 60000);
+    computer.hyperjump = true;
+    carrier->vUpdateAI();
+    g_Settings.Bodies.maximum_dock = maximum;
+    // Two fighters of 2 support units each fill the call; the third stays out, as does the far one.
+    EXPECT_EQ(o->iToDock, 4);
+    EXPECT_EQ(o->bReadyToJump, 1);
+    EXPECT_NE(near[0]->prFindMission(MISSION_FAST_DOCK), nullptr);
+    EXPECT_NE(near[1]->prFindMission(MISSION_FAST_DOCK), nullptr);
+    EXPECT_EQ(near[2]->prFindMission(MISSION_FAST_DOCK), nullptr);
+    EXPECT_EQ(far->prFindMission(MISSION_FAST_DOCK), nullptr);
+    EXPECT_EQ(carrier->prFindMission(MISSION_JUMP), nullptr);
+    // Once every called ship is in, the next going step jumps.
+    o->iToDock = 0;
+    o->iAction = 9;
+    carrier->vUpdateAI();
+    EXPECT_NE(carrier->prFindMission(MISSION_JUMP), nullptr);
+    EXPECT_EQ(o->bReadyToJump, 0);
+}
+
+TEST_F(ShipAI, TroopTransportsBuildersAndMineLayersWithNothingToDoGoHome) {
+    TestUnitType troops{SHIP_MINING, TROOP_TRANSPORT, 100.0f, 0.0f, 4.0f, 4.0f, 3.0f};
+    TestUnitType layer{SHIP_MINING, MINE_LAYER, 100.0f, 0.0f, 4.0f, 4.0f, 3.0f};
+    TestUnitType builder{SHIP_MINING, BUILDER, 100.0f, 0.0f, 4.0f, 4.0f, 3.0f};
+    // A transport without pods and a layer without mines go to their base.
+    cssShip* t = Ship(troops, D3DVECTOR(0, 0, 0));
+    t->pComputer->iDoctrine = 3;
+    cssShip* l = Ship(layer, D3DVECTOR(100, 0, 0));
+    t->vUpdateAI();
+    l->vUpdateAI();
+    EXPECT_EQ(t->pComputer->iDoctrine, 0);
+    ASSERT_EQ(computer.sentHome.size(), 2u);
+    EXPECT_EQ(computer.sentHome[0], t);
+    EXPECT_EQ(computer.sentHome[1], l);
+    // A builder told to tow its charge tows it; a free one far from home rallies.
+    cssShip* b = Ship(builder, D3DVECTOR(0, 0, 30000));
+    cssShip* charge = Ship(cargo1, D3DVECTOR(0, 0, 31000));
+    stcAIOrder* o = b->pComputer->pAIOrder.get();
+    o->iAction = 17;
+    o->prTarget.vSet(charge);
+    b->vUpdateAI();
+    EXPECT_NE(b->prFindMission(MISSION_TOW), nullptr);
+    cssShip* idle = Ship(builder, D3DVECTOR(0, 0, -30000));
+    idle->vUpdateAI();
+    EXPECT_EQ(iHead(idle), MISSION_REACHNAVPOINT);
+    EXPECT_LT(SquareMagnitude(navs.made.back()->TranslationVector), 2100.0f * 2100.0f * 3.0f);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The computer player's state as its ships' own AI reads it (the role of
+// game/bodies/playercomputer.h), answered from the player records, and the
+// program's installer of that role.
+#include "game/bodies/playercomputer.h"
+
+#include "game/bodies/body.h"
+#include "game/bodies/playerdoctrines.h"
+#include "game/foundation/random.h"
+#include "game/players/personality.h"
+#include "game/players/player.h"
+#include "game/players/players.h"
+#include "game/players/seams.h"
+
+namespace {
+
+stcAIState* pShipAIState(int player) {
+    cssPlayer* p = Players_prPlayer(player);
+    return p ? p->prAIState.get() : nullptr;
+}
+
+class PlayerComputerRole : public PlayerComputer {
+public:
+    bool bHasAIState(int player) override { return pShipAIState(player) != nullptr; }
+
+    bool bGetAIPoint(int player, int i, D3DVECTOR& out) override {
+        const stcAIState* ai = pShipAIState(player);
+        if (!ai) return false;
+        ai->vGetAIPoint(out, i);
+        return true;
+    }
+
+    cssBodyTransform* prHomeBody(int player) override {
+        cssPlayer* p = Players_prPlayer(player);
+        if (!p || !p->prAIState) return nullptr;
+        cssBodyTransform* home = p->prKeyBody.pGet();
+        return bLivingBody(home) ? home : nullptr;
+    }
+
+    int* piShipCounters(int player) override {
+        stcAIState* ai = pShipAIState(player);
+        return ai ? ai->aiShipCounters : nullptr;
+    }
+
+    ShipAIPersonality rPersonality(int player) override {
+        ShipAIPersonality out;
+        const cssPlayer* p = Players_prPlayer(player);
+        const AIPersonality* k = p ? p->prPersonality : nullptr;
+        if (!k) return out;
+        out.iMainForceMin = k->iMainForceMin;
+        out.iMainForceMax = k->iMainForceMax;
+        out.iDestructionProbeActivation = k->iDestructionProbeActivation;
+        out.iResourcesAdvancedSci = k->iResourcesAdvancedSci;
+        out.fJumpCallRange = k->fJumpCallRange;
+        return out;
+    }
+
+    void vSightings(int player, std::vector<ShipAISighting>& out) override {
+        out.clear();
+        const cssPlayer* p = Players_prPlayer(player);
+        if (!p) return;
+        for (const stcSighting& s : p->prAISightings) out.push_back({s.iFleetValue, s.rLocation});
+    }
+
+    void vKnownBodies(int player, std::vector<cssBodyTransform*>& out) override {
+        out.clear();
+        const cssPlayer* p = Players_prPlayer(player);
+        if (!p) return;
+        for (const BodyHandle& h : p->prBodyTransforms)
+            if (cssBodyTransform* b = h.pGet()) out.push_back(b);
+    }
+
+    void vShips(int player, std::vector<cssBodyTransform*>& out) override {
+        out.clear();
+        if (const cssPlayer* p = Players_prPlayer(player)) p->prShips.vSnapshotInto(out);
+    }
+
+    void vFormations(int player, std::vector<cssBodyTransform*>& out) override {
+        out.clear();
+        if (const cssPlayer* p = Players_prPlayer(player)) p->prFormations.vSnapshotInto(out);
+    }
+
+    cssBodyTransform* prPickScoutTarget(int player) override {
+        vKnownBodies(player, m_Walk);
+        std::vector<cssBodyTransform*> living;
+        for (cssBodyTransform* b : m_Walk)
+            if (bLivingBody(b)) living.push_back(b);
+        if (living.empty()) return nullptr;
+        return living[static_cast<size_t>(iGetRandomInt(0, static_cast<int>(living.size()) - 1))];
+    }
+
+    cssBodyTransform* prFindNearestAsteroid(const cssBodyTransform* reference) override {
+        cssPlayer* p = reference ? Players_prPlayer(reference->iOwner) : nullptr;
+        return p ? p->prFindNearestAsteroid(reference) : nullptr;
+    }
+
+    int bBodyExit(cssBodyTransform* body) override {
+        cssPlayer* p = body ? Players_prPlayer(body->iOwner) : nullptr;
+        return p ? p->bBodyExit(body) : 0;
+    }
+
+    int iDockAtNearestBase(cssBodyTransform* body) override {
+        cssPlayer* p = body ? Players_prPlayer(body->iOwner) : nullptr;
+        return p ? p->iDockAtNearestBase(body) : 0;
+    }
+
+    int iCanLearnTechFrom(int player, cssBodyTransform* body) override {
+        cssPlayer* p = Players_prPlayer(player);
+        return p && body ? p->iLearnTechFromBody(body, 0) : 0;
+    }
+
+    cssBodyTransform* prCreateGroup(int player, int formationKind, const D3DVECTOR& at,
+                                    const D3DVECTOR& facing) override {
+        cssPlayer* p = Players_prPlayer(player);
+        return p ? p->prCreateFormation(formationKind, at, facing, {}, 22, 0) : nullptr;
+    }
+
+    void vClampToWorld(int player, D3DVECTOR& point) override {
+        if (cssPlayer* p = Players_prPlayer(player)) p->vClampToWorld(point);
+    }
+
+private:
+    std::vector<cssBodyTransform*> m_Walk;
+};
+
+}  // namespace
+
+PlayerComputer& Players_rComputer() {
+    static PlayerComputerRole role;
+    return role;
+}
+
+void Players_vInstallComputer() { qel::Installed<PlayerComputer>::install(&Players_rComputer()); }
