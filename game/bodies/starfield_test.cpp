@@ -8,6 +8,7 @@
 #include "game/bodies/testing/skymodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/foundation/vecmath.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/worldharness.h"
