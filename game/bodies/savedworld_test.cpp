@@ -18,9 +18,12 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/weapons.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/reference.h"
 #include "game/world/testing/battle.h"
 #include "game/world/testing/carrierworld.h"
 #include "game/world/testing/savedworld.h"
+#include "game/world/testing/worldharness.h"
 #include "game/world/worldbodylist.h"
 
 namespace {
@@ -217,6 +220,46 @@ TEST(SavedWorld, ACarriersDoorFormationsComeBackWithTheirMembersPlacesAndLevels)
         EXPECT_EQ(after.levels, before.levels) << compact;
         EXPECT_EQ(after.members, before.members) << compact;
         EXPECT_EQ(SaveWorld(w.Catalogue(), compact), data) << compact;
+        w.world.vClear();
+    }
+}
+
+bool bInItsLevelSegment(const cssBodyTransform* b) {
+    for (cssNode* n = g_pBodyList->pLevelHead(b->iListLevel)->pNext; n && n->pData; n = n->pNext)
+        if (n->pData == b) return true;
+    return false;
+}
+
+// A body read on its own (as a movie script's environment is) joins the
+// world's list where it was made, then takes its saved level: it must be
+// linked again at that level, where its removal looks for it. Left at the
+// level it was made with, its removal missed the entry, which then pointed
+// at the deleted body.
+TEST(SavedWorld, ABodyReadAloneSitsInTheListAtItsSavedLevel) {
+    for (const bool compact : {false, true}) {
+        CarrierWorld w(CarrierSpecOf(1, 0, 0, 0, 0));
+        ASSERT_NE(w.door, nullptr);
+        cssBodyTransform* formation = w.door->pGetDockFormation(0);
+        ASSERT_NE(formation, nullptr);
+        g_pBodyList->iMove(formation, w.carrier->iListLevel + 3);
+        ASSERT_EQ(formation->iListLevel, w.carrier->iListLevel + 3);
+        const SavedWorldCatalogue catalogue = w.Catalogue();
+        cssStream out(1 << 16);
+        out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        World_vWriteBodyHead(out, catalogue, formation);
+        formation->vDump(out);
+        const std::string data = sStreamWritten(out);
+        cssStream in(16);
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+        const int before = g_pBodyList->iCount();
+        cssBodyTransform* read = World_pReadBody(in, catalogue, 0, kBodyHeadVersion);
+        ASSERT_NE(read, nullptr) << compact;
+        EXPECT_EQ(read->iListLevel, formation->iListLevel) << compact;
+        EXPECT_TRUE(bInItsLevelSegment(read)) << compact;
+        EXPECT_EQ(g_pBodyList->iCount(), before + 1) << compact;
+        read->bDestroy(1);
+        iFlushDeferredDeletes();
+        EXPECT_EQ(g_pBodyList->iCount(), before) << compact;
         w.world.vClear();
     }
 }

@@ -1,4 +1,5 @@
 #include "game/world/worldbodyrecord.h"
+#include "game/world/worldbodylist.h"
 
 #include <algorithm>
 
@@ -195,7 +196,19 @@ cssBodyTransform* World_pReadBody(cssStream& s, const SavedWorldCatalogue& catal
         s.vFail("no body is of kind %d", kind);
         return refuse("Kind");
     }
+    // The body joined the world's list at the level it was made with; its
+    // record brings the saved level. It is linked again at that level, or
+    // its removal, which looks in the segment of the body's level, would
+    // miss the entry and leave it pointing at a deleted body.
+    const int32_t linkedLevel = b->iListLevel;
     b->vLoad(s);
+    if (g_pBodyList && b->iListLevel != linkedLevel) {
+        const int32_t loadedLevel = b->iListLevel;
+        b->iListLevel = linkedLevel;
+        g_pBodyList->iRemove(b);
+        b->iListLevel = loadedLevel;
+        g_pBodyList->iAdd(b);
+    }
     if (s.bFailed()) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved bodies: body %d (kind %d) refused", i, kind);
         s.vNoteFailure("body %d (kind %d)", i, kind);
