@@ -47,9 +47,15 @@ void vFrameRateLock() {
     const int limit = g_Settings.Debug.updates_per_sec_limit;
     if (limit == 0 || g_Settings.bPause != 0) return;
     vTrace("lock");
-    while (g_pfnWorldClock() < dwNextFrameTime) {
+    // The clock wraps every 49.7 days: the time left is taken modulo 2^32,
+    // and only a wait of at most one frame's length is a wait (a frame that
+    // is already due shows as a huge time left).
+    const uint32_t period = static_cast<uint32_t>(1000 / limit);
+    for (;;) {
+        const uint32_t left = dwNextFrameTime - g_pfnWorldClock();
+        if (left == 0 || left > period) break;
     }
-    dwNextFrameTime = g_pfnWorldClock() + static_cast<uint32_t>(1000 / limit);
+    dwNextFrameTime = g_pfnWorldClock() + period;
 }
 
 // The number of ticks this frame runs, from the pause word and the speed;

@@ -512,6 +512,26 @@ TEST_F(WorldTickOrder, TheFrameRateLockSpacesFrames) {
     }
     for (size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 25u) << i;
     EXPECT_LT(starts.back() - starts.front(), 3u * 25u + 10u);
+    // The millisecond clock wraps every 49.7 days. A frame due just after
+    // the wrap is waited for across it; a frame due just before it, with the
+    // clock already past the wrap, is not waited for until the clock comes
+    // round again (the clock here stops at its top after 1,000 reads, so
+    // that the old wait ends).
+    g_pfnWorldClock = [] {
+        ++reads;
+        return reads > 1000 ? 0xFFFFFFFFu : now++;
+    };
+    now = 0xFFFFFFF0u;
+    dwNextFrameTime = 5;
+    reads = 0;
+    vWorldFrame();
+    EXPECT_GE(now, 5u);
+    EXPECT_LT(now, 100u);
+    now = 3;
+    dwNextFrameTime = 0xFFFFFFFAu;
+    reads = 0;
+    vWorldFrame();
+    EXPECT_LT(reads, 100);
 }
 
 // The autosave: every period of counted ticks, named by its number and the
