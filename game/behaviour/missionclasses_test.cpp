@@ -127,6 +127,25 @@ TEST_F(MissionClasses, AHarvestKeepsTheCollisionLinkOnlyForAHarvestThatFollows) 
     EXPECT_EQ(S->prNoColDamage.get(), nullptr);
 }
 
+TEST_F(MissionClasses, AHarvestWithoutASourceTakesTheOneItsOwnerChoseAsItsHost) {
+    S->vClearMissions(true);
+    S->prNoColDamage.vSet(carrier);
+    searches.harvestTarget = rock;
+    cssMission* m = S->prGiveMission(MISSION_HARVEST);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->iType, MISSION_HARVEST);
+    // The chosen source replaces the carrier: its collisions spare the ship.
+    EXPECT_EQ(S->prNoColDamage.get(), rock);
+    EXPECT_NE(m->prFindOrder(ORDER_PICK_UP_DEBRIS_RESOURCES), nullptr);
+    // Nothing chosen: the old host stays.
+    S->vClearMissions(true);
+    S->prNoColDamage.vSet(carrier);
+    searches.harvestTarget = nullptr;
+    OnBoard() = 10.0f;
+    S->prGiveMission(MISSION_HARVEST);
+    EXPECT_EQ(S->prNoColDamage.get(), carrier);
+}
+
 TEST_F(MissionClasses, AnAutoscanWidensItsSearchFourTimesThenSearchesWithoutALimit) {
     auto* previous = new cssMissionAutoScan(MISSION_AUTOSCAN);
     previous->rCenter = D3DVECTOR(100.0f, 0.0f, 0.0f);

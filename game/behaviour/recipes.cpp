@@ -607,7 +607,12 @@ bool bPlanHarvest(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a3,
         if (ut < CARGO1 || ut > CARGO3) return false;
     }
     cssBodyTransform* resource = pAsBody(a1.pObject());
-    if (!resource && hauler) resource = Players_Searches().prFindHarvestTarget(hauler, -1);
+    if (!resource && hauler) {
+        resource = Players_Searches().prFindHarvestTarget(hauler, -1);
+        // The source the owner chose becomes the harvester's host: its
+        // collisions no longer harm the harvester (every member of a group).
+        if (!escort) Mission_vLinkNoColDamage(body, resource);
+    }
     const float capacity = Resource_fCargoCapacity(hauler);
     const bool room = capacity > Resource_fOnBoard(hauler);
     if (escort) {
