@@ -1,5 +1,7 @@
 #include "game/bodies/envbodies.h"
 
+#include "game/bodies/planets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,7 @@
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/fogfactors.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/planets.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
@@ -231,7 +234,7 @@ cssDust::cssDust(const cssBodyModel* model, cssUnitType* unitType, int orbiting,
     vSetUp(orbiting);
     if (iOrbiting >= 0) {
         // Circles its body at a hair's distance, turned by the three angles.
-        cssBody* centre = iOrbiting == 0 ? pFirstLiveSun() : nullptr;  // planets come with the world's planets
+        cssBody* centre = iOrbiting == 0 ? pFirstLiveSun() : prFindPlanet(iOrbiting - 1);
         if (centre && prGiveMission(MISSION_ORBIT_POSsnap_FACEsnap, centre, centre, nullptr, 1, 1))
             if (cssCommand* c = pGetCurrentCommand()) {
                 cssOrbit tmpl(1, 0, -1.0f);

@@ -6,6 +6,7 @@
 #include "game/bodies/envbodies.h"
 #include "game/bodies/fogfactors.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/planets.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/shell/config/settings.h"
@@ -132,6 +133,26 @@ TEST(Dust, OrbitsTheSunAndItsRecordKeepsWhatItOrbits) {
         ASSERT_TRUE(bLoadBodyRecord(loaded, data, compact)) << data;
         EXPECT_EQ(loaded->iOrbiting, 3);
     }
+}
+
+TEST(Dust, CirclesThePlanetOfItsKeyAndNothingWithoutOne) {
+    WorldHarness world(1);
+    cssBodyModel planetModel;
+    planetModel.name = "PLAN01";
+    planetModel.fRadius = 1000.0f;
+    const D3DVECTOR at(20000, 0, 5000);
+    new cssPlanet(&planetModel, nullptr, 1, at, at + D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    const cssBodyModel model = DustModel();
+    // Orbit value n names the planet of key n - 1.
+    auto* dust = new cssDust(&model, nullptr, 2, 0.1f, 0.2f, 0.3f, 0.0f, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    ASSERT_GT(dust->iMissionCount(), 0);
+    EXPECT_EQ(dust->pGetMission(0)->iType, MISSION_ORBIT_POSsnap_FACEsnap);
+    for (int i = 0; i < 3; ++i) world.vTick();
+    EXPECT_NEAR(dust->TranslationVector.x, at.x, 1.0f);
+    EXPECT_NEAR(dust->TranslationVector.z, at.z, 1.0f);
+    // No planet of key 4: the layer stays where it was made.
+    auto* lone = new cssDust(&model, nullptr, 5, 0, 0, 0, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    EXPECT_TRUE(lone->iMissionCount() == 0 || lone->pGetMission(0)->iType != MISSION_ORBIT_POSsnap_FACEsnap);
 }
 
 TEST(Mist, FollowsItsFieldsCentreInTheFieldsPlaneAndEndsWithoutIt) {

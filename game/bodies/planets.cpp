@@ -117,6 +117,12 @@ std::vector<cssPlanet*>& cssPlanet::PlanetList() {
     return list;
 }
 
+cssPlanet* prFindPlanet(int raceKey) {
+    for (cssPlanet* p : cssPlanet::PlanetList())
+        if (!p->bDestroyed && p->iRaceId == raceKey && p->iMoonId == -1) return p;
+    return nullptr;
+}
+
 float fAtmosphereIntensity(float distance, float radius, float maximum) {
     const float h = distance - radius, t = 16.0f * radius;
     if (!(t > 0.0f) || h > t) return 0.0f;

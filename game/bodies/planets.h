@@ -116,6 +116,10 @@ private:
     void vShieldOnCrash(cssBodyTransform* body, const D3DVECTOR& at);
 };
 
+// The live planet (not a moon) whose race key is `raceKey`; the first of
+// the planet list, or null.
+cssPlanet* prFindPlanet(int raceKey);
+
 // The atmosphere's intensity for a viewer at `distance` from the centre of a
 // planet of radius R: 0 from 16 R above the surface outwards, rising to 1 at
 // the surface, at most `maximum`.

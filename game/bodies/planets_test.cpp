@@ -209,6 +209,21 @@ TEST(Planet, ABodyAtTheVeryCentreIsPassedOverAndOtherKindsAreLeftAlone) {
     EXPECT_FALSE(rock->bDestroyed);
 }
 
+TEST(Planet, IsFoundByItsKeyAliveAndNeverAsAMoon) {
+    WorldHarness world(1);
+    const cssBodyModel model = SkyPlanetModel();
+    cssPlanet* moon = pStandingPlanet(model, 2, D3DVECTOR(5000, 0, 0));
+    moon->iMoonId = 0;
+    EXPECT_EQ(prFindPlanet(2), nullptr);
+    cssPlanet* first = pStandingPlanet(model, 2);
+    cssPlanet* other = pStandingPlanet(model, 3, D3DVECTOR(-9000, 0, 0));
+    EXPECT_EQ(prFindPlanet(2), first);
+    EXPECT_EQ(prFindPlanet(3), other);
+    EXPECT_EQ(prFindPlanet(-1), nullptr);
+    first->bDestroy(0);
+    EXPECT_EQ(prFindPlanet(2), nullptr);
+}
+
 TEST(Planet, TheAtmosphereFadesInOverSixteenRadii) {
     struct Case {
         float distance, maximum, expected;
