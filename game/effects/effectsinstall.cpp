@@ -108,6 +108,15 @@ public:
 // definitions stand (a free or a reload of any set forgets them all).
 class EffectsBodyRequests : public BodyEffects {
 public:
+    // The selection and what the viewing player knows of an asteroid are
+    // the interface's, reached through the world.
+    bool bSelectBody(cssBodyTransform* body) override { return World_InterfaceCalls().bSelectBody(body); }
+    bool bSelectionHolds(const cssBodyTransform* body) override {
+        return World_InterfaceCalls().bSelectionHolds(body);
+    }
+    int iGetAsteroidStatus(const cssBodyTransform* asteroid) override {
+        return World_InterfaceCalls().iGetAsteroidStatus(asteroid);
+    }
     const cssBodyModel* pGetModel(int table, int index) override {
         const cssObject* object = pTableModel(table, index);
         if (!object || bIsDefinitionPlaceholder(object)) return nullptr;

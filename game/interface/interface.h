@@ -181,7 +181,18 @@ public:
     // The living bodies of the selection and the candidate set, in order.
     std::vector<cssBodyTransform*> Selection() const;
     std::vector<cssBodyTransform*> Candidates() const;
+    // Whether either set holds the body.
+    bool bSelectionHolds(const cssBodyTransform* body) const;
+
+    // The status letter of an asteroid for a player (-1 the viewing
+    // player): 'E' empty, 'A' artifact, 'R' resources, 'M' mining colony,
+    // 'B' base, 0 when the player knows nothing of it (asteroidstatus.cpp).
+    static int iGetAsteroidStatus(const cssBodyTransform* asteroid, int player = -1);
 };
+// The letter for an asteroid state (0 plain .. 4 base) and a player's scan
+// flags of it (bit 0 scanned, bits 1 and 2 what the scan found): `open`
+// when the player sees it as it is (same team, editing, fog of war off).
+int UI_iAsteroidStatusLetter(int state, int scanFlags, bool open);
 extern CUIManager* g_pUIManager;
 
 // What the stand-in screens were asked to do, in order, for tests: the

@@ -210,6 +210,15 @@ public:
     void vFollowReplacedBody2(cssBodyTransform* body) override {
         if (g_pUIManager) g_pUIManager->vFollowReplacedBody2(body);
     }
+    bool bSelectBody(cssBodyTransform* body) override {
+        return g_pUIManager && g_pUIManager->bSelectBody(body, true, false);
+    }
+    bool bSelectionHolds(const cssBodyTransform* body) override {
+        return g_pUIManager && g_pUIManager->bSelectionHolds(body);
+    }
+    int iGetAsteroidStatus(const cssBodyTransform* asteroid) override {
+        return CUIManager::iGetAsteroidStatus(asteroid, -1);
+    }
 };
 }  // namespace
 

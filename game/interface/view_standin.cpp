@@ -26,6 +26,14 @@ std::vector<cssBodyTransform*> LivingOf(const std::vector<cssHandle<cssBodyTrans
 std::vector<cssBodyTransform*> CUIManager::Selection() const { return LivingOf(m_Selection); }
 std::vector<cssBodyTransform*> CUIManager::Candidates() const { return LivingOf(m_Candidates); }
 
+bool CUIManager::bSelectionHolds(const cssBodyTransform* body) const {
+    if (!body) return false;
+    for (const auto* set : {&m_Selection, &m_Candidates})
+        for (const auto& h : *set)
+            if (h.pGet() == body) return true;
+    return false;
+}
+
 bool CUIManager::bSelectBody(cssBodyTransform* body, bool commit, bool) {
     m_Candidates.clear();
     if (body && !body->bDestroyed) m_Candidates.emplace_back().vSet(body);

@@ -121,7 +121,9 @@ public:
     // Selects the body (the viewing player's current body at a world's start).
     virtual bool bSelectBody(cssBodyTransform* body) { return false; }
     // Whether the selection holds the body.
-    virtual bool bSelectionHolds(cssBodyTransform* body) { return false; }
+    virtual bool bSelectionHolds(const cssBodyTransform* body) { return false; }
+    // The status letter of an asteroid for the viewing player (0: nothing known).
+    virtual int iGetAsteroidStatus(const cssBodyTransform* asteroid) { return 0; }
     // Takes the body out of the selection; true when the selection held it.
     virtual bool bRemoveFromSelection(cssBodyTransform* body) { return false; }
     // The view follows the body in place of the one it followed.

@@ -892,7 +892,7 @@ struct SelectionCalls : WorldInterfaceCalls {
         selected.push_back(body);
         return true;
     }
-    bool bSelectionHolds(cssBodyTransform* body) override { return body && body == pHeld; }
+    bool bSelectionHolds(const cssBodyTransform* body) override { return body && body == pHeld; }
     void vUpdateEditorMenu() override { ++iEditorMenus; }
 };
 
