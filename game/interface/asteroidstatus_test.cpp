@@ -5,15 +5,10 @@
 #include <memory>
 
 #include "game/bodies/asteroid.h"
-#include "game/bodies/navpoint.h"
 #include "game/interface/interface.h"
+#include "game/interface/uiinstall_test_support.h"
 #include "game/players/playertable.h"
-#include "game/scripting/moviecommands.h"
-#include "game/scripting/moviescript.h"
 #include "game/shell/config/settings.h"
-#include "game/shell/device/fonts.h"
-#include "game/shell/input/di.h"
-#include "game/world/world.h"
 #include "game/world/testing/worldharness.h"
 #include "game/world/worldcreate.h"
 
@@ -88,14 +83,7 @@ TEST_F(InterfaceAsteroids, APlayerSeesItsOwnTeamsMineAndOnlyWhatItsScanFoundOfAn
 }
 
 TEST_F(InterfaceAsteroids, TheWorldReachesTheSelectionAndTheStatusOfTheLivingManager) {
-    qel::Installed<WorldInterfaceCalls>::Scope callsScope{nullptr};
-    qel::Installed<WorldFrameHooks>::Scope b{nullptr};
-    qel::Installed<InputFocus>::Scope c{nullptr};
-    qel::Installed<FontCaret>::Scope d{nullptr};
-    qel::Installed<WaypointDisplay>::Scope e{nullptr};
-    qel::Installed<MovieCommands>::Scope f{nullptr};
-    qel::Installed<MovieInterface>::Scope g{nullptr};
-    UI_vInstall();
+    const InterfaceInstalledScope installed;
     CUIManager* const kept = g_pUIManager;
     g_pUIManager = nullptr;
     WorldInterfaceCalls& calls = World_InterfaceCalls();

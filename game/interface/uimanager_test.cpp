@@ -1,6 +1,7 @@
 // The interface manager lends the player camera to the sound code while it
 // lives, refreshed every world frame.
 #include "game/interface/interface.h"
+#include "game/interface/uiinstall_test_support.h"
 
 #include "game/bodies/navpoint.h"
 #include "game/foundation/installed.h"
@@ -66,15 +67,7 @@ TEST(InterfaceSoundView, AViewInstalledLaterOutlivesTheManager) {
 // The movie script's camera resets and state clears reach the manager the
 // program made, and nothing while there is none.
 TEST(InterfaceMovieCalls, TheScriptsResetsReachTheLivingManager) {
-    // What the installer replaces comes back after the test.
-    qel::Installed<WorldInterfaceCalls>::Scope a{nullptr};
-    qel::Installed<WorldFrameHooks>::Scope b{nullptr};
-    qel::Installed<InputFocus>::Scope c{nullptr};
-    qel::Installed<FontCaret>::Scope d{nullptr};
-    qel::Installed<WaypointDisplay>::Scope e{nullptr};
-    qel::Installed<MovieCommands>::Scope f{nullptr};
-    qel::Installed<MovieInterface>::Scope g{nullptr};
-    UI_vInstall();
+    const InterfaceInstalledScope installed;
     CUIManager* const kept = g_pUIManager;
     g_pUIManager = nullptr;
     Movie_Interface().vResetCamera(kMovieResetCameraMode);
