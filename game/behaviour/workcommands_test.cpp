@@ -250,6 +250,33 @@ TEST_F(WorkCommands, TwoEscortsOfOneShipShareOneEscortFormationAndEndWithIt) {
     EXPECT_EQ(b->prFindCommand(COMMAND_ESCORT), nullptr);
 }
 
+// A ship flying in a group is escorted with its whole group: the escort
+// formation forms about the group, and a second escort finds it there.
+TEST_F(WorkCommands, AShipInAGroupIsEscortedWithItsWholeGroup) {
+    cssShip* cargo = pShip(0, D3DVECTOR(0, 0, 0));
+    cssShip* wing = pShip(0, D3DVECTOR(60, 0, 0));
+    auto* group = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {cargo, wing}, 0);
+    ASSERT_GE(group->iFormationUsage, 2);
+    ASSERT_EQ(cargo->pGetParent(), group);
+    cssShip* a = pShip(0, D3DVECTOR(300, 0, 0));
+    cssShip* b = pShip(0, D3DVECTOR(-300, 0, 0));
+    a->prGiveMission(MISSION_ESCORT, cargo, cargo);
+    world.vTick();
+    b->prGiveMission(MISSION_ESCORT, cargo, cargo);
+    world.vTick();
+    auto* ea = dynamic_cast<cssCommandEscort*>(a->prFindCommand(COMMAND_ESCORT));
+    auto* eb = dynamic_cast<cssCommandEscort*>(b->prFindCommand(COMMAND_ESCORT));
+    ASSERT_NE(ea, nullptr);
+    ASSERT_NE(eb, nullptr);
+    cssFormation* f = ea->pGetFormation();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->iFormationUsage, 6);
+    EXPECT_EQ(f->pGetMember(0), group);
+    EXPECT_EQ(group->pGetParent(), f);
+    EXPECT_EQ(eb->pGetFormation(), f);
+    EXPECT_EQ(cargo->pGetParent(), group);
+}
+
 // An escort given up on its way leaves the escorted ship alone in the
 // formation, which its owner then removes; the ship stays.
 TEST_F(WorkCommands, AnEscortGivenUpLetsItsOwnerRemoveTheFormation) {
