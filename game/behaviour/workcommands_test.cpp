@@ -73,6 +73,18 @@ protected:
             return true;
         });
     }
+    // Two escorts sent to the ship one tick apart: the escort formation both
+    // escort commands hold; null when either holds none or they differ.
+    cssFormation* pEscortTwice(cssShip* ship, cssShip* a, cssShip* b) {
+        a->prGiveMission(MISSION_ESCORT, ship, ship);
+        world.vTick();
+        b->prGiveMission(MISSION_ESCORT, ship, ship);
+        world.vTick();
+        auto* ea = dynamic_cast<cssCommandEscort*>(a->prFindCommand(COMMAND_ESCORT));
+        auto* eb = dynamic_cast<cssCommandEscort*>(b->prFindCommand(COMMAND_ESCORT));
+        if (!ea || !eb || ea->pGetFormation() != eb->pGetFormation()) return nullptr;
+        return ea->pGetFormation();
+    }
     static int iCountCommands(const cssTransformAI* body, int32_t type) {
         int n = 0;
         for (const cssMission& m : body->Missions())
@@ -217,17 +229,8 @@ TEST_F(WorkCommands, TwoEscortsOfOneShipShareOneEscortFormationAndEndWithIt) {
     cssShip* cargo = pShip(0, D3DVECTOR(0, 0, 0));
     cssShip* a = pShip(0, D3DVECTOR(300, 0, 0));
     cssShip* b = pShip(0, D3DVECTOR(-300, 0, 0));
-    a->prGiveMission(MISSION_ESCORT, cargo, cargo);
-    world.vTick();
-    b->prGiveMission(MISSION_ESCORT, cargo, cargo);
-    world.vTick();
-    auto* ea = dynamic_cast<cssCommandEscort*>(a->prFindCommand(COMMAND_ESCORT));
-    auto* eb = dynamic_cast<cssCommandEscort*>(b->prFindCommand(COMMAND_ESCORT));
-    ASSERT_NE(ea, nullptr);
-    ASSERT_NE(eb, nullptr);
-    cssFormation* f = ea->pGetFormation();
+    cssFormation* f = pEscortTwice(cargo, a, b);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(eb->pGetFormation(), f);
     EXPECT_EQ(f->iFormationUsage, 6);
     EXPECT_EQ(f->pGetMember(0), cargo);
     EXPECT_NE(a->prFindMission(MISSION_JOINFORMATION), nullptr);
@@ -260,20 +263,11 @@ TEST_F(WorkCommands, AShipInAGroupIsEscortedWithItsWholeGroup) {
     ASSERT_EQ(cargo->pGetParent(), group);
     cssShip* a = pShip(0, D3DVECTOR(300, 0, 0));
     cssShip* b = pShip(0, D3DVECTOR(-300, 0, 0));
-    a->prGiveMission(MISSION_ESCORT, cargo, cargo);
-    world.vTick();
-    b->prGiveMission(MISSION_ESCORT, cargo, cargo);
-    world.vTick();
-    auto* ea = dynamic_cast<cssCommandEscort*>(a->prFindCommand(COMMAND_ESCORT));
-    auto* eb = dynamic_cast<cssCommandEscort*>(b->prFindCommand(COMMAND_ESCORT));
-    ASSERT_NE(ea, nullptr);
-    ASSERT_NE(eb, nullptr);
-    cssFormation* f = ea->pGetFormation();
+    cssFormation* f = pEscortTwice(cargo, a, b);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->iFormationUsage, 6);
     EXPECT_EQ(f->pGetMember(0), group);
     EXPECT_EQ(group->pGetParent(), f);
-    EXPECT_EQ(eb->pGetFormation(), f);
     EXPECT_EQ(cargo->pGetParent(), group);
 }
 
