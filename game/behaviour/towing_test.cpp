@@ -4,9 +4,11 @@
 // records in both forms; and the satellite that orbits a body.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "game/behaviour/belong.h"
 #include "game/behaviour/escortcommands.h"
 #include "game/behaviour/movecommands.h"
 #include "game/bodies/bodyeffects.h"
@@ -246,6 +248,77 @@ TEST_F(Towing, ASpacePortTowAtItsParkingSlotLeavesThePortInTheParking) {
         EXPECT_EQ(p->pGetParent() == parking, k.delivered);
         EXPECT_EQ(parking->iGetMemberIndex(tow) >= 0, !k.delivered);
         EXPECT_EQ(t->prFindMission(MISSION_RETIRE) != nullptr, k.delivered);
+        world.vClear();
+    }
+}
+
+// The tow's slot in a parking is measured where its orbit stands after one
+// more step, not where the slot stands now: on a slot that turns quickly
+// about the parking, a tow standing where the slot will be next is
+// delivered, one standing where the slot stands after this tick's step is
+// not. Measuring leaves the orbit as it was.
+TEST_F(Towing, AParkingSlotIsMeasuredOneOrbitStepAhead) {
+    struct Tow {
+        cssTowingFormation* tow = nullptr;
+        cssFormation* parking = nullptr;
+        cssSatellite* port = nullptr;
+        cssCommandOrbit* orbit = nullptr;
+    };
+    // A tow in a parking whose slot lies far out and turns fast about it.
+    const auto make = [this](Tow& t) {
+        home.pBase = world.pAddMarker(TRANSFORMTYPE_BODY, 50.0f, D3DVECTOR(-5000, 0, 0));
+        t.port = pPort(port, D3DVECTOR(0, 0, 600));
+        cssShip* tugShip = pTug(tug, D3DVECTOR(200, 0, 600));
+        tugShip->prGiveMission(MISSION_TOW, t.port, t.port, cssTargetArg::Int(1));
+        t.tow = pTowOf(tugShip);
+        ASSERT_NE(t.tow, nullptr);
+        t.parking = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+        t.parking->iFormationUsage = 1;
+        t.parking->iFormationUsageType = 1;
+        ASSERT_TRUE(t.parking->bAddMember(t.tow));
+        t.orbit = dynamic_cast<cssCommandOrbit*>(t.tow->prFindCommand(COMMAND_ORBIT));
+        ASSERT_NE(t.orbit, nullptr);
+        t.orbit->vSetDistance(5000.0f);
+        t.orbit->vSetAngularSpeed(0.0f, 0.5f, 0.0f);
+    };
+    const auto standAt = [](Tow& t, const D3DVECTOR& at) {
+        vSetPosition(*t.tow, at);
+        t.tow->rPositionOld = at;
+    };
+    // A first run with the tow far off: where the tick's step puts the slot,
+    // and where the delivery measures it.
+    D3DVECTOR stepped, measured;
+    {
+        Tow t;
+        ASSERT_NO_FATAL_FAILURE(make(t));
+        const D3DVECTOR now = t.orbit->rGoal();
+        const D3DVECTOR next = t.orbit->rSlotPointAfterStep(1.0f);
+        EXPECT_EQ(t.orbit->rGoal(), now);  // measured, not moved
+        standAt(t, D3DVECTOR(-20000, 0, 0));
+        world.vTick();
+        ASSERT_FALSE(t.tow->bDestroyed);
+        stepped = t.orbit->rGoal();
+        EXPECT_EQ(stepped, next);  // the step went where the measure said
+        measured = t.orbit->rSlotPointAfterStep(1.0f);
+        ASSERT_GT(Magnitude(measured - stepped), 2.0f * t.tow->fRadiusMax);
+        world.vClear();
+    }
+    struct Case {
+        const char* name;
+        D3DVECTOR at;
+        bool delivered;
+    } cases[] = {
+        {"where the slot will be next", measured, true},
+        {"where the slot stands after this tick's step", stepped, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Tow t;
+        ASSERT_NO_FATAL_FAILURE(make(t));
+        standAt(t, k.at);
+        world.vTick();
+        EXPECT_EQ(t.tow->bDestroyed, k.delivered);
+        EXPECT_EQ(t.parking->iGetMemberIndex(t.port) >= 0, k.delivered);
         world.vClear();
     }
 }
