@@ -464,7 +464,8 @@ public:
         return !s.bFailed() && spacePort && goal;
     }
     bool bFrameShot(LabShotFrame* frame) const override {
-        frame->eye = D3DVECTOR(2300.0f, 800.0f, 2350.0f);
+        // Above the carrier's side where the port is parked, or above the point.
+        frame->eye = bIntoParking ? D3DVECTOR(500.0f, 1800.0f, 300.0f) : D3DVECTOR(2300.0f, 800.0f, 2350.0f);
         frame->angles = D3DVECTOR(1.5f, 0.0f, 0.0f);
         return true;
     }
