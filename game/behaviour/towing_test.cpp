@@ -22,6 +22,7 @@
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/orbit.h"
 #include "game/world/testing/savedbytes.h"
+#include "game/world/testing/savedworld.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -362,6 +363,37 @@ TEST_F(Towing, AMemberAddedAtAPriorityKeepsItsBelongMission) {
     }
     EXPECT_EQ(group->iMemberCount(), 2);
     EXPECT_NE(busy->prFindMission(MISSION_REACH), nullptr);
+}
+
+// A tow's limits come from its tugs' pull whatever its speed keeping holds,
+// so a reloaded tow takes its turning flag from the saved turn itself: one
+// saved while turning keeps its members from levelling their roll, as the
+// tow that never stopped does.
+TEST_F(Towing, ATowSavedWhileTurningStillTurnsUnlevelledWhenLoaded) {
+    auto* tow = new cssTowingFormation(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
+    tow->bAddMember(pPort(mediumPort, D3DVECTOR(0, 0, 0)));
+    tow->bAddMember(pTug(tug, D3DVECTOR(150, 0, 0)));
+    ASSERT_GT(tow->fRotationSpeedMax, 0.0f);
+    tow->rRotationSpeed = D3DVECTOR(0.0f, tow->fRotationSpeedMax, 0.0f);
+    tow->vFlyNicely();
+    ASSERT_EQ(tow->bTurning, 1);
+    ASSERT_EQ(tow->bKeepLevel, 0);
+    SavedWorldCatalogue catalogue;
+    catalogue.models = {&tugModel, &portModel};
+    catalogue.unitTypes = {&tug.type, &mediumPort.type};
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "text");
+        const std::string saved = SaveWorld(catalogue, compact);
+        world.vClear();
+        ASSERT_TRUE(bLoadWorld(saved, catalogue, compact));
+        cssTowingFormation* loaded = nullptr;
+        for (cssFormation* f : cssFormation::AllFormations())
+            if (auto* t = dynamic_cast<cssTowingFormation*>(f); t && !t->bDestroyed) loaded = t;
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->bTurning, 1);
+        EXPECT_EQ(loaded->bKeepLevel, 0);
+        for (int i = 0; i < loaded->iMemberCount(); ++i) EXPECT_EQ(loaded->pGetMember(i)->bKeepLevel, 0) << i;
+    }
 }
 
 // A tow whose AI order sends it home retires once idle, unless its doctrine
