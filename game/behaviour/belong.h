@@ -67,6 +67,7 @@ public:
     void vSetSnapped(int32_t snapped) override;
     void vSetSlotScale(const D3DVECTOR& scale) override { offset = scale; }
     D3DVECTOR rGetSlotScale() const override { return offset; }
+    D3DVECTOR rSlotPointAfterStep(float dt) const override { return rOrbitPoint(rOffsetAfterStep(dt)); }
 
 protected:
     bool bOwnsTransformBase() const override { return false; }

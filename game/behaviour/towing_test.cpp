@@ -4,9 +4,11 @@
 // records in both forms; and the satellite that orbits a body.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "game/behaviour/belong.h"
 #include "game/behaviour/escortcommands.h"
 #include "game/behaviour/movecommands.h"
 #include "game/bodies/bodyeffects.h"
@@ -20,6 +22,7 @@
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/orbit.h"
 #include "game/world/testing/savedbytes.h"
+#include "game/world/testing/savedworld.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -250,6 +253,77 @@ TEST_F(Towing, ASpacePortTowAtItsParkingSlotLeavesThePortInTheParking) {
     }
 }
 
+// The tow's slot in a parking is measured where its orbit stands after one
+// more step, not where the slot stands now: on a slot that turns quickly
+// about the parking, a tow standing where the slot will be next is
+// delivered, one standing where the slot stands after this tick's step is
+// not. Measuring leaves the orbit as it was.
+TEST_F(Towing, AParkingSlotIsMeasuredOneOrbitStepAhead) {
+    struct Tow {
+        cssTowingFormation* tow = nullptr;
+        cssFormation* parking = nullptr;
+        cssSatellite* port = nullptr;
+        cssCommandOrbit* orbit = nullptr;
+    };
+    // A tow in a parking whose slot lies far out and turns fast about it.
+    const auto make = [this](Tow& t) {
+        home.pBase = world.pAddMarker(TRANSFORMTYPE_BODY, 50.0f, D3DVECTOR(-5000, 0, 0));
+        t.port = pPort(port, D3DVECTOR(0, 0, 600));
+        cssShip* tugShip = pTug(tug, D3DVECTOR(200, 0, 600));
+        tugShip->prGiveMission(MISSION_TOW, t.port, t.port, cssTargetArg::Int(1));
+        t.tow = pTowOf(tugShip);
+        ASSERT_NE(t.tow, nullptr);
+        t.parking = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+        t.parking->iFormationUsage = 1;
+        t.parking->iFormationUsageType = 1;
+        ASSERT_TRUE(t.parking->bAddMember(t.tow));
+        t.orbit = dynamic_cast<cssCommandOrbit*>(t.tow->prFindCommand(COMMAND_ORBIT));
+        ASSERT_NE(t.orbit, nullptr);
+        t.orbit->vSetDistance(5000.0f);
+        t.orbit->vSetAngularSpeed(0.0f, 0.5f, 0.0f);
+    };
+    const auto standAt = [](Tow& t, const D3DVECTOR& at) {
+        vSetPosition(*t.tow, at);
+        t.tow->rPositionOld = at;
+    };
+    // A first run with the tow far off: where the tick's step puts the slot,
+    // and where the delivery measures it.
+    D3DVECTOR stepped, measured;
+    {
+        Tow t;
+        ASSERT_NO_FATAL_FAILURE(make(t));
+        const D3DVECTOR now = t.orbit->rGoal();
+        const D3DVECTOR next = t.orbit->rSlotPointAfterStep(1.0f);
+        EXPECT_EQ(t.orbit->rGoal(), now);  // measured, not moved
+        standAt(t, D3DVECTOR(-20000, 0, 0));
+        world.vTick();
+        ASSERT_FALSE(t.tow->bDestroyed);
+        stepped = t.orbit->rGoal();
+        EXPECT_EQ(stepped, next);  // the step went where the measure said
+        measured = t.orbit->rSlotPointAfterStep(1.0f);
+        ASSERT_GT(Magnitude(measured - stepped), 2.0f * t.tow->fRadiusMax);
+        world.vClear();
+    }
+    struct Case {
+        const char* name;
+        D3DVECTOR at;
+        bool delivered;
+    } cases[] = {
+        {"where the slot will be next", measured, true},
+        {"where the slot stands after this tick's step", stepped, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Tow t;
+        ASSERT_NO_FATAL_FAILURE(make(t));
+        standAt(t, k.at);
+        world.vTick();
+        EXPECT_EQ(t.tow->bDestroyed, k.delivered);
+        EXPECT_EQ(t.parking->iGetMemberIndex(t.port) >= 0, k.delivered);
+        world.vClear();
+    }
+}
+
 // The towing layout from a slot list: the ring's spacing comes from the
 // tugs alone (the big towed body does not push them out), and a list
 // without slots, or with fewer slots than specials, lays nothing out.
@@ -289,6 +363,37 @@ TEST_F(Towing, AMemberAddedAtAPriorityKeepsItsBelongMission) {
     }
     EXPECT_EQ(group->iMemberCount(), 2);
     EXPECT_NE(busy->prFindMission(MISSION_REACH), nullptr);
+}
+
+// A tow's limits come from its tugs' pull whatever its speed keeping holds,
+// so a reloaded tow takes its turning flag from the saved turn itself: one
+// saved while turning keeps its members from levelling their roll, as the
+// tow that never stopped does.
+TEST_F(Towing, ATowSavedWhileTurningStillTurnsUnlevelledWhenLoaded) {
+    auto* tow = new cssTowingFormation(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
+    tow->bAddMember(pPort(mediumPort, D3DVECTOR(0, 0, 0)));
+    tow->bAddMember(pTug(tug, D3DVECTOR(150, 0, 0)));
+    ASSERT_GT(tow->fRotationSpeedMax, 0.0f);
+    tow->rRotationSpeed = D3DVECTOR(0.0f, tow->fRotationSpeedMax, 0.0f);
+    tow->vFlyNicely();
+    ASSERT_EQ(tow->bTurning, 1);
+    ASSERT_EQ(tow->bKeepLevel, 0);
+    SavedWorldCatalogue catalogue;
+    catalogue.models = {&tugModel, &portModel};
+    catalogue.unitTypes = {&tug.type, &mediumPort.type};
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "text");
+        const std::string saved = SaveWorld(catalogue, compact);
+        world.vClear();
+        ASSERT_TRUE(bLoadWorld(saved, catalogue, compact));
+        cssTowingFormation* loaded = nullptr;
+        for (cssFormation* f : cssFormation::AllFormations())
+            if (auto* t = dynamic_cast<cssTowingFormation*>(f); t && !t->bDestroyed) loaded = t;
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->bTurning, 1);
+        EXPECT_EQ(loaded->bKeepLevel, 0);
+        for (int i = 0; i < loaded->iMemberCount(); ++i) EXPECT_EQ(loaded->pGetMember(i)->bKeepLevel, 0) << i;
+    }
 }
 
 // A tow whose AI order sends it home retires once idle, unless its doctrine

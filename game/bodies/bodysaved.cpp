@@ -5,6 +5,8 @@
 
 #include "game/foundation/qelerror.h"
 #include "game/foundation/record.h"
+#include "game/scene/motion/sceneconfig.h"
+#include "game/scene/motion/worldtransform.h"
 
 namespace {
 
@@ -87,6 +89,39 @@ const qel::RecordDescription<BuildOrder>& BuildOrderRecord() {
 }
 
 }  // namespace
+
+namespace {
+// One turn added to or taken from an angle sum that left [0, 2 pi).
+float fWrapViewAngle(float a) {
+    constexpr float kTurn = 6.2831855f;
+    if (a < 0.0f) return a + kTurn;
+    if (a >= kTurn) return a - kTurn;
+    return a;
+}
+}  // namespace
+
+void CUIBodyCamera::vSetFromBody(const cssWorldTransform& body, int32_t mode, float factor) {
+    if (mode < 0) mode = g_SceneConfig.cam_mode;
+    iMode = mode;
+    fFOV = g_SceneConfig.field_of_vision;
+    rOffset = D3DVECTOR(0.0f, 0.0f, -(g_SceneConfig.cam_dis * body.fRadiusMax * factor * 5.0f));
+    const D3DVECTOR view(g_SceneConfig.cam_pitch, g_SceneConfig.cam_yaw, g_SceneConfig.cam_roll);
+    const auto turned = [&view](const D3DVECTOR& own) {
+        return D3DVECTOR(fWrapViewAngle(own.x + view.x), fWrapViewAngle(own.y + view.y),
+                         fWrapViewAngle(own.z + view.z));
+    };
+    switch (mode) {
+        case 0:
+            rAngles = turned(body.RotationVector);
+            rOffset += body.TranslationVector;
+            break;
+        case 1: rAngles = turned(body.RotationVector); break;
+        case 2:
+        case 3:
+        case 4: rAngles = turned(D3DVECTOR(0.0f, 0.0f, 0.0f)); break;
+        default: break;
+    }
+}
 
 void CUIBodyCamera::vWrite(cssStream& s) const { BodyCameraRecord().vDump(*this, s); }
 

@@ -13,6 +13,7 @@
 #include "platform/math/d3dtypes.h"
 
 class cssUnitType;
+class cssWorldTransform;
 
 // The remembered camera view of a body (mode -1: none).
 struct CUIBodyCamera {
@@ -21,6 +22,12 @@ struct CUIBodyCamera {
     D3DVECTOR rAngles{0, 0, 0};
     float fFOV = 0.0f;
 
+    // The default view of a body: the mode (negative: the settings' camera
+    // mode) and field of view; the view distance from the settings' camera
+    // distance, the body's radius and the factor; the settings' view angles
+    // (added to the body's own in modes 0 and 1; mode 0 also stands the view
+    // at the body's position). Other modes than 0 to 4 keep the angles.
+    void vSetFromBody(const cssWorldTransform& body, int32_t mode, float factor);
     // Version 1: "Body Camera", mode, offset, angles, field of view.
     void vWrite(cssStream& s) const;
     // False (and the record unchanged) when the stream failed.

@@ -1,10 +1,12 @@
 // What the body code asks of the world above it: the world's models (and a
-// loaded world's unit types) by name and the collision manager's pair test.
-// The world installs both; without it no model is found and no pair is
-// tested, so a body works alone.
+// loaded world's unit types) by name, the collision manager's pair test and
+// the centring of the play area being loaded. The world installs all three;
+// without it no model is found, no pair is tested and nothing is re-centred,
+// so a body works alone.
 #pragma once
 
 #include "game/foundation/installed.h"
+#include "platform/math/d3dtypes.h"
 
 class cssBodyModel;
 class cssWorldTransform;
@@ -33,3 +35,13 @@ public:
     virtual bool bTestPair(cssWorldTransform* first, cssWorldTransform* second) { return false; }
 };
 inline BodyPairTests& Body_PairTests() { return qel::Installed<BodyPairTests>::get(); }
+
+// The point of the scenario being loaded that was moved to the origin when
+// its play area was centred on loading (zero when it was not). A mine
+// field's box read from its record is taken less it.
+class BodyLoadPlacement {
+public:
+    virtual ~BodyLoadPlacement() = default;
+    virtual D3DVECTOR rPlayAreaOffset() { return D3DVECTOR(0.0f, 0.0f, 0.0f); }
+};
+inline BodyLoadPlacement& Body_LoadPlacement() { return qel::Installed<BodyLoadPlacement>::get(); }

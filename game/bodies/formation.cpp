@@ -1898,7 +1898,18 @@ void cssFormation::vTakeBackSpeedKeeping() {
         return same;
     };
     const int alertEnemy = turning ? (hostile ? 1 : 0) : 1, alertTurn = turning ? 1 : 0;
-    if (!gives(0, 0) && !gives(alertEnemy, alertTurn) && !givesEmpty(0, 0) && !givesEmpty(alertEnemy, alertTurn)) {
+    const bool cruiseFits = gives(0, 0);
+    const bool alertFits = gives(alertEnemy, alertTurn);
+    if (cruiseFits && alertFits) {
+        // Limits that come out the same either way (a tow's are its tugs'
+        // pull) tell nothing: the tests of the saved moment say which flags
+        // the speed keeping held, and with them whether the group levelled.
+        bEnemyNear = hostile ? 1 : 0;
+        bTurning = turning ? 1 : 0;
+        vUpdateSpeeds();
+    } else if (cruiseFits) {
+        gives(0, 0);
+    } else if (!alertFits && !givesEmpty(0, 0) && !givesEmpty(alertEnemy, alertTurn)) {
         // Neither: the limits were made from members that have changed since.
         bEnemyNear = hostile ? 1 : 0;
         bTurning = turning ? 1 : 0;

@@ -136,6 +136,10 @@ public:
     // The slot scale values (the place offset a docked member snaps to).
     virtual void vSetSlotScale(const D3DVECTOR& scale) = 0;
     virtual D3DVECTOR rGetSlotScale() const = 0;
+    // Where the slot will stand after the member's next orbit step (the
+    // formation's position plus the advanced offset, turned with the
+    // formation when the slot turns with it); the orbit itself is not moved.
+    virtual D3DVECTOR rSlotPointAfterStep(float dt) const = 0;
 };
 
 // What the formations ask of the unit behaviour's commands (the behaviour

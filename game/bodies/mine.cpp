@@ -30,6 +30,10 @@ constexpr float kPlainMineBlast = 100.0f;
 constexpr float kMineReachFactor = 100.0f;
 // The dynamic stat of a laying body that strengthens its mines.
 constexpr int kMineBonusStat = 10;
+// A mine's remembered view: the chase view (mode 3), eight times as far out
+// as a body's default.
+constexpr int32_t kMineCameraMode = 3;
+constexpr float kMineCameraFactor = 8.0f;
 
 void vPlaceMineBody(cssWorldTransform& t, const D3DVECTOR& position) {
     vSetPosition(t, position);
@@ -321,16 +325,29 @@ cssMine::cssMine(const cssBodyModel* model, cssUnitType* unitType, int owner, co
             layerBody ? cssBodyComponentLookup::ppvGetMeshes(&layerBody->model, "MINE", 0xFFFFFFFFu)
                       : std::vector<BodyNode*>{};
         D3DVECTOR at = layer->TranslationVector;
-        if (!meshes.empty() && meshes.front()) {
-            const BodyNode* n = meshes.front();
-            const D3DVECTOR c = (n->rMin + n->rMax) * 0.5f * layer->ScaleVector;
+        const BodyNode* chute = !meshes.empty() ? meshes.front() : nullptr;
+        D3DVECTOR centre(0.0f, 0.0f, 0.0f), extents(0.0f, 0.0f, 0.0f);
+        if (chute) {
+            centre = (chute->rMin + chute->rMax) * 0.5f;
+            extents = chute->rMax - chute->rMin;
             D3DVECTOR turned;
-            vRotateVector(*layer, turned, c);
+            vRotateVector(*layer, turned, centre * layer->ScaleVector);
             at = at + turned;
         }
         vPlaceMineBody(*this, at);
+        // It leaves moving as the layer moves: the three motion values that
+        // follow the position.
+        rPositionInc = layer->rPositionInc;
         rTranslationSpeed = layer->rTranslationSpeed;
-        prGiveMission(MISSION_DEPLOYED, layer, layer, {}, 1, 1);
+        rTranslationAccel = layer->rTranslationAccel;
+        const cssMission* deployed = prGiveMission(MISSION_DEPLOYED, layer, layer, {}, 1, 1);
+        // Thrown out of the chute: the ejection vector (ten times the
+        // chute's extents) and the exit point (twice them, less its centre).
+        if (cssCommand* c = pMineFirstCommand(deployed)) {
+            const D3DVECTOR eject = extents * 10.0f;
+            const D3DVECTOR exit = extents * 2.0f - centre;
+            c->vSetTarget(layer, eject.x, eject.y, eject.z, layer, exit.x, exit.y, exit.z, 0, this);
+        }
         auto* reach = new cssMission(MISSION_REACH, group, group, {}, this);
         if (cssCommand* c = pMineFirstCommand(reach)) {
             const D3DVECTOR t = place->rOffset;
@@ -356,8 +373,7 @@ cssMine::cssMine(const cssBodyModel* model, cssUnitType* unitType, int owner, co
     fTravelledDistance = 0.0f;
     vPlaceMineBody(*this, position);
     vUpdWorldMatrix();
-    bodyCamera.iMode = 3;
-    bodyCamera.rOffset = D3DVECTOR(0.0f, 0.0f, -8.0f * fRadiusMax);
+    bodyCamera.vSetFromBody(*this, kMineCameraMode, kMineCameraFactor);
     vSetDisplayed(1);
     MineList().insert(MineList().begin(), this);
 }
@@ -742,7 +758,19 @@ const qel::RecordDescription<MineField>& GroupRecord() {
 void cssMineGroup::vDump(cssStream& s) { GroupRecord().vDump(*this, s); }
 
 void cssMineGroup::vLoad(cssStream& s) {
-    if (!GroupRecord().bLoad(*this, s)) s.vSetFailed();
+    if (!GroupRecord().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
+    // The box follows the play area when the scenario being loaded was
+    // centred; the group and its places keep where they were saved.
+    const D3DVECTOR centring = Body_LoadPlacement().rPlayAreaOffset();
+    fMinX -= centring.x;
+    fMaxX -= centring.x;
+    fMinY -= centring.y;
+    fMaxY -= centring.y;
+    fMinZ -= centring.z;
+    fMaxz -= centring.z;
 }
 
 void cssMineGroup::vSaveReferences(cssStream& s) const {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "game/behaviour/steering.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/effectmodels.h"
@@ -14,6 +16,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/movejournal.h"
 #include "game/scene/motion/order.h"
+#include "game/shell/config/settings.h"
 #include "game/tables/tables.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/savedworld.h"
@@ -77,6 +80,13 @@ protected:
 
 TEST_F(Mines, AFieldLaysItsPlacesAndFillsThemWithMinesOfItsOwner) {
     pField(3);
+    // A mine remembers the chase view, eight times a body's default distance out.
+    const CUIBodyCamera& view = field->places[0]->pMine()->bodyCamera;
+    EXPECT_EQ(view.iMode, 3);
+    EXPECT_FLOAT_EQ(view.rOffset.z,
+                    -(g_Settings.Scene.cam_dis * field->places[0]->pMine()->fRadiusMax * 8.0f * 5.0f));
+    EXPECT_FLOAT_EQ(view.fFOV, g_Settings.Scene.field_of_vision);
+    EXPECT_FLOAT_EQ(view.rAngles.x, g_Settings.Scene.cam_pitch);
     ASSERT_EQ(field->places.size(), 3u);
     EXPECT_EQ(field->iIsComplete, 1);
     EXPECT_EQ(field->iMineCount(), 3);
@@ -119,14 +129,28 @@ TEST_F(Mines, ALaidMineLeavesTheLayersChuteFirst) {
     cssShip* layer = world.pAddShip(&layerModel, &layerType.type, 0, {300, 0, 0}, {300, 0, 10});
     ASSERT_NE(layer->pComputer, nullptr);
     layer->pComputer->afTechBonus[10] = 1.5f;
+    // The layer under way: the mine leaves with its motion (an acceleration
+    // taken over ends with the mine's first matrix rebuild, as any does).
+    layer->rPositionInc = D3DVECTOR(5, 6, 7);
+    layer->rTranslationSpeed = D3DVECTOR(1, 2, 3);
     ASSERT_TRUE(field->bAddMine(&fx.mine, &mineType.type, 300, 0, 0, layer));
     cssMine* mine = field->places[1]->pMine();
     ASSERT_NE(mine, nullptr);
     EXPECT_FLOAT_EQ(mine->fBonus, 1.5f);
     EXPECT_EQ(mine->TranslationVector, D3DVECTOR(300, 0, 0));  // the given place overrides the chute's
+    EXPECT_EQ(mine->rPositionInc, layer->rPositionInc);
+    EXPECT_EQ(mine->rTranslationSpeed, layer->rTranslationSpeed);
     ASSERT_GE(mine->iMissionCount(), 2);
     EXPECT_EQ(mine->pGetMission(0)->iType, MISSION_DEPLOYED);
     EXPECT_EQ(mine->pCurrentCommand()->prGetTarget(), layer);
+    // Thrown out of the chute (a box 2 wide about (0, 0, -11)): the ejection
+    // vector is ten times its extents, the exit point twice them less its centre.
+    const auto* face = dynamic_cast<const stcFace*>(mine->pCurrentCommand());
+    const auto* move = dynamic_cast<const stcMove*>(mine->pCurrentCommand());
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(face->rRefFaceOffset, D3DVECTOR(20, 20, 20));
+    EXPECT_EQ(move->rRefMoveOffset, D3DVECTOR(4, 4, 15));
     EXPECT_EQ(mine->pGetMission(1)->iType, MISSION_REACH);
     // The blast of a laid mine carries the bonus.
     EXPECT_FLOAT_EQ(mine->fBlastDamage(false), 80.0f * 1.5f);
@@ -374,6 +398,42 @@ TEST_F(Mines, AFieldAndItsMinesRoundTripThroughASavedWorld) {
         EXPECT_EQ(g->places[1]->pMine()->iMineGroup, g->iGroupId);
         // Saved again, the world reads the same.
         EXPECT_EQ(SaveWorld(catalogue, compact), saved);
+    }
+}
+
+// A field loaded from a scenario whose play area was centred takes its box
+// less the centring offset; its place in the world stays as saved.
+TEST_F(Mines, ALoadedFieldsBoxFollowsTheCentringOfThePlayArea) {
+    pField(1);
+    const D3DVECTOR at = field->TranslationVector;
+    SavedWorldCatalogue catalogue;
+    catalogue.models = {&fx.mine, MineGroup_pSharedModel()};
+    catalogue.unitTypes = {&mineType.type};
+    struct Centred : BodyLoadPlacement {
+        D3DVECTOR rPlayAreaOffset() override { return D3DVECTOR(100.0f, 0.0f, -50.0f); }
+    } centred;
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "text");
+        const std::string saved = SaveWorld(catalogue, compact);
+        world.vClear();
+        {
+            qel::Installed<BodyLoadPlacement>::Scope scope{&centred};
+            ASSERT_TRUE(bLoadWorld(saved, catalogue, compact));
+        }
+        ASSERT_EQ(cssMineGroup::GroupList().size(), 1u);
+        cssMineGroup* g = cssMineGroup::GroupList().front();
+        EXPECT_FLOAT_EQ(g->fMinX, -1100.0f);
+        EXPECT_FLOAT_EQ(g->fMaxX, 900.0f);
+        EXPECT_FLOAT_EQ(g->fMinY, -1000.0f);
+        EXPECT_FLOAT_EQ(g->fMinZ, -950.0f);
+        EXPECT_FLOAT_EQ(g->fMaxz, 1050.0f);
+        EXPECT_EQ(g->TranslationVector, at);
+        // Back to the box as saved for the other form.
+        g->fMinX += 100.0f;
+        g->fMaxX += 100.0f;
+        g->fMinZ -= 50.0f;
+        g->fMaxz -= 50.0f;
+        field = g;
     }
 }
 

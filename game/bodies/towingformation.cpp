@@ -187,7 +187,7 @@ void cssTowingFormation::vUpd(float dt) {
     const bool waiting =
         head && (head->iType == MISSION_FREE || (head->iType == MISSION_DEFEND && iMissionCount() == 1));
     if (bDeliverAtPoint()) return;
-    bDeliverIntoParking(waiting);
+    bDeliverIntoParking(waiting, dt);
 }
 
 bool cssTowingFormation::bDeliverAtPoint() {
@@ -218,19 +218,17 @@ bool cssTowingFormation::bDeliverAtPoint() {
     return true;
 }
 
-bool cssTowingFormation::bDeliverIntoParking(bool waiting) {
+bool cssTowingFormation::bDeliverIntoParking(bool waiting, float dt) {
     const cssMission* head = pGetMission(0);
     if (!head || head->iType != MISSION_BELONG) return false;
     const cssCommand* orbit = pTowHeadCommand(head, nullptr);
     if (!orbit || orbit->iType != COMMAND_ORBIT) return false;
     auto* parking = dynamic_cast<cssFormation*>(orbit->prGetTarget());
     if (!parking || parking->bDestroyed || !parking->bIsKind(1, 1)) return false;
-    // The tow's present slot in the parking.
-    D3DVECTOR slot = parking->TranslationVector;
-    if (const cssSlotKeeper* keeper = parking->pGetSlotKeeper(this)) {
-        const D3DVECTOR offset = keeper->Slot().rOffset();
-        slot += keeper->Slot().bRotating ? rTowTurn(offset, parking->RotationMatrix) : offset;
-    }
+    // The tow's present slot in the parking: where its orbit puts it after
+    // the coming step, the orbit itself left as it is.
+    const auto* keeper = dynamic_cast<const cssSlotKeeper*>(orbit);
+    const D3DVECTOR slot = keeper ? keeper->rSlotPointAfterStep(dt) : parking->TranslationVector;
     if (!waiting && fTowDistance(TranslationVector, slot) > fRadiusMax) return false;
 
     parking->bRemoveMember(this);

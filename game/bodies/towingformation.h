@@ -9,10 +9,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/bodies/component.h"
 #include "game/bodies/formation.h"
 #include "game/foundation/record.h"
 
-class cssTowingFormation : public cssFormation {
+// The tow names the component base as its second virtual base; every body
+// holds that base already through its frame, so the tow keeps one component
+// part and its weight stays the body systems' answer.
+class cssTowingFormation : public cssFormation, public virtual cssBodyComponent {
 public:
     // Set by the tow command when the towed body is a space port; saved.
     int32_t bIsSpacePortTow = 0;
@@ -69,7 +73,7 @@ public:
 private:
     // The deliveries of a space port; true when the tow ended.
     bool bDeliverAtPoint();
-    bool bDeliverIntoParking(bool waiting);
+    bool bDeliverIntoParking(bool waiting, float dt);
     // The towed body leaves the tow and stops where it is.
     void vPutDown(cssBodyTransform* towed);
     // The towed body left, the tugs leave and retire, and the owner removes the tow.

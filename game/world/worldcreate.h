@@ -56,6 +56,10 @@ struct WorldFogOfWar {
 class cssWorld : public cssWorldTransform {
 public:
     WorldPlayBox PlayBox;
+    // The point moved to the origin when the play area of the scenario
+    // being loaded was centred; zero when it was not, and zero until a
+    // scenario's play area has been read.
+    D3DVECTOR rPlayAreaOffset{0.0f, 0.0f, 0.0f};
     std::unique_ptr<ScenarioHeader> pScenarioHeader = std::make_unique<ScenarioHeader>();
     std::unique_ptr<ComputerPlayerSettings> pComputerSettings = std::make_unique<ComputerPlayerSettings>();
     WorldFogOfWar FogOfWar;

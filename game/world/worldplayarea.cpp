@@ -1,5 +1,6 @@
 // The world's play box: where the bodies keep to and where the asteroids
-// still take part in the collision pass.
+// still take part in the collision pass; and the centring of the play area
+// that the loaders read.
 #include "game/bodies/body.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/world/worldcreate.h"
@@ -34,6 +35,8 @@ void vMarkAsteroidsInPlayArea() {
         body->pProximities = nullptr;
     }
 }
+
+D3DVECTOR WorldLoadPlacement::rPlayAreaOffset() { return World_rWorld().rPlayAreaOffset; }
 
 void WorldRunnerServices::vSetPlayableArea(const D3DVECTOR& min, const D3DVECTOR& max) {
     WorldPlayBox box;

@@ -103,6 +103,7 @@ void World_vInstallServices() {
     static WorldScenarioFlowServices flow;
     static WorldCampaignFleetServices fleet;
     static WorldBodyModelNames modelNames;
+    static WorldLoadPlacement placement;
     qel::Installed<BehaviourWorld>::install(&World_rBodyList());
     qel::Installed<AIReactionServices>::install(&reactions);
     qel::Installed<PlayerServices>::install(&World_rPlayerServices());
@@ -112,6 +113,7 @@ void World_vInstallServices() {
     qel::Installed<CampaignFleetServices>::install(&fleet);
     qel::Installed<BodyModelNames>::install(&modelNames);
     qel::Installed<BodyPairTests>::install(&World_rBodyPairTests());
+    qel::Installed<BodyLoadPlacement>::install(&placement);
     World_vInstallTextureFolderModes();
     World_vInstallDefinitionHooks();
     World_vInstallInfoBarSource();

@@ -113,3 +113,8 @@ public:
     bool bTestPair(cssWorldTransform* first, cssWorldTransform* second) override;
 };
 WorldBodyPairTests& World_rBodyPairTests();
+// The centring of the play area being loaded: the world's play-area offset.
+class WorldLoadPlacement : public BodyLoadPlacement {
+public:
+    D3DVECTOR rPlayAreaOffset() override;
+};

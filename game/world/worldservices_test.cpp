@@ -158,8 +158,16 @@ TEST(WorldServices, ProgramInstallsTheBodyListReactionsAndFolderModes) {
     qel::Installed<PlayerServices>::Scope d{nullptr};
     qel::Installed<BodyModelNames>::Scope e{nullptr};
     qel::Installed<BodyPairTests>::Scope f{nullptr};
+    qel::Installed<BodyLoadPlacement>::Scope g{nullptr};
     World_vInstallServices();
     EXPECT_EQ(&qel::Installed<BehaviourWorld>::get(), &World_rBodyList());
+    // The loaders take the centring of the play area from the world.
+    const D3DVECTOR was = World_rWorld().rPlayAreaOffset;
+    World_rWorld().rPlayAreaOffset = D3DVECTOR(100.0f, 0.0f, -50.0f);
+    const D3DVECTOR centring = Body_LoadPlacement().rPlayAreaOffset();
+    World_rWorld().rPlayAreaOffset = was;
+    EXPECT_EQ(centring.x, 100.0f);
+    EXPECT_EQ(centring.z, -50.0f);
     // The bodies find the world's models by name and test pairs through
     // its collision manager.
     EXPECT_NE(dynamic_cast<WorldBodyModelNames*>(&Body_ModelNames()), nullptr);
@@ -175,6 +183,7 @@ TEST(WorldServices, ProgramInstallsTheScriptsAnswers) {
     qel::Installed<CampaignFleetServices>::Scope c{nullptr};
     qel::Installed<BodyModelNames>::Scope d{nullptr};
     qel::Installed<BodyPairTests>::Scope e{nullptr};
+    qel::Installed<BodyLoadPlacement>::Scope f{nullptr};
     World_vInstallServices();
     EXPECT_NE(dynamic_cast<WorldRunnerServices*>(&Runner_Services()), nullptr);
     EXPECT_NE(dynamic_cast<WorldScenarioFlowServices*>(&Scripting_FlowServices()), nullptr);

@@ -137,6 +137,15 @@ void cssOrbit::vAdvance(D3DVECTOR* out, float dt) {
     if (out) *out = rOffset();
 }
 
+D3DVECTOR cssOrbit::rOffsetAfterStep(float dt) const {
+    cssOrbit ahead(bHasPos, bFace, fTurnToDo);
+    ahead.vTakeOver(*this, true);
+    ahead.iRenormCount = iRenormCount;
+    D3DVECTOR out;
+    ahead.vAdvance(&out, dt);
+    return out;
+}
+
 // --- The saved record -------------------------------------------------------------------------------
 
 namespace {

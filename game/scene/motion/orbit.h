@@ -55,6 +55,9 @@ public:
     bool bTurnsDone() const { return fTurnToDo >= 0.0f && fTurnToDo <= fTurnDone; }
     // The offset of the orbit point from the reference without a step.
     D3DVECTOR rOffset() const;
+    // The offset vAdvance would write, measured on a copy: the orbit itself
+    // neither turns nor counts the step.
+    D3DVECTOR rOffsetAfterStep(float dt) const;
 
     // " 1", the ten orbit values, then the world transform record.
     void vDump(cssStream& s) override;

@@ -357,6 +357,63 @@ TEST(MissionQueue, TheIdleMissionLeavesOnAddingAndComesBackWhenTheQueueEmpties) 
     EXPECT_EQ(other.iIdentity, object.iIdentity + 1);
 }
 
+// A command that counts its destruction: a mission ended takes its orders
+// and commands with it, a mission taken out keeps them.
+class CountedEndCommand : public cssCommand {
+public:
+    static int iEnded;
+    CountedEndCommand() : cssCommand(COMMAND_WAITON_FRAME) {}
+    ~CountedEndCommand() override { ++iEnded; }
+};
+int CountedEndCommand::iEnded = 0;
+
+cssMission* MakeCountedMission(int32_t type) {
+    auto* m = new cssMission(type);
+    auto* o = new cssOrder(ORDER_WAITON_FRAME);
+    o->iAddCommand(new CountedEndCommand());
+    m->iAddOrder(o);
+    return m;
+}
+
+// Taking a mission out hands it over whole (its order and command alive, a
+// protected one too) and leaves the rest of the queue as it was; removing
+// one at an index ends it and answers the mission that now stands there.
+TEST(MissionQueue, TakingAMissionOutHandsItOverWholeWhileRemovingEndsIt) {
+    cssTransformAI giver(1), taker(1);
+    cssMission* first = MakeCountedMission(MISSION_PATROL);
+    cssMission* moved = MakeCountedMission(MISSION_REACH);
+    cssMission* last = MakeCountedMission(MISSION_GUARD);
+    giver.iAddMission(first);
+    giver.iAddMission(moved);
+    giver.iAddMission(last);
+    moved->iMissionFlow |= FLOW_PROTECTED;
+    ASSERT_EQ(giver.iMissionCount(), 3);
+    const int before = CountedEndCommand::iEnded;
+
+    EXPECT_EQ(giver.prTakeMissionAt(3), nullptr);
+    EXPECT_EQ(giver.prTakeMissionAt(-1), nullptr);
+    EXPECT_EQ(giver.prTakeMissionAt(1), moved);
+    EXPECT_EQ(CountedEndCommand::iEnded, before);
+    ASSERT_EQ(giver.iMissionCount(), 2);
+    EXPECT_EQ(giver.pGetMission(0), first);
+    EXPECT_EQ(giver.pGetMission(1), last);
+    ASSERT_EQ(moved->orders.size(), 1u);
+    EXPECT_NE(moved->orders.ptr(0)->prGetCommand(0), nullptr);
+    taker.iAddMission(moved);
+    EXPECT_EQ(taker.pGetMission(0), moved);
+
+    // Removing at an index ends the mission there (its command goes) and
+    // answers the one that now stands at that index.
+    EXPECT_EQ(giver.prRemoveMissionAt(0), last);
+    EXPECT_EQ(CountedEndCommand::iEnded, before + 1);
+    // The last one taken out: the queue falls back to the idle mission.
+    EXPECT_EQ(giver.prTakeMissionAt(0), last);
+    EXPECT_EQ(giver.pGetMission(0), prSharedFreeMission());
+    EXPECT_EQ(CountedEndCommand::iEnded, before + 1);
+    taker.iAddMission(last);
+    EXPECT_EQ(taker.iMissionCount(), 2);
+}
+
 // A command that gives its own body a new mission from its update: the
 // mission that runs it leaves the queue in the middle of its update.
 class ReplacingCommand : public cssCommand {

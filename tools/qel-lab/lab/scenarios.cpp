@@ -454,9 +454,13 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "place and lets it go",
          1500, &LabMakeEscortTow},
         {"tow-port",
+         "two tugs tow a space port into a carrier's external parking and retire: the port stays as the parking's "
+         "member and the tow is removed",
+         900, &LabMakeTowPort},
+        {"tow-point",
          "two tugs tow a space port to a point and deliver it: the port keeps the place with its own reach, the tugs "
          "retire and the tow is removed",
-         900, &LabMakeTowPort},
+         900, &LabMakeTowPoint},
         {"mini-scenario",
          "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
          "its save, the save deleted",

@@ -5,9 +5,11 @@
 // escort-tow: two escorts take up station about a freighter in one escort
 // formation and fly with it; a tug takes a gun platform in tow, the towing
 // formation carries it to its place, and letting go ends the tow.
-// tow-port: two tugs take a space port in tow and bring it to a point; there
-// the port keeps the place with a reach of its own, the tugs are sent home
-// and the tow ends.
+// tow-port: two tugs take a space port in tow and bring it into one of a
+// carrier's external parkings; there the port stays as the parking's member,
+// the tugs are sent home and the tow ends.
+// tow-point: the same tow brought to a point; there the port keeps the place
+// with a reach of its own, the tugs are sent home and the tow ends.
 #include "tools/qel-lab/lab/workscenarios.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "game/bodies/playerresearch.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/testing/asteroidmodels.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
@@ -342,11 +345,12 @@ public:
 };
 
 
-// --- tow-port ---------------------------------------------------------------------------------------
+// --- tow-port and tow-point -------------------------------------------------------------------------
 
-// The port sets out from far off the carrier and is put down a little short
-// of a marker (in the marker's frame) halfway there; the tugs then go home
-// to the carrier.
+// The port sets out from far off the carrier. Brought to a point, it is put
+// down a little short of a marker (in the marker's frame) halfway there;
+// brought to the carrier, it is left in the external parking the carrier
+// gives a tow. Either way the tugs then go home to the carrier.
 const D3DVECTOR kPortStart(3000, 0, 3000);
 const D3DVECTOR kPortMarker(1400, 0, 1800);
 const D3DVECTOR kPortOffset(0, 0, -300);
@@ -374,8 +378,10 @@ public:
     int32_t iDeliveredAt = 0;
     int32_t iRetiredTugs = 0;
     float fLimitSpeed = 0.0f;
+    // Brought into the carrier's parking (else to the point).
+    const bool bIntoParking;
 
-    TowPortScenario() : LabCarrierWorld(64) {
+    explicit TowPortScenario(bool intoParking) : LabCarrierWorld(64), bIntoParking(intoParking) {
         vResetBodyClassCounters();
         carrierModel = CarrierModel(CarrierSpec{});
         pAddCarrier();
@@ -410,8 +416,11 @@ public:
     }
 
     void vTick() override {
-        // The tow, once it stands, is sent to the point short of the marker.
-        if (world.iUpdateCounter == kPortTowOrdered)
+        // The tow, once it stands, is sent to park at the carrier, or to
+        // the point short of the marker.
+        if (world.iUpdateCounter == kPortTowOrdered && bIntoParking) {
+            if (cssTowingFormation* tow = pTow()) tow->prGiveMission(MISSION_PARK, carrier, carrier, {}, 1, 1);
+        } else if (world.iUpdateCounter == kPortTowOrdered)
             if (cssTowingFormation* tow = pTow()) {
                 tow->prGiveMission(MISSION_REACH, goal, goal, {}, 1, 1);
                 if (cssCommand* reach = tow->prFindCommand(COMMAND_REACH))
@@ -455,7 +464,8 @@ public:
         return !s.bFailed() && spacePort && goal;
     }
     bool bFrameShot(LabShotFrame* frame) const override {
-        frame->eye = D3DVECTOR(2300.0f, 800.0f, 2350.0f);
+        // Above the carrier's side where the port is parked, or above the point.
+        frame->eye = bIntoParking ? D3DVECTOR(500.0f, 1800.0f, 300.0f) : D3DVECTOR(2300.0f, 800.0f, 2350.0f);
         frame->angles = D3DVECTOR(1.5f, 0.0f, 0.0f);
         return true;
     }
@@ -469,6 +479,7 @@ public:
             return {};
         }
         if (pTow()) return "a tow still stands after the delivery";
+        if (bIntoParking) return CheckParked();
         // The tow stops within its radius of the goal, the port on its slot behind it.
         const float d = Magnitude(spacePort->TranslationVector - kPortGoal);
         if (d > 600.0f) return LabFormat("the space port was left %.0f from its goal", d);
@@ -482,10 +493,39 @@ public:
             }
         return {};
     }
+
+private:
+    // The carrier's external parking that holds a body; null when none does.
+    cssFormation* pCarrierParkingOf(const cssBodyTransform* body) const {
+        const cssBodySubSystem* sub = carrier ? carrier->pSubSystem.get() : nullptr;
+        if (!sub || !body) return nullptr;
+        for (const auto& parking : sub->ppExternalParkings)
+            if (parking.get() && parking.get()->iGetMemberIndex(const_cast<cssBodyTransform*>(body)) >= 0)
+                return parking.get();
+        return nullptr;
+    }
+    std::string CheckParked() const {
+        const cssFormation* parking = pCarrierParkingOf(spacePort);
+        if (!parking) return "the space port is in none of the carrier's external parkings";
+        if (spacePort->pGetParent() != parking) return "the space port does not belong to the parking it stands in";
+        if (!spacePort->prFindMission(MISSION_BELONG)) return "the space port has no belong mission in the parking";
+        if (iRetiredTugs != 2) return LabFormat("%.0f tugs were sent home with the tow's end", iRetiredTugs);
+        for (int i = 0; i < 2; ++i)
+            if (const cssBodyTransform* t = pLiveTug(i)) {
+                if (pCarrierParkingOf(t)) return "a tug stayed in the carrier's parking";
+                if (t->prFindCommand(COMMAND_TOW)) return "a tug still tows";
+            }
+        // It keeps to its slot: never far from the carrier's side.
+        const float d = Magnitude(spacePort->TranslationVector - carrier->TranslationVector);
+        if (d > 10.0f * (carrier->fRadiusMax + spacePort->fRadiusMax))
+            return LabFormat("the parked space port stands %.0f from the carrier", d);
+        return {};
+    }
 };
 
 }  // namespace
 
 std::unique_ptr<LabScenario> LabMakeBuild() { return std::make_unique<BuildScenario>(); }
 std::unique_ptr<LabScenario> LabMakeEscortTow() { return std::make_unique<EscortTowScenario>(); }
-std::unique_ptr<LabScenario> LabMakeTowPort() { return std::make_unique<TowPortScenario>(); }
+std::unique_ptr<LabScenario> LabMakeTowPort() { return std::make_unique<TowPortScenario>(true); }
+std::unique_ptr<LabScenario> LabMakeTowPoint() { return std::make_unique<TowPortScenario>(false); }

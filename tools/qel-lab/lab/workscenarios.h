@@ -1,5 +1,5 @@
 // The scenarios of construction, escorting and towing (build, escort-tow,
-// tow-port).
+// tow-port, tow-point).
 #pragma once
 
 #include <memory>
@@ -9,3 +9,4 @@
 std::unique_ptr<LabScenario> LabMakeBuild();
 std::unique_ptr<LabScenario> LabMakeEscortTow();
 std::unique_ptr<LabScenario> LabMakeTowPort();
+std::unique_ptr<LabScenario> LabMakeTowPoint();
