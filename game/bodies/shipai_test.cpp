@@ -73,7 +73,7 @@ struct TestComputer : PlayerComputer {
         formations.push_back(f);
         return f;
     }
-    bool bCanHyperjump(cssBodyTransform*, const D3DVECTOR&) override { return hyperjump; }
+    bool bCanHyperjump(cssBodyTransform*, cssBodyTransform*) override { return hyperjump; }
 };
 
 // The owner's bases and harvest targets.
@@ -187,6 +187,19 @@ TEST_F(ShipAI, ADockedShipLeavesItsBayOnlyWhenIdle) {
     carrier->pComputer->pAIOrder->bReadyToJump = 1;
     idle->vUpdateAI();
     EXPECT_EQ(computer.exits.size(), 1u);
+    carrier->pComputer->pAIOrder->bReadyToJump = 0;
+    // Without a computer player's order only a computer player's own ship
+    // thinks: a human player's idle ship stays in its bay.
+    world.players[1].bIsAI = 1;
+    cssShip* human = Fighter(D3DVECTOR(0, 0, 0));
+    cssShip* computerOwned = Fighter(D3DVECTOR(0, 0, 0), 1);
+    for (cssShip* s : {human, computerOwned}) {
+        s->pComputer->pAIOrder.reset();
+        s->pDockedIn = carrier;
+        s->vUpdateAI();
+    }
+    ASSERT_EQ(computer.exits.size(), 2u);
+    EXPECT_EQ(computer.exits[1], computerOwned);
 }
 
 TEST_F(ShipAI, ACapturedShipGoesHome) {
@@ -307,7 +320,7 @@ TEST_F(ShipAI, AContainerBuildsOnARichRockOrRetires) {
 
 TEST_F(ShipAI, AProbeFliesToTheStrongestSightingNoOtherProbeHeadsFor) {
     computer.personality.iDestructionProbeActivation = 10;
-    g_Settings.Bodies.probe_explosion_radius = 1000.0f;
+    g_Simulation.fProbeExplosionRadius = 1000.0f;
     // Sighting 0 is the strongest, but another probe already flies there.
     computer.sightings = {{50, D3DVECTOR(20000, 0, 0)}, {30, D3DVECTOR(0, 0, 40000)}, {5, D3DVECTOR(0, 0, 60000)}};
     cssShip* other = Ship(probe, D3DVECTOR(0, 0, 0));
@@ -316,7 +329,7 @@ TEST_F(ShipAI, AProbeFliesToTheStrongestSightingNoOtherProbeHeadsFor) {
     cssShip* p = Ship(probe, D3DVECTOR(0, 0, 0));
     const size_t before = navs.made.size();
     p->vUpdateAI();
-    g_Settings.Bodies.probe_explosion_radius = 10000.0f;
+    g_Simulation.fProbeExplosionRadius = 10000.0f;
     ASSERT_EQ(iHead(p), MISSION_LAUNCH_MISSILE);
     ASSERT_EQ(navs.made.size(), before + 1);
     EXPECT_FLOAT_EQ(navs.made.back()->TranslationVector.z, 40000.0f);
@@ -475,8 +488,8 @@ TEST_F(ShipAI, ACarrierCallsInItsFightersBeforeItJumps) {
     carrier->pDoor->vInitBodyDoors(carrier);
     computer.personality.fJumpCallRange = 5000.0f;
     armed.fighter.type.iSU = 2;
-    const int maximum = g_Settings.Bodies.maximum_dock;
-    g_Settings.Bodies.maximum_dock = 4;
+    const int maximum = g_Simulation.iMaximumDock;
+    g_Simulation.iMaximumDock = 4;
     std::vector<cssShip*> near;
     for (int i = 0; i < 3; ++i) near.push_back(Fighter(D3DVECTOR(500.0f + 100.0f * static_cast<float>(i), 0, 0)));
     cssShip* far = Fighter(D3DVECTOR(9000, 0, 0));
@@ -485,7 +498,7 @@ TEST_F(ShipAI, ACarrierCallsInItsFightersBeforeItJumps) {
     o->rDest = D3DVECTOR(0, 0, 60000);
     computer.hyperjump = true;
     carrier->vUpdateAI();
-    g_Settings.Bodies.maximum_dock = maximum;
+    g_Simulation.iMaximumDock = maximum;
     // Two fighters of 2 support units each fill the call; the third stays out, as does the far one.
     EXPECT_EQ(o->iToDock, 4);
     EXPECT_EQ(o->bReadyToJump, 1);
