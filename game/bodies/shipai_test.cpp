@@ -18,6 +18,7 @@
 #include "game/bodies/playercomputer.h"
 #include "game/bodies/playersearches.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/portal.h"
 #include "game/bodies/shipai.h"
 #include "game/bodies/simulation.h"
 #include "game/foundation/ticks.h"
@@ -74,6 +75,23 @@ struct TestComputer : PlayerComputer {
         return f;
     }
     bool bCanHyperjump(cssBodyTransform*, cssBodyTransform*) override { return hyperjump; }
+    // The group navigation's values: a gather point (none unless set), the
+    // lead, the wanted group sizes per role, the player's bodies.
+    bool hasGather = false;
+    D3DVECTOR gather{0, 0, 0};
+    cssBodyTransform* lead = nullptr;
+    int groupSize[8] = {};
+    bool bGetGatherPoint(int, cssBodyTransform*, D3DVECTOR& out) override {
+        if (hasGather) out = gather;
+        return hasGather;
+    }
+    cssBodyTransform* prLeadBody(int) override { return lead; }
+    int* piGroupSize(int, int role) override { return role >= 1 && role <= 7 ? &groupSize[role] : nullptr; }
+    void vBodies(int player, std::vector<cssBodyTransform*>& out) override {
+        out.clear();
+        for (cssBodyTransform* b : ships)
+            if (b->iOwner == player) out.push_back(b);
+    }
 };
 
 // The owner's bases and harvest targets.
@@ -544,3 +562,136 @@ TEST_F(ShipAI, TroopTransportsBuildersAndMineLayersWithNothingToDoGoHome) {
 }
 
 }  // namespace
+
+TEST_F(ShipAI, FreeBodiesAtTheGatherPointBandTogetherByModelKindOrUnitClass) {
+    computer.hasGather = true;
+    computer.personality.fGatherRadius = 5000.0f;
+    TestUnitType heavy{SHIP_FIGHTER, HEAVY_FIGHTER, 100.0f, 0.0f, 4.0f, 4.0f, 4.0f};
+    struct Case {
+        const char* name;
+        TestUnitType* other;
+        const cssBodyModel* model;
+        bool grouped;
+    };
+    const Case cases[] = {{"another kind and class", &cargo1, nullptr, false},
+                          {"the same kind", &armed.fighter, &armed.fighterModel, true},
+                          {"the same class", &heavy, nullptr, true}};
+    for (const Case& c : cases) {
+        cssShip* a = Fighter(D3DVECTOR(0, 0, 0));
+        cssShip* b = Ship(*c.other, D3DVECTOR(300, 0, 0), 0, c.model);
+        for (cssShip* s : {a, b}) s->pComputer->pAIOrder->iTypeBuilt = 3;
+        b->pComputer->iDoctrine = 2;
+        computer.groupSize[3] = 2;
+        const size_t groups = computer.groupsMade.size();
+        a->pComputer->vUpdateNavigation(a, true);
+        EXPECT_EQ(computer.groupSize[3], 0) << c.name;  // the wanted size is spent
+        ASSERT_EQ(computer.groupsMade.size(), groups + (c.grouped ? 1u : 0u)) << c.name;
+        if (c.grouped) {
+            cssBodyTransform* group = computer.groupsMade.back();
+            for (cssShip* s : {a, b}) {
+                const cssCommand* join = s->prFindCommand(COMMAND_JOINFORMATION);
+                ASSERT_NE(join, nullptr) << c.name;
+                EXPECT_EQ(pCommandTarget(*join), group) << c.name;
+            }
+            // The group takes the main force's step, and the doctrine of
+            // the last body that joined.
+            EXPECT_EQ(group->pComputer->pAIOrder->iAction, 5) << c.name;
+            EXPECT_EQ(group->pComputer->iDoctrine, 2) << c.name;
+            EXPECT_EQ(group->pComputer->pAIOrder->iNeeded, 0) << c.name;
+        } else {
+            EXPECT_EQ(iHead(a), MISSION_FREE);
+        }
+        // Out of the next case's way.
+        a->bDestroyed = 1;
+        b->bDestroyed = 1;
+    }
+}
+
+TEST_F(ShipAI, ABodyGoingToTheGatherPointMakesForAFarLeadUnlessItIsOfTheMainForce) {
+    computer.hasGather = true;
+    computer.gather = D3DVECTOR(0, 0, 40000);
+    computer.personality.fGatherRadius = 1000.0f;
+    cssShip* lead = Fighter(D3DVECTOR(0, 0, 12000));
+    computer.lead = lead;
+    struct Case {
+        int role;
+        int leadAction;
+        float z;  // where the navigation point lies (within 0.4 R)
+    };
+    const Case cases[] = {{1, 0, 12000.0f}, {3, 0, 40000.0f}, {1, 15, 40000.0f}};
+    for (const Case& c : cases) {
+        lead->pComputer->pAIOrder->iAction = c.leadAction;
+        cssShip* s = Fighter(D3DVECTOR(0, 0, 0));
+        stcAIOrder* o = s->pComputer->pAIOrder.get();
+        o->iTypeBuilt = c.role;
+        o->iAction = 15;
+        const size_t made = navs.made.size();
+        s->pComputer->vUpdateNavigation(s, true);
+        ASSERT_EQ(navs.made.size(), made + 1) << c.role << " " << c.leadAction;
+        EXPECT_EQ(iHead(s), MISSION_REACHNAVPOINT);
+        EXPECT_NEAR(navs.made.back()->TranslationVector.z, c.z, 400.0f) << c.role << " " << c.leadAction;
+        s->bDestroyed = 1;
+    }
+    // Arrived (within R) and moving, it takes the aggressive doctrine; arrived
+    // and held with nobody near, it is free and takes its role's step.
+    cssShip* arrived = Fighter(D3DVECTOR(0, 0, 39500));
+    arrived->pComputer->pAIOrder->iTypeBuilt = 4;
+    arrived->pComputer->pAIOrder->iAction = 15;
+    arrived->pComputer->vUpdateNavigation(arrived, true);
+    EXPECT_EQ(arrived->pComputer->iDoctrine, 0);
+    arrived->pComputer->vUpdateNavigation(arrived, false);
+    EXPECT_EQ(arrived->pComputer->pAIOrder->iAction, 6);
+    EXPECT_EQ(arrived->pComputer->iDoctrine, 1);
+}
+
+TEST_F(ShipAI, ACarrierWithNobodyToCallInJumpsAtOnce) {
+    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
+    cssBodyModel carrierModel = CarrierModel(CarrierSpec());
+    cssShip* carrier = Ship(carrierType, D3DVECTOR(0, 0, 0), 0, &carrierModel);
+    ASSERT_NE(carrier->pDoor, nullptr);
+    carrier->pDoor->vInitBodyDoors(carrier);
+    computer.personality.fJumpCallRange = 5000.0f;
+    computer.personality.fGatherRadius = 1000.0f;
+    computer.hasGather = true;
+    computer.gather = D3DVECTOR(0, 0, 40000);
+    computer.hyperjump = true;
+    Fighter(D3DVECTOR(0, 0, 9000));  // beyond the call-in radius
+    stcAIOrder* o = carrier->pComputer->pAIOrder.get();
+    o->iAction = 15;
+    carrier->pComputer->vUpdateNavigation(carrier, true);
+    EXPECT_EQ(iHead(carrier), MISSION_JUMP);
+    EXPECT_EQ(o->bReadyToJump, 0);
+    EXPECT_EQ(o->iToDock, 0);
+}
+
+TEST_F(ShipAI, AHyperjumpGoesToAPortalOrToAPointWithAnInstantRechargedDrive) {
+    cssShip* s = Ship(armed.destroyer, D3DVECTOR(0, 0, 0), 0, &armed.destroyerModel);
+    cssBodyTransform* point = navs.prCreateNavPoint(0, D3DVECTOR(0, 0, 9000));
+    cssUnitType& type = armed.destroyer.type;
+    const cssUnitState kept = type;
+    struct Case {
+        const char* name;
+        int32_t bJump;
+        float fJumpTime;
+        int32_t lLastJump;
+        bool can;
+    };
+    const int32_t was = UpdateCounter;
+    UpdateCounter = 1000;
+    const Case cases[] = {{"no drive", 0, -1.0f, 0, false},
+                          {"an instant drive", 1, -1.0f, 0, true},
+                          {"a drive that opens gates", 1, 0.0f, 0, false},
+                          {"still recharging", 1, -1.0f, 990, false},
+                          {"recharged", 1, -1.0f, 980, true}};
+    for (const Case& c : cases) {
+        type.bJump = c.bJump;
+        type.fJumpTime = c.fJumpTime;
+        type.lJumpRecharge = 20;
+        s->pUnitDyn.reset();
+        type.lLastJump = c.lLastJump;
+        EXPECT_EQ(Body_bCanHyperjump(s, point), c.can) << c.name;
+    }
+    EXPECT_FALSE(Body_bCanHyperjump(s, s)) << "a ship is no jump target";
+    UpdateCounter = was;
+    static_cast<cssUnitState&>(type) = kept;
+}
