@@ -141,6 +141,16 @@ struct ShipAI : ::testing::Test {
         computer.ships.push_back(s);
         return s;
     }
+    // A carrier with its bays at the origin; fighters within 5000 of it are
+    // called in before it jumps.
+    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
+    cssBodyModel carrierModel = CarrierModel(CarrierSpec());
+    cssShip* Carrier() {
+        cssShip* carrier = Ship(carrierType, D3DVECTOR(0, 0, 0), 0, &carrierModel);
+        if (carrier->pDoor) carrier->pDoor->vInitBodyDoors(carrier);
+        computer.personality.fJumpCallRange = 5000.0f;
+        return carrier;
+    }
     cssShip* Fighter(const D3DVECTOR& at, int owner = 0) {
         return Ship(armed.fighter, at, owner, &armed.fighterModel);
     }
@@ -499,12 +509,8 @@ TEST_F(ShipAI, AScienceVesselScansTheNearestForeignRockUnlessAFighterThreatensIt
 
 TEST_F(ShipAI, ACarrierCallsInItsFightersBeforeItJumps) {
     g_Simulation.bFastDocking = 1;
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
-    cssBodyModel carrierModel = CarrierModel(CarrierSpec());
-    cssShip* carrier = Ship(carrierType, D3DVECTOR(0, 0, 0), 0, &carrierModel);
+    cssShip* carrier = Carrier();
     ASSERT_NE(carrier->pDoor, nullptr);
-    carrier->pDoor->vInitBodyDoors(carrier);
-    computer.personality.fJumpCallRange = 5000.0f;
     armed.fighter.type.iSU = 2;
     const int maximum = g_Simulation.iMaximumDock;
     g_Simulation.iMaximumDock = 4;
@@ -645,12 +651,8 @@ TEST_F(ShipAI, ABodyGoingToTheGatherPointMakesForAFarLeadUnlessItIsOfTheMainForc
 }
 
 TEST_F(ShipAI, ACarrierWithNobodyToCallInJumpsAtOnce) {
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
-    cssBodyModel carrierModel = CarrierModel(CarrierSpec());
-    cssShip* carrier = Ship(carrierType, D3DVECTOR(0, 0, 0), 0, &carrierModel);
+    cssShip* carrier = Carrier();
     ASSERT_NE(carrier->pDoor, nullptr);
-    carrier->pDoor->vInitBodyDoors(carrier);
-    computer.personality.fJumpCallRange = 5000.0f;
     computer.personality.fGatherRadius = 1000.0f;
     computer.hasGather = true;
     computer.gather = D3DVECTOR(0, 0, 40000);
