@@ -12,6 +12,7 @@
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/portalcommand.h"
+#include "game/behaviour/scancommand.h"
 #include "game/behaviour/missionclasses.h"
 #include "game/behaviour/scansearch.h"
 #include "game/behaviour/movecommands.h"
@@ -327,7 +328,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
                 else
                     vNew(o, Move(COMMAND_REACH, t1, t2, body, lim));
             }
-            vJoin(o, Op(Pending(COMMAND_SCAN, t1, body), 2));
+            vJoin(o, Op(new cssCommandScan(COMMAND_SCAN, t1), 2));
             break;
         case ORDER_ATTACK: {
             auto* self = dynamic_cast<cssBodyTransform*>(body);

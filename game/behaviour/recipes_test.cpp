@@ -15,6 +15,7 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/portalcommand.h"
 #include "game/behaviour/recipes.h"
+#include "game/behaviour/scancommand.h"
 #include "game/behaviour/recipes_test_support.h"
 #include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/dockcommands.h"
@@ -109,7 +110,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 59 ORDER_DOCK_INTERIOR */ "",
     /* 60 ORDER_GOSCAN */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandMove COMMAND_REACH p1 op1 m=A f=B; "
-    "cssCommandScan COMMAND_SCAN p1 op2 (A,S,-)",
+    "cssCommandScan COMMAND_SCAN p1 op2 (A,-,-)",
     /* 61 ORDER_ATTACK */ "cssCommandAttack COMMAND_ATTACK p0 op1",
     /* 62 ORDER_CAPITAL_ATTACK */ "cssCommandShadow COMMAND_CAPITAL_ATTACK p0 op1 m=A f=B",
     /* 63 ORDER_WEAPONATTACK */ "",  // the fixture ship has no weapon mount
@@ -241,6 +242,9 @@ protected:
         } else if (const auto* jump = dynamic_cast<const cssCommandOpenPortal*>(&c)) {
             cls = "cssCommandOpenPortal";
             detail = " t=" + Name(jump->prNav.get());
+        } else if (const auto* scan = dynamic_cast<const cssCommandScan*>(&c)) {
+            cls = "cssCommandScan";
+            detail = " (" + Name(scan->prScanRef.pGet()) + ",-,-)";
         } else if (const auto* p = dynamic_cast<const cssCommandPending*>(&c)) {
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +

@@ -17,6 +17,7 @@
 #include "game/behaviour/missionclasses.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/portalcommand.h"
+#include "game/behaviour/scancommand.h"
 #include "game/behaviour/request.h"
 #include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/shadow.h"
@@ -97,6 +98,7 @@ private:
         QEL_COMMANDS(cssCommandIncorporate, -1, COMMAND_INCORPORATE);
         QEL_COMMANDS(cssCommandFastFollow, POOL_COMMAND_FAST_FOLLOW, COMMAND_FAST_FOLLOW);
         QEL_COMMANDS(cssCommandOpenPortal, POOL_COMMAND_OPEN_PORTAL, COMMAND_OPEN_PORTAL);
+        QEL_COMMANDS(cssCommandScan, POOL_COMMAND_SCAN, COMMAND_SCAN);
         QEL_COMMANDS(cssCommandFastDock, POOL_COMMAND_FAST_DOCK, COMMAND_FAST_DOCK);
         QEL_COMMANDS(cssCommandFastUndock, POOL_COMMAND_FAST_UNDOCK, COMMAND_FAST_UNDOCK);
         QEL_COMMANDS(cssCommandPickUpResources, POOL_COMMAND_PICKUP_RESOURCES, COMMAND_PICK_UP_RESOURCES);
@@ -106,7 +108,6 @@ private:
         // The classes still to come: the recipes make them as pending
         // commands, which refuse to be saved; a saved one is refused.
         vPlaceholders("cssCommandCameraSet", {COMMAND_CAMERA_SET});
-        vPlaceholders("cssCommandScan", {COMMAND_SCAN});
         vPlaceholders("cssCommandDeploy", {COMMAND_DEPLOYING});
         vPlaceholders("cssCommandDeployMines", {COMMAND_DEPLOYMINES});
         vPlaceholders("cssCommandMinesweep", {COMMAND_MINESWEEP});

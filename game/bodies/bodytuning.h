@@ -35,9 +35,9 @@ struct BodySettings {
     // "flag_override_ai": the bodies' computers stop thinking.
     const int& bOverrideAi = g_Simulation.bOverrideAi;
     // "probe_explosion_radius": a probe flies to no sighting nearer than it.
-    const float& fProbeExplosionRadius = g_Settings.Bodies.probe_explosion_radius;
+    const float& fProbeExplosionRadius = g_Simulation.fProbeExplosionRadius;
     // "maximum_dock": the support units a jumping carrier calls in at most.
-    const int& iMaximumDock = g_Settings.Bodies.maximum_dock;
+    const int& iMaximumDock = g_Simulation.iMaximumDock;
     // Banking of the drawn ship model (display only): "flag_banking", the
     // three channel factors and the three maxima (radians).
     const int& bBanking = g_Settings.Bodies.flag_banking;

@@ -217,6 +217,17 @@ public:
     // Falls back from the threat to a navigation point one sensor range
     // away (a slower body retreats instead).
     void vCheckFallBack(cssBodyTransform* body, cssBodyTransform* threat);
+
+    // The computer player's order carried out (groupnavigation.cpp): groups
+    // founded and filled by role, bodies sent to the gather point or after
+    // the lead, group jumps prepared. `move`: the body may be sent
+    // somewhere this tick. Nothing without an order record.
+    void vUpdateNavigation(cssBodyTransform* body, bool move);
+
+private:
+    void vGoToGatherPoint(cssBodyTransform* body, bool move, float radius);
+    void vTravel(cssBodyTransform* body, float radius);
+    void vGroupUp(cssBodyTransform* body, float radius);
 };
 
 // The disabled state of a body: disable (with check: only a body that can

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game/bodies/beam.h"
+#include "game/bodies/bodytuning.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
@@ -571,7 +572,7 @@ void cssExplosion::vUpdate(float, D3DMATRIX*) {
     cssBodyTransform* parent = prParent.get();
     const bool probe = bIsProbe();
     const float parentRadius = parent ? parent->fRadiusMax : 0.0f;
-    if (probe ? fRadiusMax > Bodies().probe_explosion_radius
+    if (probe ? fRadiusMax > g_BodySettings.fProbeExplosionRadius
               : (fRadiusMax > 30.0f * parentRadius ||
                  (rScalingSpeed.x == 1.0f && rScalingSpeed.y == 1.0f && rScalingSpeed.z == 1.0f))) {
         bDestroy(false);

@@ -192,8 +192,8 @@ TEST(Explosion, ADestroyedShipGivesOneThatEndsNextTickWithoutDamage) {
 }
 
 TEST(Explosion, AProbeRingGrowsAndDamagesWithItsFalloff) {
-    const float savedRadius = g_Settings.Bodies.probe_explosion_radius;
-    g_Settings.Bodies.probe_explosion_radius = 400.0f;
+    const float savedRadius = g_Simulation.fProbeExplosionRadius;
+    g_Simulation.fProbeExplosionRadius = 400.0f;
     WorldHarness world(2);
     TestUnitType probeType(STRUCTURE, DESTRUCTION_PROBE, 10.0f, 0.0f, 1.0f, 1.0f, 1.0f);
     TestUnitType rockType(WORLD_OBJECT, 1, 1e6f, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -232,7 +232,7 @@ TEST(Explosion, AProbeRingGrowsAndDamagesWithItsFalloff) {
     EXPECT_LT(far->fHull(), f0);
     EXPECT_GT(farFirst, 0.0f);
     EXPECT_LT(farFirst, 10.0f);  // the edge of the ring: less
-    g_Settings.Bodies.probe_explosion_radius = savedRadius;
+    g_Simulation.fProbeExplosionRadius = savedRadius;
 }
 
 // --- Records ---------------------------------------------------------------------------------

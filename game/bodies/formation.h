@@ -368,6 +368,20 @@ public:
     // built for.
     bool bOrderMayRun() const;
     void vAssignOrderRole();
+    // The members up to the first empty entry.
+    int iLiveMemberCount() const;
+    // A patrol, guard or saboteur group (by its action 3, 1 or 6) that has
+    // shrunk to its role's regroup size merges into a near group of the
+    // role with room (true: this tick ends), or sends its members home.
+    bool bRegroup(int action);
+    // A random point within `range` of the centre on each axis, drawn
+    // again (a bounded number of times) while it lies in an owner's base.
+    D3DVECTOR rPointOffBases(const D3DVECTOR& centre, float range);
+    void vGuardStep(bool idle);
+    // The saboteur: the nearest enemy in sensor range is attacked (true:
+    // this tick ends); an idle group heads for a rock near another team's
+    // bases.
+    bool bSabotageStep(bool idle);
     virtual bool bUpdateFormation();
     void vAddAttackTargets();
     // The group's doctrine against the hostile within reach: aggressive

@@ -9,7 +9,10 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playercomputer.h"
+#include "game/bodies/ship.h"
 #include "game/bodies/simulation.h"
+#include "game/foundation/ticks.h"
 #include "game/world/testing/fighterpair.h"
 #include "game/world/testing/navpointmaker.h"
 #include "game/world/testing/worldharness.h"
@@ -25,7 +28,87 @@ struct OrderedGroup : FighterPairGroup {
     ~OrderedGroup() { world.vClear(); }
 };
 
+// The computer player's answers the groups' own AI asks for: group sizes,
+// the owner's groups, the scout target; bodies sent home are recorded.
+struct GroupComputer : PlayerComputer {
+    qel::Installed<PlayerComputer>::Scope scope{this};
+    ShipAIPersonality personality;
+    std::vector<cssBodyTransform*> groups, sentHome;
+    cssBodyTransform* scoutTarget = nullptr;
+    ShipAIPersonality rPersonality(int) override { return personality; }
+    void vFormations(int, std::vector<cssBodyTransform*>& out) override { out = groups; }
+    cssBodyTransform* prPickScoutTarget(int) override { return scoutTarget; }
+    int iDockAtNearestBase(cssBodyTransform* b) override {
+        sentHome.push_back(b);
+        return 1;
+    }
+};
+
 }  // namespace
+
+TEST(FormationOrders, ASmallPatrolMergesIntoANearPatrolWithRoomOrGoesHome) {
+    for (float distance : {20000.0f, 40000.0f}) {
+        OrderedGroup g;
+        GroupComputer computer;
+        computer.personality.iPatrolRegroup = 2;
+        computer.personality.iPatrolMax = 5;
+        g.order->iTypeBuilt = 1;
+        g.order->iAction = 3;
+        auto* other = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(distance, 0, 0), D3DVECTOR(distance, 0, 1), {}, 0);
+        other->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
+        other->pComputer->pAIOrder->iTypeBuilt = 1;
+        computer.groups = {g.f, other};
+        const std::vector<cssBodyTransform*> crew = g.crew;
+        g.f->vUpdateAI();
+        if (distance < 30000.0f) {
+            EXPECT_TRUE(computer.sentHome.empty());
+            for (cssBodyTransform* m : crew) {
+                const cssCommand* join = m->prFindCommand(COMMAND_JOINFORMATION);
+                ASSERT_NE(join, nullptr);
+                EXPECT_EQ(pCommandTarget(*join), other);
+            }
+            // The merging patrol ends its tick there: no patrol point.
+            EXPECT_TRUE(g.services.made.empty());
+        } else {
+            EXPECT_EQ(computer.sentHome, crew);
+        }
+    }
+    // A patrol above its regroup size goes on patrolling.
+    OrderedGroup g;
+    GroupComputer computer;
+    computer.personality.iPatrolRegroup = 1;
+    g.order->iTypeBuilt = 1;
+    g.order->iAction = 3;
+    g.f->vUpdateAI();
+    EXPECT_TRUE(computer.sentHome.empty());
+    EXPECT_EQ(g.iHead(), MISSION_REACHNAVPOINT);
+}
+
+TEST(FormationOrders, AGuardRepicksItsTargetEvery2500TicksAndFollowsAShip) {
+    OrderedGroup g;
+    GroupComputer computer;
+    cssShip* a = g.world.pAddShip(&g.model, &g.fighter.type, 0, D3DVECTOR(0, 0, 9000), D3DVECTOR(0, 0, 0));
+    cssShip* b = g.world.pAddShip(&g.model, &g.fighter.type, 0, D3DVECTOR(0, 0, -9000), D3DVECTOR(0, 0, 0));
+    g.order->iTypeBuilt = 2;
+    g.order->iAction = 1;
+    const int32_t was = UpdateCounter;
+    computer.scoutTarget = a;
+    UpdateCounter = 2501;
+    g.f->vUpdateAI();
+    EXPECT_EQ(g.order->prTarget.get(), a);
+    EXPECT_EQ(g.f->pComputer->iDoctrine, 1);
+    const cssCommand* reach = g.f->prFindCommand(COMMAND_REACH);
+    ASSERT_NE(reach, nullptr);
+    EXPECT_EQ(pCommandTarget(*reach), a);
+    computer.scoutTarget = b;
+    UpdateCounter = 2502;
+    g.f->vUpdateAI();
+    EXPECT_EQ(g.order->prTarget.get(), a);  // a lives: kept
+    UpdateCounter = 5000;
+    g.f->vUpdateAI();
+    EXPECT_EQ(g.order->prTarget.get(), b);
+    UpdateCounter = was;
+}
 
 TEST(FormationOrders, AGroupTakesUpTheRoleItWasBuiltFor) {
     struct Case {

@@ -10,7 +10,9 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/playerdoctrines.h"
 #include "game/bodies/playertable.h"
+#include "game/bodies/shipai.h"
 #include "game/bodies/targeting.h"
+#include "game/foundation/profiler.h"
 #include "game/foundation/vecmath.h"
 #include "game/tables/records.h"
 
@@ -153,6 +155,7 @@ void cssFormation::vAddAttackTargets() {
 }
 
 bool cssFormation::bUpdateFormation() {
+    ProfileSectionScope section(kProfileDoctrineFormation);
     cssBodyComputer* c = pComputer.get();
     if (c && c->iDoctrineWait >= 1) return false;
     if (!bUpdSystems()) return false;

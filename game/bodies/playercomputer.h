@@ -37,6 +37,14 @@ struct ShipAIPersonality {
     int iDestructionProbeActivation = 0;
     int iResourcesAdvancedSci = 0;
     float fJumpCallRange = 0.0f;
+    // The groups' own sizes: a group of at most the regroup value merges
+    // into one of at most the maximum (the regroup values are read as at
+    // most 4, the maxima as at most 5).
+    int iPatrolRegroup = 0, iPatrolMax = 0;
+    int iGuardRegroup = 0, iGuardMax = 0;
+    int iSaboteurRegroup = 0, iSaboteurMax = 0;
+    // The gather radius R: how near a body counts as gathered.
+    float fGatherRadius = 0.0f;
 };
 
 // One sighting as the probes read it: its count and where it was.
@@ -87,9 +95,24 @@ public:
     }
     // The point kept inside the world, with the computer player's margin.
     virtual void vClampToWorld(int player, D3DVECTOR& point) {}
-    // Whether a hyperjump to the point is possible for the ship now; none
-    // by default.
-    virtual bool bCanHyperjump(cssBodyTransform* ship, const D3DVECTOR& to) { return false; }
+    // Whether a hyperjump to the target (a navigation point or a portal)
+    // is possible for the body now; none by default.
+    virtual bool bCanHyperjump(cssBodyTransform* body, cssBodyTransform* target) { return false; }
+    // The gather point of the body (its order's role decides), or the
+    // player's own with no body; false (the point untouched) without a
+    // working record.
+    virtual bool bGetGatherPoint(int player, cssBodyTransform* body, D3DVECTOR& out) { return false; }
+    // The body that heads the player's main force; null when none.
+    virtual cssBodyTransform* prLeadBody(int player) { return nullptr; }
+    // The wanted size of the player's next group of the role (1..7), to be
+    // read and consumed; null without a working record or for another role.
+    virtual int* piGroupSize(int player, int role) { return nullptr; }
+    // The owner's nearest body a gathering group can go to; null when none.
+    virtual cssBodyTransform* prFindNearestUsableBody(const cssBodyTransform* reference) { return nullptr; }
+    // The player's bodies (its body list) and its bases, in list order,
+    // into `out`.
+    virtual void vBodies(int player, std::vector<cssBodyTransform*>& out) { out.clear(); }
+    virtual void vBases(int player, std::vector<cssBodyTransform*>& out) { out.clear(); }
 };
 
 inline PlayerComputer& Players_Computer() { return qel::Installed<PlayerComputer>::get(); }

@@ -571,6 +571,16 @@ cssUnitType* Portal_pUnitType(const cssBodyModel* model) {
     return model ? pGetUnitTypeByModelName(model->name.c_str(), kWorldObjectCategory) : nullptr;
 }
 
+bool Body_bCanHyperjump(const cssBodyTransform* body, const cssBodyTransform* target) {
+    if (!body || !target) return false;
+    if (target->iTransformType == TRANSFORMTYPE_PORTAL) return true;
+    if (target->iTransformType != TRANSFORMTYPE_NAVPOINT) return false;
+    const cssUnitType* type = body->pUnitType;
+    if (!type || type->bJump == 0 || type->fJumpTime != -1.0f) return false;
+    const cssUnitState* jump = body->pUnitDyn ? body->pUnitDyn.get() : type;
+    return jump->lLastJump == 0 || UpdateCounter >= jump->lLastJump + jump->lJumpRecharge;
+}
+
 cssPortal* pOpenPortal(cssBodyTransform* body, const D3DVECTOR& destination) {
     if (!body || !body->pUnitType || body->pUnitType->bJump == 0) return nullptr;
     cssUnitState* jump = body->pUnitDyn ? body->pUnitDyn.get() : body->pUnitType;

@@ -146,6 +146,10 @@ private:
 // destination; the entry portal, or null without a unit type with a jump
 // drive, without a portal model, or while the drive recharges.
 cssPortal* pOpenPortal(cssBodyTransform* body, const D3DVECTOR& destination);
+// Whether the body can hyperjump to the target now: always to a portal; to
+// a navigation point when its unit type has a jump drive that jumps at
+// once (jump time exactly -1) and the drive has recharged.
+bool Body_bCanHyperjump(const cssBodyTransform* body, const cssBodyTransform* target);
 
 // The model of portal effect object `index` (null when there is none) and
 // the world-object unit type of that model (null when none).

@@ -85,7 +85,6 @@ public:
     // The new order's role, the patrol and the scout steps (both machines).
     void vStartPatrolAndScout(bool free);
     void vScoutStep(bool free);
-    void vCallInFighters();
     void vCapitalAttackStep(bool free);
     void vCapitalGoing();
     void vAsteroidGuard();

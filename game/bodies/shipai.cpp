@@ -23,6 +23,7 @@
 #include "game/bodies/playerresearch.h"
 #include "game/bodies/playerresources.h"
 #include "game/bodies/playersearches.h"
+#include "game/bodies/playertable.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/shipai.h"
@@ -33,7 +34,6 @@
 #include "game/tables/records.h"
 
 namespace {
-constexpr int kSectionShipAI = 78;  // the profiler's "Ship"
 
 bool bShipAIFighter(int type) { return type >= LIGHT_FIGHTER && type <= HEAVY_FIGHTER3; }
 
@@ -130,9 +130,17 @@ bool cssShip::bEscortChoice() {
 }
 
 void cssShip::vUpdateAI() {
-    ProfileSectionScope section(kSectionShipAI);
+    ProfileSectionScope section(kProfileAIShip);
     cssBodyComputer* c = pComputer.get();
     if (bDestroyed || g_BodySettings.bOverrideAi || !c || c->bIsDisabled) return;
+    // A human player's ships follow their player's orders alone (these
+    // rules would take every idle docked ship out of its bay); only a
+    // computer player's ships and ships that carry a computer player's
+    // order think for themselves.
+    if (!c->pAIOrder) {
+        PlayerTable& table = Players_Table();
+        if (!table.bHasPlayer(iOwner) || !table.bIsComputer(iOwner)) return;
+    }
     if (prFindMission(MISSION_JUMP) || prFindMission(MISSION_FAST_DOCK)) return;
     PlayerComputer& computer = Players_Computer();
     const bool free = bIsFree(this);
@@ -308,6 +316,7 @@ void cssShip::vUpdateProbeAI(bool free) {
 void cssShip::vUpdateShuttleAI(bool) { bEscortChoice(); }
 
 void cssShip::vUpdateScienceAI(bool free) {
+    ProfileSectionScope section(kProfileAIScience);
     PlayerComputer& computer = Players_Computer();
     const bool advanced = iGetUnitType() == ADVANCED_SCIENCE_VESSEL;
     int* counters = computer.piShipCounters(iOwner);
@@ -376,6 +385,7 @@ float cssShip::fSciencePressure() {
 }
 
 void cssShip::vUpdateCargoAI() {
+    ProfileSectionScope section(kProfileAICargo);
     int* counters = Players_Computer().piShipCounters(iOwner);
     if (!counters) return;
     const int count = ++counters[kCounterCargoMet];
@@ -411,6 +421,7 @@ void cssShip::vUpdateCargoAI() {
 }
 
 void cssShip::vUpdateTroopTransportAI() {
+    ProfileSectionScope section(kProfileAITroopTransport);
     cssBodyComputer* c = pComputer.get();
     c->iChangeDoctrine(0);
     const cssBodyDetachable* pods = pSubSystem ? pSubSystem->pDetachable.get() : nullptr;
@@ -445,6 +456,7 @@ void cssShip::vUpdateTroopTransportAI() {
 }
 
 void cssShip::vUpdateBuilderAI() {
+    ProfileSectionScope section(kProfileAIBuilder);
     cssBodyComputer* c = pComputer.get();
     c->iChangeDoctrine(0);
     const stcAIOrder* order = c->pAIOrder.get();

@@ -11,6 +11,19 @@ class cssBodyTransform;
 class cssCommand;
 class cssMission;
 
+// The profiler's sections of the bodies' per-tick AI ("AI" and its
+// children) and of the doctrine upkeep ("Doctrine" and its children).
+enum eAIProfileSection : int {
+    kProfileAIFormation = 68,
+    kProfileAIShip = 70,
+    kProfileAICargo = 71,
+    kProfileAIScience = 72,
+    kProfileAITroopTransport = 73,
+    kProfileAIBuilder = 74,
+    kProfileDoctrineShip = 78,
+    kProfileDoctrineFormation = 79,
+};
+
 // The rally radius R of the computer players' ships.
 constexpr float kShipAIRallyRadius = 5000.0f;
 // The flow bit of a reach command that the ship gave itself (its escort or
@@ -32,3 +45,20 @@ void ShipAI_vMarkReach(cssMission* given);
 // role (1..7) takes when its order starts (step 0) or, afterHunt, when a
 // hunt finds nothing; false when the role takes none then.
 bool ShipAI_bRoleAction(int typeBuilt, bool afterHunt, int32_t& action, int32_t& doctrine);
+
+// Who a jumping carrier calls in before it jumps: the owner's ships (else
+// every body of the owner's), armed ones only (else any).
+struct JumpCall {
+    bool bShipList;
+    bool bArmedOnly;
+};
+// The jump towards the navigation point: a carrier without bays, or one
+// whose called bodies are all aboard, jumps; one that has called nobody
+// yet calls in the bodies near it (up to "maximum_dock" support units)
+// and jumps once they have docked.
+void ShipAI_vPrepareJump(cssBodyTransform* carrier, cssBodyTransform* nav, JumpCall call);
+
+// The rock a sabotage run heads for from the aim point: the point is first
+// moved out of every big solid body (radius 1000 or more) it lies in, then
+// the nearest solid asteroid to it is taken; null when there is none.
+cssBodyTransform* ShipAI_prRockNear(D3DVECTOR aim);

@@ -18,6 +18,7 @@
 #include "game/bodies/playercomputer.h"
 #include "game/bodies/playersearches.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/portal.h"
 #include "game/bodies/shipai.h"
 #include "game/bodies/simulation.h"
 #include "game/foundation/ticks.h"
@@ -73,7 +74,24 @@ struct TestComputer : PlayerComputer {
         formations.push_back(f);
         return f;
     }
-    bool bCanHyperjump(cssBodyTransform*, const D3DVECTOR&) override { return hyperjump; }
+    bool bCanHyperjump(cssBodyTransform*, cssBodyTransform*) override { return hyperjump; }
+    // The group navigation's values: a gather point (none unless set), the
+    // lead, the wanted group sizes per role, the player's bodies.
+    bool hasGather = false;
+    D3DVECTOR gather{0, 0, 0};
+    cssBodyTransform* lead = nullptr;
+    int groupSize[8] = {};
+    bool bGetGatherPoint(int, cssBodyTransform*, D3DVECTOR& out) override {
+        if (hasGather) out = gather;
+        return hasGather;
+    }
+    cssBodyTransform* prLeadBody(int) override { return lead; }
+    int* piGroupSize(int, int role) override { return role >= 1 && role <= 7 ? &groupSize[role] : nullptr; }
+    void vBodies(int player, std::vector<cssBodyTransform*>& out) override {
+        out.clear();
+        for (cssBodyTransform* b : ships)
+            if (b->iOwner == player) out.push_back(b);
+    }
 };
 
 // The owner's bases and harvest targets.
@@ -122,6 +140,16 @@ struct ShipAI : ::testing::Test {
         if (s->pComputer && !s->pComputer->pAIOrder) s->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
         computer.ships.push_back(s);
         return s;
+    }
+    // A carrier with its bays at the origin; fighters within 5000 of it are
+    // called in before it jumps.
+    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
+    cssBodyModel carrierModel = CarrierModel(CarrierSpec());
+    cssShip* Carrier() {
+        cssShip* carrier = Ship(carrierType, D3DVECTOR(0, 0, 0), 0, &carrierModel);
+        if (carrier->pDoor) carrier->pDoor->vInitBodyDoors(carrier);
+        computer.personality.fJumpCallRange = 5000.0f;
+        return carrier;
     }
     cssShip* Fighter(const D3DVECTOR& at, int owner = 0) {
         return Ship(armed.fighter, at, owner, &armed.fighterModel);
@@ -187,6 +215,19 @@ TEST_F(ShipAI, ADockedShipLeavesItsBayOnlyWhenIdle) {
     carrier->pComputer->pAIOrder->bReadyToJump = 1;
     idle->vUpdateAI();
     EXPECT_EQ(computer.exits.size(), 1u);
+    carrier->pComputer->pAIOrder->bReadyToJump = 0;
+    // Without a computer player's order only a computer player's own ship
+    // thinks: a human player's idle ship stays in its bay.
+    world.players[1].bIsAI = 1;
+    cssShip* human = Fighter(D3DVECTOR(0, 0, 0));
+    cssShip* computerOwned = Fighter(D3DVECTOR(0, 0, 0), 1);
+    for (cssShip* s : {human, computerOwned}) {
+        s->pComputer->pAIOrder.reset();
+        s->pDockedIn = carrier;
+        s->vUpdateAI();
+    }
+    ASSERT_EQ(computer.exits.size(), 2u);
+    EXPECT_EQ(computer.exits[1], computerOwned);
 }
 
 TEST_F(ShipAI, ACapturedShipGoesHome) {
@@ -307,7 +348,7 @@ TEST_F(ShipAI, AContainerBuildsOnARichRockOrRetires) {
 
 TEST_F(ShipAI, AProbeFliesToTheStrongestSightingNoOtherProbeHeadsFor) {
     computer.personality.iDestructionProbeActivation = 10;
-    g_Settings.Bodies.probe_explosion_radius = 1000.0f;
+    g_Simulation.fProbeExplosionRadius = 1000.0f;
     // Sighting 0 is the strongest, but another probe already flies there.
     computer.sightings = {{50, D3DVECTOR(20000, 0, 0)}, {30, D3DVECTOR(0, 0, 40000)}, {5, D3DVECTOR(0, 0, 60000)}};
     cssShip* other = Ship(probe, D3DVECTOR(0, 0, 0));
@@ -316,7 +357,7 @@ TEST_F(ShipAI, AProbeFliesToTheStrongestSightingNoOtherProbeHeadsFor) {
     cssShip* p = Ship(probe, D3DVECTOR(0, 0, 0));
     const size_t before = navs.made.size();
     p->vUpdateAI();
-    g_Settings.Bodies.probe_explosion_radius = 10000.0f;
+    g_Simulation.fProbeExplosionRadius = 10000.0f;
     ASSERT_EQ(iHead(p), MISSION_LAUNCH_MISSILE);
     ASSERT_EQ(navs.made.size(), before + 1);
     EXPECT_FLOAT_EQ(navs.made.back()->TranslationVector.z, 40000.0f);
@@ -468,15 +509,11 @@ TEST_F(ShipAI, AScienceVesselScansTheNearestForeignRockUnlessAFighterThreatensIt
 
 TEST_F(ShipAI, ACarrierCallsInItsFightersBeforeItJumps) {
     g_Simulation.bFastDocking = 1;
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
-    cssBodyModel carrierModel = CarrierModel(CarrierSpec());
-    cssShip* carrier = Ship(carrierType, D3DVECTOR(0, 0, 0), 0, &carrierModel);
+    cssShip* carrier = Carrier();
     ASSERT_NE(carrier->pDoor, nullptr);
-    carrier->pDoor->vInitBodyDoors(carrier);
-    computer.personality.fJumpCallRange = 5000.0f;
     armed.fighter.type.iSU = 2;
-    const int maximum = g_Settings.Bodies.maximum_dock;
-    g_Settings.Bodies.maximum_dock = 4;
+    const int maximum = g_Simulation.iMaximumDock;
+    g_Simulation.iMaximumDock = 4;
     std::vector<cssShip*> near;
     for (int i = 0; i < 3; ++i) near.push_back(Fighter(D3DVECTOR(500.0f + 100.0f * static_cast<float>(i), 0, 0)));
     cssShip* far = Fighter(D3DVECTOR(9000, 0, 0));
@@ -485,7 +522,7 @@ TEST_F(ShipAI, ACarrierCallsInItsFightersBeforeItJumps) {
     o->rDest = D3DVECTOR(0, 0, 60000);
     computer.hyperjump = true;
     carrier->vUpdateAI();
-    g_Settings.Bodies.maximum_dock = maximum;
+    g_Simulation.iMaximumDock = maximum;
     // Two fighters of 2 support units each fill the call; the third stays out, as does the far one.
     EXPECT_EQ(o->iToDock, 4);
     EXPECT_EQ(o->bReadyToJump, 1);
@@ -531,3 +568,132 @@ TEST_F(ShipAI, TroopTransportsBuildersAndMineLayersWithNothingToDoGoHome) {
 }
 
 }  // namespace
+
+TEST_F(ShipAI, FreeBodiesAtTheGatherPointBandTogetherByModelKindOrUnitClass) {
+    computer.hasGather = true;
+    computer.personality.fGatherRadius = 5000.0f;
+    TestUnitType heavy{SHIP_FIGHTER, HEAVY_FIGHTER, 100.0f, 0.0f, 4.0f, 4.0f, 4.0f};
+    struct Case {
+        const char* name;
+        TestUnitType* other;
+        const cssBodyModel* model;
+        bool grouped;
+    };
+    const Case cases[] = {{"another kind and class", &cargo1, nullptr, false},
+                          {"the same kind", &armed.fighter, &armed.fighterModel, true},
+                          {"the same class", &heavy, nullptr, true}};
+    for (const Case& c : cases) {
+        cssShip* a = Fighter(D3DVECTOR(0, 0, 0));
+        cssShip* b = Ship(*c.other, D3DVECTOR(300, 0, 0), 0, c.model);
+        for (cssShip* s : {a, b}) s->pComputer->pAIOrder->iTypeBuilt = 3;
+        b->pComputer->iDoctrine = 2;
+        computer.groupSize[3] = 2;
+        const size_t groups = computer.groupsMade.size();
+        a->pComputer->vUpdateNavigation(a, true);
+        EXPECT_EQ(computer.groupSize[3], 0) << c.name;  // the wanted size is spent
+        ASSERT_EQ(computer.groupsMade.size(), groups + (c.grouped ? 1u : 0u)) << c.name;
+        if (c.grouped) {
+            cssBodyTransform* group = computer.groupsMade.back();
+            for (cssShip* s : {a, b}) {
+                const cssCommand* join = s->prFindCommand(COMMAND_JOINFORMATION);
+                ASSERT_NE(join, nullptr) << c.name;
+                EXPECT_EQ(pCommandTarget(*join), group) << c.name;
+            }
+            // The group takes the main force's step, and the doctrine of
+            // the last body that joined.
+            EXPECT_EQ(group->pComputer->pAIOrder->iAction, 5) << c.name;
+            EXPECT_EQ(group->pComputer->iDoctrine, 2) << c.name;
+            EXPECT_EQ(group->pComputer->pAIOrder->iNeeded, 0) << c.name;
+        } else {
+            EXPECT_EQ(iHead(a), MISSION_FREE);
+        }
+        // Out of the next case's way.
+        a->bDestroyed = 1;
+        b->bDestroyed = 1;
+    }
+}
+
+TEST_F(ShipAI, ABodyGoingToTheGatherPointMakesForAFarLeadUnlessItIsOfTheMainForce) {
+    computer.hasGather = true;
+    computer.gather = D3DVECTOR(0, 0, 40000);
+    computer.personality.fGatherRadius = 1000.0f;
+    cssShip* lead = Fighter(D3DVECTOR(0, 0, 12000));
+    computer.lead = lead;
+    struct Case {
+        int role;
+        int leadAction;
+        float z;  // where the navigation point lies (within 0.4 R)
+    };
+    const Case cases[] = {{1, 0, 12000.0f}, {3, 0, 40000.0f}, {1, 15, 40000.0f}};
+    for (const Case& c : cases) {
+        lead->pComputer->pAIOrder->iAction = c.leadAction;
+        cssShip* s = Fighter(D3DVECTOR(0, 0, 0));
+        stcAIOrder* o = s->pComputer->pAIOrder.get();
+        o->iTypeBuilt = c.role;
+        o->iAction = 15;
+        const size_t made = navs.made.size();
+        s->pComputer->vUpdateNavigation(s, true);
+        ASSERT_EQ(navs.made.size(), made + 1) << c.role << " " << c.leadAction;
+        EXPECT_EQ(iHead(s), MISSION_REACHNAVPOINT);
+        EXPECT_NEAR(navs.made.back()->TranslationVector.z, c.z, 400.0f) << c.role << " " << c.leadAction;
+        s->bDestroyed = 1;
+    }
+    // Arrived (within R) and moving, it takes the aggressive doctrine; arrived
+    // and held with nobody near, it is free and takes its role's step.
+    cssShip* arrived = Fighter(D3DVECTOR(0, 0, 39500));
+    arrived->pComputer->pAIOrder->iTypeBuilt = 4;
+    arrived->pComputer->pAIOrder->iAction = 15;
+    arrived->pComputer->vUpdateNavigation(arrived, true);
+    EXPECT_EQ(arrived->pComputer->iDoctrine, 0);
+    arrived->pComputer->vUpdateNavigation(arrived, false);
+    EXPECT_EQ(arrived->pComputer->pAIOrder->iAction, 6);
+    EXPECT_EQ(arrived->pComputer->iDoctrine, 1);
+}
+
+TEST_F(ShipAI, ACarrierWithNobodyToCallInJumpsAtOnce) {
+    cssShip* carrier = Carrier();
+    ASSERT_NE(carrier->pDoor, nullptr);
+    computer.personality.fGatherRadius = 1000.0f;
+    computer.hasGather = true;
+    computer.gather = D3DVECTOR(0, 0, 40000);
+    computer.hyperjump = true;
+    Fighter(D3DVECTOR(0, 0, 9000));  // beyond the call-in radius
+    stcAIOrder* o = carrier->pComputer->pAIOrder.get();
+    o->iAction = 15;
+    carrier->pComputer->vUpdateNavigation(carrier, true);
+    EXPECT_EQ(iHead(carrier), MISSION_JUMP);
+    EXPECT_EQ(o->bReadyToJump, 0);
+    EXPECT_EQ(o->iToDock, 0);
+}
+
+TEST_F(ShipAI, AHyperjumpGoesToAPortalOrToAPointWithAnInstantRechargedDrive) {
+    cssShip* s = Ship(armed.destroyer, D3DVECTOR(0, 0, 0), 0, &armed.destroyerModel);
+    cssBodyTransform* point = navs.prCreateNavPoint(0, D3DVECTOR(0, 0, 9000));
+    cssUnitType& type = armed.destroyer.type;
+    const cssUnitState kept = type;
+    struct Case {
+        const char* name;
+        int32_t bJump;
+        float fJumpTime;
+        int32_t lLastJump;
+        bool can;
+    };
+    const int32_t was = UpdateCounter;
+    UpdateCounter = 1000;
+    const Case cases[] = {{"no drive", 0, -1.0f, 0, false},
+                          {"an instant drive", 1, -1.0f, 0, true},
+                          {"a drive that opens gates", 1, 0.0f, 0, false},
+                          {"still recharging", 1, -1.0f, 990, false},
+                          {"recharged", 1, -1.0f, 980, true}};
+    for (const Case& c : cases) {
+        type.bJump = c.bJump;
+        type.fJumpTime = c.fJumpTime;
+        type.lJumpRecharge = 20;
+        s->pUnitDyn.reset();
+        type.lLastJump = c.lLastJump;
+        EXPECT_EQ(Body_bCanHyperjump(s, point), c.can) << c.name;
+    }
+    EXPECT_FALSE(Body_bCanHyperjump(s, s)) << "a ship is no jump target";
+    UpdateCounter = was;
+    static_cast<cssUnitState&>(type) = kept;
+}

@@ -59,7 +59,6 @@ void vCloakOnTheWay(cssShip* s) {
     if (s->fCloakDuration == -1.0f && !s->bCloaked) cssBodySubSystem::vSetCloak(s, true);
 }
 
-bool bHasBays(const cssShip* s) { return s->pDoor != nullptr; }
 }  // namespace
 
 bool ShipAI_bRoleAction(int typeBuilt, bool afterHunt, int32_t& action, int32_t& doctrine) {
@@ -151,8 +150,7 @@ void cssShip::vUpdateFighterAI() {
             prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
         vCloakOnTheWay(this);
     }
-    // The group navigation step of the computer's order is not part of the
-    // game yet; it would run here, last.
+    c->vUpdateNavigation(this, free);
 }
 
 void cssShip::vStartPatrolAndScout(bool free) {
@@ -198,7 +196,7 @@ void cssShip::vUpdateCapitalAI() {
     if (bDestroyed || g_BodySettings.bOverrideAi || !order) return;
     const bool free = bIsFree(this);
     vStartPatrolAndScout(free);
-    // (The group navigation step of the order would run here.)
+    c->vUpdateNavigation(this, free);
     if (order->iAction == kStepCapitalAttack) vCapitalAttackStep(free);
     if (order->iAction == kStepHunt && !prFindMission(MISSION_CAPITAL_ATTACK) &&
         !prFindMission(MISSION_REACHNAVPOINT)) {
@@ -236,6 +234,10 @@ void cssShip::vCapitalAttackStep(bool free) {
     }
     D3DVECTOR q = TranslationVector;
     if (rock) q = rock->TranslationVector + TranslationVector * 0.25f;
+    if (cssBodyTransform* target = ShipAI_prRockNear(q)) prGiveMission(MISSION_REACH, target, target);
+}
+
+cssBodyTransform* ShipAI_prRockNear(D3DVECTOR q) {
     // Out of the big bodies' way.
     for (cssBody* b : std::vector<cssBody*>(cssBody::AllBodies())) {
         if (!b || b->bDestroyed || !b->IsCollidable || !b->bIsVisibleInScenario || b->fRadiusMax < 1000.0f) continue;
@@ -251,60 +253,18 @@ void cssShip::vCapitalAttackStep(bool free) {
         const float d2 = SquareMagnitude(a->TranslationVector - q);
         if (!target || d2 < targetD2) target = a, targetD2 = d2;
     }
-    if (target) prGiveMission(MISSION_REACH, target, target);
+    return target;
 }
 
 void cssShip::vCapitalGoing() {
     stcAIOrder* order = pComputer->pAIOrder.get();
     order->iAction = kStepHunt;
     cssBodyTransform* nav = ShipAI_prNavPoint(iOwner, order->rDest, false);
-    PlayerComputer& computer = Players_Computer();
-    if (nav && computer.bCanHyperjump(this, order->rDest)) {
-        if (!bHasBays(this) || (order->bReadyToJump && order->iToDock == 0)) {
-            order->bReadyToJump = 1;
-        } else if (order->iToDock == 0) {
-            order->bReadyToJump = 1;
-            vCallInFighters();
-        }
-        if (order->bReadyToJump && order->iToDock == 0) {
-            prGiveMission(MISSION_JUMP, nav, nav);
-            order->bReadyToJump = 0;
-        }
-    } else if (nav) {
+    if (nav && Players_Computer().bCanHyperjump(this, nav))
+        ShipAI_vPrepareJump(this, nav, JumpCall{true, true});
+    else if (nav)
         prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
-    }
     vCloakOnTheWay(this);
-}
-
-void cssShip::vCallInFighters() {
-    stcAIOrder* order = pComputer->pAIOrder.get();
-    PlayerComputer& computer = Players_Computer();
-    const float range = computer.rPersonality(iOwner).fJumpCallRange;
-    const int limit = g_BodySettings.iMaximumDock;
-    std::vector<cssBodyTransform*> ships;
-    computer.vShips(iOwner, ships);
-    auto call = [&](cssBodyTransform* s) {
-        stcAIOrder* o = s->pComputer ? s->pComputer->pAIOrder.get() : nullptr;
-        if (o) o->bCalledToDock = 1;
-        order->iToDock += s->pUnitType ? s->pUnitType->iSU : 0;
-        s->prGiveMission(MISSION_FAST_DOCK, this, this);
-    };
-    for (cssBodyTransform* s : ships) {
-        if (order->iToDock >= limit) break;
-        if (!s || s->bDestroyed || s == this || !s->pComputer || s->pComputer->bIsDisabled) continue;
-        if (s->iGetUnitClass() == SHIP_CAPITAL || !s->pWeapon) continue;
-        const stcAIOrder* o = s->pComputer->pAIOrder.get();
-        if (o && o->bCalledToDock) continue;
-        if (SquareMagnitude(s->TranslationVector - TranslationVector) > range * range) continue;
-        if (auto* group = dynamic_cast<cssFormation*>(s->prGetParent(0))) {
-            // Each member's mission takes it out of the group: walk a copy.
-            const std::vector<cssBodyTransform*> members = group->pGetMembers();
-            for (cssBodyTransform* m : members)
-                if (m && !m->bDestroyed && order->iToDock < limit) call(m);
-        } else {
-            call(s);
-        }
-    }
 }
 
 void cssShip::vAsteroidGuard() {

@@ -17,6 +17,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/shipai.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/profiler.h"
@@ -25,7 +26,6 @@
 #include "game/tables/records.h"
 
 namespace {
-constexpr int kSectionShip = 78;  // the profiler's "Ship" under "Doctrine"
 
 // The first queued mission that is neither a defend nor the free mission
 // (the head mission when all are).
@@ -82,7 +82,7 @@ cssMission* pInsert(cssShip* s, int type, cssBodyTransform* target) {
 }  // namespace
 
 bool cssShip::bUpdateShip() {
-    ProfileSectionScope section(kSectionShip);
+    ProfileSectionScope section(kProfileDoctrineShip);
     cssBodyComputer* c = pComputer.get();
     if (c) {
         if (c->iProximityCountdown > 0)

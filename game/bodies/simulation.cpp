@@ -35,6 +35,8 @@ void SimulationSettings::vFillFromSettings(const Settings& settings) {
     bCapitalPush = settings.Bodies.flag_capital_push;
     bBlasters = settings.Bodies.flag_blaster;
     bSatellites = settings.Bodies.flag_satellite;
+    fProbeExplosionRadius = settings.Bodies.probe_explosion_radius;
+    iMaximumDock = settings.Bodies.maximum_dock;
 }
 
 void SimulationSettings::vApplyNetworkProfile() {

@@ -115,6 +115,11 @@ struct SimulationSettings {
     int bCapitalPush = 1;
     int bBlasters = 1;
     int bSatellites = 1;
+    // "probe_explosion_radius": how far a probe's shock ring grows (and the
+    // nearest sighting a probe flies to); "maximum_dock": the support units
+    // a jumping carrier calls in at most.
+    float fProbeExplosionRadius = 10000.0f;
+    int iMaximumDock = 1000;
 
     // Copies the inputs from the settings (a world begins).
     void vFillFromSettings(const Settings& settings);
@@ -203,5 +208,7 @@ void SimulationSettings::vVisitFields(F&& f) const {
     QEL_SIM_FIELD(*this, bCapitalPush, M::Simulation);
     QEL_SIM_FIELD(*this, bBlasters, M::Simulation);
     QEL_SIM_FIELD(*this, bSatellites, M::Simulation);
+    QEL_SIM_FIELD(*this, fProbeExplosionRadius, M::Simulation);
+    QEL_SIM_FIELD(*this, iMaximumDock, M::Simulation);
 #undef QEL_SIM_FIELD
 }

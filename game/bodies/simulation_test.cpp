@@ -74,6 +74,8 @@ TEST(SimulationRecord, AWorldTakesTheLocalSettings) {
     settings->Debug.use_group_attack = 0;
     settings->Debug.use_good_formations = 0;
     settings->Debug.MaxFormationSize = 7;
+    b.probe_explosion_radius = 2500.0f;
+    b.maximum_dock = 12;
     filled.Tuning.bInvincible = 1;  // the settings tool's own value: a world keeps it
     filled.vFillFromSettings(*settings);
 
@@ -93,6 +95,8 @@ TEST(SimulationRecord, AWorldTakesTheLocalSettings) {
     EXPECT_EQ(0, filled.bUseGroupAttack);
     EXPECT_EQ(0, filled.bUseGoodFormations);
     EXPECT_EQ(7, filled.iMaxFormationSize);
+    EXPECT_EQ(2500.0f, filled.fProbeExplosionRadius);
+    EXPECT_EQ(12, filled.iMaximumDock);
     EXPECT_EQ(1, filled.Tuning.bInvincible);
     EXPECT_NE(fresh.uDigest(), filled.uDigest());
 }
@@ -137,6 +141,8 @@ TEST(SimulationRecord, TheNetworkProfileForcesTheSharedValuesWhateverTheLocalSet
     EXPECT_EQ(1, odd.bMessages);
     EXPECT_EQ(0, odd.Tuning.bInvincible);
     EXPECT_EQ(25.0f, odd.Tuning.fDocProxCheck);
+    EXPECT_EQ(10000.0f, odd.fProbeExplosionRadius);  // a probe's ring and the probes' choice
+    EXPECT_EQ(1000, odd.iMaximumDock);               // the support units a jumping carrier calls in
 }
 
 TEST(SimulationRecord, TheDigestFollowsSimulationFieldsAndNoDisplayOne) {

@@ -3,8 +3,11 @@
 // program's installer of that role.
 #include "game/bodies/playercomputer.h"
 
+#include <algorithm>
+
 #include "game/bodies/body.h"
 #include "game/bodies/playerdoctrines.h"
+#include "game/bodies/portal.h"
 #include "game/foundation/random.h"
 #include "game/players/personality.h"
 #include "game/players/player.h"
@@ -51,6 +54,13 @@ public:
         out.iDestructionProbeActivation = k->iDestructionProbeActivation;
         out.iResourcesAdvancedSci = k->iResourcesAdvancedSci;
         out.fJumpCallRange = k->fJumpCallRange;
+        out.iPatrolRegroup = std::min(k->iPatrolRegroup, 4);
+        out.iPatrolMax = std::min(k->iPatrolMax, 5);
+        out.iGuardRegroup = std::min(k->iGuardRegroup, 4);
+        out.iGuardMax = std::min(k->iGuardMax, 5);
+        out.iSaboteurRegroup = std::min(k->iSaboteurRegroup, 4);
+        out.iSaboteurMax = std::min(k->iSaboteurMax, 5);
+        out.fGatherRadius = k->fGatherDistance;
         return out;
     }
 
@@ -116,6 +126,44 @@ public:
 
     void vClampToWorld(int player, D3DVECTOR& point) override {
         if (cssPlayer* p = Players_prPlayer(player)) p->vClampToWorld(point);
+    }
+
+    bool bCanHyperjump(cssBodyTransform* body, cssBodyTransform* target) override {
+        return Body_bCanHyperjump(body, target);
+    }
+
+    bool bGetGatherPoint(int player, cssBodyTransform* body, D3DVECTOR& out) override {
+        const stcAIState* ai = pShipAIState(player);
+        if (!ai) return false;
+        ai->vGetGatherPoint(out, body);
+        return true;
+    }
+
+    cssBodyTransform* prLeadBody(int player) override {
+        const stcAIState* ai = pShipAIState(player);
+        cssBodyTransform* lead = ai ? ai->prMainForceLeader.pGet() : nullptr;
+        return bLivingBody(lead) ? lead : nullptr;
+    }
+
+    int* piGroupSize(int player, int role) override {
+        // Roles 1..7 to the group kinds; the taunt shares the main force's.
+        static const int kRoleGroup[7] = {kGroupPatrol, kGroupGuard,  kGroupMainForce, kGroupSaboteur,
+                                          kGroupStrike, kGroupArtil, kGroupMainForce};
+        stcAIState* ai = pShipAIState(player);
+        if (!ai || role < 1 || role > 7) return nullptr;
+        return &ai->aiGroupSize[kRoleGroup[role - 1]];
+    }
+
+    cssBodyTransform* prFindNearestUsableBody(const cssBodyTransform* reference) override {
+        cssPlayer* p = reference ? Players_prPlayer(reference->iOwner) : nullptr;
+        return p ? p->prFindNearestUsableBody(reference) : nullptr;
+    }
+
+    void vBodies(int player, std::vector<cssBodyTransform*>& out) override { vKnownBodies(player, out); }
+
+    void vBases(int player, std::vector<cssBodyTransform*>& out) override {
+        out.clear();
+        if (const cssPlayer* p = Players_prPlayer(player)) p->prBases.vSnapshotInto(out);
     }
 
 private:

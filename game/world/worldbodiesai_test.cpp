@@ -31,7 +31,7 @@ struct BodiesAI : ::testing::Test {
     ~BodiesAI() override { world.vClear(); }
 };
 
-TEST_F(BodiesAI, ComputerPlayersBodiesAndOrderedBodiesThinkOncePerTick) {
+TEST_F(BodiesAI, EveryBodyThinksOncePerTick) {
     auto* human = new ThinkingBody(&model, 0);
     auto* ordered = new ThinkingBody(&model, 0);
     auto* computer = new ThinkingBody(&model, 1);
@@ -40,10 +40,12 @@ TEST_F(BodiesAI, ComputerPlayersBodiesAndOrderedBodiesThinkOncePerTick) {
     ordered->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
     world.vTick();
     world.vTick();
-    EXPECT_EQ(human->iThoughts, 0);
+    // Whose body it is, the body decides itself (a human player's ships
+    // ask for a computer player's order).
+    EXPECT_EQ(human->iThoughts, 2);
     EXPECT_EQ(ordered->iThoughts, 2);
     EXPECT_EQ(computer->iThoughts, 2);
-    EXPECT_EQ(nobody->iThoughts, 0);
+    EXPECT_EQ(nobody->iThoughts, 2);
     // Nothing thinks in a paused or frozen world, nor once destroyed.
     for (int mode = 0; mode < 2; ++mode) {
         g_Settings.bPause = mode == 0;
@@ -56,7 +58,8 @@ TEST_F(BodiesAI, ComputerPlayersBodiesAndOrderedBodiesThinkOncePerTick) {
     computer->bDestroy(true);
     ordered->bDestroy(true);
     world.vTick();
-    EXPECT_EQ(human->iThoughts, 0);
+    EXPECT_EQ(human->iThoughts, 3);
+    EXPECT_EQ(ordered->iThoughts, 2);
 }
 
 }  // namespace

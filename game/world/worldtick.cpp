@@ -221,25 +221,20 @@ void vStepSensorsAndPlayers(bool networkGame) {
     Players_vRunUpdates();
 }
 
-// The per-tick AI of the bodies (ships: their roles and combat machines),
-// right after the players' planning has published the counters the ships
-// share with it. It runs for the bodies of computer players and for any
-// body that carries a computer player's order; a human player's units
-// follow their player's orders alone (the ships' rules would otherwise
-// send every idle docked ship out of its bay). Formations think with
-// their systems update, at the end of their own mission update. Nothing
-// thinks while the game is paused or the world is frozen; the walk goes
-// over a copy of the list, as thinking makes navigation points and groups.
+// The per-tick AI of every body (ships: their roles and combat machines;
+// a ship decides itself whether it is a computer player's to steer), right
+// after the players' planning has published the counters the ships share
+// with it. Formations think with their systems update, at the end of their
+// own mission update. Nothing thinks while the game is paused or the world
+// is frozen; the walk goes over a copy of the list, as thinking makes
+// navigation points and groups.
 void vStepBodiesAI() {
     if (bPaused() || bWorldFrozen) return;
     vTrace("vUpdateAI");
     static std::vector<cssBodyTransform*> walk;
     walk = cssBodyTransform::AllBodyTransforms();
-    PlayerTable& table = Players_Table();
     for (cssBodyTransform* body : walk) {
         if (!body || body->bDestroyed || body->iTransformType == TRANSFORMTYPE_FORMATION) continue;
-        const bool ordered = body->pComputer && body->pComputer->pAIOrder;
-        if (!ordered && !(table.bHasPlayer(body->iOwner) && table.bIsComputer(body->iOwner))) continue;
         body->vUpdateAI();
     }
 }

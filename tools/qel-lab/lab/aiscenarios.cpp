@@ -809,14 +809,17 @@ public:
 
     void vObserve(int ticks) override {
         int32_t bodies = 0;
+        // The groups the units band into are no bodies of their own here.
         for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
-            if (b && !b->bDestroyed) ++bodies;
+            if (b && !b->bDestroyed && b->iTransformType != TRANSFORMTYPE_FORMATION) ++bodies;
         iMostBodies = std::max(iMostBodies, bodies);
         for (int p = 0; p < kPlayers; ++p) {
             int32_t attackRole = 0;
             for (const cssBodyTransform* b : world.players.Bodies(p)) {
                 if (!b || b->bDestroyed || !b->pComputer || !b->pComputer->pAIOrder) continue;
-                if (b->pComputer->pAIOrder->iTypeBuilt == kRoleAttack) ++attackRole;
+                // Units, not the groups they band into.
+                if (b->pComputer->pAIOrder->iTypeBuilt == kRoleAttack && b->iTransformType != TRANSFORMTYPE_FORMATION)
+                    ++attackRole;
                 if (iSentAt[p] < 0 && b->prFindMission(MISSION_REACHNAVPOINT)) iSentAt[p] = ticks;
             }
             iAdopted[p] = std::max(iAdopted[p], attackRole);
