@@ -355,8 +355,8 @@ public:
                              iSentAt[kAggressive], iSentAt[kDefensive]);
         // Five points the planning makes for the capital ships, and one each
         // for the ships and groups that go to converge on a sighting on
-        // their own (three in this run).
-        if (iNavPointsMade != 8) return LabFormat("the world made %.0f navigation points, not 8", iNavPointsMade);
+        // their own (five in this run).
+        if (iNavPointsMade != 10) return LabFormat("the world made %.0f navigation points, not 10", iNavPointsMade);
         if (iDecidedAt[kDefensive] >= 0 && iDecidedAt[kDefensive] < 1000)
             return LabFormat("the defensive side lost after tick %.0f, before the fleets met", iDecidedAt[kDefensive]);
         if (ticks < kDecidedBy) return {};
