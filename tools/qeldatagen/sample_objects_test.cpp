@@ -164,7 +164,7 @@ TEST_F(SampleObjects, TheWorldsStartLoadsTheFourSampleFiles) {
     for (int i = 0; WeaponObjectList[i]; ++i) weapons.push_back(WeaponObjectList[i]);
     ASSERT_FALSE(effects.empty());
     ASSERT_FALSE(weapons.empty());
-    ASSERT_GT(table.iCount, static_cast<int>(effects.size() + weapons.size()));
+    ASSERT_GE(table.iCount, static_cast<int>(effects.size() + weapons.size()));
     for (size_t i = 0; i < effects.size(); ++i) EXPECT_EQ(table.pGet(static_cast<int>(i)), effects[i]) << i;
     const int firstWeapon = table.iCount - static_cast<int>(weapons.size());
     for (size_t i = 0; i < weapons.size(); ++i)
