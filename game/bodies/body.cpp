@@ -15,6 +15,7 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/playerview.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/host.h"
@@ -194,6 +195,17 @@ cssTransformAI* BodyQueueServices::prUpdatingFormation(cssTransformAI& object) {
     return body ? body->prUpdatingFormation() : nullptr;
 }
 
+void BodyQueueServices::vUpdFormationAI(cssTransformAI& formation) {
+    // Each formation up a chain of groups hands on in turn; a chain that
+    // rings back on itself stops after as many links as a body may have.
+    static int s_iHandOverDepth = 0;
+    auto* body = dynamic_cast<cssBodyTransform*>(&formation);
+    if (!body || s_iHandOverDepth >= cssBodyTransform::kMaxParentLinks) return;
+    ++s_iHandOverDepth;
+    body->vUpdAI();
+    --s_iHandOverDepth;
+}
+
 bool BodyQueueServices::bIsFirstMember(const cssTransformAI& formation, const cssTransformAI* member) {
     const auto* body = dynamic_cast<const cssBodyTransform*>(&formation);
     return body && body->bIsFirstMember(member);
@@ -217,6 +229,15 @@ void cssBodyTransform::vLeaveFormation() {
         auto* f = dynamic_cast<cssFormation*>(prGetParent(0));
         if (!f || !f->bRemoveMember(this)) break;
     }
+}
+
+bool cssBodyTransform::bCameraTakesTheSlot() {
+    return !qel::Installed<DeveloperKeys>::get().bNetworkGame() && Players_View().bCameraFliesFree();
+}
+
+void cssBodyTransform::vUpdAI() {
+    if (bDestroyed || bCameraTakesTheSlot()) return;
+    vUpd(1.0f);
 }
 
 cssTransformAI* cssBodyTransform::prUpdatingFormation() {

@@ -194,6 +194,14 @@ public:
     // The per-tick AI operation of the body's class (ships: their roles and
     // combat machines); the body transform itself has none.
     virtual void vUpdateAI() {}
+    // The transform-AI slot of the tick: nothing for a destroyed body or
+    // while the viewing player flies its camera by hand (a network game
+    // never asks the camera); otherwise the class's transform-AI step
+    // (vUpd: a formation member's hand-over, the developer keys, the
+    // satellites' and asteroids' keys).
+    virtual void vUpdAI();
+    // The viewing player flies its camera by hand (never asked in a network game).
+    static bool bCameraTakesTheSlot();
     // The cloak test of the gate: the body cloaked or told to cloak; for a
     // formation the scan of its members.
     bool bCloakHoldsUpkeep();
@@ -499,6 +507,8 @@ public:
     bool bArmSourceMarking(cssTransformAI& object) override;
     cssTransformAI* prUpdatingFormation(cssTransformAI& object) override;
     bool bIsFirstMember(const cssTransformAI& formation, const cssTransformAI* member) override;
+    // The formation's own transform-AI slot.
+    void vUpdFormationAI(cssTransformAI& formation) override;
     // An asteroid looks its orbit command up again.
     void vResetAsteroidState(cssTransformAI& object) override;
 };

@@ -1362,6 +1362,11 @@ int cssFormation::iGetUnitType() const {
 
 void cssFormation::vUpdate(float dt, D3DMATRIX*) { vUpd(dt); }
 
+void cssFormation::vUpdAI() {
+    if (bDestroyed || bCameraTakesTheSlot()) return;
+    cssTransformAI::vUpd(1.0f);
+}
+
 void cssFormation::vUpd(float dt) {
     // The proximity check answered for the last tick.
     if (pComputer) pComputer->bProximityValid = 0;

@@ -346,9 +346,12 @@ public:
     int iGetUnitClass() const override;
     int iGetUnitType() const override;
 
-    // Per tick.
+    // Per tick. vUpd is the formation's own update (the motion pass runs it
+    // through vUpdate); its transform-AI slot is the transform AI's step
+    // alone, so that no slot call moves the group a second time.
     void vUpdate(float dt, D3DMATRIX* frame) override;
     virtual void vUpd(float dt);
+    void vUpdAI() override;
     void vFlyNicely();
     void vSplitToAttack();
     // The doctrine upkeep of the group (after the body's own gate): its

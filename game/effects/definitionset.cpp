@@ -13,6 +13,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/models/object.h"
 #include "game/models/sfx.h"
+#include "game/players/race.h"
 #include "game/scene/presets.h"
 #include "game/scene/states.h"
 #include "game/shell/config/settings.h"
@@ -130,6 +131,7 @@ void DefinitionSet::vFree() {
     ++rGeneration();
     for (int i = 0; i < m_iListRoom && m_aprList[i]; ++i) {
         StuffOut(m_pcLogLine, m_aprList[i]->acName);
+        vTakeModelFromTable(m_aprList[i]);
         delete m_aprList[i];
         m_aprList[i] = nullptr;
     }
@@ -230,6 +232,8 @@ void DefinitionSet::vInstall(Staging& staging) {
     }
     std::copy(staging.list.begin(), staging.list.end(), m_aprList);
     m_aprList[staging.list.size()] = nullptr;
+    // The models enter the model table in the list's order.
+    for (cssObject* model : staging.list) vLendModelToTable(model);
 }
 
 bool DefinitionSet::bLoadAll(const char* folder, float scale) {
@@ -372,12 +376,14 @@ bool DefinitionSet::bSync(const char* folder, cssStream& s, float scale) {
         if (old) {
             for (int k = 0; k < listCount; ++k)
                 if (m_aprList[k] == old) m_aprList[k] = model;
+            vReplaceLentModel(old, model);
             StuffOut(m_pcLogLine, old->acName);
             ++rGeneration();
             delete old;
         } else {
             m_aprList[listCount++] = model;
             m_aprList[listCount] = nullptr;
+            vLendModelToTable(model);
         }
         table[entry] = model;
     };

@@ -14,6 +14,7 @@
 #include "game/effects/particles.h"
 #include "game/effects/weapondefs.h"
 #include "game/foundation/installed.h"
+#include "game/players/race.h"
 #include "game/scene/renderlist.h"
 #include "game/world/world.h"
 #include "game/world/worldcreate.h"
@@ -304,6 +305,51 @@ TEST_F(EffectDefsTest, SyncLoadsWhatTheListAddsAndDropsWhatItLeavesOut) {
     const std::vector<cssObject*> list = Entries(EffectObjectList);
     ASSERT_EQ(list.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(list[size_t(i)], ShieldObjects[i]) << i;
+}
+
+// The models a load makes enter the world's model table after what it held,
+// in the list's order; the table never owns them (freeing the races' models
+// keeps them filed), a sync replaces an entry in its place, and freeing the
+// list takes every one of them out before it goes.
+TEST_F(EffectDefsTest, TheLoadedModelsEnterTheModelTableInListOrder) {
+    ASSERT_EQ(g_ModelTables.aprModels.iCount, 0);
+    auto tableModels = [] {
+        std::vector<cssObject*> out;
+        for (int i = 0; i < g_ModelTables.aprModels.iCount; ++i) out.push_back(g_ModelTables.aprModels.pGet(i));
+        EXPECT_EQ(g_ModelTables.aprModels.pGet(g_ModelTables.aprModels.iCount), nullptr) << "the table's end";
+        return out;
+    };
+    cssObject* raceModel = pNewDefinitionPlaceholder();  // one the table owns
+    g_ModelTables.aprModels.vAdd(raceModel);
+    g_ModelTables.aprModels.vTerminate();
+    DefinitionFileText f = Sample();
+    f.aSections[0].asRecords = {Record("shld01.pod"), Record("impa01.pod"), Record("expl01.pod")};
+    WriteDefinitions("effects.ini", f);
+    LoadEffectObjects(1.0f);
+    std::vector<cssObject*> expected = {raceModel};
+    for (cssObject* m : Entries(EffectObjectList)) expected.push_back(m);
+    ASSERT_EQ(expected.size(), 13u);
+    EXPECT_EQ(tableModels(), expected);
+
+    // The races' models go; the definitions' stay, in their order.
+    const int live = cssObject::s_iLiveCount;
+    vFreeModelTables();
+    EXPECT_EQ(cssObject::s_iLiveCount, live - 1);
+    expected.erase(expected.begin());
+    EXPECT_EQ(tableModels(), expected);
+
+    // A sync that leaves shield 0 out: its placeholder stands in the table
+    // where the freed model stood.
+    const cssObject* shield0 = ShieldObjects[0];
+    auto list = List(ListText(kEffectSectionCount, EFFECT_SHIELD, 3, {1, 2}));
+    ASSERT_TRUE(Effects_bSyncObjects(dir.c_str(), *list, 1.0f));
+    EXPECT_NE(ShieldObjects[0], shield0);
+    EXPECT_EQ(g_ModelTables.aprModels.pGet(0), ShieldObjects[0]);
+    EXPECT_EQ(tableModels(), Entries(EffectObjectList));
+
+    FreeEffectObjects();
+    EXPECT_TRUE(tableModels().empty());
+    EXPECT_TRUE(g_ModelTables.lent.empty());
 }
 
 TEST_F(EffectDefsTest, SyncGrowsATableAtItsEnd) {

@@ -72,7 +72,7 @@ float fWorldExtent() {
 
 // The per-tick behaviour of a unit: its transform-AI slot.
 void vRunUnitBehaviour(cssBodyTransform* b) {
-    if (bLivingBody(b)) static_cast<cssTransformAI*>(b)->vUpd(1.0f);
+    if (bLivingBody(b)) b->vUpdAI();
 }
 
 bool bAdopts(cssBodyTransform* b) {

@@ -418,7 +418,7 @@ namespace {
 // The transform-AI slot of the tick (the developer keys, a formation's own
 // update) run for a body the view names.
 void vRunViewBodySlot(cssBodyTransform* body) {
-    if (body && !body->bDestroyed) static_cast<cssTransformAI*>(body)->vUpd(1.0f);
+    if (body && !body->bDestroyed) body->vUpdAI();
 }
 }  // namespace
 
@@ -434,7 +434,9 @@ void cssPlayer::vUpdateViewBodies() {
         Players_Services().vGetSelection(selection);
         for (cssBodyTransform* body : selection) vRunViewBodySlot(body);
     }
-    vRunViewBodySlot(prGetCamera());
+    // The camera runs its own slot: the bodies' camera gate is about it.
+    if (cssBodyTransform* camera = prGetCamera(); camera && !camera->bDestroyed)
+        static_cast<cssTransformAI*>(camera)->vUpd(1.0f);
 }
 
 void cssPlayer::vUpdate() {

@@ -17,6 +17,8 @@
 #include "game/players/players.h"
 #include "game/players/playertable.h"
 #include "game/players/seams.h"
+#include "game/scene/camera.h"
+#include "game/scene/motion/command.h"
 #include "game/tables/records.h"
 
 namespace {
@@ -88,6 +90,16 @@ bool PlayerRoles::bGetViewerEye(D3DVECTOR* eye) {
     if (!camera || !eye) return false;
     *eye = camera->TranslationVector;
     return true;
+}
+
+bool PlayerRoles::bCameraFliesFree() {
+    // The viewing player's camera, when it is a camera transform: free or
+    // free-relative, with the free command at the head of its queue.
+    cssBodyTransform* held = prViewingPlayer ? prViewingPlayer->prGetCamera() : nullptr;
+    const auto* camera = dynamic_cast<const cssCameraTransform*>(static_cast<cssTransformAI*>(held));
+    if (!camera || (camera->iGetMode() != CAMERA_MODE_FREE && camera->iGetMode() != CAMERA_MODE_FREE_REL)) return false;
+    const cssCommand* head = camera->pGetCurrentCommand();
+    return head && head->iType == COMMAND_FREE;
 }
 
 cssBodyTransform* PlayerRoles::prGetCurrentBody(int player) {

@@ -40,6 +40,7 @@ public:
     int iViewingPlayer() override;
     // The position of the viewing player's camera body, when it has one.
     bool bGetViewerEye(D3DVECTOR* eye) override;
+    bool bCameraFliesFree() override;
     cssBodyTransform* prGetCurrentBody(int player) override;
     cssBodyTransform* prGetDefaultBody(int player) override;
 

@@ -1,5 +1,7 @@
 #include "game/players/race.h"
 
+#include <algorithm>
+
 #include "game/bodies/body.h"
 #include "game/foundation/datawarning.h"
 #include "game/foundation/qelerror.h"
@@ -147,6 +149,43 @@ int stcModelTable::iFind(const cssObject* model) const {
     return -1;
 }
 
+bool stcModelTable::bRemove(const cssObject* model) {
+    const int at = model ? iFind(model) : -1;
+    if (at < 0) return false;
+    apr.erase(apr.begin() + at);
+    --iCount;
+    vTerminate();
+    return true;
+}
+
+void vLendModelToTable(cssObject* model) {
+    if (!model) return;
+    g_ModelTables.aprModels.vAdd(model);
+    g_ModelTables.aprModels.vTerminate();
+    g_ModelTables.lent.push_back(model);
+}
+
+void vTakeModelFromTable(const cssObject* model) {
+    std::vector<const cssObject*>& lent = g_ModelTables.lent;
+    const auto it = std::find(lent.begin(), lent.end(), model);
+    if (it == lent.end()) return;
+    lent.erase(it);
+    g_ModelTables.aprModels.bRemove(model);
+}
+
+void vReplaceLentModel(const cssObject* old, cssObject* fresh) {
+    std::vector<const cssObject*>& lent = g_ModelTables.lent;
+    const auto it = std::find(lent.begin(), lent.end(), old);
+    const int at = g_ModelTables.aprModels.iFind(old);
+    if (it == lent.end() || at < 0 || !fresh) {
+        vTakeModelFromTable(old);
+        vLendModelToTable(fresh);
+        return;
+    }
+    *it = fresh;
+    g_ModelTables.aprModels.apr[size_t(at)] = fresh;
+}
+
 bool Players_bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type) {
     cssBody* drawn = body ? body->pBodyOrNull() : nullptr;
     if (!drawn || !type || !type->pModel || drawn->pInstance) return false;
@@ -161,8 +200,20 @@ bool Players_bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type)
 }
 
 void vFreeModelTables() {
-    for (int i = 0; i < g_ModelTables.aprModels.iCount; ++i) delete g_ModelTables.aprModels.apr[size_t(i)];
-    g_ModelTables = stcModelTables();
+    stcModelTables kept;
+    const stcModelTable& all = g_ModelTables.aprModels;
+    for (int i = 0; i < all.iCount; ++i) {
+        cssObject* model = all.apr[size_t(i)];
+        const std::vector<const cssObject*>& lent = g_ModelTables.lent;
+        if (std::find(lent.begin(), lent.end(), model) == lent.end()) {
+            delete model;
+            continue;
+        }
+        kept.aprModels.vAdd(model);
+        kept.lent.push_back(model);
+    }
+    if (kept.aprModels.iCount > 0) kept.aprModels.vTerminate();
+    g_ModelTables = std::move(kept);
 }
 
 // --- reading the race file ----------------------------------------------------------

@@ -110,12 +110,17 @@ struct stcModelTable {
     void vTerminate();
     // The index of the model, or -1.
     int iFind(const cssObject* model) const;
+    // Takes the model out (the later ones move up); false when not filed.
+    bool bRemove(const cssObject* model);
 };
 
 struct stcModelTables {
     stcModelTable aprSpaceportModels;  // every race's "spaceport" section
     stcModelTable aprUnitModels;       // every other section, section by section, race by race
-    stcModelTable aprModels;           // both, in load order; owns the models
+    // Every loaded model, in load order: the races' (owned here) and the
+    // effect and weapon definitions' (lent by their lists, which own them).
+    stcModelTable aprModels;
+    std::vector<const cssObject*> lent;  // the models of aprModels owned elsewhere
 };
 extern stcModelTables g_ModelTables;
 
@@ -126,9 +131,17 @@ extern stcModelTables g_ModelTables;
 // True when the body took an instance.
 bool Players_bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type);
 
-// Deletes every model of the world tables and empties them. The catalogues
-// that pointed at them must be emptied too (stcRace::vClear) or destroyed.
+// Deletes every model the world tables own and empties them of those; the
+// lent models stay filed, in their order. The catalogues that pointed at
+// them must be emptied too (stcRace::vClear) or destroyed.
 void vFreeModelTables();
+// The definition lists lend their models to the model table when a load
+// puts them in place and take each back before they free it, so the table
+// never holds a freed model. A model taken back that the table does not
+// hold is passed over; a model replaced keeps its place.
+void vLendModelToTable(cssObject* model);
+void vTakeModelFromTable(const cssObject* model);
+void vReplaceLentModel(const cssObject* old, cssObject* fresh);
 
 // --- one race -----------------------------------------------------------------------
 

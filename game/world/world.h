@@ -32,6 +32,15 @@ void vCreateObjects(const char* scenarioPath);
 void DestroyObjects();
 bool bCreateWorld(const char* scenarioPath);
 bool bDestroyWorld();
+// Replaces the running world with the scenario, by the road of a first
+// scenario: the shared objects are loaded again from its members, then its
+// world is created. The scenario is read first: one that is missing or
+// cannot be unpacked is refused with a message naming it, and the running
+// world stays as it was. True when the world was replaced.
+bool World_bReplaceWithScenario(const char* scenarioPath);
+// The scenario can be read: its file is there and its members unpack into
+// the temporary folder. Says why when it cannot be.
+bool World_bScenarioReadable(const char* scenarioPath);
 // A world's end for the bodies' shared parts: the bodies' sound feed stops,
 // and the body servers drop the bodies they keep for reuse with the
 // teardown switch on, so none of them is pooled again on its way out.

@@ -1,4 +1,5 @@
-// The bodies' per-tick AI in the world's tick: who thinks, and when not.
+// The bodies' per-tick AI and transform-AI slot in the world's tick: who
+// thinks, and when not.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +8,10 @@
 #include "game/bodies/body.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playerunits.h"
+#include "game/bodies/playerview.h"
+#include "game/bodies/satellite.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/shell/config/settings.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/testing/worldharness.h"
@@ -60,6 +65,105 @@ TEST_F(BodiesAI, EveryBodyThinksOncePerTick) {
     world.vTick();
     EXPECT_EQ(human->iThoughts, 3);
     EXPECT_EQ(ordered->iThoughts, 2);
+}
+
+// --- The transform-AI slot ------------------------------------------------------------------------
+
+// The units role, counting the starter ships asked for.
+struct StarterShipUnits : PlayerUnits {
+    std::vector<int> spawnedFor;
+    int iSpawnStarterShip(int player) override {
+        spawnedFor.push_back(player);
+        return 1;
+    }
+};
+
+// The viewer: player 0, flying its camera by hand or not.
+struct SlotViewer : PlayerView {
+    bool bFlies = false;
+    int iViewingPlayer() override { return 0; }
+    bool bCameraFliesFree() override { return bFlies; }
+};
+
+struct SlotKeys : DeveloperKeys {
+    int iPressed = -1;
+    bool bNetwork = false;
+    bool bCommandPressed(int command) override { return command == iPressed; }
+    bool bNetworkGame() override { return bNetwork; }
+};
+
+// A formation that counts its own per-tick updates.
+struct CountedFormation : cssFormation {
+    int iUpdates = 0;
+    explicit CountedFormation(const std::vector<cssBodyTransform*>& members)
+        : cssFormation(0, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), members, 0) {}
+    void vUpd(float dt) override {
+        ++iUpdates;
+        cssFormation::vUpd(dt);
+    }
+};
+
+struct BodiesSlot : BodiesAI {
+    StarterShipUnits units;
+    SlotViewer viewer;
+    SlotKeys keys;
+    qel::Installed<PlayerUnits>::Scope unitsScope{&units};
+    qel::Installed<PlayerView>::Scope viewScope{&viewer};
+    qel::Installed<DeveloperKeys>::Scope keysScope{&keys};
+    TestUnitType gun{SHIP_SATELLITE, GUN_PLATFORM, 100.0f, 0.0f, 2.0f, 1.0f, 5.0f};
+};
+
+// The starter-ship key reaches every satellite through the world's tick:
+// the viewing player asks for its ship once per satellite that sees the
+// key (the player makes one ship however often it is asked). Not in a
+// network game, a paused or frozen world, or while the viewer flies its
+// camera by hand.
+TEST_F(BodiesSlot, TheStarterShipKeyReachesTheSatellitesThroughTheTick) {
+    new cssSatellite(&model, &gun.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    new cssSatellite(&model, &gun.type, 1, D3DVECTOR(500, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    world.vTick();
+    EXPECT_TRUE(units.spawnedFor.empty()) << "no key pressed";
+    keys.iPressed = kStarterShipKeyCommand;
+    world.vTick();
+    EXPECT_EQ(units.spawnedFor, (std::vector<int>{0, 0}));
+    struct Case {
+        const char* name;
+        bool network, paused, frozen, flies;
+    } cases[] = {
+        {"network game", true, false, false, false},
+        {"paused", false, true, false, false},
+        {"frozen world", false, false, true, false},
+        {"camera flown by hand", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        units.spawnedFor.clear();
+        keys.bNetwork = c.network;
+        g_Settings.bPause = c.paused;
+        bWorldFrozen = c.frozen;
+        viewer.bFlies = c.flies;
+        world.vTick();
+        keys.bNetwork = false;
+        g_Settings.bPause = 0;
+        bWorldFrozen = 0;
+        viewer.bFlies = false;
+        EXPECT_TRUE(units.spawnedFor.empty());
+    }
+}
+
+// A formation's slot is its transform AI's step alone: the slot never runs
+// the group's own update a second time in a tick, whether the world or a
+// member's hand-over runs it.
+TEST_F(BodiesSlot, AFormationsSlotDoesNotUpdateTheGroupAgain) {
+    auto* member = new ThinkingBody(&model, 0);
+    auto* group = new CountedFormation({member, new ThinkingBody(&model, 0)});
+    ASSERT_EQ(member->prGetParent(0), group);
+    const int before = group->iUpdates;
+    world.vTick();
+    EXPECT_EQ(group->iUpdates - before, 1);
+    member->vUpdAI();
+    group->vUpdAI();
+    EXPECT_EQ(group->iUpdates - before, 1);
 }
 
 }  // namespace

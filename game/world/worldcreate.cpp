@@ -31,7 +31,6 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/simulation.h"
 #include "game/foundation/big_file.h"
-#include "game/foundation/datawarning.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
@@ -380,6 +379,23 @@ void DestroyObjects() {
 // ---------------------------------------------------------------------------
 // A world's start.
 // ---------------------------------------------------------------------------
+
+bool World_bScenarioReadable(const char* scenarioPath) {
+    const char* path = scenarioPath ? scenarioPath : "";
+    if (*path && qel::fs::exists(path) && BigFile_bExtractScenario(path, g_Settings.tmp_directory, true)) return true;
+    BigFile_vNameUnopened(path, "Scenario", "it is not loaded and the running world goes on");
+    return false;
+}
+
+bool World_bReplaceWithScenario(const char* scenarioPath) {
+    // Nothing of the running world goes before the scenario is known to be
+    // readable: a missing or damaged one would leave an empty world.
+    if (!World_bScenarioReadable(scenarioPath)) return false;
+    bDestroyWorld();
+    DestroyObjects();
+    vCreateObjects(scenarioPath);
+    return bCreateWorld(scenarioPath);
+}
 
 bool bCreateWorld(const char* scenarioPath) {
     ++g_WorldStandinLog.iWorldsCreated;

@@ -221,6 +221,22 @@ void vStepSensorsAndPlayers(bool networkGame) {
     Players_vRunUpdates();
 }
 
+// The transform-AI slot of every body (formations included): a formation
+// member's hand-over, the developer keys, the satellites' starter-ship key
+// and the asteroids' upgrade key. Right after the players' planning and
+// before the bodies' per-tick AI; not while the game is paused or the world
+// frozen (the editor moves its selection through the players' view
+// bodies). The walk goes over a copy of the list: a key may make bodies.
+// A network game reads no key and asks no camera.
+void vStepBodiesSlot() {
+    if (bPaused() || bWorldFrozen) return;
+    vTrace("vUpdAI");
+    static std::vector<cssBodyTransform*> walk;
+    walk = cssBodyTransform::AllBodyTransforms();
+    for (cssBodyTransform* body : walk)
+        if (body && !body->bDestroyed) body->vUpdAI();
+}
+
 // The per-tick AI of every body (ships: their roles and combat machines;
 // a ship decides itself whether it is a computer player's to steer), right
 // after the players' planning has published the counters the ships share
@@ -363,6 +379,7 @@ restart:
         vStepAliasesSecond();
         vStepServersAndEffects();
         vStepSensorsAndPlayers(networkGame);
+        vStepBodiesSlot();
         vStepBodiesAI();
         if (bStepCount()) vStepAutosave(networkGame);
         vStepTrimNodes();

@@ -88,7 +88,8 @@ Trace TickSteps(const TickShape& t) {
         for (const char* step : {"vUpdateSensors", "vUpdateDetection", "vAdjustMissions", "vAITick",
                                  "vBalanceSupportUnits"})
             s.push_back(step);
-    if (!t.paused) s.push_back("vUpdateAI");
+    if (!t.paused)
+        for (const char* step : {"vUpdAI", "vUpdateAI"}) s.push_back(step);
     if (t.counted) s.push_back("count");
     s.push_back("vTrim");
     return s;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/foundation/big_file.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/scripting/flowactions.h"
@@ -92,6 +93,9 @@ void World_vCarryOutRunnerRequest() {
         s_RebuildFilesMade.clear();
         break;
     case RUNNER_WORLD_NEXT_SCENARIO: {
+        // A scenario that cannot be read is refused (and named) before
+        // anything changes, the save for the way back included.
+        if (!World_bScenarioReadable(request.acScenarioPath)) break;
         if (request.bSaveOld) {
             // The way back needs the saved world: without it the player stays.
             const std::string mini = sMiniSavePath(request.acScenarioPath);
@@ -102,10 +106,9 @@ void World_vCarryOutRunnerRequest() {
                 break;
             }
         }
-        bDestroyWorld();
-        if (!bCreateWorld(request.acScenarioPath)) {
+        if (!World_bReplaceWithScenario(request.acScenarioPath)) {
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Scenario %s could not be loaded: it is kept",
-                           request.acScenarioPath);
+                           BigFile_sPrintableName(request.acScenarioPath).c_str());
             break;
         }
         if (request.bDeleteScenario) {

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "game/foundation/big_file.h"
+#include "game/foundation/datawarning.h"
 #include "game/players/playertable.h"
 #include "game/foundation/ticks.h"
 #include "game/scripting/flowactions.h"
@@ -25,51 +27,113 @@ class WorldTriggerStep : public ::testing::Test {
 protected:
     WorldStandinLog savedLog = g_WorldStandinLog;
     std::string savedFolder = g_Settings.scenario_directory;
+    std::string savedTmp = g_Settings.tmp_directory;
     int savedTriggers = g_Settings.Scenario.flag_triggers;
     int savedPlayers = iNumPlayers;
+    // A private folder: the scenarios the tests pack, and the temporary
+    // folder their members are unpacked into.
+    const std::string root = "/tmp/qel_worldtriggers_" + std::to_string(::getpid());
 
     WorldTriggerStep() {
         Runner_vResetGlobals();
         g_WorldStandinLog = WorldStandinLog{};
+        std::filesystem::create_directories(root + "/tmp");
+        std::snprintf(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, "%s", (root + "/tmp").c_str());
     }
     ~WorldTriggerStep() override {
         bDestroyWorld();
+        DestroyObjects();
         Runner_vResetGlobals();
         g_WorldStandinLog = savedLog;
         std::snprintf(g_Settings.scenario_directory, sizeof g_Settings.scenario_directory, "%s", savedFolder.c_str());
+        std::snprintf(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, "%s", savedTmp.c_str());
         g_Settings.Scenario.flag_triggers = savedTriggers;
         iNumPlayers = savedPlayers;
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    // A scenario bundle of ten small members at `path` (its folder made).
+    void vPackScenario(const std::string& path) {
+        const std::filesystem::path bundle(path);
+        const std::filesystem::path source = std::filesystem::path(root) / "src" / bundle.stem();
+        std::filesystem::create_directories(source.parent_path());
+        std::filesystem::create_directories(bundle.parent_path());
+        for (const char* ext : kScenarioExtensions)
+            ASSERT_TRUE(qel::fs::writeFileAtomic(source.string() + "." + ext, std::string("member ") + ext));
+        ASSERT_TRUE(BigFile_bPackScenario(source.c_str(), path.c_str()));
+    }
+    // A next-scenario request for the path.
+    static void vAskForNext(const std::string& path, int saveOld = 0, int deleteScenario = 0) {
+        RunnerWorldRequest = stcRunnerWorldRequest{};
+        RunnerWorldRequest.iKind = RUNNER_WORLD_NEXT_SCENARIO;
+        std::snprintf(RunnerWorldRequest.acScenarioPath, sizeof RunnerWorldRequest.acScenarioPath, "%s", path.c_str());
+        RunnerWorldRequest.bSaveOld = saveOld;
+        RunnerWorldRequest.bDeleteScenario = deleteScenario;
     }
 };
 
 TEST_F(WorldTriggerStep, ANextScenarioRequestReplacesTheWorldAfterThePass) {
     std::snprintf(g_Settings.scenario_directory, sizeof g_Settings.scenario_directory, "%s", "scen");
+    const std::string next = root + "/scen/m2.scn";
+    vPackScenario(next);
     ASSERT_TRUE(bSetNumPlayers(2, "test"));
     ASSERT_TRUE(bCreateWorld("m1.scn"));
     EXPECT_EQ(4, iCountNodes(SystemTriggerList));  // victory and defeat for two players
-    RunnerWorldRequest.iKind = RUNNER_WORLD_NEXT_SCENARIO;
-    std::snprintf(RunnerWorldRequest.acScenarioPath, sizeof RunnerWorldRequest.acScenarioPath, "%s", "m2.scn");
-    RunnerWorldRequest.bSaveOld = 1;
+    vAskForNext(next, 1);
     g_WorldStandinLog.bSaveSucceeds = true;
     World_vCarryOutRunnerRequest();
     EXPECT_EQ(1, g_WorldStandinLog.iWorldsDestroyed);
     EXPECT_EQ(2, g_WorldStandinLog.iWorldsCreated);
-    EXPECT_EQ("m2.scn", g_WorldStandinLog.lastScenario);
+    EXPECT_EQ(next, g_WorldStandinLog.lastScenario);
     EXPECT_EQ(1, g_WorldStandinLog.iSaveCalls);
     EXPECT_NE(std::string::npos, g_WorldStandinLog.lastSaveName.find("m2mini.bin"));
     EXPECT_EQ(RUNNER_WORLD_NONE, RunnerWorldRequest.iKind);
     EXPECT_EQ(4, iCountNodes(SystemTriggerList));  // the new world's own
+    // Its members were unpacked and its world definition read from them,
+    // as a first scenario's are.
+    EXPECT_TRUE(qel::fs::exists(root + "/tmp/m2.ini"));
+}
+
+// A next scenario that is missing or damaged is refused, named, before
+// anything of the running world changes: no save for the way back, no
+// world ended, the players and their triggers as they were.
+TEST_F(WorldTriggerStep, ANextScenarioThatCannotBeReadIsRefusedAndTheWorldGoesOn) {
+    ASSERT_TRUE(qel::fs::makeDirectories(root + "/scen"));
+    ASSERT_TRUE(qel::fs::writeFileAtomic(root + "/scen/broken.scn", std::string("BIG1 and then nothing a set holds")));
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    ASSERT_TRUE(bCreateWorld("m1.scn"));
+    g_WorldStandinLog.bSaveSucceeds = true;
+    for (const std::string& next : {root + "/scen/missing.scn", root + "/scen/broken.scn", std::string()}) {
+        SCOPED_TRACE(next);
+        vClearDataWarnings();
+        testing::internal::CaptureStderr();
+        vAskForNext(next, 1, 1);
+        World_vCarryOutRunnerRequest();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Scenario " + next + ": "), std::string::npos) << said;
+        EXPECT_NE(said.find("the running world goes on"), std::string::npos) << said;
+        EXPECT_GE(iDataWarningCount(), 1);
+        EXPECT_EQ(0, g_WorldStandinLog.iSaveCalls);
+        EXPECT_EQ(0, g_WorldStandinLog.iWorldsDestroyed);
+        EXPECT_EQ(1, g_WorldStandinLog.iWorldsCreated);
+        EXPECT_EQ("m1.scn", g_WorldStandinLog.lastScenario);
+        EXPECT_EQ(2, iNumPlayers);
+        EXPECT_EQ(4, iCountNodes(SystemTriggerList));
+        EXPECT_EQ(RUNNER_WORLD_NONE, RunnerWorldRequest.iKind);
+    }
+    EXPECT_TRUE(qel::fs::exists(root + "/scen/broken.scn"));
+    vClearDataWarnings();
 }
 
 // The way back from a side scenario needs the saved world, and an event
 // script's rebuild needs its copy: when the save fails the world stays.
 TEST_F(WorldTriggerStep, AFailedSaveKeepsTheWorld) {
     std::snprintf(g_Settings.scenario_directory, sizeof g_Settings.scenario_directory, "%s", "scen");
+    vPackScenario(root + "/scen/m2.scn");
     ASSERT_TRUE(bSetNumPlayers(2, "test"));
     ASSERT_TRUE(bCreateWorld("m1.scn"));
-    RunnerWorldRequest.iKind = RUNNER_WORLD_NEXT_SCENARIO;
-    std::snprintf(RunnerWorldRequest.acScenarioPath, sizeof RunnerWorldRequest.acScenarioPath, "%s", "m2.scn");
-    RunnerWorldRequest.bSaveOld = 1;
+    vAskForNext(root + "/scen/m2.scn", 1);
     World_vCarryOutRunnerRequest();
     EXPECT_EQ(1, g_WorldStandinLog.iSaveCalls);
     EXPECT_EQ(0, g_WorldStandinLog.iWorldsDestroyed);
@@ -91,10 +155,8 @@ TEST_F(WorldTriggerStep, AFailedSaveKeepsTheWorld) {
 }
 
 TEST_F(WorldTriggerStep, AScenarioOutsideTheScenariosFolderIsNeverDeleted) {
-    const std::string root = "/tmp/qel_worldtriggers_" + std::to_string(::getpid());
-    ASSERT_TRUE(qel::fs::makeDirectories(root + "/scen"));
-    ASSERT_TRUE(qel::fs::writeFileAtomic(root + "/scen/m2.scn", std::string("x")));
-    ASSERT_TRUE(qel::fs::writeFileAtomic(root + "/m3.scn", std::string("x")));
+    vPackScenario(root + "/scen/m2.scn");
+    vPackScenario(root + "/m3.scn");
     std::snprintf(g_Settings.scenario_directory, sizeof g_Settings.scenario_directory, "%s", (root + "/scen").c_str());
     ASSERT_TRUE(bSetNumPlayers(2, "test"));
     struct Case {
@@ -104,16 +166,11 @@ TEST_F(WorldTriggerStep, AScenarioOutsideTheScenariosFolderIsNeverDeleted) {
     for (const Case& c : {Case{root + "/m3.scn", false}, Case{root + "/scen/../m3.scn", false},
                           Case{root + "/scen/M2.scn", true}}) {
         SCOPED_TRACE(c.path);
-        RunnerWorldRequest.iKind = RUNNER_WORLD_NEXT_SCENARIO;
-        std::snprintf(RunnerWorldRequest.acScenarioPath, sizeof RunnerWorldRequest.acScenarioPath, "%s", c.path.c_str());
-        RunnerWorldRequest.bDeleteScenario = 1;
+        vAskForNext(c.path, 0, 1);
         World_vCarryOutRunnerRequest();
         EXPECT_EQ(c.deleted, !qel::fs::exists(qel::fs::resolve(c.path)));
     }
     EXPECT_TRUE(qel::fs::exists(root + "/m3.scn"));
-    std::remove((root + "/m3.scn").c_str());
-    std::remove((root + "/scen").c_str());
-    std::remove(root.c_str());
 }
 
 TEST_F(WorldTriggerStep, TriggersRunOnlyWhileTheirSwitchIsOn) {

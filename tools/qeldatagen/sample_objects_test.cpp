@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,12 +17,14 @@
 #include "game/effects/weapondefs.h"
 #include "game/foundation/datawarning.h"
 #include "game/foundation/installed.h"
+#include "game/players/race.h"
 #include "game/scene/renderlist.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
 #include "game/world/worldcreate.h"
 #include "game/world/worlddefinition.h"
 #include "game/world/worldrender.h"
+#include "game/world/worldservices.h"
 #include "platform/fs/fs.h"
 #include "tools/qeldatagen/gen_effects.h"
 #include "tools/qeldatagen/gen_models.h"
@@ -152,7 +155,33 @@ TEST_F(SampleObjects, TheWorldsStartLoadsTheFourSampleFiles) {
     ExpectWorldLoaded();
     ExpectEffectsLoaded();
 
+    // The effect models enter the model table first, the races' follow and
+    // the weapons' come last, each list in its order; the bodies find each
+    // by its name in any case.
+    const stcModelTable& table = g_ModelTables.aprModels;
+    std::vector<cssObject*> effects, weapons;
+    for (int i = 0; EffectObjectList[i]; ++i) effects.push_back(EffectObjectList[i]);
+    for (int i = 0; WeaponObjectList[i]; ++i) weapons.push_back(WeaponObjectList[i]);
+    ASSERT_FALSE(effects.empty());
+    ASSERT_FALSE(weapons.empty());
+    ASSERT_GE(table.iCount, static_cast<int>(effects.size() + weapons.size()));
+    for (size_t i = 0; i < effects.size(); ++i) EXPECT_EQ(table.pGet(static_cast<int>(i)), effects[i]) << i;
+    const int firstWeapon = table.iCount - static_cast<int>(weapons.size());
+    for (size_t i = 0; i < weapons.size(); ++i)
+        EXPECT_EQ(table.pGet(firstWeapon + static_cast<int>(i)), weapons[i]) << i;
+    WorldBodyModelNames names;
+    for (const std::vector<cssObject*>* models : {&effects, &weapons})
+        for (const cssObject* m : *models) {
+            std::string upper = m->acName, lower = m->acName;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_NE(names.pFindModelByName(upper.c_str()), nullptr) << m->acName;
+            EXPECT_NE(names.pFindModelByName(lower.c_str()), nullptr) << m->acName;
+        }
+
     DestroyObjects();
+    EXPECT_EQ(g_ModelTables.aprModels.iCount, 0);
+    EXPECT_TRUE(g_ModelTables.lent.empty());
     EXPECT_FALSE(World_rWorld().bDefinitionLoaded);
     EXPECT_EQ(World_SharedObjects().iParticleScripts(), 0);
     EXPECT_EQ(World_SharedObjects().iEffectObjects(), 0);

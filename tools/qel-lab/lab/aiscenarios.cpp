@@ -355,11 +355,12 @@ public:
                              iSentAt[kAggressive], iSentAt[kDefensive]);
         // Five points the planning makes for the capital ships, and one each
         // for the ships and groups that go to converge on a sighting on
-        // their own (three in this run).
-        if (iNavPointsMade != 8) return LabFormat("the world made %.0f navigation points, not 8", iNavPointsMade);
+        // their own (five in this run, the last two late in the battle).
+        if (iNavPointsMade > 10) return LabFormat("the world made %.0f navigation points, more than 10", iNavPointsMade);
         if (iDecidedAt[kDefensive] >= 0 && iDecidedAt[kDefensive] < 1000)
             return LabFormat("the defensive side lost after tick %.0f, before the fleets met", iDecidedAt[kDefensive]);
         if (ticks < kDecidedBy) return {};
+        if (iNavPointsMade != 10) return LabFormat("the world made %.0f navigation points, not 10", iNavPointsMade);
         if (iConverging == 0) return "no ship ever converged for an attack on a sighting";
         const int agg = world.players[kAggressive].iVictoryState, def = world.players[kDefensive].iVictoryState;
         if (agg != 1 || def != -1)
