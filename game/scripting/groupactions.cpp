@@ -18,6 +18,7 @@
 #include "game/bodies/zone.h"
 #include "game/foundation/profiler.h"
 #include "game/players/player.h"
+#include "game/scene/motion/movejournal.h"
 #include "game/players/playerservices.h"
 #include "game/players/playertable.h"
 #include "game/scene/motion/mission.h"
@@ -161,7 +162,7 @@ private:
         const D3DVECTOR direction = rNormalised(velocity, &speed);
         if (speed <= f->fTranslationSpeedMax) {
             f->rTranslationSpeed = velocity;
-            f->TranslationVector = position;
+            vSetPosition(*f, position);
             f->rPositionOld = position;
             f->vUpdTranslationMatrix();
         } else {

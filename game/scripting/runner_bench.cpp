@@ -656,6 +656,13 @@ void vTriggerTick300AllClasses(benchmark::State& state, bool indexed) {
     SteadyPlayersWorld steady(8, 250);
     BenchRunnerServices services;
     qel::Installed<RunnerServices>::Scope scope{&services};
+    // The world says, as the game's does, that every move is journalled (it
+    // keeps no motion stamp); its tick stays, as before, so the team alerts
+    // keep the index of their first notice.
+    BenchScriptWorld world;
+    world.bKeepsStamp = false;
+    world.bJournalled = true;
+    qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
     const int keptFastDocking = g_Simulation.bFastDocking;
     g_Simulation.bFastDocking = 1;
     vFreeAllTriggers();

@@ -95,6 +95,36 @@ std::vector<cssBodyTransform*> Script_WorldBodiesFor(const char* text, const stc
     return Script_WorldBodies();
 }
 
+void Script_vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit) {
+    std::vector<cssBodyTransform*> world;
+    std::vector<uint32_t> places;
+    // The rest of the snapshot from `first` on, each body asked in its turn.
+    auto walk = [&](size_t first) {
+        for (size_t i = first; i < world.size(); ++i)
+            if (bIsInZone(world[i], &zone)) visit(world[i]);
+    };
+    if (!UnitIndex_bInZone(zone, world, places)) {
+        world = Script_WorldBodies();
+        walk(0);
+        return;
+    }
+    const stcUnitIndexMark mark = UnitIndex_Mark();
+    const stcZoneShape shape = stcZoneShape::Of(zone);
+    for (const uint32_t place : places) {
+        cssBodyTransform* body = world[place];
+        // Its position lies inside as long as the mark holds; whether it
+        // counts is asked now.
+        if (!bCanBeInZone(body)) continue;
+        visit(body);
+        // The bodies found stay the ones inside only while nothing moves,
+        // enters or leaves, and the zone stays as it was.
+        if (!(UnitIndex_Mark() == mark) || !shape.bSame(stcZoneShape::Of(zone))) {
+            walk(place + 1);
+            return;
+        }
+    }
+}
+
 bool Script_bNoneNamed(const char* text, const stcUnitSpecifier& parsed) {
     const std::vector<cssBodyTransform*>* named = UnitIndex_pNamed(text, parsed);
     return named && named->empty();

@@ -4,6 +4,7 @@
 // without a loss, destroyed with or without debris, refunded).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ std::vector<cssBodyTransform*> Script_WorldBodies();
 // unit), else every body; in list order either way, a snapshot. The walk
 // still asks each body whether it matches.
 std::vector<cssBodyTransform*> Script_WorldBodiesFor(const char* text, const stcUnitSpecifier& parsed);
+// Visits, in the order of a snapshot of the world's body list, each body
+// that lies inside the zone when its turn comes (bIsInZone asked then, after
+// what the visits before it did), as a walk over the whole snapshot would.
+// Inside a runner pass the walk looks only at the bodies the pass index
+// found inside the zone, as long as nothing enters or leaves the list and
+// nothing moves; when a visit changes that, the rest of the snapshot is
+// walked whole.
+void Script_vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit);
 // True when the pass index knows that no body of the world bears the name
 // the specifier gives: a walk over any list of bodies would match none.
 bool Script_bNoneNamed(const char* text, const stcUnitSpecifier& parsed);

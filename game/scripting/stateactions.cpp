@@ -281,11 +281,11 @@ bool cssTableAction<cssSetPowerUpInZoneAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssSetPowerUpInZoneAction&>(*this);
     const cssZone* zone = Script_pZoneOrSunZone(a.Zone);
     if (!zone || a.iType < 0 || a.iType >= kBonusMax) return true;
-    for (cssBodyTransform* body : Script_WorldBodies()) {
-        if (body->iOwner == -1 || !body->pComputer || !bIsInZone(body, zone)) continue;
+    Script_vWalkZone(*zone, [&](cssBodyTransform* body) {
+        if (body->iOwner == -1 || !body->pComputer) return;
         float& bonus = body->pComputer->afPowerUpBonus[a.iType];
         if (a.fPowerUp > bonus) bonus = a.fPowerUp;
-    }
+    });
     return true;
 }
 
@@ -348,8 +348,8 @@ bool cssTableAction<cssRepairUnitInZoneAction>::bExecute(const int*) {
     // A zone as large as the body it follows gives no finite factor: taken
     // as the damage takes it.
     if (r0 == R) r0 = R - 1.0f;
-    for (cssBodyTransform* body : Script_WorldBodies()) {
-        if (body->iOwner == -1 || body->frameStats.empty() || !bIsInZone(body, zone)) continue;
+    Script_vWalkZone(*zone, [&](cssBodyTransform* body) {
+        if (body->iOwner == -1 || body->frameStats.empty()) return;
         float amount = a.Repair;
         if (a.Formula) {
             const float f = Script_fZoneFactor(zone, body, R, r0);
@@ -359,7 +359,7 @@ bool cssTableAction<cssRepairUnitInZoneAction>::bExecute(const int*) {
         hull += amount;
         const float full = body->fMaxHull();
         if (hull > full) hull = full;
-    }
+    });
     return true;
 }
 

@@ -3,15 +3,67 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "game/bodies/body.h"
 #include "game/bodies/dockmanager.h"
+#include "game/bodies/zone.h"
+#include "game/scene/motion/movejournal.h"
 #include "game/scripting/runnerservices.h"
+#include "game/scripting/scriptworld.h"
 
 namespace {
+
+// The bodies of the list whose position lies inside a zone, with the
+// zone's shape and the place of the move journal they were found at (the
+// moves read since then included).
+struct stcZoneEntry {
+    const cssZone* pZone = nullptr;
+    stcZoneShape shape{};
+    uint32_t uRound = 0, uMoves = 0;
+    std::vector<uint32_t> places;
+};
+
+// The place of each body of the taken list, by its address as the move
+// journal lists it; filled when first asked after a take.
+class PlaceTable {
+public:
+    void vClear() { bFilled = false; }
+    bool bFilled = false;
+    void vFill(const std::vector<cssBodyTransform*>& world) {
+        size_t size = 16;
+        while (size < world.size() * 2) size *= 2;
+        slots.assign(size, Slot{});
+        for (uint32_t p = 0; p < world.size(); ++p) {
+            const cssTranslation* key = world[p];
+            if (!key) continue;
+            size_t at = uHome(key);
+            while (slots[at].pKey && slots[at].pKey != key) at = (at + 1) & (slots.size() - 1);
+            if (!slots[at].pKey) slots[at] = Slot{key, p};
+        }
+        bFilled = true;
+    }
+    // The place of the body at that address; -1 when the list holds none.
+    int64_t iPlaceOf(const cssTranslation* key) const {
+        for (size_t at = uHome(key); slots[at].pKey; at = (at + 1) & (slots.size() - 1))
+            if (slots[at].pKey == key) return slots[at].uPlace;
+        return -1;
+    }
+
+private:
+    struct Slot {
+        const cssTranslation* pKey = nullptr;
+        uint32_t uPlace = 0;
+    };
+    size_t uHome(const cssTranslation* key) const {
+        const uint64_t h = (reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 32) & (slots.size() - 1);
+    }
+    std::vector<Slot> slots;
+};
 
 struct stcUnitIndex {
     int iPasses = 0;
@@ -28,6 +80,8 @@ struct stcUnitIndex {
     bool bDockedTaken = false;
     uint64_t uDockingStamp = 0;
     std::vector<cssBodyTransform*> docked;
+    std::vector<stcZoneEntry> zones;
+    PlaceTable places;
 };
 
 stcUnitIndex& rIndex() {
@@ -41,6 +95,8 @@ void vForget(stcUnitIndex& index) {
     index.named.clear();
     index.bDockedTaken = false;
     index.docked.clear();
+    index.zones.clear();
+    index.places.vClear();
 }
 
 // The bodies of `bodies` (in their order) that the list of found ones must
@@ -73,6 +129,17 @@ bool bTakeNewFront(stcUnitIndex& index, uint64_t stamp) {
     for (auto& [name, found] : index.named)
         vPutInFront(found, added, [&](const cssBodyTransform* body) { return bUnitBearsName(body, name.c_str()); });
     if (index.bDockedTaken) vPutInFront(index.docked, added, bDocked);
+    // The places move back by the bodies put in front, those of the new
+    // bodies inside a zone come first.
+    const uint32_t shift = static_cast<uint32_t>(added.size());
+    for (stcZoneEntry& entry : index.zones) {
+        std::vector<uint32_t> places;
+        for (uint32_t p = 0; p < shift; ++p)
+            if (added[p] && bPointInZone(added[p]->TranslationVector, entry.pZone)) places.push_back(p);
+        for (uint32_t p : entry.places) places.push_back(p + shift);
+        entry.places.swap(places);
+    }
+    index.places.vClear();
     index.world.swap(index.fresh);
     index.uListStamp = stamp;
     return true;
@@ -127,6 +194,74 @@ const std::vector<cssBodyTransform*>* UnitIndex_pDocked() {
     index.bDockedTaken = true;
     index.uDockingStamp = docking;
     return &index.docked;
+}
+
+stcZoneShape stcZoneShape::Of(const cssZone& zone) {
+    return stcZoneShape{zone.RotationMatrix, zone.rCentre(), zone.rRadii()};
+}
+
+bool stcZoneShape::bSame(const stcZoneShape& o) const {
+    // The same bits give the same answers (a zero of the other sign, or
+    // another NaN, counts as a change).
+    return std::memcmp(&rotation, &o.rotation, sizeof rotation) == 0 &&
+           std::memcmp(&centre, &o.centre, sizeof centre) == 0 && std::memcmp(&radii, &o.radii, sizeof radii) == 0;
+}
+
+namespace {
+// Whether what the entry found holds after the moves journalled since it
+// was found: each body of the list moved since lies in the zone exactly
+// when it is one of the entry's. The journal's entries are only compared as
+// addresses (an object listed there may be gone); the bodies of the taken
+// list are all still in it.
+bool bZoneEntryHolds(stcUnitIndex& index, stcZoneEntry& entry, const cssMoveJournal& journal) {
+    if (journal.uRound() != entry.uRound || journal.uCount() < entry.uMoves) return false;
+    if (journal.uCount() == entry.uMoves) return true;
+    if (!index.places.bFilled) index.places.vFill(index.world);
+    for (uint32_t i = entry.uMoves; i < journal.uCount(); ++i) {
+        const int64_t place = index.places.iPlaceOf(journal.pAt(i));
+        if (place < 0) continue;
+        const cssBodyTransform* body = index.world[static_cast<size_t>(place)];
+        const bool listed =
+            std::binary_search(entry.places.begin(), entry.places.end(), static_cast<uint32_t>(place));
+        if (listed != bPointInZone(body->TranslationVector, entry.pZone)) return false;
+    }
+    entry.uMoves = journal.uCount();
+    return true;
+}
+
+void vFindInZone(stcUnitIndex& index, stcZoneEntry& entry, const cssZone& zone, const cssMoveJournal& journal) {
+    entry.pZone = &zone;
+    entry.shape = stcZoneShape::Of(zone);
+    entry.uRound = journal.uRound();
+    entry.uMoves = journal.uCount();
+    entry.places.clear();
+    for (uint32_t p = 0; p < index.world.size(); ++p)
+        if (index.world[p] && bPointInZone(index.world[p]->TranslationVector, &zone)) entry.places.push_back(p);
+}
+}  // namespace
+
+bool UnitIndex_bInZone(const cssZone& zone, std::vector<cssBodyTransform*>& world, std::vector<uint32_t>& places) {
+    if (!Scripting_World().bMovesJournalled()) return false;
+    stcUnitIndex& index = rIndex();
+    if (!bReady(index)) return false;
+    const cssMoveJournal& journal = cssMoveJournal::rGet();
+    stcZoneEntry* entry = nullptr;
+    for (stcZoneEntry& known : index.zones)
+        if (known.pZone == &zone) entry = &known;
+    if (!entry) {
+        entry = &index.zones.emplace_back();
+        vFindInZone(index, *entry, zone, journal);
+    } else if (!entry->shape.bSame(stcZoneShape::Of(zone)) || !bZoneEntryHolds(index, *entry, journal)) {
+        vFindInZone(index, *entry, zone, journal);
+    }
+    world = index.world;
+    places = entry->places;
+    return true;
+}
+
+stcUnitIndexMark UnitIndex_Mark() {
+    const cssMoveJournal& journal = cssMoveJournal::rGet();
+    return stcUnitIndexMark{Runner_Services().uWorldBodiesStamp(), journal.uRound(), journal.uCount()};
 }
 
 void UnitIndex_vNoteRenamed() { ++rIndex().uRenames; }

@@ -1,6 +1,7 @@
 // What the scripts of one runner pass find among the world's bodies, kept
 // for the rest of the pass: the bodies that bear a name (a specifier that
-// names one unit), and the bodies docked in a carrier. Three hundred
+// names one unit), the bodies docked in a carrier, and the bodies whose
+// position lies inside a zone (the zone actions' walks). Three hundred
 // triggers may each walk the two thousand bodies of the world for a name
 // that one body bears or none; with the index the first walk for a name is
 // the only one.
@@ -9,7 +10,9 @@
 // counts the changes of its body list (RunnerServices::uWorldBodiesStamp is
 // not 0), and only while nothing it rests on changed since it was found: a
 // body put into the list or taken out of it, a body named by a script, a
-// body docked or undocked. Any of those and it looks again. Destroyed
+// body docked or undocked, and for a zone a body moved (the move journal
+// lists it) or the zone moved, turned or resized. Any of those and it looks
+// again. Destroyed
 // bodies are kept in what it found, so a walk over an answer still asks
 // each body whether it matches (and a walk that destroys bodies as it goes
 // sees them destroyed, as it would walking the whole list).
@@ -19,11 +22,14 @@
 // names none of theirs either.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "game/scripting/unitmatch.h"
+#include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
+class cssZone;
 
 // The world's bodies that bear the name the specifier gives (their own
 // name, or a planet's special name), destroyed ones too, in the order of
@@ -34,6 +40,34 @@ const std::vector<cssBodyTransform*>* UnitIndex_pNamed(const char* text, const s
 // The world's bodies docked in a carrier (their bays link set), in the
 // order of the world's list. Null when nothing is kept.
 const std::vector<cssBodyTransform*>* UnitIndex_pDocked();
+
+// What a zone's test rests on besides the body: its rotation, centre and
+// radii.
+struct stcZoneShape {
+    D3DMATRIX rotation;
+    D3DVECTOR centre, radii;
+    static stcZoneShape Of(const cssZone& zone);
+    bool bSame(const stcZoneShape& o) const;
+};
+
+// The world's list as the index took it (in `world`) and the places in it
+// of the bodies whose position lies inside the zone (bPointInZone), in list
+// order (in `places`): with those that can be in a zone at all
+// (bCanBeInZone), the bodies of the list inside the zone, while no body
+// enters or leaves the list and none moves. False when nothing is kept (as
+// for names, and also while the world does not say that every move is
+// journalled, so that a move could go unseen).
+bool UnitIndex_bInZone(const cssZone& zone, std::vector<cssBodyTransform*>& world, std::vector<uint32_t>& places);
+
+// What the answers rest on now: the world list's count and the place of the
+// move journal. Equal marks: no body entered or left the list, and none
+// was moved, between the two.
+struct stcUnitIndexMark {
+    uint64_t uList = 0;
+    uint32_t uRound = 0, uMoves = 0;
+    bool operator==(const stcUnitIndexMark&) const = default;
+};
+stcUnitIndexMark UnitIndex_Mark();
 
 // A script gave a body a name: what was found by name goes.
 void UnitIndex_vNoteRenamed();

@@ -13,6 +13,8 @@
 #include "game/bodies/bodylisthook.h"
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/zone.h"
+#include "game/scene/motion/movejournal.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptclass_testing.h"
 #include "game/scripting/scriptworld.h"
@@ -190,6 +192,129 @@ TEST_P(PassIndex, DockingAndUndockingEarlierInThePassAreSeen) {
     EXPECT_EQ(Switch[20] + Switch[21], 2);
     EXPECT_EQ(Switch[22], 1);
     EXPECT_EQ(Switch[23], 1);
+}
+
+// --- Zones: the bodies in a zone's box, kept for the pass ----------------------------------------
+
+// The world says, as the game's does, that every move goes through the move
+// journal: the pass index keeps what it finds in a zone's box.
+class JournalledWorld : public ScriptWorldServices {
+public:
+    bool bMovesJournalled() override { return true; }
+};
+
+// A small zone "Pen" far from the ships, DAMAGE UNIT IN ZONE on it before
+// and after a step of the same pass; the ship takes 10 from each damage
+// that finds it inside.
+class PassZones : public PassIndex {
+protected:
+    JournalledWorld journalled;
+    qel::Installed<ScriptWorldServices>::Scope journalledScope{&journalled};
+    cssBodyModel zoneModel;
+    cssZone* pen = nullptr;
+    cssShip* ship = nullptr;
+    float fHullBefore = 0.0f;
+
+    PassZones() {
+        zoneModel.name = "pen";
+        zoneModel.fRadius = 1.0f;
+        pen = new cssZone(&zoneModel, nullptr, 100.0f, D3DVECTOR(5000, 0, 0), &ZoneList);
+        pen->vSetName("Pen");
+        ship = w.Fighter(D3DVECTOR(0, 2000, 0));
+        ship->IsCollidable = 1;
+        fHullBefore = ship->fHull();
+    }
+    static cssTriggerAction* pDamagePen() {
+        auto* a = pNew<cssDamageUnitInZoneAction>(ACTION_DAMAGE_UNIT_IN_ZONE);
+        std::snprintf(a->Zone, sizeof a->Zone, "Pen");
+        a->Damage = 10.0f;
+        a->Formula = 0;
+        a->bSolarShieldsProtect = 0;
+        return a;
+    }
+    // Damage, the step, damage again, in one pass; the damage the ship took.
+    float fDamageAround(cssTriggerAction* step) {
+        vAdd({pAlways()}, {pDamagePen()});
+        vAdd({pAlways()}, {step});
+        vAdd({pAlways()}, {pDamagePen()});
+        [] { vRunPass(); }();
+        return fHullBefore - ship->fHull();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(IndexedAndWalked, PassZones, ::testing::Bool());
+
+// Each way a body comes into the zone, or leaves it, between two damages
+// of one pass: the second damage sees the body where it is then.
+TEST_P(PassZones, ALaterTriggerOfThePassSeesTheZoneAsAnEarlierActionLeftIt) {
+    // MOVE UNIT placing the ship (alone: the carrier stays) in the zone at once.
+    std::snprintf(ship->acName, sizeof ship->acName, "Penned");
+    auto* move = pNew<cssMoveUnitsAction>(ACTION_MOVE_UNIT);
+    SET_UNIT(*move, Unit, "Penned");
+    move->iPlayer = 0;
+    move->location = D3DVECTOR(5000, 0, 0);
+    move->bNow = 1;
+    EXPECT_FLOAT_EQ(fDamageAround(move), 10.0f);
+}
+
+TEST_P(PassZones, AZoneMovedOntoABodyEarlierInThePassHurtsIt) {
+    auto* move = pNew<cssMoveZoneAction>(ACTION_MOVE_ZONE);
+    std::snprintf(move->Zone, sizeof move->Zone, "Pen");
+    move->Location = D3DVECTOR(0, 2000, 0);
+    EXPECT_FLOAT_EQ(fDamageAround(move), 10.0f);
+}
+
+TEST_P(PassZones, ABodyMovedOutOrSwitchedOffEarlierInThePassIsSpared) {
+    vSetPosition(*ship, D3DVECTOR(5000, 0, 0));
+    EXPECT_FLOAT_EQ(fDamageAround(new TestStep([&] { vSetPosition(*ship, D3DVECTOR(0, 2000, 0)); })), 10.0f);
+    vFreeAllTriggers();
+    vSetPosition(*ship, D3DVECTOR(5000, 0, 0));
+    fHullBefore = ship->fHull();
+    EXPECT_FLOAT_EQ(fDamageAround(new TestStep([&] { ship->IsCollidable = 0; })), 10.0f);
+}
+
+// A body made inside the zone earlier in the pass (put in front of the
+// world's list), and one moved in by a step that sets its position
+// through the journal: both are hurt by the later damage.
+TEST_P(PassZones, ABodyMadeOrMovedIntoTheZoneEarlierInThePassIsHurt) {
+    cssShip* made = nullptr;
+    vAdd({pAlways()}, {pDamagePen()});
+    vAdd({pAlways()}, {new TestStep([&] {
+             made = w.Fighter(D3DVECTOR(5000, 0, 0));
+             made->IsCollidable = 1;
+             vSetPosition(*ship, D3DVECTOR(5010, 0, 0));
+         })});
+    vAdd({pAlways()}, {pDamagePen()});
+    vRunPass();
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(fHullBefore - ship->fHull(), 10.0f);
+    EXPECT_FLOAT_EQ(made->fMaxHull() - made->fHull(), 10.0f);
+}
+
+// A hit the walk deals moves a body it has still to reach into the zone
+// (the alert of the first victim moves the fixture's ship, which comes later
+// in the world's list, into the zone): the ship is asked in its turn, where
+// it is then, and is hurt too.
+class AlertMoves : public CountedWorld {
+public:
+    std::function<void(cssBodyTransform*)> onAlert;
+    void vSetUnderAttack(cssBodyTransform* body) override {
+        if (onAlert) onAlert(body);
+    }
+};
+
+TEST_P(PassZones, ABodyAHitOfTheWalkMovesIntoTheZoneIsHurtInItsTurn) {
+    AlertMoves alerts;
+    const qel::Installed<RunnerServices>::Scope alertScope{&alerts};
+    cssShip* first = w.Fighter(D3DVECTOR(5000, 0, 0));
+    first->IsCollidable = 1;
+    alerts.onAlert = [&](cssBodyTransform* body) {
+        if (body == first) vSetPosition(*ship, D3DVECTOR(5000, 10, 0));
+    };
+    vAdd({pAlways()}, {pDamagePen()});
+    vRunPass();
+    EXPECT_FLOAT_EQ(first->fMaxHull() - first->fHull(), 10.0f);
+    EXPECT_FLOAT_EQ(fHullBefore - ship->fHull(), 10.0f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/foundation/installed.h"
+#include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
 class cssZone;
@@ -47,6 +48,11 @@ bool bUnitBearsName(const cssBodyTransform* body, const char* name);
 // rotation rows, c its centre and r its radii: q = R.p - c and the body is
 // inside when |q / r| <= 1; an axis of radius 0 holds only q = 0 on it.
 bool bIsInZone(const cssBodyTransform* body, const cssZone* zone);
+// The two halves of that test: whether a body can be inside a zone at all
+// (it is collidable or a mine), and whether a point lies inside the zone's
+// ellipsoid.
+bool bCanBeInZone(const cssBodyTransform* body);
+bool bPointInZone(const D3DVECTOR& at, const cssZone* zone);
 
 // The special names of planets, which specifiers match besides the body
 // names. By default a planet body's own special name (none when empty).

@@ -23,6 +23,7 @@
 #include "game/players/playertable.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
+#include "game/scene/motion/movejournal.h"
 #include "game/scripting/flowactions.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptunits.h"
@@ -260,7 +261,9 @@ void vPlaceAtOnce(std::vector<cssBodyTransform*> moved, const D3DVECTOR& locatio
     centre = D3DVECTOR(centre.x / n, centre.y / n, centre.z / n);
     for (cssBodyTransform* b : moved) {
         const D3DVECTOR at = location + (b->TranslationVector - centre);
-        b->TranslationVector = at;
+        // Through the move journal: readers that keep positions within the
+        // tick (the team alerts, the pass index's zones) learn of the jump.
+        vSetPosition(*b, at);
         b->rPositionOld = at;
         b->vUpdTranslationMatrix();
     }

@@ -27,18 +27,18 @@ bool cssTableAction<cssDamageUnitInZoneAction>::bExecute(const int*) {
     const cssBodyTransform* centre = zone->pGetAttachedObject();
     float r0 = centre ? centre->fRadiusMax : 0.0f;
     if (r0 >= R) r0 = R - 1.0f;
-    for (cssBodyTransform* b : Script_WorldBodies()) {
-        if (!b || b->bDestroyed || !bIsInZone(b, zone) || b->iOwner == -1) continue;
-        if (g_BodyTuning.bInvincible || b->bIsInvincible) continue;
-        if (a.bSolarShieldsProtect && Script_bSolarShielded(b)) continue;
-        if (b->bIsDocked()) continue;
+    Script_vWalkZone(*zone, [&](cssBodyTransform* b) {
+        if (!b || b->bDestroyed || b->iOwner == -1) return;
+        if (g_BodyTuning.bInvincible || b->bIsInvincible) return;
+        if (a.bSolarShieldsProtect && Script_bSolarShielded(b)) return;
+        if (b->bIsDocked()) return;
         float amount = a.Damage;
         if (a.Formula) {
             const float f = Script_fZoneFactor(zone, b, R, r0);
             amount = a.Damage * f * f;
         }
         b->bTakeDamage(amount, zone, 1, 1);
-    }
+    });
     return true;
 }
 
