@@ -567,8 +567,6 @@ TEST_F(ShipAI, TroopTransportsBuildersAndMineLayersWithNothingToDoGoHome) {
     EXPECT_LT(SquareMagnitude(navs.made.back()->TranslationVector), 2100.0f * 2100.0f * 3.0f);
 }
 
-}  // namespace
-
 TEST_F(ShipAI, FreeBodiesAtTheGatherPointBandTogetherByModelKindOrUnitClass) {
     computer.hasGather = true;
     computer.personality.fGatherRadius = 5000.0f;
@@ -697,3 +695,5 @@ TEST_F(ShipAI, AHyperjumpGoesToAPortalOrToAPointWithAnInstantRechargedDrive) {
     UpdateCounter = was;
     static_cast<cssUnitState&>(type) = kept;
 }
+
+}  // namespace
