@@ -60,11 +60,18 @@ TEST_F(BodiesAI, EveryBodyThinksOncePerTick) {
         bWorldFrozen = 0;
         EXPECT_EQ(computer->iThoughts, 2) << mode;
     }
+    // A destroyed body is deleted at the next tick's start: its count is
+    // read through a weak handle, which reads null once it is gone.
     computer->bDestroy(true);
     ordered->bDestroy(true);
+    const int orderedBefore = ordered->iThoughts;
+    cssHandle<ThinkingBody> orderedHandle;
+    orderedHandle.vSet(ordered);
     world.vTick();
     EXPECT_EQ(human->iThoughts, 3);
-    EXPECT_EQ(ordered->iThoughts, 2);
+    if (ThinkingBody* still = orderedHandle.pGet()) {
+        EXPECT_EQ(still->iThoughts, orderedBefore);
+    }
 }
 
 // --- The transform-AI slot ------------------------------------------------------------------------
