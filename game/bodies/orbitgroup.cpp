@@ -1,6 +1,7 @@
 #include "game/bodies/orbitgroup.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodyworld.h"
@@ -338,6 +339,12 @@ bool OrbitGroup::bLoad(cssStream& s) {
     OrbitGroupList().erase(std::remove(OrbitGroupList().begin(), OrbitGroupList().end(), &read),
                            OrbitGroupList().end());
     if (!OrbitGroupRecord().bLoad(read, s) || s.bFailed()) return false;
+    // Ids come from the counter: one below 0 is no group's (it would answer
+    // for the bodies that have none), and the counter must be able to pass it.
+    if (read.iId < 0 || read.iId == INT32_MAX) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: an asteroid field with the id %d", read.iId);
+        return false;
+    }
     std::snprintf(Name, sizeof Name, "%s", read.Name);
     iId = read.iId;
     iIsOrbiting = read.iIsOrbiting;

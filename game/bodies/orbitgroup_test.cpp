@@ -267,7 +267,7 @@ TEST_F(OrbitGroupRecord, OlderParameterRecordsKeepRandomizeAndSmoothRandomAtOne)
     }
 }
 
-// A record cut short or with a count out of range is refused whole: no
+// A record cut short, with a count out of range or an id no counter gave is refused whole: no
 // group joins the list and the counter stays.
 TEST_F(OrbitGroupRecord, ABadRecordLeavesTheListAndCounterAlone) {
     std::string text;
@@ -291,6 +291,10 @@ TEST_F(OrbitGroupRecord, ABadRecordLeavesTheListAndCounterAlone) {
         bad.push_back(none.substr(0, start) + "-1\n");
     }
     bad.push_back(std::string(text).replace(text.find("Params 1"), 8, "Params 7"));
+    // An id no counter gave: below 0 (it would answer for the bodies of no
+    // field), or one the counter cannot pass.
+    bad.push_back(std::string(text).replace(text.find("iId 77"), 6, "iId -1"));
+    bad.push_back(std::string(text).replace(text.find("iId 77"), 6, "iId 2147483647"));
     const size_t groups = OrbitGroup::List().size();
     const int32_t counter = OrbitGroup::s_iCounter;
     for (const std::string& b : bad) {
