@@ -1,7 +1,7 @@
 // The harvest in the lab: a computer player's two cargo ships draw two
-// rocks of 250 dry through their harvesting beams and bring their holds to
-// the player's mining plant, where a load pays half as much again at the
-// hardest difficulty (the ships' own AI is off: the harvest is the
+// rocks of 250 far out dry through their harvesting beams (still playing on
+// the 800th tick) and bring their holds to the player's mining plant, where
+// a load pays half as much again at the hardest difficulty (the ships' own AI is off: the harvest is the
 // scenario's). With nothing left to harvest anywhere, their harvest
 // ends as they leave the plant: they join its escort.
 #include "tools/qel-lab/lab/harvestscenario.h"
@@ -29,6 +29,9 @@ constexpr float kHold = 250.0f;
 constexpr float kStartResources = 1000.0f;
 constexpr int kHardest = 4;
 constexpr float kHardestFactor = 1.5f;
+// The rocks lie far out: the cargo ships reach them late and their beams
+// still play on the 800th tick.
+constexpr float kRockDistance = 3400.0f;
 
 // What the scenario saw, as bits.
 enum : int32_t {
@@ -36,7 +39,9 @@ enum : int32_t {
     HARVEST_SEEN_FULL = 2,      // a full hold
     HARVEST_SEEN_PAID = 4,      // the owner's resources rose
     HARVEST_SEEN_ESCORT = 8,    // out of the plant, joining its escort
+    HARVEST_SEEN_LATE_BEAM = 16,  // a harvesting beam on the 800th tick or later
 };
+constexpr int kLateBeamTick = 800;
 
 class HarvestScenario : public LabCarrierWorld {
 public:
@@ -85,7 +90,7 @@ public:
         pAddCarrier(D3DVECTOR(1, 0, 0));
         for (int i = 0; i < kHarvesters; ++i) {
             const float f = static_cast<float>(i);
-            const D3DVECTOR at(900.0f, 0.0f, -300.0f + 600.0f * f);
+            const D3DVECTOR at(kRockDistance, 0.0f, -300.0f + 600.0f * f);
             auto* rock = new cssBody(&rockModel, nullptr, -1, 1, at, at);
             rock->iTransformType = TRANSFORMTYPE_PARTICLE_DEBRIS;
             rock->IsCollidable = 0;
@@ -108,12 +113,13 @@ public:
 
     void vTick() override { world.vTick(); }
 
-    void vObserve(int) override {
+    void vObserve(int tick) override {
         for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
             auto* beam = dynamic_cast<cssBeam*>(b);
             if (!beam || beam->bDestroyed) continue;
             for (cssShip* c : cargo)
-                if (beam->prParent.get() == c && Resource_bIsDebris(beam->prTarget.get())) seen |= HARVEST_SEEN_BEAM;
+                if (beam->prParent.get() == c && Resource_bIsDebris(beam->prTarget.get()))
+                    seen |= tick >= kLateBeamTick ? HARVEST_SEEN_BEAM | HARVEST_SEEN_LATE_BEAM : HARVEST_SEEN_BEAM;
         }
         for (cssShip* c : cargo) {
             if (Resource_fOnBoard(c) >= kHold) seen |= HARVEST_SEEN_FULL;
@@ -123,9 +129,9 @@ public:
         if (world.players[0].fResources > kStartResources) seen |= HARVEST_SEEN_PAID;
     }
 
-    // Seen from above: the plant, the cargo ships and the two rocks.
+    // Seen from above the rocks: the cargo ships at them under their beams.
     bool bFrameShot(LabShotFrame* frame) const override {
-        frame->eye = D3DVECTOR(550.0f, 1400.0f, 0.0f);
+        frame->eye = D3DVECTOR(kRockDistance - 200.0f, 1400.0f, 0.0f);
         frame->angles = D3DVECTOR(1.5707964f, 0.0f, 0.0f);
         return true;
     }
@@ -145,7 +151,9 @@ public:
         if (world.players[0].fTotalResources != taken - onBoard)
             return LabFormat("the total counts %.2f for %.2f delivered", world.players[0].fTotalResources,
                              taken - onBoard);
-        if (ticks >= 400 && !(seen & HARVEST_SEEN_BEAM)) return "no harvesting beam was seen";
+        if (ticks >= 700 && !(seen & HARVEST_SEEN_BEAM)) return "no harvesting beam was seen";
+        if (ticks > kLateBeamTick && !(seen & HARVEST_SEEN_LATE_BEAM))
+            return "no harvesting beam was seen on the 800th tick";
         if (ticks < 2400) return {};
         for (int32_t bit : {HARVEST_SEEN_FULL, HARVEST_SEEN_PAID, HARVEST_SEEN_ESCORT})
             if (!(seen & bit)) return LabFormat("never saw step %.0f of the harvest", bit);

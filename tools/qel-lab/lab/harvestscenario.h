@@ -10,7 +10,8 @@ std::unique_ptr<LabScenario> LabMakeHarvest();
 
 inline const LabScenarioInfo LabHarvestScenarios[] = {
     {"harvest",
-     "two cargo ships of a computer player at the hardest difficulty draw two rocks of 250 dry with their beams and "
+     "two cargo ships of a computer player at the hardest difficulty draw two rocks of 250 far out dry with their "
+     "beams, still playing on the 800th tick, and "
      "bring their holds to its mining plant for one and a half times their worth; with nothing left, they join its "
      "escort",
      2400, &LabMakeHarvest},
