@@ -100,6 +100,19 @@ std::string sBay(const Bay& b, float w, float reach, const char* hullTexture) {
     return t;
 }
 
+}  // namespace
+
+std::string CarrierDockBay(int number, int plots, float halfWidth, float reach) {
+    Bay b;
+    b.number = number;
+    b.z = 0.0f;
+    b.plots = plots;
+    b.firstPlot = 1;
+    return sBay(b, halfWidth, reach, nullptr);
+}
+
+namespace {
+
 // A carrier: a long hull with a bridge and engines, its bays along the right side.
 std::string sCarrier(const char* what, int doors, float length) {
     const float w = 3.0f, half = length * 0.5f;

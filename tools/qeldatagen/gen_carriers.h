@@ -35,6 +35,12 @@ const std::vector<CarrierSample>& CarrierSamples();
 using CarrierRow = RosterRow;
 const std::vector<CarrierRow>& CarrierRows();
 
+// The parts of one bay on the +x side of a body `halfWidth` wide, at z 0:
+// door `number` ("ENRG") with its barrel `reach` out, a berth, interior
+// `number` and `plots` plots numbered from 1 (other models dock through it,
+// such as a mining plant's rock).
+std::string CarrierDockBay(int number, int plots, float halfWidth, float reach);
+
 // The models (text descriptions) and the textures they name.
 const std::vector<podw::SampleModel>& CarrierSampleModels();
 std::vector<podw::SampleTexture> CarrierSampleTextures();

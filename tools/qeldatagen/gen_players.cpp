@@ -7,6 +7,7 @@
 #include "game/players/race.h"
 #include "game/tables/tables.h"
 #include "platform/base/strings.h"
+#include "tools/qeldatagen/gen_carriers.h"
 #include "tools/qeldatagen/roster_check.h"
 
 #include <cstdio>
@@ -194,6 +195,8 @@ std::string sRock(bool zav, bool base, int seed) {
     } else {
         t += "shape box at=0,3.9,0 size=2,0.6,2\n";
         t += "shape cylinder at=0,5,0 size=0.3,0.3,2.2 axis=y segments=8\n";
+        // The bay cargo ships dock in to take the rock's resources.
+        t += CarrierDockBay(1, 2, 5.0f, 6.0f);
     }
     t += "submesh LITE01*S01 parent=0 texture=LITE.BMP\nshape sphere at=0,6.2,0 size=0.12,0.12,0.12 segments=8 rings=4\n";
     return t;
@@ -305,6 +308,7 @@ const std::vector<PlayerNeed>& PlayerNeeds() {
         add(GUN_PLATFORM, "the satellite build").unitClass = SHIP_SATELLITE;
         add(DESTRUCTION_PROBE, "the combat build's probe");
         add(MINING_PLANT, "the base upgrade").growsInto = BASE1;
+        add(MINING_PLANT, "the harvest's mine").dock = true;
         add(BASE1, "the base upgrade");
         add(HEAVY_FIGHTER, "a fighter with missiles").missiles = true;
         add(TROOP_TRANSPORT, "the boarding build");
@@ -361,10 +365,12 @@ bool bCheckPlayerRoster(const std::string& dataRoot, std::vector<std::string>& p
                     std::shared_ptr<cssBodyModel> model = cssBodyModel::FromModel(*object->pGetModel(0), u->acModelName);
                     if (cssBodyComponentLookup::ppvGetMeshes(model.get(), "MINE", 0xFFFFFFFFu).empty()) continue;
                 }
-                if (need.interior || need.berth) {
+                if (need.interior || need.berth || need.dock) {
                     std::shared_ptr<cssBodyModel> model = cssBodyModel::FromModel(*object->pGetModel(0), u->acModelName);
                     cssBodyDoor door(model.get(), f->iSpecType, u->acName);
-                    if (door.iParkingLotCount < 1 || (need.interior && door.iInteriorCount() < 1)) continue;
+                    if ((need.interior || need.berth) && door.iParkingLotCount < 1) continue;
+                    if ((need.interior || need.dock) && door.iInteriorCount() < 1) continue;
+                    if (need.dock && door.iDoorCount < 1) continue;
                 }
                 if (need.growsInto >= 0) {
                     // The roster row names its child model: a design of the next
@@ -396,6 +402,7 @@ bool bCheckPlayerRoster(const std::string& dataRoot, std::vector<std::string>& p
             if (need.mineCharge) line += ", of the model " + std::string(kFieldMineModel) + " with a mine weapon of some range first";
             if (need.interior) line += ", whose model has an interior and a berth";
             if (need.berth) line += ", whose model has a berth";
+            if (need.dock) line += ", whose model has a door and an interior";
             if (need.growsInto >= 0)
                 line += ", whose child model is a design of unit type " + std::to_string(need.growsInto);
             problems.push_back(line + ", with a model in the archive");

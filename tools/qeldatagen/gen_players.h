@@ -39,6 +39,7 @@ struct PlayerNeed {
     bool hero = false;       // a hero link to a row of the race's hero table
     bool interior = false;   // its model's door component has an interior and a berth (a key body)
     bool berth = false;      // its model's door component has a berth (a builder's build queue)
+    bool dock = false;       // its model's door component has a door and an interior (a mine cargo ships dock in)
     int growsInto = -1;      // its child model is the model of a design of this unit type
     bool mines = false;      // a stock of mines, and a "MINE" mesh in its model to lay them from
     bool mineCharge = false; // the weapon definitions' mine model, a mine weapon with a range in its first slot

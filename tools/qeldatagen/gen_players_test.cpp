@@ -155,6 +155,14 @@ TEST_F(GenPlayers, TheSelfCheckNamesEveryMissingDesign) {
          {"race 1: no design of unit type 40 (MINING_PLANT) for the base upgrade, whose child model is a design of "
           "unit type 41" + tail,
           "race 1: no design of unit type 41 (BASE1) for the base upgrade" + tail}},
+        // The mining plant on the base's rock, which has no bay: no cargo ship docks in it.
+        {"race 0's mining plant without a door",
+         [](cssGameTables& t) {
+             qel::copyText(pFindUnitTypeByName(t.apUnitTypes[0], "Vazod Mining Plant")->acModelName, kTableTextSize,
+                           "rbas01");
+         },
+         {"race 0: no design of unit type 40 (MINING_PLANT) for the harvest's mine, whose model has a door and an "
+          "interior" + tail}},
         // The heavy fighters' frame is shared: both races lose their missiles.
         {"heavy fighters without missiles",
          [](cssGameTables& t) { pFindFrameByName(t.pFrames, "Heavy Fighter Frame")->iMissiles = 0; },
