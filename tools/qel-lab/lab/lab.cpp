@@ -10,6 +10,7 @@
 #include "tools/qel-lab/lab/shipworld.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -975,6 +976,47 @@ LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options)
     return saved;
 }
 
+namespace {
+// A sweep's saves wait on disk until the continuous run ends: a big world
+// saved at every tick of a few hundred would fill the disk, so each one is
+// kept deflated, behind its unpacked length (8 bytes, little-endian).
+constexpr uint64_t kMaxSweepSave = uint64_t{1} << 30;
+
+bool bPackSweepSave(const std::string& data, std::string& packed) {
+    if (data.size() >= kMaxSweepSave) return false;
+    uLongf capacity = compressBound(static_cast<uLong>(data.size()));
+    packed.assign(8 + capacity, '\0');
+    for (int i = 0; i < 8; ++i) packed[i] = static_cast<char>((uint64_t{data.size()} >> (8 * i)) & 0xFF);
+    if (compress2(reinterpret_cast<Bytef*>(packed.data() + 8), &capacity,
+                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 1) != Z_OK)
+        return false;
+    packed.resize(8 + capacity);
+    return true;
+}
+
+bool bUnpackSweepSave(const std::string& packed, std::string& data, std::string& why) {
+    uint64_t size = 0;
+    if (packed.size() < 8) {
+        why = "a sweep save is cut short";
+        return false;
+    }
+    for (int i = 0; i < 8; ++i) size |= uint64_t{static_cast<unsigned char>(packed[i])} << (8 * i);
+    if (size >= kMaxSweepSave) {
+        why = "a sweep save names a size beyond its bound";
+        return false;
+    }
+    data.assign(size, '\0');
+    uLongf length = static_cast<uLongf>(size);
+    if (uncompress(reinterpret_cast<Bytef*>(data.data()), &length, reinterpret_cast<const Bytef*>(packed.data() + 8),
+                   static_cast<uLong>(packed.size() - 8)) != Z_OK ||
+        length != size) {
+        why = "a sweep save does not unpack";
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
 std::vector<std::string> RunLabSaveSweep(const LabScenarioInfo& info, const LabOptions& options, int first, int last,
                                          int step, std::string* continuousFailure) {
     const int ticks = options.iTicks >= 0 ? options.iTicks : info.iDefaultTicks;
@@ -996,19 +1038,21 @@ std::vector<std::string> RunLabSaveSweep(const LabScenarioInfo& info, const LabO
     continuous.iSaveAt = -1;
     continuous.shot = nullptr;
     const LabResult straight = RunOnce(info, continuous, ticks, [&](LabScenario& sc, int tick) {
-        std::string data, why;
+        std::string data, packed, why;
         // A save that cannot be written is missing below, and named there.
-        if (swept(tick) && bSaveScenario(sc, options.bCompact, data)) Lab_bWriteFile(fileOf(tick), data, why);
+        if (swept(tick) && bSaveScenario(sc, options.bCompact, data) && bPackSweepSave(data, packed))
+            Lab_bWriteFile(fileOf(tick), packed, why);
     });
     if (continuousFailure) *continuousFailure = straight.failure;
     std::vector<std::string> failed;
     for (int tick = first; tick <= last; tick += step) {
         std::string data;
+        std::string packed;
         std::string why;
         std::string unread;
-        if (Lab_eReadFile(fileOf(tick), data, unread) != LabFileRead::Read) {
+        if (Lab_eReadFile(fileOf(tick), packed, unread) != LabFileRead::Read) {
             why = unread.empty() ? "the scenario cannot be saved" : unread;
-        } else {
+        } else if (bUnpackSweepSave(packed, data, why)) {
             LabOptions at = options;
             at.iSaveAt = tick;
             const LabResult r = RunFromSave(info, at, ticks, data);
