@@ -181,10 +181,11 @@ void cssMissionAutoScan::vLoad(cssStream& s) {
         cssObjectRef r;
         s >> r;
         if (s.bFailed()) return;
-        // Each entry goes to the front: a reloaded list runs the other way.
+        // Entries are kept in the order they were saved: a reloaded search
+        // visits the clusters as the saved one would have.
         if (cssBodyTransform* c = pFindBodyByReference(r)) {
-            visited.insert(visited.begin(), BodyRef<cssBodyTransform>());
-            visited.front().vSet(c);
+            visited.emplace_back();
+            visited.back().vSet(c);
         }
     }
     float radius = 0.0f;

@@ -165,7 +165,7 @@ TEST_F(MissionClasses, AnAutoscanWidensItsSearchFourTimesThenSearchesWithoutALim
     vDestroyEntry(static_cast<cssMission*>(previous));
 }
 
-TEST_F(MissionClasses, AScanMissionsVisitedListReloadsTheOtherWayRound) {
+TEST_F(MissionClasses, AScanMissionsVisitedListReloadsInItsSavedOrder) {
     std::vector<cssBody*> clusters;
     for (int i = 0; i < 3; ++i)
         clusters.push_back(world.pAddMarker(TRANSFORMTYPE_ASTEROIDCLUSTER, 50.0f, D3DVECTOR(1000.0f * i, 0, 0)));
@@ -191,7 +191,7 @@ TEST_F(MissionClasses, AScanMissionsVisitedListReloadsTheOtherWayRound) {
         ASSERT_FALSE(in.bFailed());
         EXPECT_EQ(back.prCluster.get(), clusters[1]);
         ASSERT_EQ(back.prCheckedClusters.size(), 3u);
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(back.prCheckedClusters[i].get(), clusters[2 - i]) << i;
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(back.prCheckedClusters[i].get(), clusters[i]) << i;
         EXPECT_EQ(back.fRadius, 40000.0f);
         EXPECT_EQ(back.rCenter.z, 3.0f);
     }

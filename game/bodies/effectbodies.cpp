@@ -136,8 +136,10 @@ cssEffectBody::~cssEffectBody() {
         m_pList->erase(it);
         StuffOut("%s removed: owner = %d, ID = %d", m_pcWord, iOwner, iIdentity);
     }
-    // Explosions and impacts write no "destroyed" line; the scanner writes its own.
-    if (iTransformType == TRANSFORMTYPE_SHIELD) StuffOut("%s destroyed: owner = %d, ID = %d", m_pcWord, iOwner, iIdentity);
+    // Explosions and impacts write no "destroyed" line; shields and scanners
+    // write it after their "removed" one.
+    if (iTransformType == TRANSFORMTYPE_SHIELD || iTransformType == TRANSFORMTYPE_SCANNER)
+        StuffOut("%s destroyed: owner = %d, ID = %d", m_pcWord, iOwner, iIdentity);
 }
 
 void cssEffectBody::vOnDestroy() {

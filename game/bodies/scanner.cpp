@@ -66,7 +66,6 @@ cssScanner::cssScanner(const cssBodyModel* model, cssUnitType* unitType, int own
 
 cssScanner::~cssScanner() {
     prScanning.vSet(nullptr);
-    StuffOut("Scanner destroyed: owner = %d, ID = %d", iOwner, iIdentity);
 }
 
 void cssScanner::vRespawn(const cssBodyModel*, cssUnitType*, int owner, cssBodyTransform* scanned,

@@ -11,6 +11,7 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/testing/levelledworld.h"
+#include "game/bodies/testing/stufflines.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/shell/config/settings.h"
@@ -231,4 +232,21 @@ TEST(Scanner, RecordsRoundTripAndALoadedScannerStartsAtRest) {
     cut->vLoad(bad);
     EXPECT_TRUE(bad.bFailed());
     EXPECT_EQ(cut->fTurnFactor, 1.0f);
+}
+
+// The debug file gets a scanner's "removed" line before its "destroyed"
+// one, both naming its identity.
+TEST(Scanner, WritesItsRemovedLineBeforeItsDestroyedLine) {
+    StuffLines stuff;
+    int32_t identity = -1;
+    {
+        WorldHarness world(1);
+        cssScanner* s = cssBodyServer::pSpawnScanner(&ScannerModel(), nullptr, 0, nullptr, nullptr);
+        ASSERT_NE(s, nullptr);
+        identity = s->iIdentity;
+        world.vClear();
+    }
+    const std::string tail = "owner = 0, ID = " + std::to_string(identity);
+    const std::vector<std::string> expected = {"Scanner removed: " + tail, "Scanner destroyed: " + tail};
+    EXPECT_EQ(stuff.Lines("Scanner "), expected);
 }

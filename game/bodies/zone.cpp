@@ -51,8 +51,8 @@ cssZone::cssZone(const cssBodyModel* model, cssUnitType* unitType, float radius,
 cssZone::~cssZone() {
     attached.vSet(nullptr);
     if (ZoneList.bRemove(this) || SystemZoneList.bRemove(this))
-        StuffOut("Zone removed: owner = %d, ID = %d", iOwner, iBodyTransformId);
-    StuffOut("Zone destroyed: owner = %d, ID = %d", iOwner, iBodyTransformId);
+        StuffOut("Zone removed: owner = %d, ID = %d", iOwner, iIdentity);
+    StuffOut("Zone destroyed: owner = %d, ID = %d", iOwner, iIdentity);
 }
 
 cssZone* cssZone::pFindByName(const cssZoneList& list, const char* name) {

@@ -7,6 +7,7 @@
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/testing/levelledworld.h"
+#include "game/bodies/testing/stufflines.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -65,3 +66,15 @@ TEST(Zones, TheSunZonesShowTheScannerObjectTwo) {
 }
 
 }  // namespace
+
+// A zone's "removed" and "destroyed" lines name its identity, not its
+// transform number.
+TEST(Zones, DebugLinesNameTheZonesIdentity) {
+    StuffLines stuff;
+    WorldHarness world(1);
+    auto* zone = new cssZone(Zone_pSharedModel(), nullptr, 300.0f, D3DVECTOR(0, 0, 0), &ZoneList);
+    const std::string tail = "owner = " + std::to_string(zone->iOwner) + ", ID = " + std::to_string(zone->iIdentity);
+    world.vClear();
+    const std::vector<std::string> expected = {"Zone removed: " + tail, "Zone destroyed: " + tail};
+    EXPECT_EQ(stuff.Lines("Zone "), expected);
+}
