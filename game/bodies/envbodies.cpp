@@ -392,8 +392,8 @@ void cssMist::vUpdate(float dt, D3DMATRIX* frame) {
         RotationVector = relative ? centre->RotationVector : D3DVECTOR(0, 0, 0);
         rAnglesOld = RotationVector;
         vUpdRotationMatrix();
-        const float planeX = g->Params ? g->Params->ast_rot_x : 0.0f;
-        const float planeY = g->Params ? g->Params->ast_rot_y : 0.0f;
+        const float planeX = g->Params ? g->Params->ast_plane_angleX : 0.0f;
+        const float planeY = g->Params ? g->Params->ast_plane_angleY : 0.0f;
         vRotate(D3DVECTOR(0.0f, planeY, 0.0f));
         vRotate(D3DVECTOR(planeX, 0.0f, 0.0f));
         vRotate(D3DVECTOR(1.5707964f, 0.0f, 0.0f));

@@ -174,6 +174,13 @@ TEST(Mist, FollowsItsFieldsCentreInTheFieldsPlaneAndEndsWithoutIt) {
     EXPECT_EQ(mist->TranslationVector.y, 50.0f);
     // Unturned field: the ring's plane is turned a quarter about X.
     EXPECT_NEAR(std::fabs(mist->RotationMatrix._32), 1.0f, 1e-5f);
+    // The field's spin leaves the ring's plane alone; its plane angle tilts it.
+    g->Params->ast_rot_x = 0.7f;
+    world.vTick();
+    EXPECT_NEAR(std::fabs(mist->RotationMatrix._32), 1.0f, 1e-5f);
+    g->Params->ast_plane_angleX = 0.3f;
+    world.vTick();
+    EXPECT_NEAR(std::fabs(mist->RotationMatrix._32), std::cos(0.3f), 1e-4f);
     g->prCentre.vSet(nullptr);
     world.vTick();
     EXPECT_TRUE(mist->bDestroyed);
