@@ -20,11 +20,7 @@ constexpr float kDamagedHull = 0.4f;
 constexpr float kRepairRate = 1.5f;
 
 CarrierSpec CaptureCarrierSpec() {
-    CarrierSpec spec;
-    spec.iDoors = 2;
-    spec.iBerths = 2;
-    spec.iInteriors = 2;
-    spec.iPlotsPerInterior = 2;
+    CarrierSpec spec = CarrierSpecOf(2, 0, 2, 2, 2);
     spec.fSize = 400.0f;
     return spec;
 }
