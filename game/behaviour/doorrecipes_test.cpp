@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/doorrecipes.h"
@@ -546,6 +547,28 @@ TEST_F(DoorRecipes, TroopsEnteringAnEnemyInteriorStealItFromNoParticularSpot) {
     EXPECT_EQ(steal->iMarkerRef, -1);
     EXPECT_EQ(steal->iCommandOp, 2);
     vDestroyEntry(o);
+}
+
+TEST_F(DoorRecipes, ACharacterTakingAnArtifactFacesItsTargetsCentre) {
+    cssBodyModel rockModel;
+    rockModel.name = "rock";
+    rockModel.fRadius = 40.0f;
+    rockModel.nodes.resize(1);
+    rockModel.nodes[0].rMin = D3DVECTOR(-10, -4, -20);
+    rockModel.nodes[0].rMax = D3DVECTOR(30, 6, 40);
+    cssShip* target = world.pAddShip(&rockModel, &bigType.type, 0, D3DVECTOR(300, 0, 0), D3DVECTOR(300, 0, 1));
+    cssShip* plain = Ship(bigType, D3DVECTOR(-300, 0, 0), D3DVECTOR(0, 0, 1));
+    TestUnitType commandoType{SHIP_FIGHTER, COMMANDO, 10.0f, 0.0f, 6.0f, 3.0f, 1.0f};
+    cssCharacter* boarder = pBoardingCharacter(&fighterModel, commandoType, carrier, 1);
+    // Without a centre point it faces far ahead.
+    for (const auto& [t, face] : {std::pair{target, D3DVECTOR(10, 1, 10)}, std::pair{plain, D3DVECTOR(0, 0, 1000)}}) {
+        cssOrder* o = Behaviour_prMakeOrder(ORDER_EXTRACT_ARTIFACT, t, t, cssTargetArg::Int(-1), boarder);
+        auto* hold = dynamic_cast<cssCommandMove*>(o->prGetCommand(static_cast<int>(o->commands.size()) - 2));
+        ASSERT_NE(hold, nullptr);
+        EXPECT_LT(Magnitude(hold->stcFace::rRefFaceOffset - face), 1e-5f);
+        vDestroyEntry(o);
+    }
+    boarder->bDestroy(false);
 }
 
 }  // namespace
