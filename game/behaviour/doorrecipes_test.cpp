@@ -459,6 +459,17 @@ TEST_F(DoorRecipes, BuildingWalksTheBuildersBuildPathOfTheNearestBuildPlace) {
     vDestroyEntry(o);
 }
 
+// A model whose hull node centres on (10, 1, 10).
+cssBodyModel CentredModel(const char* name) {
+    cssBodyModel model;
+    model.name = name;
+    model.fRadius = 40.0f;
+    model.nodes.resize(1);
+    model.nodes[0].rMin = D3DVECTOR(-10, -4, -20);
+    model.nodes[0].rMax = D3DVECTOR(30, 6, 40);
+    return model;
+}
+
 // A boarding character of unit type `type` linked to its carrier.
 cssCharacter* pBoardingCharacter(const cssBodyModel* model, TestUnitType& type, cssShip* carrier, int race) {
     auto* c = new cssCharacter(model, &type.type, 1, D3DVECTOR(0, 50, 400), D3DVECTOR(0, 50, 401));
@@ -468,12 +479,7 @@ cssCharacter* pBoardingCharacter(const cssBodyModel* model, TestUnitType& type, 
 }
 
 TEST_F(DoorRecipes, ACharacterBoardingTheHullFacesTheCentreAndACommandoSetsOutFromItsCarriersDoor) {
-    cssBodyModel victimModel;
-    victimModel.name = "hull";
-    victimModel.fRadius = 40.0f;
-    victimModel.nodes.resize(1);
-    victimModel.nodes[0].rMin = D3DVECTOR(-10, -4, -20);
-    victimModel.nodes[0].rMax = D3DVECTOR(30, 6, 40);
+    const cssBodyModel victimModel = CentredModel("hull");
     cssShip* victim = world.pAddShip(&victimModel, &bigType.type, 0, D3DVECTOR(300, 0, 0), D3DVECTOR(300, 0, 1));
     victim->pathTable.paths.resize(3);
     victim->pathTable.paths[2] = RecipeTestPath({D3DVECTOR(10, 5, -20), D3DVECTOR(10, 5, -30)}, 0);
@@ -550,12 +556,7 @@ TEST_F(DoorRecipes, TroopsEnteringAnEnemyInteriorStealItFromNoParticularSpot) {
 }
 
 TEST_F(DoorRecipes, ACharacterTakingAnArtifactFacesItsTargetsCentre) {
-    cssBodyModel rockModel;
-    rockModel.name = "rock";
-    rockModel.fRadius = 40.0f;
-    rockModel.nodes.resize(1);
-    rockModel.nodes[0].rMin = D3DVECTOR(-10, -4, -20);
-    rockModel.nodes[0].rMax = D3DVECTOR(30, 6, 40);
+    const cssBodyModel rockModel = CentredModel("rock");
     cssShip* target = world.pAddShip(&rockModel, &bigType.type, 0, D3DVECTOR(300, 0, 0), D3DVECTOR(300, 0, 1));
     cssShip* plain = Ship(bigType, D3DVECTOR(-300, 0, 0), D3DVECTOR(0, 0, 1));
     TestUnitType commandoType{SHIP_FIGHTER, COMMANDO, 10.0f, 0.0f, 6.0f, 3.0f, 1.0f};
