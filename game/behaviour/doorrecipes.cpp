@@ -10,14 +10,17 @@
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/dockcommands.h"
+#include "game/behaviour/fastdock.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/glide.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/request.h"
+#include "game/behaviour/theftcommands.h"
 #include "game/behaviour/waitcommands.h"
 #include "game/bodies/body.h"
+#include "game/bodies/bodysystems.h"
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
@@ -294,7 +297,7 @@ bool bEnterInterior(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, c
         vRecipeJoin(o, pRecipeOp2(new cssCommandRequest(COMMAND_REQUEST_REPAIR_FULL, nullptr, 0, 0, t1)));
     } else if (carrier && unit && carrier->iTeamId != unit->iTeamId &&
                bIsTroopTransport(unit->iGetUnitType())) {
-        vRecipeJoin(o, pRecipeOp2(pRecipePending(COMMAND_STEAL, t1)));
+        vRecipeJoin(o, pRecipeOp2(new cssCommandSteal(COMMAND_STEAL, t1, -1)));
     }
     if (DoorRecipe_bCarriesArtifact(body))
         vRecipeJoin(o, pRecipePending(COMMAND_DROP_OFF_ARTIFACT, t1, body));
@@ -442,20 +445,20 @@ bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const css
     }
     if ((victimType > 91 && victimRace < 2) || (commando && (victimType == 88 || victimType == 89) && victimRace <= 1)) {
         if (g_SteeringTuning.bFastDocking) {
-            // Still a placeholder here: it never finishes and cannot be saved.
-            vRecipeNew(o, pRecipePending(COMMAND_FAST_DOCK, body, t1));
+            vRecipeNew(o, new cssCommandFastDock(body, t1, 0, nullptr));
         } else {
             vRecipeNew(o, pRecipeMove(t1, t2, body));
             vRecipeNew(o, pRecipeRequest(COMMAND_REQUEST_ENTER_INTERIOR, t1, 0, -1));
         }
         return true;
     }
-    // Against the hull. (A character faces its target's centre point, which
-    // the target's system components will hold; until then the origin.)
+    // Against the hull. A character faces its target's centre point (the
+    // origin when the target has none).
     const cssBodyTransform* self = pAsBody(body);
     const int race = self ? self->iRaceId : 0;
     const int raceRow = race == 0 ? 0 : 1;
     D3DVECTOR F(0, 0, 0);
+    if (character) Body_bCentrePoint(victim, &F);
     const D3DVECTOR S(0, kStealStandY[raceRow], kStealStandZ);
     D3DVECTOR A = dir < 0 ? DoorRecipe_HoverPoint(t1, body) : F + S;
     if (character) F.y = A.y * kStealCharacterFaceY[raceRow];
@@ -471,9 +474,12 @@ bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const css
             if (character && dir == 0) p = A;
             else if (!character && race == 0) p = rRecipePushedOffHull(p);
         }
-        // (A commando walking from its carrier ends the way at the carrier's
-        // first door; the commando's link to its carrier comes with the
-        // characters.)
+        // A commando walking from its carrier starts from the carrier's first door.
+        if (own == COMMANDO && t1) {
+            cssBodyTransform* carrier = self ? self->prGetLinkedBody() : nullptr;
+            const DoorRecipePoints door = DoorRecipe_Points(pRecipeDoor(carrier), 0);
+            if (carrier && door.pDoorNode) path.push_back(Glide_rToLocal(*t1, Glide_rToWorld(*carrier, door.rDoorB)));
+        }
         if (!character) {
             F = path[1] + (path[0] - path[1]) * 10.0f;
             if (race == 0) {
@@ -492,7 +498,7 @@ bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const css
     }
     if (!walked) vRecipeStandMove(o, t1, t2, body, A, F, true);
     vRecipeHold(o, t1, t2, body, A, F, true);
-    vRecipeJoin(o, pRecipeOp2(pRecipePending(COMMAND_STEAL, t1)));
+    vRecipeJoin(o, pRecipeOp2(new cssCommandSteal(COMMAND_STEAL, t1, dir)));
     return true;
 }
 
@@ -602,12 +608,12 @@ bool bExtractArtifact(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2,
         vRecipeNew(o, pRecipePending(COMMAND_DEPLOY_COMMANDO, t1));
         return true;
     }
-    // A character faces far ahead (or its target's centre point, which the
-    // target's system components will hold) and stands at the hover point or
-    // just above the first point of its way.
+    // A character faces far ahead (or its target's centre point) and stands
+    // at the hover point or just above the first point of its way.
     const cssBodyTransform* self = pAsBody(body);
     const int raceRow = self && self->iRaceId == 0 ? 0 : 1;
     D3DVECTOR B(0, 0, 1000.0f);
+    Body_bCentrePoint(pAsBody(t1), &B);
     D3DVECTOR A = DoorRecipe_HoverPoint(t1, body);
     const PathTable* table = pRecipePaths(t1);
     const BodyPath* way = dir >= 0 && table ? table->pGet(dir) : nullptr;

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/doorrecipes.h"
@@ -14,6 +15,10 @@
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
+#include "game/behaviour/fastdock.h"
+#include "game/behaviour/theftcommands.h"
+#include "game/bodies/character.h"
+#include "game/bodies/simulation.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/pathtable.h"
@@ -452,6 +457,119 @@ TEST_F(DoorRecipes, BuildingWalksTheBuildersBuildPathOfTheNearestBuildPlace) {
     ASSERT_NE(in, nullptr);
     EXPECT_TRUE(bSame(in->stcMove::rRefMoveOffset, D3DVECTOR(0, 5, 300)));
     vDestroyEntry(o);
+}
+
+// A model whose hull node centres on (10, 1, 10).
+cssBodyModel CentredModel(const char* name) {
+    cssBodyModel model;
+    model.name = name;
+    model.fRadius = 40.0f;
+    model.nodes.resize(1);
+    model.nodes[0].rMin = D3DVECTOR(-10, -4, -20);
+    model.nodes[0].rMax = D3DVECTOR(30, 6, 40);
+    return model;
+}
+
+// A boarding character of unit type `type` linked to its carrier.
+cssCharacter* pBoardingCharacter(const cssBodyModel* model, TestUnitType& type, cssShip* carrier, int race) {
+    auto* c = new cssCharacter(model, &type.type, 1, D3DVECTOR(0, 50, 400), D3DVECTOR(0, 50, 401));
+    c->iRaceId = race;
+    c->prParent.vSet(carrier);
+    return c;
+}
+
+TEST_F(DoorRecipes, ACharacterBoardingTheHullFacesTheCentreAndACommandoSetsOutFromItsCarriersDoor) {
+    const cssBodyModel victimModel = CentredModel("hull");
+    cssShip* victim = world.pAddShip(&victimModel, &bigType.type, 0, D3DVECTOR(300, 0, 0), D3DVECTOR(300, 0, 1));
+    victim->pathTable.paths.resize(3);
+    victim->pathTable.paths[2] = RecipeTestPath({D3DVECTOR(10, 5, -20), D3DVECTOR(10, 5, -30)}, 0);
+    TestUnitType commandoType{SHIP_FIGHTER, COMMANDO, 10.0f, 0.0f, 6.0f, 3.0f, 1.0f};
+    TestUnitType otherType{SHIP_FIGHTER, COMMANDO2, 10.0f, 0.0f, 6.0f, 3.0f, 1.0f};
+    const D3DVECTOR doorOut = Glide_rToLocal(*victim, Glide_rToWorld(*carrier, DoorRecipe_Points(door, 0).rDoorB));
+    struct Case {
+        TestUnitType* type;
+        int way;
+        const char* commands;
+        bool fromDoor;
+    } cases[] = {
+        {&commandoType, 2, "COMMAND_REACH p0 op1; COMMAND_FOLLOW p1 op1 markers=3 down; COMMAND_REACH p2 op1; COMMAND_STEAL p2 op2",
+         true},
+        {&otherType, 2, "COMMAND_REACH p0 op1; COMMAND_FOLLOW p1 op1 markers=2 down; COMMAND_REACH p2 op1; COMMAND_STEAL p2 op2",
+         false},
+        {&commandoType, 5, "COMMAND_REACH p0 op1; COMMAND_REACH p1 op1; COMMAND_STEAL p1 op2", false},
+    };
+    for (const Case& c : cases) {
+        cssCharacter* boarder = pBoardingCharacter(&fighterModel, *c.type, carrier, 1);
+        cssOrder* o = Behaviour_prMakeOrder(ORDER_STEAL, victim, victim, cssTargetArg::Int(c.way), boarder);
+        EXPECT_EQ(Describe(*o), c.commands) << c.way;
+        auto* first = dynamic_cast<cssCommandMove*>(o->prGetCommand(0));
+        auto* hold = dynamic_cast<cssCommandMove*>(o->prGetCommand(static_cast<int>(o->commands.size()) - 2));
+        auto* steal = dynamic_cast<cssCommandSteal*>(o->prGetCommand(static_cast<int>(o->commands.size()) - 1));
+        ASSERT_TRUE(first && hold && steal);
+        // The centre (10, 1, 10) sinks to 0.96 of the stand's height.
+        const D3DVECTOR stand(10, 1 + 0.62783f, 10 - 1.5875f);
+        EXPECT_LT(Magnitude(hold->stcMove::rRefMoveOffset - stand), 1e-5f) << c.way;
+        EXPECT_LT(Magnitude(hold->stcFace::rRefFaceOffset - D3DVECTOR(10, stand.y * 0.96f, 10)), 1e-5f) << c.way;
+        if (c.fromDoor) {
+            EXPECT_LT(Magnitude(first->stcMove::rRefMoveOffset - doorOut), 1e-4f);
+        } else if (c.way == 2) {
+            EXPECT_LT(Magnitude(first->stcMove::rRefMoveOffset - D3DVECTOR(10, 5, -30)), 1e-5f);
+        }
+        // The steal keeps the spot it was sent to.
+        EXPECT_EQ(steal->prGetTarget(), victim);
+        EXPECT_EQ(steal->iMarkerRef, c.way);
+        vDestroyEntry(o);
+        boarder->bDestroy(false);
+    }
+}
+
+TEST_F(DoorRecipes, TroopsBoardingADockableShipFastDockIntoItWhenFastDockingIsOn) {
+    TestUnitType transportType{SHIP_CORVETTE, TROOP_TRANSPORT, 50.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType dockable{SHIP_CAPITAL, 95, 900.0f, 1.0f, 2.0f, 1.0f, 20.0f};
+    cssShip* victim = Ship(dockable, D3DVECTOR(300, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* transport = Ship(transportType, D3DVECTOR(0, 0, 300), D3DVECTOR(0, 0, 1), 1);
+    for (int fast : {1, 0}) {
+        const cssScopedValue<int> fastDock(g_Simulation.bFastDocking, fast);
+        cssOrder* o = Behaviour_prMakeOrder(ORDER_STEAL, victim, victim, cssTargetArg::Int(0), transport);
+        if (fast) {
+            EXPECT_EQ(Describe(*o), "COMMAND_FAST_DOCK p0 op1");
+            const auto* dock = dynamic_cast<const cssCommandFastDock*>(o->prGetCommand(0));
+            ASSERT_NE(dock, nullptr);
+            EXPECT_EQ(dock->prGetTarget(), victim);
+        } else {
+            EXPECT_EQ(Describe(*o), "COMMAND_REACH p0 op1; COMMAND_REQUEST_ENTER_INTERIOR p1 op1 d=0 s=-1");
+        }
+        vDestroyEntry(o);
+    }
+}
+
+TEST_F(DoorRecipes, TroopsEnteringAnEnemyInteriorStealItFromNoParticularSpot) {
+    TestUnitType transportType{SHIP_CORVETTE, TROOP_TRANSPORT, 50.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    cssShip* transport = Ship(transportType, D3DVECTOR(0, 0, 300), D3DVECTOR(0, 0, 1), 1);
+    cssOrder* o = pBuild(ORDER_ENTER_INTERIOR, cssTargetArg::Pair16(1, 0), transport);
+    const auto* steal = dynamic_cast<const cssCommandSteal*>(o->prFindCommand(COMMAND_STEAL));
+    ASSERT_NE(steal, nullptr);
+    EXPECT_EQ(steal->prGetTarget(), carrier);
+    EXPECT_EQ(steal->iMarkerRef, -1);
+    EXPECT_EQ(steal->iCommandOp, 2);
+    vDestroyEntry(o);
+}
+
+TEST_F(DoorRecipes, ACharacterTakingAnArtifactFacesItsTargetsCentre) {
+    const cssBodyModel rockModel = CentredModel("rock");
+    cssShip* target = world.pAddShip(&rockModel, &bigType.type, 0, D3DVECTOR(300, 0, 0), D3DVECTOR(300, 0, 1));
+    cssShip* plain = Ship(bigType, D3DVECTOR(-300, 0, 0), D3DVECTOR(0, 0, 1));
+    TestUnitType commandoType{SHIP_FIGHTER, COMMANDO, 10.0f, 0.0f, 6.0f, 3.0f, 1.0f};
+    cssCharacter* boarder = pBoardingCharacter(&fighterModel, commandoType, carrier, 1);
+    // Without a centre point it faces far ahead.
+    for (const auto& [t, face] : {std::pair{target, D3DVECTOR(10, 1, 10)}, std::pair{plain, D3DVECTOR(0, 0, 1000)}}) {
+        cssOrder* o = Behaviour_prMakeOrder(ORDER_EXTRACT_ARTIFACT, t, t, cssTargetArg::Int(-1), boarder);
+        auto* hold = dynamic_cast<cssCommandMove*>(o->prGetCommand(static_cast<int>(o->commands.size()) - 2));
+        ASSERT_NE(hold, nullptr);
+        EXPECT_LT(Magnitude(hold->stcFace::rRefFaceOffset - face), 1e-5f);
+        vDestroyEntry(o);
+    }
+    boarder->bDestroy(false);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/request.h"
+#include "game/behaviour/theftcommands.h"
 #include "game/bodies/body.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
@@ -439,7 +440,7 @@ void cssCommandFastDock::vAddFollowUps(cssTransformAI* self) {
         // Troops taken into an enemy carrier take it.
         const int type = body->iGetUnitType();
         if (type >= TROOP_TRANSPORT && type <= TROOP_TRANSPORT2_POD && !order->prFindCommand(COMMAND_STEAL))
-            add(new cssCommandPending(COMMAND_STEAL, carrier));
+            add(new cssCommandSteal(COMMAND_STEAL, carrier, -1));
     }
     // An artifact it carries is left in the carrier (the second and third
     // special values hold it; the first is a pod's commando flag).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/behaviour/fastdock.h"
+#include "game/behaviour/theftcommands.h"
 #include "game/behaviour/request.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
@@ -481,6 +482,11 @@ TEST(FastDock, ADockedBodyGetsItsFollowUps) {
                 EXPECT_EQ(k.iCommandOp, 2) << c.what;
             }
         EXPECT_EQ(added, c.followUps) << c.what;
+        // Troops take the carrier itself, from no particular spot.
+        if (const auto* steal = dynamic_cast<const cssCommandSteal*>(order->prFindCommand(COMMAND_STEAL))) {
+            EXPECT_EQ(steal->prGetTarget(), w.carrier) << c.what;
+            EXPECT_EQ(steal->iMarkerRef, -1) << c.what;
+        }
         // A second end adds no second repair or theft.
         if (!c.artifact) {
             dock->bUpd(1.0f, body, 0);

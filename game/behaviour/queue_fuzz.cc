@@ -9,6 +9,7 @@
 #include "game/behaviour/follow.h"
 #include "game/behaviour/planner.h"
 #include "game/behaviour/shadow.h"
+#include "game/behaviour/theftcommands.h"
 #include "game/foundation/qelstream.h"
 
 namespace {
@@ -135,6 +136,17 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     object.iAddMission(walking);
     object.prGiveMission(MISSION_PATROL, nullptr, nullptr, nullptr, 0, 1);
     object.prGiveMission(MISSION_DEFEND, nullptr, nullptr, nullptr, 0, 1);
+    save();
+    object.prGiveMission(MISSION_FREE);
+    // A boarding whose victim is gone, with its spot, and a repair.
+    auto* board = new cssMission(MISSION_BOARD);
+    auto* steal = new cssOrder(ORDER_STEAL);
+    steal->iAddCommand(new cssCommandSteal(COMMAND_STEAL, nullptr, 2));
+    auto* repair = new cssCommandRepair(COMMAND_REPAIR, nullptr);
+    repair->iCommandOp = 2;
+    steal->iAddCommand(repair);
+    board->iAddOrder(steal);
+    object.iAddMission(board);
     save();
     object.prGiveMission(MISSION_FREE);
     seeds.emplace_back(std::begin(kLoneRepeatingMission), std::end(kLoneRepeatingMission));

@@ -19,6 +19,7 @@
 #include "game/behaviour/request.h"
 #include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/shadow.h"
+#include "game/behaviour/theftcommands.h"
 #include "game/behaviour/waitcommands.h"
 #include "game/behaviour/workcommands.h"
 #include "game/bodies/asteroidcluster.h"
@@ -388,7 +389,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_REPAIR:
             vNew(o, Move(COMMAND_REACH, t1, t2, nullptr));
             vNew(o, Move(COMMAND_REACH, t1, t2, nullptr));
-            vJoin(o, Op(Pending(COMMAND_REPAIR, t1), 2));
+            vJoin(o, Op(new cssCommandRepair(COMMAND_REPAIR, t1), 2));
             break;
         case ORDER_UNHIDE:
             vNew(o, new cssCommandFollow(COMMAND_FOLLOW, t1, t2, a3.pPath(), body, tune.bFastFollow));

@@ -15,6 +15,7 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/portalcommand.h"
 #include "game/behaviour/recipes.h"
+#include "game/behaviour/theftcommands.h"
 #include "game/behaviour/scancommand.h"
 #include "game/behaviour/recipes_test_support.h"
 #include "game/behaviour/resourcecommands.h"
@@ -235,6 +236,9 @@ protected:
         } else if (const auto* b = dynamic_cast<const cssCommandBuild*>(&c)) {
             cls = "cssCommandBuild";
             detail = " (" + Name(b->prGetTarget()) + ",-,-)";
+        } else if (const auto* r = dynamic_cast<const cssCommandRepair*>(&c)) {
+            cls = "cssCommandRepair";
+            detail = " (" + Name(r->prGetTarget()) + ",-,-)";
         } else if (dynamic_cast<const cssCommandDismantle*>(&c)) {
             cls = "cssCommandDismantle";
         } else if (dynamic_cast<const cssCommandIncorporate*>(&c)) {

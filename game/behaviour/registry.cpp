@@ -21,6 +21,7 @@
 #include "game/behaviour/request.h"
 #include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/shadow.h"
+#include "game/behaviour/theftcommands.h"
 #include "game/behaviour/waitcommands.h"
 #include "game/behaviour/workcommands.h"
 #include "game/behaviour/weaponcommands.h"
@@ -101,6 +102,8 @@ private:
         QEL_COMMANDS(cssCommandScan, POOL_COMMAND_SCAN, COMMAND_SCAN);
         QEL_COMMANDS(cssCommandFastDock, POOL_COMMAND_FAST_DOCK, COMMAND_FAST_DOCK);
         QEL_COMMANDS(cssCommandFastUndock, POOL_COMMAND_FAST_UNDOCK, COMMAND_FAST_UNDOCK);
+        QEL_COMMANDS(cssCommandRepair, -1, COMMAND_REPAIR);
+        QEL_COMMANDS(cssCommandSteal, -1, COMMAND_STEAL);
         QEL_COMMANDS(cssCommandPickUpResources, POOL_COMMAND_PICKUP_RESOURCES, COMMAND_PICK_UP_RESOURCES);
         QEL_COMMANDS(cssCommandDropOffResources, POOL_COMMAND_DROPOFF_RESOURCES, COMMAND_DROP_OFF_RESOURCES);
 #undef QEL_COMMANDS
@@ -115,8 +118,6 @@ private:
         vPlaceholders("cssCommandDeploySatellite", {COMMAND_DEPLOY_SATELLITE});
         vPlaceholders("cssCommandExtractArtifact", {COMMAND_EXTRACT_ARTIFACT});
         vPlaceholders("cssCommandDropOffArtifact", {COMMAND_DROP_OFF_ARTIFACT});
-        vPlaceholders("cssCommandRepair", {COMMAND_REPAIR});
-        vPlaceholders("cssCommandSteal", {COMMAND_STEAL});
         vPlaceholders("cssCommandSetPosition", {COMMAND_SET_POSITION});
         vPlaceholders("cssCommandCameraTrack", {COMMAND_CAMERA_TRACK});
         vPlaceholders("cssCommandCameraOrbit", {COMMAND_CAMERA_ORBIT});

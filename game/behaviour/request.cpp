@@ -14,6 +14,7 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/bodies/body.h"
+#include "game/bodies/bodysystems.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/effectbodies.h"
@@ -320,13 +321,8 @@ void cssCommandRequest::vBlowForcedDoor(cssTransformAI* body, const BodyNode* no
     const float size = door && iSpecial >= 0 && iSpecial < static_cast<int>(door->pfDoorSize.size())
                            ? door->pfDoorSize[static_cast<size_t>(iSpecial)]
                            : 0.0f;
-    auto* blast = new cssBodyTransform(unit->iOwner, 0);
-    blast->fRadiusMax = size / 3.0f;
-    Glide_vPlace(*blast, Glide_rToWorld(*carrier, (node->rMin + node->rMax) * 0.5f));
-    const D3DVECTOR zero(0, 0, 0);
-    cssBodySystems::iDestroyed(blast, &zero, 0.0f, nullptr);
     // Invincibility spares it: it leaves all the same.
-    if (!blast->bDestroyed) blast->bDestroy(false);
+    Body_vBlowCharge(unit->iOwner, Glide_rToWorld(*carrier, (node->rMin + node->rMax) * 0.5f), size, false);
 }
 
 bool cssCommandRequest::bUpdPower(cssTransformAI*) {

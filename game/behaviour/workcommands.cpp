@@ -33,11 +33,6 @@ constexpr int kMineDesigns = 100;
 // The game event of an incorporated ship.
 constexpr int kEventShipIncorporated = 19;
 
-bool bValidOwner(int owner) {
-    PlayerTable& players = Players_Table();
-    return owner >= 0 && owner < players.iPlayerCount() && players.bHasPlayer(owner);
-}
-
 int iTypeId(const cssUnitType* type) { return type && type->pFrame ? type->pFrame->iSpecType : -1; }
 
 // The bodies a command works: a formation, after it left every formation
@@ -68,10 +63,15 @@ float& rResourcesOnBoard(cssBodyTransform* b) {
 
 }  // namespace
 
+bool Behaviour_bValidOwner(int owner) {
+    PlayerTable& players = Players_Table();
+    return owner >= 0 && owner < players.iPlayerCount() && players.bHasPlayer(owner);
+}
+
 void Behaviour_vRetireUnit(cssBodyTransform* body) {
     if (!body || body->bDestroyed) return;
     const int owner = body->iOwner;
-    if (body->iTransformType < TRANSFORMTYPE_BODY || !bValidOwner(owner)) {
+    if (body->iTransformType < TRANSFORMTYPE_BODY || !Behaviour_bValidOwner(owner)) {
         body->bDestroy(false);
         return;
     }

@@ -76,3 +76,5 @@ public:
 // removes it and takes back the dead-unit count the removal booked (a unit
 // of no valid player is simply destroyed).
 void Behaviour_vRetireUnit(cssBodyTransform* body);
+// A player number of the world's table that holds a player.
+bool Behaviour_bValidOwner(int owner);

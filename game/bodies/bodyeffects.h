@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/foundation/installed.h"
+#include "game/foundation/vecmath.h"
 
 class cssBodyTransform;
 class cssBody;
@@ -60,6 +61,14 @@ public:
                                               cssBodyTransform* target) {
         return nullptr;
     }
+    // A repair beam of the player's from the source's nozzle (a point in the
+    // source's frame) to the target; null when none was made. Its end: the
+    // beam goes into its ending state and leaves by itself.
+    virtual cssBodyTransform* prCreateRepairBeam(int owner, cssBodyTransform* source, const D3DVECTOR& nozzle,
+                                                 cssBodyTransform* target) {
+        return nullptr;
+    }
+    virtual void vEndRepairBeam(cssBodyTransform* beam) {}
 };
 
 inline BodyEffects& Body_Effects() { return qel::Installed<BodyEffects>::get(); }

@@ -25,6 +25,7 @@
 #include "game/tables/combat.h"
 #include "game/tables/tables.h"
 #include "game/foundation/list.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 // Powering up or down, as the owner hears of it.
@@ -511,7 +512,7 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
     cssBodyDefence* defence = T->pDefence.get();
     const float s = defence ? defence->fGetShieldValue() : 0.0f;
     const bool disabled = T->pComputer && T->pComputer->bIsDisabled;
-    const bool prot = g_BodyTuning.bInvincible || T->bIsInvincible;
+    const bool prot = BodySystems_bInvincible() || T->bIsInvincible;
     float h = d;
     float overflow = 0.0f;
     if (allowed) {
@@ -544,6 +545,16 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
     return 0;
 }
 
+namespace {
+// The open invincibility hold-off scopes.
+int s_InvincibilityHoldOffs = 0;
+}  // namespace
+
+bool BodySystems_bInvincible() { return g_BodyTuning.bInvincible && s_InvincibilityHoldOffs == 0; }
+
+InvincibilityHoldOff::InvincibilityHoldOff() { ++s_InvincibilityHoldOffs; }
+InvincibilityHoldOff::~InvincibilityHoldOff() { --s_InvincibilityHoldOffs; }
+
 int cssBodySystems::iDestructionScript(const cssFrameStats* f, int race, float radius, const char* name) {
     if (!f) return 18;
     const int c = f->iType, t = f->iSpecType;
@@ -569,7 +580,7 @@ int cssBodySystems::iDestructionScript(const cssFrameStats* f, int race, float r
 }
 
 int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size, cssBodyTransform* A) {
-    if ((g_BodyTuning.bInvincible || B->bIsInvincible) && B->iTransformType != TRANSFORMTYPE_MISSILE) return 0;
+    if ((BodySystems_bInvincible() || B->bIsInvincible) && B->iTransformType != TRANSFORMTYPE_MISSILE) return 0;
     B->vOnDestroyedTurn();
     if (g_BodyTuning.bNoKills && B->iTransformType == TRANSFORMTYPE_SHIP) {
         B->bSetDisabled(1, 1);
@@ -747,4 +758,49 @@ bool cssBodySystems::bRollHit(float hitValue, cssBodyTransform* target) {
     const float r = fGetRandomFloat(0.0f, 1.0f);
     const float bonus = target && target->pComputer ? target->pComputer->fGetStat(17) : 0.0f;
     return r < hitValue + bonus;
+}
+
+// --- The centre point and the system parts ------------------------------------------------------
+
+namespace {
+// The system parts of a body: its model's first nodes, at most three.
+int iSystemPartsOf(const cssBodyTransform* body) {
+    const auto* shown = dynamic_cast<const cssBody*>(body);
+    if (!shown) return 0;
+    return static_cast<int>(std::min<size_t>(shown->model.nodes.size(), kBodySystemParts));
+}
+}  // namespace
+
+bool Body_bCentrePoint(const cssBodyTransform* body, D3DVECTOR* centre, float* size) {
+    if (iSystemPartsOf(body) < 1) return false;
+    const BodyNode& node = static_cast<const cssBody*>(body)->model.nodes[0];
+    if (centre) *centre = (node.rMin + node.rMax) * 0.5f;
+    if (size) {
+        const D3DVECTOR e = node.rMax - node.rMin;
+        *size = std::max({e.x, e.y, e.z});
+    }
+    return true;
+}
+
+int Body_iMarkSystemsHit(cssBodyTransform* body, int parts) {
+    const int n = std::min(iSystemPartsOf(body), std::max(parts, 0));
+    for (int i = 0; i < n; ++i) body->abSystemHit[i] = 1;
+    return n;
+}
+
+void Body_vBlowCharge(int owner, const D3DVECTOR& at, float size, bool throughInvincibility) {
+    auto* blast = new cssBodyTransform(owner, 0);
+    blast->fRadiusMax = size / 3.0f;
+    vSetPosition(*blast, at);
+    blast->rPositionOld = at;
+    blast->vUpdTranslationMatrix();
+    blast->vUpdWorldMatrix();
+    const D3DVECTOR zero(0, 0, 0);
+    if (throughInvincibility) {
+        InvincibilityHoldOff hold;
+        cssBodySystems::iDestroyed(blast, &zero, 0.0f, nullptr);
+    } else {
+        cssBodySystems::iDestroyed(blast, &zero, 0.0f, nullptr);
+    }
+    if (!blast->bDestroyed) blast->bDestroy(false);
 }

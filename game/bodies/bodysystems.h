@@ -96,6 +96,21 @@ public:
     void vUpdateFrame(cssBodyTransform* body);
 };
 
+// The invincibility switch as the damage road reads it: on while the
+// developer switch is on and no hold-off scope is open.
+bool BodySystems_bInvincible();
+
+// Holds the invincibility switch off for as long as it lives (a commando's
+// sabotage blows a charge even while the switch is on). Scopes nest; the
+// switch itself is never written, so it is back as it was on every path.
+class InvincibilityHoldOff {
+public:
+    InvincibilityHoldOff();
+    ~InvincibilityHoldOff();
+    InvincibilityHoldOff(const InvincibilityHoldOff&) = delete;
+    InvincibilityHoldOff& operator=(const InvincibilityHoldOff&) = delete;
+};
+
 // The component container of every body transform.
 // Damage from a body of the same owner that the switches refuse: a shot
 // (bolt, missile, beam, energy sphere) without friendly fire, a collision
@@ -137,6 +152,9 @@ public:
     // Hull exposed (the collision response reads it): set every tick by the
     // defence, cleared while a shield covers the hull.
     int16_t sHullExposed = 1;
+    // The hit flags of the body's first three system parts (bodycentre.h):
+    // a commando's sabotage sets the first two.
+    int32_t abSystemHit[3] = {};
 
     cssBodySystems();
     ~cssBodySystems() override;
@@ -192,3 +210,27 @@ public:
     // The hit roll of guided weapons: one draw of the game stream.
     static bool bRollHit(float hitValue, cssBodyTransform* target);
 };
+
+// --- The centre point and the system parts ------------------------------------------------------
+// The system parts of a body are the first nodes of its model (node 0 is
+// the hull); each has a hit flag on the body systems (abSystemHit). The
+// centre point is the centre of the first part's node, in the body's own
+// frame; boarders face it and a sabotage blows its charge there.
+
+// The system parts a body has at most.
+constexpr int kBodySystemParts = 3;
+
+// The body's centre point (in its own frame) and the size of the node that
+// holds it (its box's largest extent); false for a body without a model
+// node, which leaves both untouched.
+bool Body_bCentrePoint(const cssBodyTransform* body, D3DVECTOR* centre, float* size = nullptr);
+
+// Sets the hit flags of the body's first `parts` system parts that it has;
+// the number set.
+int Body_iMarkSystemsHit(cssBodyTransform* body, int parts);
+
+// A charge goes up at a world point: a bare body of the owner, a third of
+// `size` across, is put through its destruction at once (explosion and
+// script) and leaves. With `throughInvincibility` the invincibility switch
+// is held off meanwhile; otherwise the switch spares it and it only leaves.
+void Body_vBlowCharge(int owner, const D3DVECTOR& at, float size, bool throughInvincibility);

@@ -32,6 +32,10 @@ public:
     // The player's starter ship (a builder at its key body) when it has none
     // yet; the number made (0 or 1). The default (no player records) makes none.
     virtual int iSpawnStarterShip(int player) { return 0; }
+    // The player's repair of its body: the target's hull rises by the
+    // repairer's repair rate, at most to its type's hull. The default (no
+    // player records) repairs nothing.
+    virtual void vAddRepairAmount(int player, cssBodyTransform* target, cssBodyTransform* repairer) {}
 };
 
 inline PlayerUnits& Players_Units() { return qel::Installed<PlayerUnits>::get(); }

@@ -236,6 +236,10 @@ void PlayerRoles::vCaptureBody(int player, cssBodyTransform* body) {
     if (cssPlayer* p = body ? pRecord(player) : nullptr) p->vCaptureBody(body);
 }
 
+void PlayerRoles::vAddRepairAmount(int player, cssBodyTransform* target, cssBodyTransform* repairer) {
+    if (pRecord(player)) ::vAddRepairAmount(target, repairer);
+}
+
 // --- Resources -----------------------------------------------------------------------------
 
 float PlayerRoles::fAvailableResources(int player) {

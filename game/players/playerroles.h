@@ -85,6 +85,8 @@ public:
     void vRemoveBody(int player, cssBodyTransform* body, int destroy) override;
     // The player's capture of the body (nothing for a player not in play).
     void vCaptureBody(int player, cssBodyTransform* body) override;
+    // The repair of the player's body (nothing for a player not in play).
+    void vAddRepairAmount(int player, cssBodyTransform* target, cssBodyTransform* repairer) override;
     // A copy of the world's model bound to the type (Players_bGiveModelInstance).
     bool bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type) override;
 

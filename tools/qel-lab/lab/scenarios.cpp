@@ -16,6 +16,7 @@
 #include "platform/math/detm.h"
 #include "tools/qel-lab/lab/minefieldscenario.h"
 #include "tools/qel-lab/lab/carrierscenarios.h"
+#include "tools/qel-lab/lab/capturerepairscenario.h"
 #include "tools/qel-lab/lab/workscenarios.h"
 #include "tools/qel-lab/lab/carrierscenario.h"
 #include "tools/qel-lab/lab/fastdockscenarios.h"
@@ -351,6 +352,7 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakePlayersEight},
         {"capture", "a battle of four players whose ships change hands; the player lists stay sound every tick", 5000,
          &LabMakeCapture},
+        LabCaptureRepairScenario,
         {"events", "alert lines and voices: throttles, the full list, expiry and the messages switch", 3500,
          &LabMakeEvents},
         {"research", "a player researches the fighter and builds it; its teammate shares the research and resources",
