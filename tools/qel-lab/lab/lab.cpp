@@ -533,6 +533,13 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
         for (int32_t n : stays) s << " " << n;
         s << "\n";
     }
+    // The carriers' and portals' docking and parking formations are saved in
+    // their owners' records, which have no place for their renormalisation
+    // count either.
+    const std::vector<cssFormation*> owned = SavedWorld_CarrierFormations();
+    s << " nbOwnedFormations: " << static_cast<int32_t>(owned.size());
+    for (const cssFormation* f : owned) s << " " << f->iRenormCount;
+    s << "\n";
     // Per player its statistics (the kills as three counts: ships, bases,
     // and a count the players no longer keep, 0) and its units.
     s << " nbPlayers: " << static_cast<int32_t>(world.players.iCount()) << "\n";
@@ -618,6 +625,16 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             s.vNoteFailure("the lab's part of body %zu", i);
             return false;
         }
+    }
+    const std::vector<cssFormation*> owned = SavedWorld_CarrierFormations();
+    int32_t ownedCount = 0;
+    s >> ownedCount;
+    if (!s.bFailed() && ownedCount != static_cast<int32_t>(owned.size()))
+        s.vFail("the count of owned formations %d is not the world's %zu", ownedCount, owned.size());
+    for (cssFormation* f : owned) s >> f->iRenormCount;
+    if (s.bFailed()) {
+        s.vNoteFailure("nbOwnedFormations");
+        return false;
     }
     int32_t players = 0;
     s >> players;
