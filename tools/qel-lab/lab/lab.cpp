@@ -2,6 +2,7 @@
 
 #include "game/world/worldbodylist.h"
 
+#include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/simulation.h"
@@ -500,6 +501,14 @@ bool Lab_bReadHeldBodies(cssStream& s, int32_t count, std::vector<BodyRef<cssBod
     return true;
 }
 
+namespace {
+// The door component of a carrier among the saved bodies; null for others.
+cssBodyDoor* pLabDoorOf(const cssBodyTransform* b) {
+    const auto* body = dynamic_cast<const cssBody*>(b);
+    return body ? body->pDoor : nullptr;
+}
+}  // namespace
+
 bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue) {
     const bool triggers = world.pTriggers() != nullptr;
     s << " qelworld " << (triggers ? kLabWorldVersion : kLabWorldVersionWithoutTriggers) << "\n";
@@ -527,6 +536,12 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
             s << " fIntensity: " << flash->fIntensity << " prSource: " << Lab_iBodyIndex(flash->prSource.get());
         // A nav point's radius as the bodies heading for it have grown it.
         if (dynamic_cast<const cssNavPoint*>(b)) s << " fRadiusMax: " << b->fRadiusMax;
+        // A carrier's docking slots: the door's record leaves out which body
+        // stands in each (a unit launched in the tick saved still does).
+        if (const cssBodyDoor* door = pLabDoorOf(b)) {
+            s << " ppDocked: " << static_cast<int32_t>(door->ppDocked.size());
+            for (const BodyLink& docked : door->ppDocked) s << " " << Lab_iBodyIndex(docked.pGet());
+        }
         // The capital attack runs' waiting (their record leaves it out).
         const std::vector<int32_t> stays = Shadow_StayCounts(*b);
         s << " aiStayCount: " << static_cast<int32_t>(stays.size());
@@ -613,6 +628,18 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             flash->prSource.vSet(Lab_pBodyAt(source));
         }
         if (dynamic_cast<cssNavPoint*>(b)) s >> b->fRadiusMax;
+        if (cssBodyDoor* door = pLabDoorOf(b)) {
+            int32_t slots = 0;
+            s >> slots;
+            if (!s.bFailed() && slots != static_cast<int32_t>(door->ppDocked.size()))
+                s.vFail("the count of docking slots %d is not the door's %zu", slots, door->ppDocked.size());
+            for (int32_t d = 0; d < slots && !s.bFailed(); ++d) {
+                int32_t index = -1;
+                s >> index;
+                auto* docked = dynamic_cast<cssBody*>(Lab_pBodyAt(index));
+                if (!s.bFailed() && docked && !door->pGetDocked(d)) door->bSetDocked(docked, d);
+            }
+        }
         int32_t runs = 0;
         s >> runs;
         if (!s.bFailed() && (runs < 0 || runs > kMaxCapitalAttackRuns))

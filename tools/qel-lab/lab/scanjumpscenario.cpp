@@ -204,12 +204,6 @@ public:
         Lab_vQueueUnheldDestroyed();
         return true;
     }
-    bool bFrameShot(LabShotFrame* frame) const override {
-        // Above and behind the vessel, looking down at the rocks it scans.
-        frame->eye = D3DVECTOR(0.0f, 400.0f, -300.0f);
-        frame->angles = D3DVECTOR(0.8f, 0.0f, 0.0f);
-        return true;
-    }
     std::string Check(int ticks) const override {
         if (iMostPortals > 2 * kWing) return LabFormat("%.0f portals were open at once", iMostPortals);
         if (iJumpsBeforeJoined) return "the wing jumped before its last member had joined";

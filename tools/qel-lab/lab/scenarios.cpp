@@ -411,6 +411,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "and flushes out an enemy hiding there; a wing waits for its joiner, then every member jumps on one tick "
          "and no portal or nav point keeps a user",
          402, &LabMakeScanJump},
+        {"satellites",
+         "a wing's two heavy fighters with doors set out a satellite each that circles the rock they were sent to, "
+         "its light fighter none; a heavy fighter sent to a nav point sets out one that circles nothing",
+         402, &LabMakeSatellites},
         {"sky",
          "three star fields nest at their fog factors, the newest flashing, over two dust layers; the mist follows "
          "its field's drifting centre",
