@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/foundation/qelstream.h"
+#include "game/behaviour/world_test_support.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
@@ -16,22 +17,12 @@
 namespace {
 
 // The world as installed, with the play area centred on another point.
-class OffsetWorld : public BehaviourWorld {
+class OffsetWorld : public ForwardingBehaviourWorld {
 public:
-    explicit OffsetWorld(const D3DVECTOR& offset) : m_Previous(Behaviour_World()), m_rOffset(offset) {}
-    int iLevel(const cssTransformAI* body) const override { return m_Previous.iLevel(body); }
-    void vMove(cssTransformAI* body, int level) override { m_Previous.vMove(body, level); }
-    void vAttach(cssTransformAI* body, cssWorldTransform* reference) override { m_Previous.vAttach(body, reference); }
-    bool bLoading() const override { return m_Previous.bLoading(); }
-    int iDifficulty() const override { return m_Previous.iDifficulty(); }
-    cssObjectRef Reference(const cssWorldTransform* object) const override { return m_Previous.Reference(object); }
-    cssWorldTransform* pFindByReference(const cssObjectRef& ref) const override {
-        return m_Previous.pFindByReference(ref);
-    }
+    explicit OffsetWorld(const D3DVECTOR& offset) : m_rOffset(offset) {}
     D3DVECTOR rPlayAreaOffset() const override { return m_rOffset; }
 
 private:
-    BehaviourWorld& m_Previous;
     D3DVECTOR m_rOffset;
 };
 

@@ -742,6 +742,27 @@ void Lab_vQueueUnheldDestroyed() {
         if (b->bDestroyed && b->iRefCount == 0 && !b->bIsQueuedForDeletion()) bQueueForDeletion(b);
 }
 
+bool Lab_bSaveHeldWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue,
+                        const std::vector<BodyRef<cssBodyTransform>>& bodies, const std::vector<int32_t>& seen) {
+    if (!Lab_bSaveWorld(s, world, catalogue)) return false;
+    Lab_vWriteHeldBodies(s, bodies);
+    for (int32_t v : seen) s << " " << v;
+    s << "\n";
+    return !s.bWriteFailed();
+}
+
+bool Lab_bLoadHeldWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& catalogue, int32_t count,
+                        std::vector<BodyRef<cssBodyTransform>>& bodies, const std::vector<int32_t*>& seen) {
+    bodies.clear();
+    world.vClear();
+    if (!Lab_bLoadWorld(s, world, catalogue)) return false;
+    if (!Lab_bReadHeldBodies(s, count, bodies)) return false;
+    for (int32_t* v : seen) s >> *v;
+    if (s.bFailed()) return false;
+    Lab_vQueueUnheldDestroyed();
+    return true;
+}
+
 // --- The runner --------------------------------------------------------------------------------------
 
 namespace {

@@ -141,22 +141,17 @@ public:
                 &iNavSatelliteCircles};
     }
     bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        Lab_vWriteHeldBodies(s, bodies);
-        for (int32_t* v : const_cast<SatellitesScenario*>(this)->SeenFields()) s << " " << *v;
+        std::vector<int32_t> seen;
+        for (int32_t* v : const_cast<SatellitesScenario*>(this)->SeenFields()) seen.push_back(*v);
+        if (!Lab_bSaveHeldWorld(s, world, Catalogue(), bodies, seen)) return false;
         s << " " << afOrbitRadius[0] << " " << afOrbitRadius[1] << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
-        bodies.clear();
-        world.vClear();
-        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        if (!Lab_bReadHeldBodies(s, static_cast<int32_t>(SAT_COUNT), bodies)) return false;
-        for (int32_t* v : SeenFields()) s >> *v;
+        if (!Lab_bLoadHeldWorld(s, world, Catalogue(), static_cast<int32_t>(SAT_COUNT), bodies, SeenFields()))
+            return false;
         s >> afOrbitRadius[0] >> afOrbitRadius[1];
-        if (s.bFailed()) return false;
-        Lab_vQueueUnheldDestroyed();
-        return true;
+        return !s.bFailed();
     }
     std::string Check(int ticks) const override {
         if (aiSatellites[0] > 2) return LabFormat("player 0 set out %.0f satellites, one per heavy fighter is 2", aiSatellites[0]);

@@ -72,6 +72,10 @@ public:
     int32_t iHiderFreed = -1;
     int32_t iJoined = -1, iJumpsGiven = -1, iJumpersOnThatTick = 0, iJumpsBeforeJoined = 0;
     int32_t iArrived = 0, iMostPortals = 0, iLastPortal = -1;
+    // The most users the live portals counted together, the most they
+    // counted once every member was through, and the most the nav point
+    // counted.
+    int32_t iMostPortalUsers = 0, iUsersAfterJumps = 0, iMostNavUsers = 0;
 
     ScanJumpScenario() {
         cssBody::iBodyIdCounter = 0;
@@ -161,9 +165,21 @@ public:
         for (int i = 0; i < kWing; ++i)
             if (Magnitude(pBody(SJ_FIGHTER0 + static_cast<size_t>(i))->TranslationVector - kJumpTo) < 300.0f) ++out;
         iArrived = std::max(iArrived, out);
-        int live = 0;
+        int live = 0, users = 0;
         for (cssPortal* p : cssPortal::AllPortals())
-            if (!p->bDestroyed) ++live;
+            if (!p->bDestroyed) {
+                ++live;
+                users += p->iParRef;
+            }
+        // The portals count the jumps under way; once every member is
+        // through and its jump has ended, none may count a user any more.
+        iMostPortalUsers = std::max(iMostPortalUsers, users);
+        int jumpsLeft = 0;
+        for (int i = 0; i < kWing; ++i)
+            if (pBody(SJ_FIGHTER0 + static_cast<size_t>(i))->prFindMission(MISSION_JUMP)) ++jumpsLeft;
+        if (out == kWing && jumpsLeft == 0) iUsersAfterJumps = std::max(iUsersAfterJumps, users);
+        const auto* navPoint = dynamic_cast<const cssNavPoint*>(pBody(SJ_NAV));
+        if (navPoint) iMostNavUsers = std::max(iMostNavUsers, navPoint->iUseCount);
         iMostPortals = std::max(iMostPortals, live);
         if (live > 0) iLastPortal = ticks;
     }
@@ -183,26 +199,17 @@ public:
             out.push_back(&aiMarked[i]);
         }
         for (int32_t* v : {&iHiderFreed, &iJoined, &iJumpsGiven, &iJumpersOnThatTick, &iJumpsBeforeJoined, &iArrived,
-                           &iMostPortals, &iLastPortal})
+                           &iMostPortals, &iLastPortal, &iMostPortalUsers, &iUsersAfterJumps, &iMostNavUsers})
             out.push_back(v);
         return out;
     }
     bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        Lab_vWriteHeldBodies(s, bodies);
-        for (int32_t* v : const_cast<ScanJumpScenario*>(this)->SeenFields()) s << " " << *v;
-        s << "\n";
-        return !s.bWriteFailed();
+        std::vector<int32_t> seen;
+        for (int32_t* v : const_cast<ScanJumpScenario*>(this)->SeenFields()) seen.push_back(*v);
+        return Lab_bSaveHeldWorld(s, world, Catalogue(), bodies, seen);
     }
     bool bLoad(cssStream& s) override {
-        bodies.clear();
-        world.vClear();
-        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        if (!Lab_bReadHeldBodies(s, static_cast<int32_t>(SJ_COUNT), bodies)) return false;
-        for (int32_t* v : SeenFields()) s >> *v;
-        if (s.bFailed()) return false;
-        Lab_vQueueUnheldDestroyed();
-        return true;
+        return Lab_bLoadHeldWorld(s, world, Catalogue(), static_cast<int32_t>(SJ_COUNT), bodies, SeenFields());
     }
     std::string Check(int ticks) const override {
         if (iMostPortals > 2 * kWing) return LabFormat("%.0f portals were open at once", iMostPortals);
@@ -227,8 +234,11 @@ public:
             return LabFormat("%.0f of %.0f members got their jump on the first tick", iJumpersOnThatTick, kWing);
         if (iArrived != kWing) return LabFormat("%.0f of %.0f members came out at the nav point", iArrived, kWing);
         if (iLastPortal < 0 || iLastPortal >= ticks) return "the portals never closed";
-        for (const cssPortal* p : cssPortal::AllPortals())
-            if (!p->bDestroyed && p->iParRef != 0) return "a portal still counts a user";
+        if (iMostPortalUsers == 0 || iMostNavUsers == 0)
+            return LabFormat("the portals counted at most %.0f users and the nav point %.0f during the jumps",
+                             iMostPortalUsers, iMostNavUsers);
+        if (iUsersAfterJumps != 0)
+            return LabFormat("the portals still counted %.0f users after every jump ended", iUsersAfterJumps);
         const auto* nav = dynamic_cast<const cssNavPoint*>(pBody(SJ_NAV));
         if (!nav || nav->iUseCount != 0) return LabFormat("the nav point counts %.0f users", nav ? nav->iUseCount : -1);
         return {};
