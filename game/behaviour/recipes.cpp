@@ -13,6 +13,8 @@
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/portalcommand.h"
 #include "game/behaviour/scancommand.h"
+#include "game/behaviour/satellitecommand.h"
+#include "game/behaviour/setposition.h"
 #include "game/behaviour/missionclasses.h"
 #include "game/behaviour/scansearch.h"
 #include "game/behaviour/movecommands.h"
@@ -382,7 +384,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_DEPLOY_SATELLITE:
             vNew(o, bIsNavPoint(t1) ? NavMove(COMMAND_REACH_NAVPOINT, t1, t2, body, lim)
                                     : Move(COMMAND_REACH, t1, t2, body, lim));
-            vNew(o, Pending(COMMAND_DEPLOY_SATELLITE, t1 && !bIsNavPoint(t1) ? t1 : nullptr));
+            vNew(o, new cssCommandDeploySatellite(COMMAND_DEPLOY_SATELLITE, t1 && !bIsNavPoint(t1) ? t1 : nullptr));
             break;
         case ORDER_TOW: vNew(o, new cssCommandTow(COMMAND_TOW, t1, body, a3.iValue(0))); break;
         case ORDER_REQUEST_TOW_RETIRE: vNew(o, new cssCommandRequestTowRetire(COMMAND_REQUEST_TOW_RETIRE, t1)); break;
@@ -401,7 +403,13 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_DISMANTLE_RESEARCH: vNew(o, new cssCommandDismantle(COMMAND_DISMANTLE_RESEARCH)); break;
         case ORDER_INCORPORATE: vNew(o, new cssCommandIncorporate(COMMAND_INCORPORATE)); break;
         case ORDER_JUMP: vNew(o, new cssCommandOpenPortal(COMMAND_OPEN_PORTAL, t1)); break;
-        case ORDER_SET_POSITION: vNew(o, Pending(COMMAND_SET_POSITION, t3)); break;
+        case ORDER_SET_POSITION:
+            // The place is the third target's point; without one nothing is built.
+            if (const D3DVECTOR* at = a3.pPoint())
+                vNew(o, new cssCommandSetPosition(COMMAND_SET_POSITION, *at, body));
+            else
+                built = false;
+            break;
         case ORDER_CAMERA_TRACK: vNew(o, Pending(COMMAND_CAMERA_TRACK)); break;
         case ORDER_CAMERA_ORBIT: vNew(o, Pending(COMMAND_CAMERA_ORBIT)); break;
         case ORDER_CAMERA_MOVE:

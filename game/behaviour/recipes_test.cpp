@@ -17,6 +17,8 @@
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/theftcommands.h"
 #include "game/behaviour/scancommand.h"
+#include "game/behaviour/satellitecommand.h"
+#include "game/behaviour/setposition.h"
 #include "game/behaviour/recipes_test_support.h"
 #include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/dockcommands.h"
@@ -143,7 +145,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 82 ORDER_DISMANTLE_RESEARCH */ "cssCommandDismantle COMMAND_DISMANTLE_RESEARCH p0 op1",
     /* 83 ORDER_INCORPORATE */ "cssCommandIncorporate COMMAND_INCORPORATE p0 op1",
     /* 84 ORDER_JUMP */ "cssCommandOpenPortal COMMAND_OPEN_PORTAL p0 op1 t=A",
-    /* 85 ORDER_SET_POSITION */ "cssCommandSetPosition COMMAND_SET_POSITION p0 op1 (-,-,-)",
+    /* 85 ORDER_SET_POSITION */ "",  // no point to stand at: nothing is built
     /* 86 ORDER_CAMERA_TRACK */ "cssCommandCameraTrack COMMAND_CAMERA_TRACK p0 op1 (-,-,-)",
     /* 87 ORDER_CAMERA_ORBIT */ "cssCommandCameraOrbit COMMAND_CAMERA_ORBIT p0 op1 (-,-,-)",
     /* 88 ORDER_FAST_DOCK */ "",
@@ -249,6 +251,12 @@ protected:
         } else if (const auto* scan = dynamic_cast<const cssCommandScan*>(&c)) {
             cls = "cssCommandScan";
             detail = " (" + Name(scan->prScanRef.pGet()) + ",-,-)";
+        } else if (const auto* sat = dynamic_cast<const cssCommandDeploySatellite*>(&c)) {
+            cls = "cssCommandDeploySatellite";
+            detail = " (" + Name(sat->prMineGroup.pGet()) + ",-,-)";
+        } else if (const auto* place = dynamic_cast<const cssCommandSetPosition*>(&c)) {
+            cls = "cssCommandSetPosition";
+            detail = " m=" + Name(place->prMe.pGet());
         } else if (const auto* p = dynamic_cast<const cssCommandPending*>(&c)) {
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +
@@ -380,6 +388,12 @@ TEST_F(Recipes, TheTargetsKindsAndSettingsChooseTheVariants) {
     EXPECT_EQ(Build(ORDER_DEPLOY_SATELLITE, nav, B),
               "cssCommandMoveNavPoint COMMAND_REACH_NAVPOINT p0 op1 m=N f=B; "
               "cssCommandDeploySatellite COMMAND_DEPLOY_SATELLITE p1 op1 (-,-,-)");
+    // A set-position order takes its place from the third target's point and
+    // puts the body there while it is built.
+    EXPECT_EQ(Build(ORDER_SET_POSITION, A, B, cssTargetArg::Point(D3DVECTOR(7, 8, 9))),
+              "cssCommandSetPosition COMMAND_SET_POSITION p0 op1 m=S");
+    EXPECT_EQ(S->TranslationVector.x, 7.0f);
+    EXPECT_EQ(S->rPositionOld.z, 9.0f);
     {
         const cssScopedValue<int> fast(g_Simulation.bFastDocking, 1);
         EXPECT_EQ(Build(ORDER_REQUEST_ENTER_INTERIOR, A, B), "cssCommandFastDock COMMAND_FAST_DOCK p0 op1 (S,A,-)");

@@ -18,6 +18,8 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/portalcommand.h"
 #include "game/behaviour/scancommand.h"
+#include "game/behaviour/satellitecommand.h"
+#include "game/behaviour/setposition.h"
 #include "game/behaviour/request.h"
 #include "game/behaviour/resourcecommands.h"
 #include "game/behaviour/shadow.h"
@@ -100,6 +102,8 @@ private:
         QEL_COMMANDS(cssCommandFastFollow, POOL_COMMAND_FAST_FOLLOW, COMMAND_FAST_FOLLOW);
         QEL_COMMANDS(cssCommandOpenPortal, POOL_COMMAND_OPEN_PORTAL, COMMAND_OPEN_PORTAL);
         QEL_COMMANDS(cssCommandScan, POOL_COMMAND_SCAN, COMMAND_SCAN);
+        QEL_COMMANDS(cssCommandSetPosition, POOL_COMMAND_SET_POSITION, COMMAND_SET_POSITION);
+        QEL_COMMANDS(cssCommandDeploySatellite, -1, COMMAND_DEPLOY_SATELLITE);
         QEL_COMMANDS(cssCommandFastDock, POOL_COMMAND_FAST_DOCK, COMMAND_FAST_DOCK);
         QEL_COMMANDS(cssCommandFastUndock, POOL_COMMAND_FAST_UNDOCK, COMMAND_FAST_UNDOCK);
         QEL_COMMANDS(cssCommandRepair, -1, COMMAND_REPAIR);
@@ -115,10 +119,8 @@ private:
         vPlaceholders("cssCommandDeployMines", {COMMAND_DEPLOYMINES});
         vPlaceholders("cssCommandMinesweep", {COMMAND_MINESWEEP});
         vPlaceholders("cssCommandDeployCommando", {COMMAND_DEPLOY_COMMANDO});
-        vPlaceholders("cssCommandDeploySatellite", {COMMAND_DEPLOY_SATELLITE});
         vPlaceholders("cssCommandExtractArtifact", {COMMAND_EXTRACT_ARTIFACT});
         vPlaceholders("cssCommandDropOffArtifact", {COMMAND_DROP_OFF_ARTIFACT});
-        vPlaceholders("cssCommandSetPosition", {COMMAND_SET_POSITION});
         vPlaceholders("cssCommandCameraTrack", {COMMAND_CAMERA_TRACK});
         vPlaceholders("cssCommandCameraOrbit", {COMMAND_CAMERA_ORBIT});
         // The camera-move and park commands have no class: no order builds them.

@@ -13,26 +13,18 @@
 #include "game/bodies/ship.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/missionservices.h"
+#include "game/behaviour/world_test_support.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
 
 // The world's body list as installed, with the game's difficulty set.
-class DifficultyWorld : public BehaviourWorld {
+class DifficultyWorld : public ForwardingBehaviourWorld {
 public:
-    explicit DifficultyWorld(int difficulty) : m_Previous(Behaviour_World()), m_iDifficulty(difficulty) {}
-    int iLevel(const cssTransformAI* body) const override { return m_Previous.iLevel(body); }
-    void vMove(cssTransformAI* body, int level) override { m_Previous.vMove(body, level); }
-    void vAttach(cssTransformAI* body, cssWorldTransform* reference) override { m_Previous.vAttach(body, reference); }
-    bool bLoading() const override { return m_Previous.bLoading(); }
-    cssObjectRef Reference(const cssWorldTransform* object) const override { return m_Previous.Reference(object); }
-    cssWorldTransform* pFindByReference(const cssObjectRef& ref) const override {
-        return m_Previous.pFindByReference(ref);
-    }
+    explicit DifficultyWorld(int difficulty) : m_iDifficulty(difficulty) {}
     int iDifficulty() const override { return m_iDifficulty; }
 
 private:
-    BehaviourWorld& m_Previous;
     int m_iDifficulty;
 };
 

@@ -64,20 +64,6 @@ bool bIsCarrierFormation(const cssBodyTransform* b) {
     return f && (f->iFormationUsage == 1 || f->iFormationUsage == 2);
 }
 
-std::vector<cssFormation*> CarrierFormations() {
-    std::vector<cssFormation*> out;
-    const auto& all = cssBodyTransform::AllBodyTransforms();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-        // A formation whose carrier went (destroyed, not yet deleted) is no
-        // part of the world.
-        if (bIsCarrierFormation(*it) && !(*it)->bDestroyed) out.push_back(static_cast<cssFormation*>(*it));
-    // By their ids, which their carriers give them again: a carrier makes
-    // them afresh in its own order, which levelling changed since.
-    std::stable_sort(out.begin(), out.end(), [](const cssFormation* a, const cssFormation* b) {
-        return a->iBodyTransformId < b->iBodyTransformId;
-    });
-    return out;
-}
 
 // The bodies in play that a saved world holds, oldest first. The pieces an
 // asteroid cluster carries are written in their cluster's record.
@@ -167,6 +153,21 @@ bool bLoadOrbitGroups(cssStream& s, std::vector<OrbitGroup*>& out) {
 
 }  // namespace
 
+std::vector<cssFormation*> SavedWorld_CarrierFormations() {
+    std::vector<cssFormation*> out;
+    const auto& all = cssBodyTransform::AllBodyTransforms();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        // A formation whose carrier went (destroyed, not yet deleted) is no
+        // part of the world.
+        if (bIsCarrierFormation(*it) && !(*it)->bDestroyed) out.push_back(static_cast<cssFormation*>(*it));
+    // By their ids, which their carriers give them again: a carrier makes
+    // them afresh in its own order, which levelling changed since.
+    std::stable_sort(out.begin(), out.end(), [](const cssFormation* a, const cssFormation* b) {
+        return a->iBodyTransformId < b->iBodyTransformId;
+    });
+    return out;
+}
+
 std::vector<cssBodyTransform*> SavedWorldBodies(bool pools) {
     // Oldest first: a loader that builds in this order gets the same list.
     std::vector<cssBodyTransform*> bodies = SavedBodiesInPlay();
@@ -235,7 +236,7 @@ bool bSaveWorldRest(cssStream& s, const std::vector<cssBodyTransform*>& bodies) 
     // The formations' member lists, once every queue is read.
     for (cssBodyTransform* b : bodies)
         if (auto* f = dynamic_cast<cssFormation*>(b)) f->vSaveMembers(s);
-    const std::vector<cssFormation*> carried = CarrierFormations();
+    const std::vector<cssFormation*> carried = SavedWorld_CarrierFormations();
     s << " CarrierFormations: " << static_cast<int32_t>(carried.size()) << "\n";
     for (cssFormation* f : carried) f->vSaveMembers(s);
     // Where each stands in the list of bodies: the carriers make them again
@@ -407,7 +408,7 @@ bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
             return false;
         }
     // The carriers' formations, made again by their carriers.
-    const std::vector<cssFormation*> carried = CarrierFormations();
+    const std::vector<cssFormation*> carried = SavedWorld_CarrierFormations();
     int32_t carriedCount = 0;
     s >> carriedCount;
     if (s.bFailed() || carriedCount != static_cast<int32_t>(carried.size())) {

@@ -15,6 +15,7 @@
 #include "game/world/worldbodyrecord.h"
 
 class cssBodyTransform;
+class cssFormation;
 class cssStream;
 
 std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact);
@@ -31,3 +32,7 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
 // Every body a saved world holds, in the stream's order: those in play
 // oldest first, then (with `pools`) each server's pooled bodies oldest first.
 std::vector<cssBodyTransform*> SavedWorldBodies(bool pools);
+// The docking and parking formations of carriers and portals (formation
+// usage 1 and 2) that are in the world, by their ids: they are saved in
+// their owners' records, and their owners make them again in that order.
+std::vector<cssFormation*> SavedWorld_CarrierFormations();

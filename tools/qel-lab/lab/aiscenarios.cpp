@@ -38,6 +38,7 @@
 #include "game/tables/tables.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/harnesstriggers.h"
+#include "game/world/testing/racedesigns.h"
 #include "game/world/testing/savedworld.h"
 #include "game/world/worldservices.h"
 #include "tools/qel-lab/lab/shipworld.h"
@@ -73,31 +74,6 @@ void vLabPersonality(AIPersonality& p, LabTemper temper) {
     p.iDestructionProbeTime = 1000;
 }
 
-// The races' unit-type lists of the game tables (races 0 and 1) hold these
-// designs while the scope lives; the lists there before come back after.
-class LabRaceDesigns {
-public:
-    explicit LabRaceDesigns(const std::vector<cssUnitType*>& designs) {
-        for (int race = 0; race < 2; ++race) {
-            m_SavedRaces[race] = g_GameTables.apUnitTypes[race];
-            g_GameTables.apUnitTypes[race] = nullptr;
-            for (cssUnitType* t : designs) new cssNode(g_GameTables.apUnitTypes[race], t, true);
-        }
-    }
-    ~LabRaceDesigns() {
-        for (int race = 0; race < 2; ++race) {
-            for (cssNode* n = g_GameTables.apUnitTypes[race]; n; n = n->pNext) n->pData = nullptr;
-            iDeleteNodeList(g_GameTables.apUnitTypes[race]);
-            g_GameTables.apUnitTypes[race] = m_SavedRaces[race];
-        }
-    }
-    LabRaceDesigns(const LabRaceDesigns&) = delete;
-    LabRaceDesigns& operator=(const LabRaceDesigns&) = delete;
-
-private:
-    cssNode* m_SavedRaces[2] = {};
-};
-
 // The combat table's worth of the lab's two types against the threat type
 // (the destroyer), and the races' first destroyer design, while it lives.
 class LabAICombat {
@@ -114,7 +90,7 @@ public:
 
 private:
     ArmedTypes& m_Types;
-    LabRaceDesigns m_Races;
+    RaceDesignsScope m_Races;
     std::vector<int32_t> m_SavedCombat{g_aiCombatTable, g_aiCombatTable + kTypePairCells};
     void vWorth(const cssUnitType& t, int value) {
         const cssUnitType& threat = m_Types.destroyer.type;
@@ -437,7 +413,7 @@ public:
 
 private:
     ArmedTypes& m_Armed;
-    LabRaceDesigns m_Races;
+    RaceDesignsScope m_Races;
     std::vector<int32_t> m_SavedCombat{g_aiCombatTable, g_aiCombatTable + kTypePairCells};
     std::vector<uint8_t> m_SavedBuild{g_abBuildPairTable, g_abBuildPairTable + kTypePairCells};
     void vWorth(const cssUnitType& t, int value) {

@@ -2,6 +2,7 @@
 
 #include "game/world/worldbodylist.h"
 
+#include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/simulation.h"
@@ -501,6 +502,14 @@ bool Lab_bReadHeldBodies(cssStream& s, int32_t count, std::vector<BodyRef<cssBod
     return true;
 }
 
+namespace {
+// The door component of a carrier among the saved bodies; null for others.
+cssBodyDoor* pLabDoorOf(const cssBodyTransform* b) {
+    const auto* body = dynamic_cast<const cssBody*>(b);
+    return body ? body->pDoor : nullptr;
+}
+}  // namespace
+
 bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue) {
     const bool triggers = world.pTriggers() != nullptr;
     s << " qelworld " << (triggers ? kLabWorldVersion : kLabWorldVersionWithoutTriggers) << "\n";
@@ -528,12 +537,25 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
             s << " fIntensity: " << flash->fIntensity << " prSource: " << Lab_iBodyIndex(flash->prSource.get());
         // A nav point's radius as the bodies heading for it have grown it.
         if (dynamic_cast<const cssNavPoint*>(b)) s << " fRadiusMax: " << b->fRadiusMax;
+        // A carrier's docking slots: the door's record leaves out which body
+        // stands in each (a unit launched in the tick saved still does).
+        if (const cssBodyDoor* door = pLabDoorOf(b)) {
+            s << " ppDocked: " << static_cast<int32_t>(door->ppDocked.size());
+            for (const BodyLink& docked : door->ppDocked) s << " " << Lab_iBodyIndex(docked.pGet());
+        }
         // The capital attack runs' waiting (their record leaves it out).
         const std::vector<int32_t> stays = Shadow_StayCounts(*b);
         s << " aiStayCount: " << static_cast<int32_t>(stays.size());
         for (int32_t n : stays) s << " " << n;
         s << "\n";
     }
+    // The carriers' and portals' docking and parking formations are saved in
+    // their owners' records, which have no place for their renormalisation
+    // count either.
+    const std::vector<cssFormation*> owned = SavedWorld_CarrierFormations();
+    s << " nbOwnedFormations: " << static_cast<int32_t>(owned.size());
+    for (const cssFormation* f : owned) s << " " << f->iRenormCount;
+    s << "\n";
     // Per player its statistics (the kills as three counts: ships, bases,
     // and a count the players no longer keep, 0) and its units.
     s << " nbPlayers: " << static_cast<int32_t>(world.players.iCount()) << "\n";
@@ -607,6 +629,18 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             flash->prSource.vSet(Lab_pBodyAt(source));
         }
         if (dynamic_cast<cssNavPoint*>(b)) s >> b->fRadiusMax;
+        if (cssBodyDoor* door = pLabDoorOf(b)) {
+            int32_t slots = 0;
+            s >> slots;
+            if (!s.bFailed() && slots != static_cast<int32_t>(door->ppDocked.size()))
+                s.vFail("the count of docking slots %d is not the door's %zu", slots, door->ppDocked.size());
+            for (int32_t d = 0; d < slots && !s.bFailed(); ++d) {
+                int32_t index = -1;
+                s >> index;
+                auto* docked = dynamic_cast<cssBody*>(Lab_pBodyAt(index));
+                if (!s.bFailed() && docked && !door->pGetDocked(d)) door->bSetDocked(docked, d);
+            }
+        }
         int32_t runs = 0;
         s >> runs;
         if (!s.bFailed() && (runs < 0 || runs > kMaxCapitalAttackRuns))
@@ -619,6 +653,16 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             s.vNoteFailure("the lab's part of body %zu", i);
             return false;
         }
+    }
+    const std::vector<cssFormation*> owned = SavedWorld_CarrierFormations();
+    int32_t ownedCount = 0;
+    s >> ownedCount;
+    if (!s.bFailed() && ownedCount != static_cast<int32_t>(owned.size()))
+        s.vFail("the count of owned formations %d is not the world's %zu", ownedCount, owned.size());
+    for (cssFormation* f : owned) s >> f->iRenormCount;
+    if (s.bFailed()) {
+        s.vNoteFailure("nbOwnedFormations");
+        return false;
     }
     int32_t players = 0;
     s >> players;
@@ -697,6 +741,27 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
 void Lab_vQueueUnheldDestroyed() {
     for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
         if (b->bDestroyed && b->iRefCount == 0 && !b->bIsQueuedForDeletion()) bQueueForDeletion(b);
+}
+
+bool Lab_bSaveHeldWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue,
+                        const std::vector<BodyRef<cssBodyTransform>>& bodies, const std::vector<int32_t>& seen) {
+    if (!Lab_bSaveWorld(s, world, catalogue)) return false;
+    Lab_vWriteHeldBodies(s, bodies);
+    for (int32_t v : seen) s << " " << v;
+    s << "\n";
+    return !s.bWriteFailed();
+}
+
+bool Lab_bLoadHeldWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& catalogue, int32_t count,
+                        std::vector<BodyRef<cssBodyTransform>>& bodies, const std::vector<int32_t*>& seen) {
+    bodies.clear();
+    world.vClear();
+    if (!Lab_bLoadWorld(s, world, catalogue)) return false;
+    if (!Lab_bReadHeldBodies(s, count, bodies)) return false;
+    for (int32_t* v : seen) s >> *v;
+    if (s.bFailed()) return false;
+    Lab_vQueueUnheldDestroyed();
+    return true;
 }
 
 // --- The runner --------------------------------------------------------------------------------------

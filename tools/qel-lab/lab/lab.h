@@ -198,3 +198,11 @@ bool Lab_bReadHeldBodies(cssStream& s, int32_t count, std::vector<BodyRef<cssBod
 // Once the scenario holds its references again: the destroyed bodies that
 // nothing holds go to the deletions, as they had in the saved world.
 void Lab_vQueueUnheldDestroyed();
+// The whole of a scenario that holds its bodies by counted references: the
+// saved world, the list line of its bodies, and a line of what it observed
+// so far. The load clears the world first, reads the same (the body count
+// must be `count`) and queues the destroyed bodies nothing holds.
+bool Lab_bSaveHeldWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue,
+                        const std::vector<BodyRef<cssBodyTransform>>& bodies, const std::vector<int32_t>& seen);
+bool Lab_bLoadHeldWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& catalogue, int32_t count,
+                        std::vector<BodyRef<cssBodyTransform>>& bodies, const std::vector<int32_t*>& seen);

@@ -167,23 +167,8 @@ public:
                        const_cast<cssUnitType*>(&freighter.type)};
         return c;
     }
-    bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        Lab_vWriteHeldBodies(s, bodies);
-        for (int32_t v : Seen()) s << " " << v;
-        s << "\n";
-        return !s.bWriteFailed();
-    }
-    bool bLoad(cssStream& s) override {
-        bodies.clear();
-        world.vClear();
-        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        if (!Lab_bReadHeldBodies(s, 5, bodies)) return false;
-        for (int32_t* v : SeenFields()) s >> *v;
-        if (s.bFailed()) return false;
-        Lab_vQueueUnheldDestroyed();
-        return true;
-    }
+    bool bSave(cssStream& s) const override { return Lab_bSaveHeldWorld(s, world, Catalogue(), bodies, Seen()); }
+    bool bLoad(cssStream& s) override { return Lab_bLoadHeldWorld(s, world, Catalogue(), 5, bodies, SeenFields()); }
     std::vector<int32_t*> SeenFields() {
         return {&iScoutPassed, &iScoutPairClosing, &iScoutPairGone, &iTimedOpened,    &iTimedClosing, &iTimedGone,
                 &iGateOpened,  &iFreighterPassed,  &iFreighterParked, &iGateClosing, &iGateGone,     &iMostPortals};

@@ -33,6 +33,7 @@
 #include "tools/qel-lab/lab/asteroidscenarios.h"
 #include "tools/qel-lab/lab/sunscenarios.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
+#include "tools/qel-lab/lab/scanjumpscenarios.h"
 #include "tools/qel-lab/lab/peripheryscenarios.h"
 #include "tools/qel-lab/lab/playersscenarios.h"
 #include "tools/qel-lab/lab/researchscenarios.h"
@@ -407,6 +408,15 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "a scout jumps through its parented portal pair, which closes 70 ticks later; a timed pair closes on "
          "time; a scripted slip gate sends a freighter to its parking line and closes",
          402, &LabMakePortal},
+        {"scan-jump",
+         "a science vessel scans a cluster rock by rock, each known to its team 100 ticks after the scanner came up, "
+         "and flushes out an enemy hiding there; a wing waits for its joiner, then every member jumps on one tick "
+         "and no portal or nav point keeps a user",
+         402, &LabMakeScanJump},
+        {"satellites",
+         "a wing's two heavy fighters with doors set out a satellite each that circles the rock they were sent to, "
+         "its light fighter none; a heavy fighter sent to a nav point sets out one that circles nothing",
+         402, &LabMakeSatellites},
         {"sky",
          "three star fields nest at their fog factors, the newest flashing, over two dust layers; the mist follows "
          "its field's drifting centre",
