@@ -84,6 +84,21 @@ cssMineGroup* cssMineGroup::pHolderOf(const cssBodyTransform* body) {
     return mine && mine->pPlace ? mine->pPlace->pGroup : nullptr;
 }
 
+cssMineGroup* cssMineGroup::pGroupAround(const D3DVECTOR& point) {
+    for (cssMineGroup* g : GroupList())
+        if (!g->bDestroyed && point.x > g->fMinX && point.x < g->fMaxX && point.y > g->fMinY && point.y < g->fMaxY &&
+            point.z > g->fMinZ && point.z < g->fMaxz)
+            return g;
+    return nullptr;
+}
+
+cssMineGroup* cssMineGroup::pGroupOn(const cssWorldTransform* body) {
+    if (!body) return nullptr;
+    for (cssMineGroup* g : GroupList())
+        if (!g->bDestroyed && g->prAttached.get() == body) return g;
+    return nullptr;
+}
+
 cssMineGroup::cssMineGroup(const cssBodyModel* model, cssUnitType* unitType, const D3DVECTOR& position)
     : cssBody(model, unitType, -1, 1, D3DVECTOR(0.0f, 0.0f, 0.0f), D3DVECTOR(0.0f, 0.0f, 1.0f)) {
     iTransformType = TRANSFORMTYPE_MINEGROUP;
