@@ -434,8 +434,9 @@ bool cssMine::bHome(D3DVECTOR* out) const {
 
 float cssMine::fBlastDamage(bool outOfRange) const {
     const cssWeaponStats* w = pMineWeapon(pUnitType);
+    // A mine without a unit type has the plain blast, bonus or not.
+    if (!pUnitType) return outOfRange ? 0.5f * kPlainMineBlast : kPlainMineBlast;
     if (!outOfRange) return (w ? w->fEnergy : kPlainMineBlast) * fBonus;
-    if (!pUnitType) return 0.5f * kPlainMineBlast;
     return (w ? 0.5f * w->fEnergy : 0.5f * kPlainMineBlast) * fBonus;
 }
 
@@ -535,8 +536,11 @@ void cssMine::vUpd(float dt, D3DMATRIX* frame) {
             }
         }
     }
-    // The target went while the mine chased it: back to the place.
-    if (iIsStarted && !current && prTarget.get() && prTarget.get()->bDestroyed) {
+    // The ram is over (its target gone, or alive and missed): back to the
+    // place. A mine still out on its attack without a command would
+    // otherwise stay where the ram left it for good.
+    cssBodyTransform* target = prTarget.get();
+    if (iIsStarted && !current && (iIsMoved || (target && target->bDestroyed))) {
         prTarget.vSet(nullptr);
         iIsMoved = 0;
         IsCollidable = 0;
@@ -762,7 +766,8 @@ const qel::RecordDescription<MineField>& GroupRecord() {
             qel::text<MineField>(" "),
             qel::field<&MineField::iDeploying>("iDeploying: "),
             qel::text<MineField>(" "),
-            qel::field<&MineField::rOffset>("rOffset: "),
+            // Only version 1 holds the offset.
+            qel::field<&MineField::rOffset>("rOffset: ", 0, 1, 2),
             qel::text<MineField>(" "),
             qel::held<MineField, PlacesRead>(&vDumpPlaces, &bReadPlaces, &vTakePlaces),
         });

@@ -309,6 +309,74 @@ TEST_F(Mines, ARamPastItsRangeExplodesAndOneThatLostItsTargetGoesHome) {
     EXPECT_EQ(back->prTarget.get(), nullptr);
 }
 
+// A mine whose ram is over while its target lives (it missed, and the ram
+// ran out) flies back to its place too, and no longer holds the target;
+// left out on its attack it would stay where the ram ended for good.
+TEST_F(Mines, AMineWhoseRamEndedWithItsTargetAliveGoesHome) {
+    pField(1);
+    cssMine* mine = pHomeMine(0);
+    cssShip* a = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 1, {0, 0, 500}, {0, 0, 0});
+    vSeeOnce(mine, a, 500.0f);
+    ASSERT_EQ(mine->iIsMoved, 1);
+    mine->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);  // the ram ended, the target lives
+    vSetPosition(*mine, D3DVECTOR(0, 0, 400));
+    mine->vUpdate(1.0f, nullptr);
+    EXPECT_FALSE(a->bDestroyed);
+    EXPECT_EQ(mine->prTarget.get(), nullptr);
+    EXPECT_EQ(mine->iIsMoved, 0);
+    EXPECT_EQ(mine->IsCollidable, 0);
+    // Back at its place, where it stays.
+    mine->vUpdate(1.0f, nullptr);
+    D3DVECTOR home;
+    ASSERT_TRUE(mine->bHome(&home));
+    EXPECT_LT(Magnitude(mine->TranslationVector - home), 1e-3f);
+    EXPECT_EQ(mine->iIsMoved, 0);
+}
+
+// The contact blast of a mine without a unit type is the plain 100 (half
+// of it past its range), whatever its layer's bonus; with a unit type the
+// bonus scales it.
+TEST_F(Mines, APlainMinesBlastTakesNoBonus) {
+    pField(1);
+    cssMine* mine = pHomeMine(0);
+    mine->fBonus = 2.0f;
+    EXPECT_FLOAT_EQ(mine->fBlastDamage(false), 80.0f * 2.0f);
+    mine->pUnitType = nullptr;
+    EXPECT_FLOAT_EQ(mine->fBlastDamage(false), 100.0f);
+    EXPECT_FLOAT_EQ(mine->fBlastDamage(true), 50.0f);
+}
+
+// Only a version-1 field record holds the offset from the body it rides
+// on: a record of another version is read without it (and with a warning),
+// so the places after it still come back.
+TEST_F(Mines, AFieldRecordOfAnotherVersionHoldsNoOffset) {
+    field = new cssMineGroup();
+    field->pAddPlace(D3DVECTOR(10, 0, 0));
+    field->pAddPlace(D3DVECTOR(20, 0, 0));
+    field->rOffset = D3DVECTOR(7.5f, 8.5f, 9.5f);
+    cssStream out(1 << 16);
+    out.bOpen(0, nullptr, STREAM_SEPARATORS);
+    field->vDump(out);
+    std::string data = sStreamWritten(out);
+    ASSERT_EQ(data.substr(0, 2), "1\n") << data.substr(0, 40);
+    const size_t at = data.find("rOffset: ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = data.find(')', at);
+    ASSERT_NE(end, std::string::npos) << data.substr(at, 40);
+    data.erase(at, end + 1 - at);
+    data[0] = '2';
+    auto* back = new cssMineGroup();
+    cssStream in(16);
+    in.bOpenBuffer(0, data.data(), data.size(), STREAM_SEPARATORS);
+    back->vLoad(in);
+    ASSERT_FALSE(in.bFailed()) << in.pcFailure();
+    EXPECT_EQ(back->rOffset, D3DVECTOR(0, 0, 0));
+    ASSERT_EQ(back->places.size(), 2u);
+    EXPECT_EQ(back->places[1]->rOffset, D3DVECTOR(20, 0, 0));
+    EXPECT_TRUE(bSaveOutOfSyncWarned);
+    bSaveOutOfSyncWarned = false;  // the loader finished
+}
+
 // The field's life: it rides on its rock, ends with its last mine unless a
 // layer still lays into it, and goes with its rock, mines and all.
 TEST_F(Mines, AFieldRidesItsRockAndEndsWithItsLastMineOrItsRock) {
