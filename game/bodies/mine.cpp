@@ -5,6 +5,7 @@
 
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/bodylisthook.h"
 #include "game/bodies/bodyworld.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
@@ -160,10 +161,32 @@ bool cssMineGroup::bAddMine(const cssBodyModel* model, cssUnitType* unitType, fl
     for (const std::unique_ptr<MinePlace>& p : places) {
         if (p->pMine()) continue;
         new cssMine(model, unitType, iOwner, D3DVECTOR(x, y, z), p.get(), layer);
+        vGatherMines();
         iIsComplete = 1;
         return true;
     }
     return false;
+}
+
+void cssMineGroup::vGatherMines() {
+    // Newest first: the mine of the last place nearest the head, the field
+    // right after its first mine.
+    auto& all = AllBodyTransforms();
+    std::vector<cssBodyTransform*> mines;
+    for (auto it = places.rbegin(); it != places.rend(); ++it)
+        if (cssMine* mine = (*it)->pMine()) {
+            auto at = std::find(all.begin(), all.end(), mine);
+            if (at == all.end()) continue;
+            all.erase(at);
+            mines.push_back(mine);
+        }
+    auto self = std::find(all.begin(), all.end(), this);
+    if (self == all.end()) {
+        all.insert(all.begin(), mines.begin(), mines.end());
+    } else {
+        all.insert(self, mines.begin(), mines.end());
+    }
+    Bodies_vNoteListChanged();
 }
 
 void cssMineGroup::vFill(const cssBodyModel* model, cssUnitType* unitType, bool relative) {

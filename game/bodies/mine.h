@@ -108,6 +108,10 @@ public:
 
 private:
     friend class cssMine;
+    // The field's mines stand together just ahead of it in the list of all
+    // bodies, the mine of the last place first: where a field that loads
+    // makes them again, so a laid mine keeps its place across a save.
+    void vGatherMines();
     void vDropPlaces();
     void vLeaveList();
 };

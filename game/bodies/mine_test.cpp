@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -344,6 +345,25 @@ TEST_F(Mines, APlainMinesBlastTakesNoBonus) {
     mine->pUnitType = nullptr;
     EXPECT_FLOAT_EQ(mine->fBlastDamage(false), 100.0f);
     EXPECT_FLOAT_EQ(mine->fBlastDamage(true), 50.0f);
+}
+
+// Laid mines stand together just ahead of their field in the list of all
+// bodies, the mine of the last place first, whatever was made between: a
+// field that loads makes its mines there again.
+TEST_F(Mines, LaidMinesStandAheadOfTheirFieldInTheListOfBodies) {
+    field = new cssMineGroup();
+    field->pAddPlace(D3DVECTOR(10, 0, 0));
+    field->pAddPlace(D3DVECTOR(20, 0, 0));
+    cssShip* layer = world.pAddShip(&armed.fighterModel, &layerType.type, 0, {0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(field->bAddMine(&fx.mine, &mineType.type, 0, 0, 0, layer));
+    ASSERT_TRUE(field->bAddMine(&fx.mine, &mineType.type, 0, 0, 0, layer));
+    const auto& all = cssBodyTransform::AllBodyTransforms();
+    auto at = std::find(all.begin(), all.end(), field);
+    ASSERT_NE(at, all.end());
+    ASSERT_GE(at - all.begin(), 2);
+    EXPECT_EQ(*(at - 1), field->places[0]->pMine());
+    EXPECT_EQ(*(at - 2), field->places[1]->pMine());
+    EXPECT_LT(std::find(all.begin(), all.end(), layer), at - 2);
 }
 
 // Only a version-1 field record holds the offset from the body it rides
