@@ -11,6 +11,7 @@
 #include "game/bodies/mine.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/testing/effectmodels.h"
+#include "game/scene/motion/collisions.h"
 #include "game/scene/motion/movejournal.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/worldharness.h"
@@ -236,6 +237,45 @@ TEST_F(MineCommands, ASweepWithoutASweeperOrAFieldEndsAtOnce) {
     cssCommandMinesweep atGone(COMMAND_MINESWEEP, g, sweeper);
     g->bDestroy(false);
     EXPECT_TRUE(atGone.bUpd(1.0f, sweeper, 0));
+}
+
+// A field's mine at home lets an enemy sweeper be while the sweeper's sweep
+// of that very field runs (of either mine-layer kind); the sweeper of
+// another field is rammed.
+TEST_F(MineCommands, AFieldsMinesLetTheSweeperOfThatFieldBe) {
+    struct Case {
+        int kind;
+        bool sweepsThisField;
+        bool rammed;
+    };
+    for (const Case& c : {Case{MINE_LAYER, true, false}, Case{MINE_LAYER2, true, false},
+                          Case{MINE_LAYER, false, true}}) {
+        SCOPED_TRACE(c.kind * 10 + c.sweepsThisField);
+        cssMineGroup* g = pField({D3DVECTOR(100, 0, 0)});
+        cssMineGroup* other = pField({D3DVECTOR(0, 0, 9000)});
+        g->fRadiusMax = other->fRadiusMax = 1000.0f;
+        cssMine* mine = g->places[0]->pMine();
+        mine->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+        vSetPosition(*mine, D3DVECTOR(100, 0, 0));
+        TestUnitType& type = c.kind == MINE_LAYER ? layerType : sweeperType;
+        cssShip* enemy = world.pAddShip(&armed.fighterModel, &type.type, 1, D3DVECTOR(300, 0, 0), D3DVECTOR(0, 0, 0));
+        cssMineGroup* swept = c.sweepsThisField ? g : other;
+        // The sweep order: its approach ends at once (well within its
+        // tolerance) and the sweep runs.
+        enemy->prGiveMission(MISSION_MINESWEEP, swept, swept, {}, 1, 1);
+        enemy->vUpdate(1.0f, nullptr);
+        ASSERT_NE(enemy->pGetCurrentCommand(), nullptr);
+        ASSERT_EQ(enemy->pGetCurrentCommand()->iType, COMMAND_MINESWEEP);
+        ASSERT_EQ(enemy->pGetCurrentCommand()->prGetTarget(), swept);
+        stcProximity seen;
+        seen.prOther = enemy;
+        seen.fDist2 = 200.0f * 200.0f;
+        mine->pProximities = &seen;
+        mine->vUpdate(1.0f, nullptr);
+        mine->pProximities = nullptr;
+        EXPECT_EQ(mine->prTarget.get() == enemy, c.rammed);
+        world.vClear();
+    }
 }
 
 // The deploy command is done in its first update whatever the body; only

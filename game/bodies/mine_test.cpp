@@ -274,6 +274,17 @@ TEST_F(Mines, AContactOfLevelFourSetsTheMineOffAgainstTheShip) {
     const float before = neighbour->fHull();
     neighbour->bTakeDamage(50.0f, blast);
     EXPECT_EQ(neighbour->fHull(), before);
+    // The blast body ends at its first update, the ship it went off against
+    // touching it or not: the ship is hit once, by the mine.
+    stcContact ring;
+    ring.prOther = ship;
+    ring.iKind = 7;
+    ring.fDist2 = 0.0f;
+    blast->pContacts = &ring;
+    blast->vUpdate(1.0f, nullptr);
+    blast->pContacts = nullptr;
+    EXPECT_TRUE(blast->bDestroyed);
+    EXPECT_FLOAT_EQ(ship->fHull(), 500.0f - 80.0f);
 }
 
 // A ram that misses goes off past its range (half the blast); a ram whose
