@@ -53,6 +53,40 @@ int32_t iStartingPace(cssTransformAI* body, bool laying) {
 // Teardown and loading end commands without touching the world.
 bool bQuietMineEnd() { return g_bDestroyingBodies || Behaviour_World().bLoading(); }
 
+// The ships of the body in list order: one that does not qualify counts as
+// done; one that does counts a visit towards its pace and acts on the visit
+// after the counter has reached it (an act that answers true ends the
+// command at once; otherwise the counter starts again). The result is the
+// last ship's (true for a body without ships).
+template <class Qualifies, class Act>
+bool bPacedVisits(cssTransformAI* body, int32_t& counter, Qualifies qualifies, Act act) {
+    bool done = true;
+    for (cssBodyTransform* ship : MineShips(body)) {
+        done = !qualifies(ship);
+        if (done) continue;
+        if (counter < Mines_iPace(ship)) {
+            ++counter;
+            continue;
+        }
+        if (act(ship)) return true;
+        counter = 0;
+    }
+    return done;
+}
+
+// The saved block of a mine command: " " and its version, the base block,
+// then its fields.
+template <class C>
+qel::RecordDescription<C> MineCommandRecord(std::vector<qel::RecordField<C>> fields) {
+    qel::RecordDescription<C> r(C::kVersion, CommandBaseParent<C>(true), std::move(fields));
+    r.lead(" ");
+    return r;
+}
+template <class C>
+void vLoadMineCommand(C& c, cssStream& s) {
+    if (!C::Record().bLoad(c, s)) s.vSetFailed();
+}
+
 }  // namespace
 
 int32_t Mines_iPace(const cssBodyTransform* ship) {
@@ -77,20 +111,13 @@ bool cssCommandDeploy::bUpd(float, cssTransformAI* body, int) {
 
 const qel::RecordDescription<cssCommandDeploy>& cssCommandDeploy::Record() {
     using C = cssCommandDeploy;
-    static const qel::RecordDescription<C> d = [] {
-        qel::RecordDescription<C> r(kVersion, CommandBaseParent<C>(true),
-                                    {qel::field<&C::iWhich>("  iWhich  :", qel::kRecordEndsLine)});
-        r.lead(" ");
-        return r;
-    }();
+    static const qel::RecordDescription<C> d =
+        MineCommandRecord<C>({qel::field<&C::iWhich>("  iWhich  :", qel::kRecordEndsLine)});
     return d;
 }
 
 void cssCommandDeploy::vSave(cssStream& s) const { Record().vDump(*this, s); }
-
-void cssCommandDeploy::vLoad(cssStream& s) {
-    if (!Record().bLoad(*this, s)) s.vSetFailed();
-}
+void cssCommandDeploy::vLoad(cssStream& s) { vLoadMineCommand(*this, s); }
 
 // --- Mine laying -------------------------------------------------------------------------------------
 
@@ -161,45 +188,28 @@ bool cssCommandDeployMines::bUpd(float dt, cssTransformAI* body, int) {
     if (body) body->cssWorldTransform::vUpdMotion(dt, nullptr);
     cssMineGroup* group = pGroup();
     if (!group || group->bDestroyed) return true;
-    bool done = true;
-    for (cssBodyTransform* ship : MineShips(body)) {
-        if (!bIsMineShip(ship) || iMinesAboard(ship) == 0) {
-            done = true;
-            continue;
-        }
-        done = false;
-        if (iTickToDeploy < Mines_iPace(ship)) {
-            ++iTickToDeploy;
-            continue;
-        }
-        const D3DVECTOR& at = ship->TranslationVector;
-        if (!group->bAddMine(Mine_pSharedModel(), Mine_pUnitTypeForRace(ship->iRaceId), at.x, at.y, at.z, ship))
-            return true;
-        --ship->frameStats[0].iNumberOfMines;
-        iTickToDeploy = 0;
-    }
-    return done;
+    return bPacedVisits(
+        body, iTickToDeploy, [](const cssBodyTransform* ship) { return bIsMineShip(ship) && iMinesAboard(ship) != 0; },
+        [group](cssBodyTransform* ship) {
+            // A full field ends the laying.
+            const D3DVECTOR& at = ship->TranslationVector;
+            if (!group->bAddMine(Mine_pSharedModel(), Mine_pUnitTypeForRace(ship->iRaceId), at.x, at.y, at.z, ship))
+                return true;
+            --ship->frameStats[0].iNumberOfMines;
+            return false;
+        });
 }
 
 const qel::RecordDescription<cssCommandDeployMines>& cssCommandDeployMines::Record() {
     using C = cssCommandDeployMines;
-    static const qel::RecordDescription<C> d = [] {
-        qel::RecordDescription<C> r(kVersion, CommandBaseParent<C>(true),
-                                    {HandleReference<C, &C::m_MoveRef>("  prMoveRef : "),
-                                     HandleReference<C, &C::m_Group>("  prMineGroup : "),
-                                     qel::field<&C::iTickToDeploy>("  iTickToDeploy : "),
-                                     qel::field<&C::fRadius>("  fRadius : ")});
-        r.lead(" ");
-        return r;
-    }();
+    static const qel::RecordDescription<C> d = MineCommandRecord<C>(
+        {HandleReference<C, &C::m_MoveRef>("  prMoveRef : "), HandleReference<C, &C::m_Group>("  prMineGroup : "),
+         qel::field<&C::iTickToDeploy>("  iTickToDeploy : "), qel::field<&C::fRadius>("  fRadius : ")});
     return d;
 }
 
 void cssCommandDeployMines::vSave(cssStream& s) const { Record().vDump(*this, s); }
-
-void cssCommandDeployMines::vLoad(cssStream& s) {
-    if (!Record().bLoad(*this, s)) s.vSetFailed();
-}
+void cssCommandDeployMines::vLoad(cssStream& s) { vLoadMineCommand(*this, s); }
 
 // --- Sweeping ----------------------------------------------------------------------------------------
 
@@ -219,17 +229,7 @@ bool cssCommandMinesweep::bUpd(float dt, cssTransformAI* body, int) {
     if (body) body->cssWorldTransform::vUpdMotion(dt, nullptr);
     cssMineGroup* group = pGroup();
     if (!group || group->bDestroyed) return true;
-    bool done = true;
-    for (cssBodyTransform* ship : MineShips(body)) {
-        if (!bIsMineShip(ship)) {
-            done = true;
-            continue;
-        }
-        done = false;
-        if (iTickToSweep < Mines_iPace(ship)) {
-            ++iTickToSweep;
-            continue;
-        }
+    return bPacedVisits(body, iTickToSweep, bIsMineShip, [group](cssBodyTransform* ship) {
         if (group->places.empty()) return true;
         // The nearest mine; of equally near ones the first in the list.
         cssMine* nearest = nullptr;
@@ -247,26 +247,16 @@ bool cssCommandMinesweep::bUpd(float dt, cssTransformAI* body, int) {
         if (!nearest) return true;
         const D3DVECTOR none(0.0f, 0.0f, 0.0f);
         cssBodySystems::iDestroyed(nearest, &none, 0.0f, nullptr);
-        if (group->places.empty()) return true;
-        iTickToSweep = 0;
-    }
-    return done;
+        return group->places.empty();
+    });
 }
 
 const qel::RecordDescription<cssCommandMinesweep>& cssCommandMinesweep::Record() {
     using C = cssCommandMinesweep;
-    static const qel::RecordDescription<C> d = [] {
-        qel::RecordDescription<C> r(kVersion, CommandBaseParent<C>(true),
-                                    {HandleReference<C, &C::m_Target>("  prTarget : "),
-                                     qel::field<&C::iTickToSweep>("  iTickToSweep : ")});
-        r.lead(" ");
-        return r;
-    }();
+    static const qel::RecordDescription<C> d = MineCommandRecord<C>(
+        {HandleReference<C, &C::m_Target>("  prTarget : "), qel::field<&C::iTickToSweep>("  iTickToSweep : ")});
     return d;
 }
 
 void cssCommandMinesweep::vSave(cssStream& s) const { Record().vDump(*this, s); }
-
-void cssCommandMinesweep::vLoad(cssStream& s) {
-    if (!Record().bLoad(*this, s)) s.vSetFailed();
-}
+void cssCommandMinesweep::vLoad(cssStream& s) { vLoadMineCommand(*this, s); }
