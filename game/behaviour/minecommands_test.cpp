@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/mine.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/subsystem.h"
+#include "game/bodies/bodymodel.h"
+#include "game/foundation/list.h"
+#include "game/tables/tables.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/scene/motion/collisions.h"
 #include "game/scene/motion/movejournal.h"
@@ -278,14 +283,52 @@ TEST_F(MineCommands, AFieldsMinesLetTheSweeperOfThatFieldBe) {
     }
 }
 
-// The deploy command is done in its first update whatever the body; only
-// a troop transport releases anything.
-TEST_F(MineCommands, ADeployIsDoneInItsFirstUpdate) {
-    cssShip* fighter = pShip(fighterType, D3DVECTOR(0, 0, 0), 0);
-    cssCommandDeploy deploy(COMMAND_DEPLOYING, 1);
-    EXPECT_EQ(deploy.iWhich, 1);
-    EXPECT_TRUE(deploy.bUpd(1.0f, fighter, 0));
-    EXPECT_TRUE(deploy.bUpd(1.0f, nullptr, 0));
+// A troop transport's deploy releases the pods of the silo named (or of
+// every silo for -1) and is done at once; any other body releases nothing
+// and is done at once too.
+TEST_F(MineCommands, ATroopTransportReleasesTheSiloNamedAndIsDone) {
+    TestUnitType transportType{SHIP_CAPITAL, TROOP_TRANSPORT, 100.0f, 1.0f, 3.0f, 2.0f, 5.0f};
+    TestUnitType podType{SHIP_FIGHTER, TROOP_TRANSPORT_POD, 10.0f, 1.0f, 6.0f, 2.0f, 1.0f};
+    std::snprintf(podType.type.acName, sizeof podType.type.acName, "POD");
+    std::snprintf(podType.type.acModelName, sizeof podType.type.acModelName, "podunit");
+    cssNode* oldList = pGetUnitTypeList(0);
+    cssNode* list = nullptr;
+    auto* node = new cssNode(list, &podType.type, true);
+    vSetUnitTypeList(list, 0);
+    cssBodyModel model;
+    model.name = "transport";
+    model.fRadius = 40.0f;
+    for (int i = 0; i < 2; ++i) {
+        BodyNode pod = MakeNode(NumberedNodeName("POD", i + 1).c_str(), MESHALIAS_NONE, D3DVECTOR(0, 0, 0),
+                                D3DVECTOR(1, 1, 1));
+        pod.partName = pod.name;
+        pod.rBarrelPivot = D3DVECTOR(i == 0 ? -20.0f : 20.0f, 0, 0);
+        pod.rTip = D3DVECTOR(i == 0 ? -30.0f : 30.0f, 0, 0);
+        pod.bHasTip = 1;
+        model.nodes.push_back(pod);
+    }
+    struct Case {
+        bool transport;
+        int32_t which;
+        bool first, second;  // the silos still stocked afterwards
+    };
+    for (const Case& c : {Case{true, 1, true, false}, Case{true, -1, false, false}, Case{false, -1, true, true}}) {
+        SCOPED_TRACE(c.which);
+        TestUnitType& type = c.transport ? transportType : fighterType;
+        cssShip* t = world.pAddShip(&model, &type.type, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(100, 0, 1));
+        ASSERT_TRUE(t->pSubSystem && t->pSubSystem->pDetachable);
+        const cssBodyDetachable& pods = *t->pSubSystem->pDetachable;
+        ASSERT_EQ(pods.iSlots(), 2);
+        cssCommandDeploy deploy(COMMAND_DEPLOYING, c.which);
+        EXPECT_TRUE(deploy.bUpd(1.0f, t, 0));
+        EXPECT_EQ(pods.bVisible(0), c.first);
+        EXPECT_EQ(pods.bVisible(1), c.second);
+        world.vClear();
+    }
+    vSetUnitTypeList(oldList, 0);
+    delete node;
+    cssCommandDeploy none(COMMAND_DEPLOYING, -1);
+    EXPECT_TRUE(none.bUpd(1.0f, nullptr, 0));
 }
 
 }  // namespace
