@@ -15,6 +15,7 @@
 #include "game/behaviour/scancommand.h"
 #include "game/behaviour/satellitecommand.h"
 #include "game/behaviour/setposition.h"
+#include "game/behaviour/minecommands.h"
 #include "game/behaviour/missionclasses.h"
 #include "game/behaviour/scansearch.h"
 #include "game/behaviour/movecommands.h"
@@ -31,6 +32,7 @@
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/mine.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
@@ -155,27 +157,32 @@ void vResourceRecipe(cssOrder& o, cssWorldTransform* t1, cssTransformAI* body) {
 }
 
 // The mine recipe: the approach, the deploy or sweep command, and the orbit
-// about the mine target with it.
-void vMineRecipe(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const float* limits,
+// about the mine field with it. Laying: the field the deploy command finds
+// or makes at target1 (its half edge the first word of target3). Sweeping:
+// target1 when it is a field, else the field riding on it, else target1.
+void vMineRecipe(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const cssTargetArg& a3,
                  cssTransformAI* body) {
-    // The mine group (found or made by the deploy-mines command, or the
-    // swept target) comes with the mine commands; until then the target.
-    cssWorldTransform* target = t1;
+    cssWorldTransform* target;
     cssCommandMove* approach;
     cssCommand* d;
     if (o.iType == ORDER_DEPLOYMINES) {
-        d = Pending(COMMAND_DEPLOYMINES, t1);
+        const float* radius = a3.pFloats();
+        d = new cssCommandDeployMines(COMMAND_DEPLOYMINES, radius ? radius[0] : 0.0f, t1, body);
+        target = d->prGetTarget();
         approach = bIsNavPoint(t1) ? NavMove(COMMAND_REACH_NAVPOINT, target, target, body)
                                    : Move(COMMAND_REACH, target, target, body);
     } else {
-        approach = Move(COMMAND_REACH, target, t2, body, limits);
-        d = Pending(COMMAND_MINESWEEP, target);
+        target = t1;
+        if (!bIsKind(t1, TRANSFORMTYPE_MINEGROUP))
+            if (cssMineGroup* riding = cssMineGroup::pGroupOn(t1)) target = riding;
+        approach = Move(COMMAND_REACH, target, t2, body, a3.pFloats());
+        d = new cssCommandMinesweep(COMMAND_MINESWEEP, target, body);
     }
     vNew(o, approach);
     vNew(o, d);
-    // The orbit about the mine target, at one and a half of its radius,
-    // runs with the deploy or sweep command: laying mines circles one way,
-    // sweeping the other.
+    // The orbit about the field, at one and a half of its radius, runs with
+    // the deploy or sweep command: laying mines circles one way, sweeping
+    // the other.
     cssOrbit circle(1, 0, -1.0f);
     circle.vSetDistance(1.5f * (target ? target->fRadiusMax : 0.0f));
     circle.vSetAngularSpeed(0.0f, o.iType == ORDER_DEPLOYMINES ? 0.0005f : -0.0005f, 0.0f);
@@ -378,9 +385,9 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         }
         case ORDER_DEFEND: vNew(o, new cssCommandDefend(COMMAND_DEFEND, dynamic_cast<cssBodyTransform*>(body))); break;
         case ORDER_ESCORT: vNew(o, new cssCommandEscort(COMMAND_ESCORT, t1, body)); break;
-        case ORDER_DEPLOYING: vNew(o, Pending(COMMAND_DEPLOYING, t3)); break;
+        case ORDER_DEPLOYING: vNew(o, new cssCommandDeploy(COMMAND_DEPLOYING, a3.iValue(-1))); break;
         case ORDER_DEPLOYMINES:
-        case ORDER_MINESWEEP: vMineRecipe(o, t1, t2, lim, body); break;
+        case ORDER_MINESWEEP: vMineRecipe(o, t1, t2, a3, body); break;
         case ORDER_DEPLOY_SATELLITE:
             vNew(o, bIsNavPoint(t1) ? NavMove(COMMAND_REACH_NAVPOINT, t1, t2, body, lim)
                                     : Move(COMMAND_REACH, t1, t2, body, lim));

@@ -10,6 +10,7 @@
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/joinformation.h"
+#include "game/behaviour/minecommands.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/movecommands.h"
@@ -27,6 +28,7 @@
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
+#include "game/bodies/mine.h"
 #include "game/bodies/simulation.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/command.h"
@@ -120,13 +122,13 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 64 ORDER_WEAPONRESET */ "",  // the fixture ship has no weapon mount
     /* 65 ORDER_DEFEND */ "cssCommandDefend COMMAND_DEFEND p0 op1 d=S",
     /* 66 ORDER_ESCORT */ "cssCommandEscort COMMAND_ESCORT p0 op1 (A,S,-)",
-    /* 67 ORDER_DEPLOYING */ "cssCommandDeploy COMMAND_DEPLOYING p0 op1 (-,-,-)",
+    /* 67 ORDER_DEPLOYING */ "cssCommandDeploy COMMAND_DEPLOYING p0 op1 w=-1",
     /* 68 ORDER_REATTACH */ "cssCommandNone COMMAND_NONE p0 op1",
     /* 69 ORDER_DEPLOYMINES */
-    "cssCommandMove COMMAND_REACH p0 op1 m=A f=A tol=25; cssCommandDeployMines COMMAND_DEPLOYMINES p1 op1 (A,-,-); "
-    "cssCommandOrbit COMMAND_ORBIT p1 op1 t=A f=A",
+    "cssCommandMove COMMAND_REACH p0 op1 m=G f=G tol=50; cssCommandDeployMines COMMAND_DEPLOYMINES p1 op1 (G,A); "
+    "cssCommandOrbit COMMAND_ORBIT p1 op1 t=G f=G",
     /* 70 ORDER_MINESWEEP */
-    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B tol=25; cssCommandMinesweep COMMAND_MINESWEEP p1 op1 (A,-,-); "
+    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B tol=25; cssCommandMinesweep COMMAND_MINESWEEP p1 op1 (A); "
     "cssCommandOrbit COMMAND_ORBIT p1 op1 t=A f=A",
     /* 71 ORDER_DEPLOY_SATELLITE */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeploySatellite COMMAND_DEPLOY_SATELLITE p1 op1 (A,-,-)",
@@ -207,6 +209,7 @@ protected:
         if (w == S) return "S";
         if (w == A) return "A";
         if (w == B) return "B";
+        if (w && w->iTransformType == TRANSFORMTYPE_MINEGROUP) return "G";
         for (const auto& [object, name] : extra)
             if (object == w) return name;
         return "?";
@@ -257,6 +260,15 @@ protected:
         } else if (const auto* place = dynamic_cast<const cssCommandSetPosition*>(&c)) {
             cls = "cssCommandSetPosition";
             detail = " m=" + Name(place->prMe.pGet());
+        } else if (const auto* d = dynamic_cast<const cssCommandDeploy*>(&c)) {
+            cls = "cssCommandDeploy";
+            detail = " w=" + std::to_string(d->iWhich);
+        } else if (const auto* lay = dynamic_cast<const cssCommandDeployMines*>(&c)) {
+            cls = "cssCommandDeployMines";
+            detail = " (" + Name(lay->prGetTarget()) + "," + Name(lay->pPlace()) + ")";
+        } else if (const auto* sweep = dynamic_cast<const cssCommandMinesweep*>(&c)) {
+            cls = "cssCommandMinesweep";
+            detail = " (" + Name(sweep->prGetTarget()) + ")";
         } else if (const auto* p = dynamic_cast<const cssCommandPending*>(&c)) {
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +
@@ -424,14 +436,18 @@ TEST_F(Recipes, TheTargetsKindsAndSettingsChooseTheVariants) {
             vDestroyEntry(m);
         }
     }
-    // Laying mines and sweeping them circle the target in opposite
-    // directions at one and a half of its radius, facing along the orbit.
+    // Laying mines and sweeping them circle the mine target (the field the
+    // layer lays into, the swept target) in opposite directions at one and
+    // a half of its radius, facing along the orbit.
     for (int32_t type : {ORDER_DEPLOYMINES, ORDER_MINESWEEP}) {
         cssOrder* o = Behaviour_prMakeOrder(type, A, B, {}, S);
         auto* orbit = dynamic_cast<cssCommandOrbit*>(o->prFindCommand(COMMAND_ORBIT));
         ASSERT_NE(orbit, nullptr) << pcOrderName(type);
+        const cssWorldTransform* aim = o->commands[1].prGetTarget();
+        ASSERT_NE(aim, nullptr) << pcOrderName(type);
+        EXPECT_EQ(Name(aim), type == ORDER_DEPLOYMINES ? "G" : "A");
         EXPECT_EQ(orbit->bFaceAlongOrbit, 1);
-        EXPECT_FLOAT_EQ(orbit->fGetDistance(), 1.5f * A->fRadiusMax) << pcOrderName(type);
+        EXPECT_FLOAT_EQ(orbit->fGetDistance(), 1.5f * aim->fRadiusMax) << pcOrderName(type);
         D3DVECTOR spin;
         orbit->vGetAngularSpeed(&spin);
         EXPECT_FLOAT_EQ(spin.y, type == ORDER_DEPLOYMINES ? 0.0005f : -0.0005f) << pcOrderName(type);

@@ -14,6 +14,7 @@
 #include "game/behaviour/follow.h"
 #include "game/behaviour/glide.h"
 #include "game/behaviour/joinformation.h"
+#include "game/behaviour/minecommands.h"
 #include "game/behaviour/missionclasses.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/portalcommand.h"
@@ -110,14 +111,14 @@ private:
         QEL_COMMANDS(cssCommandSteal, -1, COMMAND_STEAL);
         QEL_COMMANDS(cssCommandPickUpResources, POOL_COMMAND_PICKUP_RESOURCES, COMMAND_PICK_UP_RESOURCES);
         QEL_COMMANDS(cssCommandDropOffResources, POOL_COMMAND_DROPOFF_RESOURCES, COMMAND_DROP_OFF_RESOURCES);
+        QEL_COMMANDS(cssCommandDeploy, -1, COMMAND_DEPLOYING);
+        QEL_COMMANDS(cssCommandDeployMines, -1, COMMAND_DEPLOYMINES);
+        QEL_COMMANDS(cssCommandMinesweep, -1, COMMAND_MINESWEEP);
 #undef QEL_COMMANDS
 
         // The classes still to come: the recipes make them as pending
         // commands, which refuse to be saved; a saved one is refused.
         vPlaceholders("cssCommandCameraSet", {COMMAND_CAMERA_SET});
-        vPlaceholders("cssCommandDeploy", {COMMAND_DEPLOYING});
-        vPlaceholders("cssCommandDeployMines", {COMMAND_DEPLOYMINES});
-        vPlaceholders("cssCommandMinesweep", {COMMAND_MINESWEEP});
         vPlaceholders("cssCommandDeployCommando", {COMMAND_DEPLOY_COMMANDO});
         vPlaceholders("cssCommandExtractArtifact", {COMMAND_EXTRACT_ARTIFACT});
         vPlaceholders("cssCommandDropOffArtifact", {COMMAND_DROP_OFF_ARTIFACT});

@@ -5,6 +5,7 @@
 
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/bodylisthook.h"
 #include "game/bodies/bodyworld.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
@@ -84,6 +85,21 @@ cssMineGroup* cssMineGroup::pHolderOf(const cssBodyTransform* body) {
     return mine && mine->pPlace ? mine->pPlace->pGroup : nullptr;
 }
 
+cssMineGroup* cssMineGroup::pGroupAround(const D3DVECTOR& point) {
+    for (cssMineGroup* g : GroupList())
+        if (!g->bDestroyed && point.x > g->fMinX && point.x < g->fMaxX && point.y > g->fMinY && point.y < g->fMaxY &&
+            point.z > g->fMinZ && point.z < g->fMaxz)
+            return g;
+    return nullptr;
+}
+
+cssMineGroup* cssMineGroup::pGroupOn(const cssWorldTransform* body) {
+    if (!body) return nullptr;
+    for (cssMineGroup* g : GroupList())
+        if (!g->bDestroyed && g->prAttached.get() == body) return g;
+    return nullptr;
+}
+
 cssMineGroup::cssMineGroup(const cssBodyModel* model, cssUnitType* unitType, const D3DVECTOR& position)
     : cssBody(model, unitType, -1, 1, D3DVECTOR(0.0f, 0.0f, 0.0f), D3DVECTOR(0.0f, 0.0f, 1.0f)) {
     iTransformType = TRANSFORMTYPE_MINEGROUP;
@@ -145,10 +161,32 @@ bool cssMineGroup::bAddMine(const cssBodyModel* model, cssUnitType* unitType, fl
     for (const std::unique_ptr<MinePlace>& p : places) {
         if (p->pMine()) continue;
         new cssMine(model, unitType, iOwner, D3DVECTOR(x, y, z), p.get(), layer);
+        vGatherMines();
         iIsComplete = 1;
         return true;
     }
     return false;
+}
+
+void cssMineGroup::vGatherMines() {
+    // Newest first: the mine of the last place nearest the head, the field
+    // right after its first mine.
+    auto& all = AllBodyTransforms();
+    std::vector<cssBodyTransform*> mines;
+    for (auto it = places.rbegin(); it != places.rend(); ++it)
+        if (cssMine* mine = (*it)->pMine()) {
+            auto at = std::find(all.begin(), all.end(), mine);
+            if (at == all.end()) continue;
+            all.erase(at);
+            mines.push_back(mine);
+        }
+    auto self = std::find(all.begin(), all.end(), this);
+    if (self == all.end()) {
+        all.insert(all.begin(), mines.begin(), mines.end());
+    } else {
+        all.insert(self, mines.begin(), mines.end());
+    }
+    Bodies_vNoteListChanged();
 }
 
 void cssMineGroup::vFill(const cssBodyModel* model, cssUnitType* unitType, bool relative) {
@@ -419,8 +457,9 @@ bool cssMine::bHome(D3DVECTOR* out) const {
 
 float cssMine::fBlastDamage(bool outOfRange) const {
     const cssWeaponStats* w = pMineWeapon(pUnitType);
+    // A mine without a unit type has the plain blast, bonus or not.
+    if (!pUnitType) return outOfRange ? 0.5f * kPlainMineBlast : kPlainMineBlast;
     if (!outOfRange) return (w ? w->fEnergy : kPlainMineBlast) * fBonus;
-    if (!pUnitType) return 0.5f * kPlainMineBlast;
     return (w ? 0.5f * w->fEnergy : 0.5f * kPlainMineBlast) * fBonus;
 }
 
@@ -520,8 +559,11 @@ void cssMine::vUpd(float dt, D3DMATRIX* frame) {
             }
         }
     }
-    // The target went while the mine chased it: back to the place.
-    if (iIsStarted && !current && prTarget.get() && prTarget.get()->bDestroyed) {
+    // The ram is over (its target gone, or alive and missed): back to the
+    // place. A mine still out on its attack without a command would
+    // otherwise stay where the ram left it for good.
+    cssBodyTransform* target = prTarget.get();
+    if (iIsStarted && !current && (iIsMoved || (target && target->bDestroyed))) {
         prTarget.vSet(nullptr);
         iIsMoved = 0;
         IsCollidable = 0;
@@ -747,7 +789,8 @@ const qel::RecordDescription<MineField>& GroupRecord() {
             qel::text<MineField>(" "),
             qel::field<&MineField::iDeploying>("iDeploying: "),
             qel::text<MineField>(" "),
-            qel::field<&MineField::rOffset>("rOffset: "),
+            // Only version 1 holds the offset.
+            qel::field<&MineField::rOffset>("rOffset: ", 0, 1, 2),
             qel::text<MineField>(" "),
             qel::held<MineField, PlacesRead>(&vDumpPlaces, &bReadPlaces, &vTakePlaces),
         });

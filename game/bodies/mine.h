@@ -98,10 +98,20 @@ public:
     static std::vector<cssMineGroup*>& GroupList();
     // The group whose mines the body is one of (its place's group), or null.
     static cssMineGroup* pHolderOf(const cssBodyTransform* body);
+    // The first group of the list, not destroyed, whose box holds the point
+    // strictly inside on every axis; null when none.
+    static cssMineGroup* pGroupAround(const D3DVECTOR& point);
+    // The first group of the list, not destroyed, that rides on the body;
+    // null when none.
+    static cssMineGroup* pGroupOn(const cssWorldTransform* body);
     static int32_t iGroupCounter;
 
 private:
     friend class cssMine;
+    // The field's mines stand together just ahead of it in the list of all
+    // bodies, the mine of the last place first: where a field that loads
+    // makes them again, so a laid mine keeps its place across a save.
+    void vGatherMines();
     void vDropPlaces();
     void vLeaveList();
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -273,6 +274,17 @@ TEST_F(Mines, AContactOfLevelFourSetsTheMineOffAgainstTheShip) {
     const float before = neighbour->fHull();
     neighbour->bTakeDamage(50.0f, blast);
     EXPECT_EQ(neighbour->fHull(), before);
+    // The blast body ends at its first update, the ship it went off against
+    // touching it or not: the ship is hit once, by the mine.
+    stcContact ring;
+    ring.prOther = ship;
+    ring.iKind = 7;
+    ring.fDist2 = 0.0f;
+    blast->pContacts = &ring;
+    blast->vUpdate(1.0f, nullptr);
+    blast->pContacts = nullptr;
+    EXPECT_TRUE(blast->bDestroyed);
+    EXPECT_FLOAT_EQ(ship->fHull(), 500.0f - 80.0f);
 }
 
 // A ram that misses goes off past its range (half the blast); a ram whose
@@ -307,6 +319,93 @@ TEST_F(Mines, ARamPastItsRangeExplodesAndOneThatLostItsTargetGoesHome) {
     ASSERT_TRUE(back->bHome(&home));
     EXPECT_LT(Magnitude(back->TranslationVector - home), 1e-3f);
     EXPECT_EQ(back->prTarget.get(), nullptr);
+}
+
+// A mine whose ram is over while its target lives (it missed, and the ram
+// ran out) flies back to its place too, and no longer holds the target;
+// left out on its attack it would stay where the ram ended for good.
+TEST_F(Mines, AMineWhoseRamEndedWithItsTargetAliveGoesHome) {
+    pField(1);
+    cssMine* mine = pHomeMine(0);
+    cssShip* a = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 1, {0, 0, 500}, {0, 0, 0});
+    vSeeOnce(mine, a, 500.0f);
+    ASSERT_EQ(mine->iIsMoved, 1);
+    mine->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);  // the ram ended, the target lives
+    vSetPosition(*mine, D3DVECTOR(0, 0, 400));
+    mine->vUpdate(1.0f, nullptr);
+    EXPECT_FALSE(a->bDestroyed);
+    EXPECT_EQ(mine->prTarget.get(), nullptr);
+    EXPECT_EQ(mine->iIsMoved, 0);
+    EXPECT_EQ(mine->IsCollidable, 0);
+    // Back at its place, where it stays.
+    mine->vUpdate(1.0f, nullptr);
+    D3DVECTOR home;
+    ASSERT_TRUE(mine->bHome(&home));
+    EXPECT_LT(Magnitude(mine->TranslationVector - home), 1e-3f);
+    EXPECT_EQ(mine->iIsMoved, 0);
+}
+
+// The contact blast of a mine without a unit type is the plain 100 (half
+// of it past its range), whatever its layer's bonus; with a unit type the
+// bonus scales it.
+TEST_F(Mines, APlainMinesBlastTakesNoBonus) {
+    pField(1);
+    cssMine* mine = pHomeMine(0);
+    mine->fBonus = 2.0f;
+    EXPECT_FLOAT_EQ(mine->fBlastDamage(false), 80.0f * 2.0f);
+    mine->pUnitType = nullptr;
+    EXPECT_FLOAT_EQ(mine->fBlastDamage(false), 100.0f);
+    EXPECT_FLOAT_EQ(mine->fBlastDamage(true), 50.0f);
+}
+
+// Laid mines stand together just ahead of their field in the list of all
+// bodies, the mine of the last place first, whatever was made between: a
+// field that loads makes its mines there again.
+TEST_F(Mines, LaidMinesStandAheadOfTheirFieldInTheListOfBodies) {
+    field = new cssMineGroup();
+    field->pAddPlace(D3DVECTOR(10, 0, 0));
+    field->pAddPlace(D3DVECTOR(20, 0, 0));
+    cssShip* layer = world.pAddShip(&armed.fighterModel, &layerType.type, 0, {0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(field->bAddMine(&fx.mine, &mineType.type, 0, 0, 0, layer));
+    ASSERT_TRUE(field->bAddMine(&fx.mine, &mineType.type, 0, 0, 0, layer));
+    const auto& all = cssBodyTransform::AllBodyTransforms();
+    auto at = std::find(all.begin(), all.end(), field);
+    ASSERT_NE(at, all.end());
+    ASSERT_GE(at - all.begin(), 2);
+    EXPECT_EQ(*(at - 1), field->places[0]->pMine());
+    EXPECT_EQ(*(at - 2), field->places[1]->pMine());
+    EXPECT_LT(std::find(all.begin(), all.end(), layer), at - 2);
+}
+
+// Only a version-1 field record holds the offset from the body it rides
+// on: a record of another version is read without it (and with a warning),
+// so the places after it still come back.
+TEST_F(Mines, AFieldRecordOfAnotherVersionHoldsNoOffset) {
+    field = new cssMineGroup();
+    field->pAddPlace(D3DVECTOR(10, 0, 0));
+    field->pAddPlace(D3DVECTOR(20, 0, 0));
+    field->rOffset = D3DVECTOR(7.5f, 8.5f, 9.5f);
+    cssStream out(1 << 16);
+    out.bOpen(0, nullptr, STREAM_SEPARATORS);
+    field->vDump(out);
+    std::string data = sStreamWritten(out);
+    ASSERT_EQ(data.substr(0, 2), "1\n") << data.substr(0, 40);
+    const size_t at = data.find("rOffset: ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = data.find(')', at);
+    ASSERT_NE(end, std::string::npos) << data.substr(at, 40);
+    data.erase(at, end + 1 - at);
+    data[0] = '2';
+    auto* back = new cssMineGroup();
+    cssStream in(16);
+    in.bOpenBuffer(0, data.data(), data.size(), STREAM_SEPARATORS);
+    back->vLoad(in);
+    ASSERT_FALSE(in.bFailed()) << in.pcFailure();
+    EXPECT_EQ(back->rOffset, D3DVECTOR(0, 0, 0));
+    ASSERT_EQ(back->places.size(), 2u);
+    EXPECT_EQ(back->places[1]->rOffset, D3DVECTOR(20, 0, 0));
+    EXPECT_TRUE(bSaveOutOfSyncWarned);
+    bSaveOutOfSyncWarned = false;  // the loader finished
 }
 
 // The field's life: it rides on its rock, ends with its last mine unless a

@@ -86,9 +86,17 @@ cssNavPoint::~cssNavPoint() {
     // (a body's own end takes out of it only the bodies made in the world).
     auto& all = AllBodyTransforms();
     if (!iInWorld && std::find(all.begin(), all.end(), this) != all.end()) Bodies_ListHook().vBodyRemoved(this);
+    // Its lines go out however it leaves: destroyed first or not.
+    vLeaveList();
+    StuffOut("NavPoint destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
+}
+
+void cssNavPoint::vLeaveList() {
     auto& list = NavPoints();
     auto it = std::find(list.begin(), list.end(), this);
-    if (it != list.end()) list.erase(it);
+    if (it == list.end()) return;
+    list.erase(it);
+    StuffOut("NavPoint removed: owner = %d, ID = %d\n", iOwner, iIdentity);
 }
 
 void cssNavPoint::vAttachTo(cssBodyTransform* body) {
@@ -97,14 +105,8 @@ void cssNavPoint::vAttachTo(cssBodyTransform* body) {
 }
 
 void cssNavPoint::vOnDestroy() {
-    auto& list = NavPoints();
-    auto it = std::find(list.begin(), list.end(), this);
-    if (it != list.end()) {
-        list.erase(it);
-        StuffOut("NavPoint removed: owner = %d, ID = %d\n", iOwner, iIdentity);
-    }
+    vLeaveList();
     prRelativeToBody.vSet(nullptr);
-    StuffOut("NavPoint destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
     cssBody::vOnDestroy();
 }
 

@@ -43,6 +43,8 @@ public:
 
     // Rides with the body from now on, at the present offset.
     void vAttachTo(cssBodyTransform* body);
+    // Leaves the list of nav points when destroyed ("removed" line); the
+    // "destroyed" line goes out when it is deleted, destroyed first or not.
     void vOnDestroy() override;
     void vUpd(float dt, D3DMATRIX* frame) override;
     void vUpdAliases(float) override {}
@@ -63,6 +65,9 @@ public:
 
     static std::vector<cssNavPoint*>& NavPoints();
     static int32_t iNavPointCounter;
+
+private:
+    void vLeaveList();
 };
 
 // The navigation points' model among the effect objects' "Scanner" section.

@@ -85,19 +85,21 @@ cssSatellite::~cssSatellite() {
     // Out of its player first, however it ended: no player list keeps a
     // deleted satellite.
     Players_Units().vRemoveBody(iOwner, this, 0);
+    // Its lines go out however it leaves: destroyed first or not.
+    vLeaveList();
+    StuffOut("Satellite destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
+}
+
+void cssSatellite::vLeaveList() {
     auto& list = Satellites();
     auto it = std::find(list.begin(), list.end(), this);
-    if (it != list.end()) list.erase(it);
+    if (it == list.end()) return;
+    list.erase(it);
+    StuffOut("Satellite removed: owner = %d, ID = %d\n", iOwner, iIdentity);
 }
 
 void cssSatellite::vOnDestroy() {
-    auto& list = Satellites();
-    auto it = std::find(list.begin(), list.end(), this);
-    if (it != list.end()) {
-        list.erase(it);
-        StuffOut("Satellite removed: owner = %d, ID = %d\n", iOwner, iIdentity);
-    }
-    StuffOut("Satellite destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
+    vLeaveList();
     cssBody::vOnDestroy();
 }
 

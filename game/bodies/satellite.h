@@ -26,6 +26,8 @@ public:
     cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int owner, const D3DVECTOR& position,
                  const D3DVECTOR& facing, const D3DVECTOR& angles, const D3DVECTOR* scale = nullptr);
     ~cssSatellite() override;
+    // Leaves the list of satellites when destroyed ("removed" line); the
+    // "destroyed" line goes out when it is deleted, destroyed first or not.
     void vOnDestroy() override;
     // The per-frame update, while satellites are on ("flag_satellite"): the
     // body's motion and missions, the collision response to the debris it
@@ -49,6 +51,7 @@ public:
     static int32_t iSatelliteCounter;
 
 private:
+    void vLeaveList();
     // What both forms do after the position: kind, serial, doctrine, marks,
     // name, matrices, display switch and the list.
     void vConstruct(int owner, const D3DVECTOR* scale);

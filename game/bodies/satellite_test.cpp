@@ -3,9 +3,16 @@
 // ship key, and its serial and name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/bodies/bodytuning.h"
+#include "game/bodies/navpoint.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/reference.h"
 #include "game/bodies/playerunits.h"
 #include "game/bodies/playerview.h"
 #include "game/bodies/satellite.h"
@@ -154,6 +161,47 @@ TEST_F(SatelliteRules, TheFirstSatelliteHasSerialZeroAndItsNameEndsInItsOwner) {
     EXPECT_EQ(first->name.substr(first->name.size() - 2), "_1");
     EXPECT_EQ(cssSatellite::Satellites().front(), second);
     EXPECT_EQ(first->pComputer ? first->pComputer->iGetDoctrine() : DOCTRINE_NONE, DOCTRINE_NONE);
+}
+
+// A satellite and a nav point write their "removed" and "destroyed" lines
+// once each, by identity, whether they are destroyed and then deleted or
+// deleted without being destroyed.
+TEST_F(SatelliteRules, SatellitesAndNavPointsWriteTheirLinesHoweverTheyLeave) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qel_satellite_lines";
+    std::filesystem::create_directories(dir);
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    DebugSwitches switches{};
+    switches.stuffout_on = 1;
+    qel::Installed<DebugSwitches>::Scope switchesScope{&switches};
+    ResetTraceFiles();
+    std::vector<std::string> expected;
+    static cssBodyModel marker = SatelliteTestModel();
+    for (const bool destroyFirst : {true, false}) {
+        cssSatellite* sat = pPlace(gun, D3DVECTOR(0, 0, 0), 1);
+        auto* nav = new cssNavPoint(0, &marker, nullptr, 1, D3DVECTOR(5, 0, 0), D3DVECTOR(5, 0, 1));
+        const std::string satTail = "owner = 1, ID = " + std::to_string(sat->iIdentity);
+        const std::string navTail = "owner = 0, ID = " + std::to_string(nav->iIdentity);
+        expected.insert(expected.end(), {"Satellite removed: " + satTail, "Satellite destroyed: " + satTail,
+                                         "NavPoint removed: " + navTail, "NavPoint destroyed: " + navTail});
+        if (destroyFirst) {
+            sat->bDestroy(false);
+            nav->bDestroy(false);
+            iFlushDeferredDeletes();
+        } else {
+            delete sat;
+            delete nav;
+        }
+    }
+    std::ifstream in("stuff.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Satellite ") == 0 || line.find("NavPoint ") == 0) lines.push_back(line);
+    std::filesystem::current_path(old);
+    // Each line once (the deletion pass takes the bodies in an order of its own).
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
 }
 
 }  // namespace

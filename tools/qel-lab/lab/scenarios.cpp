@@ -15,6 +15,7 @@
 #include "game/world/testing/savedworld.h"
 #include "platform/math/detm.h"
 #include "tools/qel-lab/lab/minefieldscenario.h"
+#include "tools/qel-lab/lab/minesscenario.h"
 #include "tools/qel-lab/lab/carrierscenarios.h"
 #include "tools/qel-lab/lab/capturerepairscenario.h"
 #include "tools/qel-lab/lab/workscenarios.h"
@@ -437,6 +438,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "four mines laid around a rock ram and blow up four raiders that come in one after another, never go for "
          "their own side's sweeper parked among them, and the field ends with its last mine",
          402, &LabMakeMinefield},
+        {"mines",
+         "a mine layer lays its six mines at a nav point inside a field already there, one on the first update and "
+         "one on every fourth after, then sweeps the field nearest mine first until the empty field ends",
+         402, &LabMakeMines},
         {"crash-burn",
          "a planet burns the fighter inside its end radius at once, catches one two radii out (powered down, sent "
          "to it, pulled in) until it burns, and leaves one far out alone",
