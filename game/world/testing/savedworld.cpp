@@ -167,6 +167,8 @@ bool bLoadOrbitGroups(cssStream& s, std::vector<OrbitGroup*>& out) {
 
 }  // namespace
 
+std::vector<cssFormation*> SavedCarrierFormations() { return CarrierFormations(); }
+
 std::vector<cssBodyTransform*> SavedWorldBodies(bool pools) {
     // Oldest first: a loader that builds in this order gets the same list.
     std::vector<cssBodyTransform*> bodies = SavedBodiesInPlay();

@@ -15,6 +15,7 @@
 #include "game/world/worldbodyrecord.h"
 
 class cssBodyTransform;
+class cssFormation;
 class cssStream;
 
 std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact);
@@ -31,3 +32,7 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
 // Every body a saved world holds, in the stream's order: those in play
 // oldest first, then (with `pools`) each server's pooled bodies oldest first.
 std::vector<cssBodyTransform*> SavedWorldBodies(bool pools);
+// The carriers' docking and parking formations, which the carriers make
+// again when they are read: only their members, places and levels are
+// written, after the bodies. By their ids, as the stream holds them.
+std::vector<cssFormation*> SavedCarrierFormations();

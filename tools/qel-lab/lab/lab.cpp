@@ -30,6 +30,7 @@
 #include "game/world/testing/savedworld.h"
 #include "game/world/worldservices.h"
 #include "game/bodies/blaster.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/bodyhash.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
@@ -452,8 +453,11 @@ std::vector<WorldCounters> Counters() {
 // follows its support units (the world's tick updates the players).
 // 7 (6 without triggers): each body's part ends with the ticks its capital
 // attack runs have waited on their targets.
-constexpr int32_t kLabWorldVersion = 7;
-constexpr int32_t kLabWorldVersionWithoutTriggers = 6;
+// 9 (8 without triggers): the bodies' part is followed by the carriers'
+// formations' renormalisation counts and update phases and by the doors'
+// docking slots.
+constexpr int32_t kLabWorldVersion = 9;
+constexpr int32_t kLabWorldVersionWithoutTriggers = 8;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
 constexpr int32_t kMaxSupportUnits = kSupportOverride;
 constexpr int32_t kMaxCapitalAttackRuns = 1 << 16;
@@ -531,6 +535,25 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
         const std::vector<int32_t> stays = Shadow_StayCounts(*b);
         s << " aiStayCount: " << static_cast<int32_t>(stays.size());
         for (int32_t n : stays) s << " " << n;
+        s << "\n";
+    }
+    // The carriers' formations, made again by their carriers when these are
+    // read: their rotation's renormalisation count and update phase.
+    const std::vector<cssFormation*> carried = SavedCarrierFormations();
+    s << " nbCarrierFormations: " << static_cast<int32_t>(carried.size()) << "\n";
+    for (const cssFormation* f : carried)
+        s << " iRenormCount: " << f->iRenormCount << " iStaggerPhase: " << f->iStaggerPhase << "\n";
+    // The carriers' docking slots: who holds each (a body between its way
+    // out of a parking and its door's vacancy request holds its slot with no
+    // request in its queue to find it by).
+    std::vector<const cssBodyTransform*> doors;
+    for (const cssBodyTransform* b : SavedOrder())
+        if (const cssBody* body = b->pBodyOrNull(); body && body->pDoor) doors.push_back(b);
+    s << " nbDoors: " << static_cast<int32_t>(doors.size()) << "\n";
+    for (const cssBodyTransform* b : doors) {
+        const std::vector<BodyLink>& slots = b->pBodyOrNull()->pDoor->ppDocked;
+        s << " iCarrier: " << Lab_iBodyIndex(b) << " ppDocked: " << static_cast<int32_t>(slots.size());
+        for (const BodyLink& held : slots) s << " " << Lab_iBodyIndex(held.pGet());
         s << "\n";
     }
     // Per player its statistics (the kills as three counts: ships, bases,
@@ -618,6 +641,47 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             s.vNoteFailure("the lab's part of body %zu", i);
             return false;
         }
+    }
+    const std::vector<cssFormation*> carried = SavedCarrierFormations();
+    int32_t carriedCount = 0;
+    s >> carriedCount;
+    if (!s.bFailed() && carriedCount != static_cast<int32_t>(carried.size()))
+        s.vFail("the count of carrier formations %d is not the reloaded world's %zu", carriedCount, carried.size());
+    for (cssFormation* f : carried) {
+        if (s.bFailed()) break;
+        s >> f->iRenormCount >> f->iStaggerPhase;
+    }
+    if (s.bFailed()) {
+        s.vNoteFailure("the lab's part of the carrier formations");
+        return false;
+    }
+    int32_t doorCount = 0;
+    s >> doorCount;
+    if (!s.bFailed() && (doorCount < 0 || static_cast<size_t>(doorCount) > SavedOrder().size()))
+        s.vFail("the count of doors %d is out of range (0 to %zu)", doorCount, SavedOrder().size());
+    for (int32_t k = 0; k < doorCount && !s.bFailed(); ++k) {
+        int32_t at = -1, slots = 0;
+        s >> at >> slots;
+        cssBodyTransform* carrier = s.bFailed() ? nullptr : Lab_pBodyAt(at);
+        cssBody* body = carrier ? carrier->pBodyOrNull() : nullptr;
+        cssBodyDoor* door = body ? body->pDoor : nullptr;
+        if (!s.bFailed() && !door) s.vFail("the body %d holds no door", at);
+        if (!s.bFailed() && slots != static_cast<int32_t>(door->ppDocked.size()))
+            s.vFail("the count of docking slots %d is not the door's %zu", slots, door->ppDocked.size());
+        for (int32_t d = 0; d < slots && !s.bFailed(); ++d) {
+            int32_t held = -1;
+            s >> held;
+            cssBodyTransform* t = s.bFailed() ? nullptr : Lab_pBodyAt(held);
+            cssBody* unit = t ? t->pBodyOrNull() : nullptr;
+            if (!s.bFailed() && held != -1 && !unit) s.vFail("the docking slot %d of body %d holds no body (%d)", d, at, held);
+            if (!s.bFailed()) door->ppDocked[static_cast<size_t>(d)] = unit;
+        }
+        // The slots stand as saved: nothing to find again by the queues.
+        if (!s.bFailed()) door->bSlotsToRestore = false;
+    }
+    if (s.bFailed()) {
+        s.vNoteFailure("the lab's part of the doors");
+        return false;
     }
     int32_t players = 0;
     s >> players;
