@@ -453,9 +453,10 @@ std::vector<WorldCounters> Counters() {
 // follows its support units (the world's tick updates the players).
 // 7 (6 without triggers): each body's part ends with the ticks its capital
 // attack runs have waited on their targets.
-// 9 (8 without triggers): the bodies' part is followed by the carriers'
-// formations' renormalisation counts and update phases and by the doors'
-// docking slots.
+// 9 (8 without triggers): each body's part holds its roll-levelling switch,
+// a group's its speed keeping's flags and a computer's its nearest enemy;
+// the bodies' part is followed by the carriers' formations'
+// renormalisation counts and update phases and by the doors' docking slots.
 constexpr int32_t kLabWorldVersion = 9;
 constexpr int32_t kLabWorldVersionWithoutTriggers = 8;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
@@ -515,6 +516,9 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
     if (!bSaveWorldTo(s, catalogue, true)) return false;
     for (const cssBodyTransform* b : SavedOrder()) {
         s << " iRenormCount: " << b->iRenormCount << " iStaggerPhase: " << b->iStaggerPhase;
+        // Whether it levels its roll: a body keeps what the last group it
+        // flew in set, which the rotation record leaves out.
+        s << " bKeepLevel: " << b->bKeepLevel;
         // A power-down or power-up under way (the record keeps only whether it is powered).
         s << " fPowerLevel: " << b->fPowerLevel << " fPowerRate: " << b->fPowerRate;
         // The mounts' charges (the weapon component has no record of them).
@@ -531,6 +535,12 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
             s << " fIntensity: " << flash->fIntensity << " prSource: " << Lab_iBodyIndex(flash->prSource.get());
         // A nav point's radius as the bodies heading for it have grown it.
         if (dynamic_cast<const cssNavPoint*>(b)) s << " fRadiusMax: " << b->fRadiusMax;
+        // A group's speed keeping: whether a hostile was near and whether it
+        // turned (a reload would guess them from the saved limits).
+        if (const auto* f = dynamic_cast<const cssFormation*>(b))
+            s << " bEnemyNear: " << f->bEnemyNear << " bTurning: " << f->bTurning;
+        // The nearest enemy its computer found last, kept until its next look.
+        if (b->pComputer) s << " prProximityTarget: " << Lab_iBodyIndex(b->pComputer->prProximityTarget.get());
         // The capital attack runs' waiting (their record leaves it out).
         const std::vector<int32_t> stays = Shadow_StayCounts(*b);
         s << " aiStayCount: " << static_cast<int32_t>(stays.size());
@@ -608,7 +618,7 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     for (size_t i = 0; i < SavedOrder().size(); ++i) {
         cssBodyTransform* b = SavedOrder()[i];
         int32_t charges = 0;
-        s >> b->iRenormCount >> b->iStaggerPhase >> b->fPowerLevel >> b->fPowerRate >> charges;
+        s >> b->iRenormCount >> b->iStaggerPhase >> b->bKeepLevel >> b->fPowerLevel >> b->fPowerRate >> charges;
         const size_t mounts = b->pWeapon ? b->pWeapon->pfCharge.size() : 0;
         if (!s.bFailed() && charges != static_cast<int32_t>(mounts))
             s.vFail("the count of charges %d is not the body's %zu mounts", charges, mounts);
@@ -629,6 +639,14 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             flash->prSource.vSet(Lab_pBodyAt(source));
         }
         if (dynamic_cast<cssNavPoint*>(b)) s >> b->fRadiusMax;
+        if (auto* f = dynamic_cast<cssFormation*>(b)) s >> f->bEnemyNear >> f->bTurning;
+        if (b->pComputer) {
+            int32_t nearest = -1;
+            s >> nearest;
+            if (!s.bFailed() && nearest != -1 && !Lab_pBodyAt(nearest))
+                s.vFail("the nearest enemy %d of body %zu is no body of the saved world", nearest, i);
+            b->pComputer->prProximityTarget.vSet(Lab_pBodyAt(nearest));
+        }
         int32_t runs = 0;
         s >> runs;
         if (!s.bFailed() && (runs < 0 || runs > kMaxCapitalAttackRuns))
