@@ -775,6 +775,19 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     return true;
 }
 
+void Lab_vClearFields() {
+    while (!OrbitGroup::List().empty()) {
+        OrbitGroup* g = OrbitGroup::List().front();
+        g->vClear();
+        delete g;
+    }
+}
+
+void Lab_vClearWorldAndFields(WorldHarness& world) {
+    world.vClear();
+    Lab_vClearFields();
+}
+
 void Lab_vQueueUnheldDestroyed() {
     for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
         if (b->bDestroyed && b->iRefCount == 0 && !b->bIsQueuedForDeletion()) bQueueForDeletion(b);

@@ -198,3 +198,9 @@ bool Lab_bReadHeldBodies(cssStream& s, int32_t count, std::vector<BodyRef<cssBod
 // Once the scenario holds its references again: the destroyed bodies that
 // nothing holds go to the deletions, as they had in the saved world.
 void Lab_vQueueUnheldDestroyed();
+// The end of a world that may hold asteroid fields: its bodies, then every
+// field left. A field goes with its last rock or cluster, but one that none
+// joined (a damaged save can give one) or that holds only its mist ring has
+// nothing else to end it.
+void Lab_vClearFields();
+void Lab_vClearWorldAndFields(WorldHarness& world);
