@@ -23,15 +23,6 @@ constexpr int kHarvestCandidates = 10;
 constexpr int kDangerCapital = 11;
 constexpr int kDangerFighter = 5;
 constexpr int kDangerOther = 1;
-// The size classes of a body by its radius: 0 below the first bound, 1
-// below the second, else 2.
-constexpr float kSmallSizeBound = 45.0f;
-constexpr float kMediumSizeBound = 150.0f;
-
-int iSearchSizeClass(const cssBodyTransform* b) {
-    return b->fRadiusMax < kSmallSizeBound ? 0 : b->fRadiusMax < kMediumSizeBound ? 1 : 2;
-}
-
 float fSearchDistance2(const cssBodyTransform* a, const cssBodyTransform* b) {
     const D3DVECTOR d = a->TranslationVector - b->TranslationVector;
     return d.x * d.x + d.y * d.y + d.z * d.z;
@@ -364,7 +355,7 @@ cssBodyTransform* cssPlayer::prFindScanTarget(const cssBodyTransform* scanner, c
     for (cssAsteroidCluster::Member& m : group->aMembers) {
         cssBodyTransform* b = m.prBody.get();
         if (!b || !bLivingBody(b) || bSearchDetected(b, iTeamId) || b->iTeamId == scanner->iTeamId) continue;
-        if (iSearchSizeClass(b) < minimumSize) continue;
+        if (b->iGetSizeClass() < minimumSize) continue;
         const float d2 = fSearchDistance2(scanner, b);
         if (d2 >= bestD2 || bSearchScannedByTeam(b, scanner->iTeamId)) continue;
         best = b;
