@@ -6,11 +6,6 @@
 #include "game/bodies/sensors.h"
 #include "game/foundation/vecmath.h"
 
-namespace {
-// Pieces below this radius are of size class 0.
-constexpr float kSmallPieceRadius = 45.0f;
-}  // namespace
-
 float Scan_fDistanceToPoint(const cssBodyTransform* body, const D3DVECTOR& point) {
     return body ? Magnitude(body->TranslationVector - point) : 0.0f;
 }
@@ -36,7 +31,7 @@ void Scan_vForgetCluster(cssAsteroidCluster& cluster, int owner) {
     if (owner < 0 || owner >= 8) return;
     for (cssAsteroidCluster::Member& m : cluster.aMembers) {
         cssBody* piece = m.prBody.get();
-        if (piece && !(piece->fRadiusMax < kSmallPieceRadius)) piece->aiScanned[owner] = 0;
+        if (piece && piece->iGetSizeClass() > 0) piece->aiScanned[owner] = 0;
     }
 }
 

@@ -26,9 +26,6 @@ constexpr int32_t kMaxClusterMembers = 1 << 16;
 // The model a member whose own model is gone is read with, so that its
 // record is passed over.
 constexpr const char* kStandInMemberModel = "LFGT1X1";
-
-// The size class of a member: 0 for a radius below 45.
-bool bSmallPiece(const cssWorldTransform& b) { return b.fRadiusMax < 45.0f; }
 }  // namespace
 
 std::vector<cssAsteroidCluster*>& cssAsteroidCluster::ClusterList() {
@@ -130,7 +127,7 @@ void cssAsteroidCluster::vUpd(float dt, D3DMATRIX*) {
         if (other->bDestroyed) continue;
         const bool beam = other->iTransformType == TRANSFORMTYPE_BEAM;
         for (cssBody* piece : pieces) {
-            if (piece->bDestroyed || (!beam && bSmallPiece(*piece))) continue;
+            if (piece->bDestroyed || (!beam && piece->iGetSizeClass() == 0)) continue;
             piece->vResetContacts();
             Body_PairTests().bTestPair(piece, other);
         }

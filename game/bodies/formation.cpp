@@ -705,6 +705,9 @@ bool cssFormation::bRemoveMember(cssBodyTransform* body) {
     }
     if (iFormationUsage == 2 || iFormationUsage == 3) vJitterRecharge(body, false);
     if (iGetMemberIndex(body) < 0) vGiveBackOwnShield(body);
+    // The speed keeping stops a member levelling its roll while the group
+    // turns or holds back: on its own again it levels as every body does.
+    if (iFormationUsage >= 2 && (bKeepLevel == 0 || iSlowTicks > 0)) body->bKeepLevel = 1;
     vDropReference(body);
     vSetFormationById(iFormation, 1);
     vUpdateSpeeds();

@@ -1619,6 +1619,15 @@ TEST(FormationBehaviour, MembersLevelTheirRollOnlyWhileTheGroupFliesStraight) {
     f->vFlyNicely();
     EXPECT_EQ(f->bKeepLevel, 1);
     for (cssBodyTransform* m : g.ships) EXPECT_EQ(m->bKeepLevel, 1);
+    // A member that leaves while the group turns levels its roll on its own
+    // again; those that stay keep the group's switch.
+    f->rRotationSpeed = D3DVECTOR(f->fRotationSpeedMax, 0, 0);
+    f->vFlyNicely();
+    cssBodyTransform* leaver = g.ships[0];
+    ASSERT_EQ(leaver->bKeepLevel, 0);
+    ASSERT_TRUE(f->bRemoveMember(leaver));
+    EXPECT_EQ(leaver->bKeepLevel, 1);
+    for (size_t i = 1; i < 3; ++i) EXPECT_EQ(g.ships[i]->bKeepLevel, 0) << i;
 }
 
 TEST(NavPoint, AComputerPlayersPointInsideAnAsteroidMovesToItsSurface) {

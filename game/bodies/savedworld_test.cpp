@@ -14,8 +14,10 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/energysphere.h"
 #include "game/bodies/missile.h"
+#include "game/bodies/orbitgroup.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/testing/asteroidmodels.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
@@ -412,6 +414,76 @@ TEST(SavedWorld, AShipTakesBackTheLimitsAndRadiusItWasSavedWith) {
         EXPECT_EQ(SaveWorld(catalogue, compact), data[compact ? 0 : 1]) << compact;
         world.vClear();
     }
+}
+
+// A running world with a box field of rocks, and a save of a second such
+// world damaged at each stage of the load: in its fields, among its bodies,
+// in their references and at the world body list, the last thing read. The
+// refused load takes back every field and body it made (a field that holds
+// rocks too), and once the deletions ran the running world holds what it
+// held, its field its own rocks.
+TEST(SavedWorld, ARefusedLoadTakesBackItsFieldsAndBodiesAndTheRunningWorldKeepsItsOwn) {
+    const int32_t groupCounter = OrbitGroup::s_iCounter;
+    const std::vector<OrbitGroup*> groupsAtStart = OrbitGroup::List();
+    AsteroidModelTable table;
+    WorldHarness world{2, 7};
+    auto field = [&table] {
+        auto* g = new OrbitGroup();
+        g->Params = std::make_unique<OrbitParams>();
+        OrbitParams& p = *g->Params;
+        p.ast_minx = p.ast_miny = p.ast_minz = -4000.0f;
+        p.ast_maxx = p.ast_maxy = p.ast_maxz = 4000.0f;
+        p.ast_size_range_min = 0.5f, p.ast_size_range_max = 1.0f;
+        for (int i = 0; i < 6; ++i) new cssAsteroid(table.pRow(i % 4), nullptr, g->Params.get(), g);
+        return g;
+    };
+    SavedWorldCatalogue catalogue;
+    catalogue.models = table.Models();
+    field();
+    for (int t = 0; t < 3; ++t) world.vTick();
+    const std::string saved = SaveWorld(catalogue, false);
+    world.vClear();
+    ASSERT_EQ(OrbitGroup::List(), groupsAtStart);
+    // The running world.
+    OrbitGroup* own = field();
+    ASSERT_EQ(own->asteroids.size(), 6u);
+    const std::vector<cssBodyTransform*> rocks = own->asteroids;
+    world.vTick();
+    const std::vector<OrbitGroup*> groups = OrbitGroup::List();
+    const std::vector<cssBodyTransform*> bodies = cssBodyTransform::AllBodyTransforms();
+    struct Cut {
+        const char* after;  // the line after the first one holding this is cut
+        const char* stage;
+    } cuts[] = {{"Params 1", "a field"}, {" Bodies: ", "the bodies"}, {"ListOrder", "the list"}};
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.stage);
+        const size_t at = saved.find(c.after);
+        ASSERT_NE(at, std::string::npos);
+        const size_t line = saved.find('\n', at);
+        ASSERT_NE(line, std::string::npos);
+        // The line after it, cut in its middle.
+        size_t end = saved.find('\n', line + 1);
+        end = end == std::string::npos ? saved.size() : end;
+        EXPECT_FALSE(bLoadWorld(saved.substr(0, line + 1 + (end - line - 1) / 2), catalogue, false));
+        iFlushDeferredDeletes();
+        EXPECT_EQ(OrbitGroup::List(), groups);
+        EXPECT_EQ(cssBodyTransform::AllBodyTransforms(), bodies);
+        EXPECT_EQ(own->asteroids, rocks);
+    }
+    // And somewhere late among the bodies or their references.
+    const size_t refs = saved.find(" ListOrder");
+    ASSERT_NE(refs, std::string::npos);
+    EXPECT_FALSE(bLoadWorld(saved.substr(0, refs * 9 / 10), catalogue, false));
+    iFlushDeferredDeletes();
+    EXPECT_EQ(OrbitGroup::List(), groups);
+    EXPECT_EQ(cssBodyTransform::AllBodyTransforms(), bodies);
+    // The world runs on.
+    world.vTick();
+    EXPECT_EQ(own->asteroids, rocks);
+    world.vClear();
+    vClearGroupsSince(groupsAtStart);
+    OrbitGroup::s_iCounter = groupCounter;
+    cssAsteroid::iAsteroidCounter = 0;
 }
 
 }  // namespace

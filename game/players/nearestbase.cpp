@@ -23,9 +23,6 @@ constexpr int kHarvestCandidates = 10;
 constexpr int kDangerCapital = 11;
 constexpr int kDangerFighter = 5;
 constexpr int kDangerOther = 1;
-// A cluster's pieces below this radius are of size class 0.
-constexpr float kSmallScanPiece = 45.0f;
-
 float fSearchDistance2(const cssBodyTransform* a, const cssBodyTransform* b) {
     const D3DVECTOR d = a->TranslationVector - b->TranslationVector;
     return d.x * d.x + d.y * d.y + d.z * d.z;
@@ -358,8 +355,7 @@ cssBodyTransform* cssPlayer::prFindScanTarget(const cssBodyTransform* scanner, c
     for (cssAsteroidCluster::Member& m : group->aMembers) {
         cssBodyTransform* b = m.prBody.get();
         if (!b || !bLivingBody(b) || bSearchDetected(b, iTeamId) || b->iTeamId == scanner->iTeamId) continue;
-        const int size = b->fRadiusMax < kSmallScanPiece ? 0 : 1;
-        if (size < minimumSize) continue;
+        if (b->iGetSizeClass() < minimumSize) continue;
         const float d2 = fSearchDistance2(scanner, b);
         if (d2 >= bestD2 || bSearchScannedByTeam(b, scanner->iTeamId)) continue;
         best = b;

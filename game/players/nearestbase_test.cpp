@@ -6,6 +6,7 @@
 
 #include "game/behaviour/fastdock.h"
 #include "game/bodies/asteroid.h"
+#include "game/bodies/asteroidcluster.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
@@ -103,9 +104,15 @@ protected:
     cssPlayer& me = *Players_prPlayer(0);
     int savedFastDocking = g_Simulation.bFastDocking;
 
+    cssBodyModel midRockModel, bigRockModel;
+
     BodySearches() {
         rockModel.name = "rock";
         rockModel.fRadius = 30.0f;
+        midRockModel.name = "midrock";
+        midRockModel.fRadius = 100.0f;
+        bigRockModel.name = "bigrock";
+        bigRockModel.fRadius = 200.0f;
     }
     ~BodySearches() override { g_Simulation.bFastDocking = savedFastDocking; }
     cssAsteroid* Rock(const D3DVECTOR& at, int kind, float resources, bool known = true, int owner = -1) {
@@ -173,6 +180,31 @@ TEST_F(BodySearches, TheRestrictFlagKeepsToTheOwnersRocks) {
 
 // The habitat walk starts after the current body and wraps once: the only
 // habitat comes back to itself; without one there is none.
+// A scan looks over a cluster's pieces that the player has not detected and
+// that are of at least the size class asked (0 below radius 45, 1 below
+// 150, else 2), and takes the nearest.
+TEST_F(BodySearches, TheScanTargetIsTheNearestUnknownPieceOfTheSizeAsked) {
+    auto* cluster = new cssAsteroidCluster(&rockModel, nullptr, D3DVECTOR(0, 0, 5000), nullptr);
+    auto piece = [&](const cssBodyModel& model, float z, bool known) {
+        auto* a = new cssAsteroid(&model, &rockType.type, D3DVECTOR(0, 0, z), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+        if (known) a->uDetection |= 3u;
+        cluster->vAddMember(a, D3DVECTOR(0, 0, z - 5000.0f));
+        return a;
+    };
+    cssAsteroid* small = piece(rockModel, 1100.0f, false);
+    piece(midRockModel, 1150.0f, true);  // known: nothing to scan
+    cssAsteroid* mid = piece(midRockModel, 1300.0f, false);
+    cssAsteroid* big = piece(bigRockModel, 1400.0f, false);
+    ASSERT_FLOAT_EQ(big->fRadiusMax, 200.0f);
+    const struct {
+        int minimum;
+        cssBodyTransform* expected;
+    } cases[] = {{0, small}, {1, mid}, {2, big}, {3, nullptr}};
+    for (const auto& c : cases) EXPECT_EQ(me.prFindScanTarget(S, cluster, c.minimum), c.expected) << c.minimum;
+    // Only a cluster has pieces to scan.
+    EXPECT_EQ(me.prFindScanTarget(S, big, 0), nullptr);
+}
+
 TEST_F(BodySearches, TheNextHabitatWrapsOnceAroundThePlayersBodies) {
     me.vSetCurrentBody(carrier);
     EXPECT_EQ(me.prNextHabitat(), carrier);

@@ -462,10 +462,17 @@ bool bReadAIBlock(const cssPlayer&, cssStream& s, int version, AIBlockRead& out)
     return true;
 }
 
-// The manpower evaluation starts again after a load.
+// The record holds only part of the working record: a loaded player gets a
+// new one with what the record holds, the rest as a new computer player's
+// (its group sizes 0, drawn on its first tick; the manpower evaluation
+// starts again). Nothing of a working record the player had before the load
+// stays, so a player read from a record plans alike whatever it was before.
 void vTakeAIBlock(cssPlayer& p, AIBlockRead& read) {
-    if (!read.bPresent) return;
-    if (!p.prAIState) p.prAIState = std::make_unique<stcAIState>();
+    if (!read.bPresent) {
+        p.prAIState.reset();
+        return;
+    }
+    p.prAIState = std::make_unique<stcAIState>();
     stcAIState& ai = *p.prAIState;
     for (int i = 0; i < kMainForcePoints; ++i) ai.rMainForceLocation[i] = read.points[i];
     ai.iEvaluateManpower = 0;

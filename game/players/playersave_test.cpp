@@ -430,6 +430,54 @@ TEST_F(PlayerRecord, EditModeSavesZerosAndTheResourcesAsTheTotal) {
     EXPECT_FALSE(P(0).prAIState);
 }
 
+// The record keeps only part of a computer player's working record (not
+// its group sizes, wanted units, fleet strength or main-force leader): a
+// player read from it plans alike whether it had a working record before
+// the load or none, and a record without one leaves it none.
+TEST_F(PlayerRecord, ALoadedComputerPlayerKeepsNothingOfItsWorkingRecordBeforeTheLoad) {
+    vAllocate(3);
+    for (int i = 0; i < 3; ++i) vGiveTree(P(i), {{1, "a"}, {2, "b"}});
+    vFill(P(1), 1);
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact);
+        const std::string bytes = sSaved(P(1), compact);
+        // Player 0 had none; player 2 has one from a game played before.
+        P(0).prAIState.reset();
+        P(2).prAIState = std::make_unique<stcAIState>();
+        stcAIState& before = *P(2).prAIState;
+        std::fill(std::begin(before.aiGroupSize), std::end(before.aiGroupSize), 4);
+        before.aiWantedUnits[1][26] = 9;
+        before.iFleetStrength = 500;
+        before.fPatrolRadius = 7000.0f;
+        before.iEvaluateManpower = 800;
+        for (int i : {0, 2}) {
+            P(i).prObjectives.clear();
+            ASSERT_TRUE(bLoad(P(i), bytes, compact)) << i;
+            ASSERT_TRUE(P(i).prAIState) << i;
+        }
+        const stcAIState& fresh = *P(0).prAIState;
+        const stcAIState& reused = *P(2).prAIState;
+        for (int g = 0; g < kAIGroupKinds; ++g) {
+            EXPECT_EQ(fresh.aiGroupSize[g], 0) << g;
+            EXPECT_EQ(reused.aiGroupSize[g], 0) << g;
+        }
+        EXPECT_EQ(reused.aiWantedUnits[1][26], 0);
+        EXPECT_EQ(reused.iFleetStrength, 0);
+        EXPECT_EQ(reused.fPatrolRadius, 0.0f);
+        EXPECT_EQ(reused.iEvaluateManpower, 0);
+        EXPECT_EQ(reused.iEvaluateFormations, 5);
+        EXPECT_EQ(reused.iReevaluateStage, fresh.iReevaluateStage);
+        EXPECT_EQ(reused.rMainForceLocation[2].z, 9.0f);
+        EXPECT_EQ(sSaved(P(0), compact), sSaved(P(2), compact));
+    }
+    // A record without one: the player that had one has none after.
+    P(0).prAIState.reset();
+    const std::string none = sSaved(P(0), false);
+    P(2).prObjectives.clear();
+    ASSERT_TRUE(bLoad(P(2), none, false));
+    EXPECT_FALSE(P(2).prAIState);
+}
+
 TEST_F(PlayerRecord, CraftedCountsAndShortRecordsAreRefusedWithThePlayerUnchanged) {
     vAllocate(2);
     vGiveTree(P(1), {{1, "a"}, {2, "b"}});

@@ -162,4 +162,17 @@ TEST(Kinematics, ScalingGrowsThenBrakesToRest) {
     EXPECT_FLOAT_EQ(w.WorldMatrix._11 / w.RotationMatrix._11, rest);
 }
 
+// The size class by the radius, at and beside its two bounds.
+TEST(Kinematics, TheSizeClassFollowsTheRadiusBounds) {
+    const struct {
+        float fRadius;
+        int iClass;
+    } cases[] = {{0.0f, 0}, {44.9f, 0}, {45.0f, 1}, {149.9f, 1}, {150.0f, 2}, {5000.0f, 2}};
+    cssWorldTransform w;
+    for (const auto& c : cases) {
+        w.fRadiusMax = c.fRadius;
+        EXPECT_EQ(w.iGetSizeClass(), c.iClass) << c.fRadius;
+    }
+}
+
 }  // namespace

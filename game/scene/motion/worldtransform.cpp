@@ -16,6 +16,11 @@ void cssWorldTransform::vSetMassAndForces(float mass, float translationForce, fl
     fScalingAccelMax = scalingForce / mass;
 }
 
+int cssWorldTransform::iGetSizeClass() const {
+    constexpr float kSmallBelow = 45.0f, kMediumBelow = 150.0f;
+    return fRadiusMax < kSmallBelow ? 0 : fRadiusMax < kMediumBelow ? 1 : 2;
+}
+
 void cssWorldTransform::vStop() {
     cssTranslation::vStop();
     cssRotation::vStop();

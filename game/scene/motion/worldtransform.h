@@ -56,6 +56,9 @@ public:
     // Clears this update's commands, rebuilds the part matrices, composes.
     void vUpdWorldMatrix();
     void vPrepareWorldMatrix();
+    // The size class of the body by its radius: 0 below 45, 1 below 150,
+    // else 2 (clusters, scanning and the searches sort pieces by it).
+    int iGetSizeClass() const;
 
     // The world record: IsClip, IsCollidable, then the base, translation,
     // rotation and scaling records. The kind, the world matrix and the

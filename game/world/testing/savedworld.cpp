@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "game/bodies/asteroid.h"
 #include "game/bodies/asteroidcluster.h"
@@ -289,22 +290,46 @@ namespace {
 bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools, std::vector<OrbitGroup*>& groups);
 }  // namespace
 
-// A refused world leaves none of the asteroid fields it read behind that no
-// rock holds (a field with rocks goes with its last rock).
+// A refused world takes back everything it made, whatever it got to: its
+// asteroid fields (each with the rocks and clusters it holds) and every
+// body it read or its bodies made; the world it was read into keeps what it
+// had.
 bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools) {
     CatalogueModelNames names(catalogue);
     qel::Installed<BodyModelNames>::Scope namesScope{&names};
+    const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    const std::unordered_set<const cssBodyTransform*> before(all.begin(), all.end());
     std::vector<OrbitGroup*> groups;
     if (bLoadWorldInto(s, catalogue, pools, groups)) {
         vSettleSharedLoad();
         return true;
     }
     vForgetSharedLoad();
+    const int32_t destroying = g_bDestroyingBodies;
+    g_bDestroyingBodies = 1;
+    // A field that went with its last rock during the load is no longer listed.
     for (OrbitGroup* g : groups) {
         const std::vector<OrbitGroup*>& list = OrbitGroup::List();
-        if (std::find(list.begin(), list.end(), g) != list.end() && g->asteroids.empty() && g->clusters.empty())
-            delete g;
+        if (std::find(list.begin(), list.end(), g) == list.end()) continue;
+        g->vClear();
+        delete g;
     }
+    // The bodies the load made, newest first (a snapshot: destroying one
+    // may take others with it).
+    const std::vector<cssBodyTransform*> made = [&] {
+        std::vector<cssBodyTransform*> out;
+        for (cssBodyTransform* b : all)
+            if (!before.count(b)) out.push_back(b);
+        return out;
+    }();
+    for (cssBodyTransform* b : made) {
+        if (!b->bDestroyed) {
+            b->vClearMissions(true);
+            b->bDestroy(false);
+        }
+        if (b->bDestroyed && b->iRefCount == 0 && !b->bIsQueuedForDeletion()) bQueueForDeletion(b);
+    }
+    g_bDestroyingBodies = destroying;
     return false;
 }
 

@@ -33,6 +33,7 @@
 #include "game/shell/config/game_options.h"
 #include "game/bodies/simulation.h"
 #include "game/tables/research.h"
+#include "tools/qel-lab/lab/labresearch.h"
 #include "tools/qel-lab/lab/researchscenarios.h"
 #include "game/tables/combat.h"
 #include "game/tables/tables.h"
@@ -437,33 +438,10 @@ constexpr int kFullFighterItem = 1, kFullDestroyerItem = 2, kFullArmourItem = 3;
 // A player's research tree: the fighter known from the start, the
 // destroyer and a hull bonus still to research.
 cssNode* pFullSkirmishTree(cssUnitType* fighter, cssUnitType* destroyer) {
-    struct Item {
-        int id;
-        const char* name;
-        float cost, time;
-        bool done;
-        cssUnitType* unlocks;
-        int bonus;
-    };
-    const Item items[] = {{kFullFighterItem, "FIGHTERS", 100.0f, 50.0f, true, fighter, -1},
-                          {kFullDestroyerItem, "DESTROYERS", 300.0f, 150.0f, false, destroyer, -1},
-                          {kFullArmourItem, "ARMOUR", 200.0f, 100.0f, false, nullptr, 3}};
-    cssNode* tree = nullptr;
-    for (const Item& it : items) {
-        auto* n = new cssResearchNode();
-        n->ID_RESEARCH = it.id;
-        std::snprintf(n->acIntName, sizeof n->acIntName, "%s", it.name);
-        std::snprintf(n->acName, sizeof n->acName, "%s", it.name);
-        n->COST_RESEARCH = it.cost;
-        n->TIME_RESEARCH = it.time;
-        n->bResearchable = 1;
-        n->bResearched = it.done ? 1 : 0;
-        if (it.bonus >= 0) n->afBonus[it.bonus] = 0.1f;
-        if (it.unlocks) n->apUnlocks.push_back(it.unlocks);
-        vAppendResearchNode(tree, n);
-    }
-    vLinkResearchNodes(tree);
-    return tree;
+    return pLabResearchTree({{kFullFighterItem, "FIGHTERS", 100.0f, 50.0f, 0, {}, {}, -1, 0.0f, 0, 0, true},
+                             {kFullDestroyerItem, "DESTROYERS", 300.0f, 150.0f, 0, {}, {}, -1, 0.0f, 0, 1},
+                             {kFullArmourItem, "ARMOUR", 200.0f, 100.0f, 0, {}, {}, 3, 0.1f}},
+                            {fighter, destroyer});
 }
 
 // The plans of the full skirmish's personalities: at every manpower level

@@ -88,7 +88,7 @@ public:
             new cssAsteroid(table.pRow(row), nullptr, group->Params.get(), group);
         }
     }
-    ~AsteroidBoxScenario() override { world.vClear(); }
+    ~AsteroidBoxScenario() override { Lab_vClearWorldAndFields(world); }
 
     OrbitGroup* pGroup() const { return pFindOrbitGroup(iGroupId); }
     WorldHarness& World() override { return world; }
@@ -126,7 +126,7 @@ public:
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
-        world.vClear();
+        Lab_vClearWorldAndFields(world);
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
         s >> iGroupId >> iFewest >> iOverlapAt >> iOutsideAt;
         if (s.bFailed()) return false;
@@ -211,7 +211,7 @@ public:
     }
     ~AsteroidTrackScenario() override {
         planet.vSet(nullptr);
-        world.vClear();
+        Lab_vClearWorldAndFields(world);
     }
 
     OrbitGroup* pGroup() const { return pFindOrbitGroup(iGroupId); }
@@ -247,7 +247,7 @@ public:
     }
     bool bLoad(cssStream& s) override {
         planet.vSet(nullptr);
-        world.vClear();
+        Lab_vClearWorldAndFields(world);
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
         std::vector<cssBodyTransform*> list;
         if (!Lab_bReadBodyList(s, 1, list)) return false;
@@ -346,7 +346,7 @@ public:
     ~BaseUpgradeScenario() override {
         planet.vSet(nullptr);
         carrier.vSet(nullptr);
-        world.vClear();
+        Lab_vClearWorldAndFields(world);
     }
 
     static cssAsteroid* pFirstOfRow(int row) {
@@ -421,7 +421,7 @@ public:
         planet.vSet(nullptr);
         carrier.vSet(nullptr);
         selection.pSelected = nullptr;
-        world.vClear();
+        Lab_vClearWorldAndFields(world);
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
         std::vector<cssBodyTransform*> list, selected;
         if (!Lab_bReadBodyList(s, 2, list) || !Lab_bReadBodyList(s, 1, selected)) return false;

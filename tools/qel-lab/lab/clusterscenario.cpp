@@ -100,7 +100,7 @@ public:
     }
     ~AsteroidClusterScenario() override {
         cluster.vSet(nullptr);
-        world.vClear();
+        Lab_vClearWorldAndFields(world);
     }
 
     cssAsteroidCluster* pCluster() const { return dynamic_cast<cssAsteroidCluster*>(cluster.pGet()); }
@@ -162,7 +162,7 @@ public:
     }
     bool bLoad(cssStream& s) override {
         cluster.vSet(nullptr);
-        world.vClear();
+        Lab_vClearWorldAndFields(world);
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
         int32_t present = -1;
         s >> present;

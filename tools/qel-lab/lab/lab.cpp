@@ -32,6 +32,7 @@
 #include "game/world/testing/savedworld.h"
 #include "game/world/worldservices.h"
 #include "game/bodies/blaster.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/bodyhash.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
@@ -454,8 +455,12 @@ std::vector<WorldCounters> Counters() {
 // follows its support units (the world's tick updates the players).
 // 7 (6 without triggers): each body's part ends with the ticks its capital
 // attack runs have waited on their targets.
-constexpr int32_t kLabWorldVersion = 7;
-constexpr int32_t kLabWorldVersionWithoutTriggers = 6;
+// 9 (8 without triggers): each body's part holds its roll-levelling switch,
+// a group's its speed keeping's flags and a computer's its nearest enemy;
+// the bodies' part is followed by the carriers' formations'
+// renormalisation counts and update phases and by the doors' docking slots.
+constexpr int32_t kLabWorldVersion = 9;
+constexpr int32_t kLabWorldVersionWithoutTriggers = 8;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
 constexpr int32_t kMaxSupportUnits = kSupportOverride;
 constexpr int32_t kMaxCapitalAttackRuns = 1 << 16;
@@ -502,14 +507,6 @@ bool Lab_bReadHeldBodies(cssStream& s, int32_t count, std::vector<BodyRef<cssBod
     return true;
 }
 
-namespace {
-// The door component of a carrier among the saved bodies; null for others.
-cssBodyDoor* pLabDoorOf(const cssBodyTransform* b) {
-    const auto* body = dynamic_cast<const cssBody*>(b);
-    return body ? body->pDoor : nullptr;
-}
-}  // namespace
-
 bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue) {
     const bool triggers = world.pTriggers() != nullptr;
     s << " qelworld " << (triggers ? kLabWorldVersion : kLabWorldVersionWithoutTriggers) << "\n";
@@ -521,6 +518,9 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
     if (!bSaveWorldTo(s, catalogue, true)) return false;
     for (const cssBodyTransform* b : SavedOrder()) {
         s << " iRenormCount: " << b->iRenormCount << " iStaggerPhase: " << b->iStaggerPhase;
+        // Whether it levels its roll: a body keeps what the last group it
+        // flew in set, which the rotation record leaves out.
+        s << " bKeepLevel: " << b->bKeepLevel;
         // A power-down or power-up under way (the record keeps only whether it is powered).
         s << " fPowerLevel: " << b->fPowerLevel << " fPowerRate: " << b->fPowerRate;
         // The mounts' charges (the weapon component has no record of them).
@@ -537,25 +537,37 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
             s << " fIntensity: " << flash->fIntensity << " prSource: " << Lab_iBodyIndex(flash->prSource.get());
         // A nav point's radius as the bodies heading for it have grown it.
         if (dynamic_cast<const cssNavPoint*>(b)) s << " fRadiusMax: " << b->fRadiusMax;
-        // A carrier's docking slots: the door's record leaves out which body
-        // stands in each (a unit launched in the tick saved still does).
-        if (const cssBodyDoor* door = pLabDoorOf(b)) {
-            s << " ppDocked: " << static_cast<int32_t>(door->ppDocked.size());
-            for (const BodyLink& docked : door->ppDocked) s << " " << Lab_iBodyIndex(docked.pGet());
-        }
+        // A group's speed keeping: whether a hostile was near and whether it
+        // turned (a reload would guess them from the saved limits).
+        if (const auto* f = dynamic_cast<const cssFormation*>(b))
+            s << " bEnemyNear: " << f->bEnemyNear << " bTurning: " << f->bTurning;
+        // The nearest enemy its computer found last, kept until its next look.
+        if (b->pComputer) s << " prProximityTarget: " << Lab_iBodyIndex(b->pComputer->prProximityTarget.get());
         // The capital attack runs' waiting (their record leaves it out).
         const std::vector<int32_t> stays = Shadow_StayCounts(*b);
         s << " aiStayCount: " << static_cast<int32_t>(stays.size());
         for (int32_t n : stays) s << " " << n;
         s << "\n";
     }
-    // The carriers' and portals' docking and parking formations are saved in
-    // their owners' records, which have no place for their renormalisation
-    // count either.
-    const std::vector<cssFormation*> owned = SavedWorld_CarrierFormations();
-    s << " nbOwnedFormations: " << static_cast<int32_t>(owned.size());
-    for (const cssFormation* f : owned) s << " " << f->iRenormCount;
-    s << "\n";
+    // The carriers' formations, made again by their carriers when these are
+    // read: their rotation's renormalisation count and update phase.
+    const std::vector<cssFormation*> carried = SavedWorld_CarrierFormations();
+    s << " nbCarrierFormations: " << static_cast<int32_t>(carried.size()) << "\n";
+    for (const cssFormation* f : carried)
+        s << " iRenormCount: " << f->iRenormCount << " iStaggerPhase: " << f->iStaggerPhase << "\n";
+    // The carriers' docking slots: who holds each (a body between its way
+    // out of a parking and its door's vacancy request holds its slot with no
+    // request in its queue to find it by).
+    std::vector<const cssBodyTransform*> doors;
+    for (const cssBodyTransform* b : SavedOrder())
+        if (const cssBody* body = b->pBodyOrNull(); body && body->pDoor) doors.push_back(b);
+    s << " nbDoors: " << static_cast<int32_t>(doors.size()) << "\n";
+    for (const cssBodyTransform* b : doors) {
+        const std::vector<BodyLink>& slots = b->pBodyOrNull()->pDoor->ppDocked;
+        s << " iCarrier: " << Lab_iBodyIndex(b) << " ppDocked: " << static_cast<int32_t>(slots.size());
+        for (const BodyLink& held : slots) s << " " << Lab_iBodyIndex(held.pGet());
+        s << "\n";
+    }
     // Per player its statistics (the kills as three counts: ships, bases,
     // and a count the players no longer keep, 0) and its units.
     s << " nbPlayers: " << static_cast<int32_t>(world.players.iCount()) << "\n";
@@ -608,7 +620,7 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     for (size_t i = 0; i < SavedOrder().size(); ++i) {
         cssBodyTransform* b = SavedOrder()[i];
         int32_t charges = 0;
-        s >> b->iRenormCount >> b->iStaggerPhase >> b->fPowerLevel >> b->fPowerRate >> charges;
+        s >> b->iRenormCount >> b->iStaggerPhase >> b->bKeepLevel >> b->fPowerLevel >> b->fPowerRate >> charges;
         const size_t mounts = b->pWeapon ? b->pWeapon->pfCharge.size() : 0;
         if (!s.bFailed() && charges != static_cast<int32_t>(mounts))
             s.vFail("the count of charges %d is not the body's %zu mounts", charges, mounts);
@@ -629,17 +641,13 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             flash->prSource.vSet(Lab_pBodyAt(source));
         }
         if (dynamic_cast<cssNavPoint*>(b)) s >> b->fRadiusMax;
-        if (cssBodyDoor* door = pLabDoorOf(b)) {
-            int32_t slots = 0;
-            s >> slots;
-            if (!s.bFailed() && slots != static_cast<int32_t>(door->ppDocked.size()))
-                s.vFail("the count of docking slots %d is not the door's %zu", slots, door->ppDocked.size());
-            for (int32_t d = 0; d < slots && !s.bFailed(); ++d) {
-                int32_t index = -1;
-                s >> index;
-                auto* docked = dynamic_cast<cssBody*>(Lab_pBodyAt(index));
-                if (!s.bFailed() && docked && !door->pGetDocked(d)) door->bSetDocked(docked, d);
-            }
+        if (auto* f = dynamic_cast<cssFormation*>(b)) s >> f->bEnemyNear >> f->bTurning;
+        if (b->pComputer) {
+            int32_t nearest = -1;
+            s >> nearest;
+            if (!s.bFailed() && nearest != -1 && !Lab_pBodyAt(nearest))
+                s.vFail("the nearest enemy %d of body %zu is no body of the saved world", nearest, i);
+            b->pComputer->prProximityTarget.vSet(Lab_pBodyAt(nearest));
         }
         int32_t runs = 0;
         s >> runs;
@@ -654,14 +662,45 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             return false;
         }
     }
-    const std::vector<cssFormation*> owned = SavedWorld_CarrierFormations();
-    int32_t ownedCount = 0;
-    s >> ownedCount;
-    if (!s.bFailed() && ownedCount != static_cast<int32_t>(owned.size()))
-        s.vFail("the count of owned formations %d is not the world's %zu", ownedCount, owned.size());
-    for (cssFormation* f : owned) s >> f->iRenormCount;
+    const std::vector<cssFormation*> carried = SavedWorld_CarrierFormations();
+    int32_t carriedCount = 0;
+    s >> carriedCount;
+    if (!s.bFailed() && carriedCount != static_cast<int32_t>(carried.size()))
+        s.vFail("the count of carrier formations %d is not the reloaded world's %zu", carriedCount, carried.size());
+    for (cssFormation* f : carried) {
+        if (s.bFailed()) break;
+        s >> f->iRenormCount >> f->iStaggerPhase;
+    }
     if (s.bFailed()) {
-        s.vNoteFailure("nbOwnedFormations");
+        s.vNoteFailure("the lab's part of the carrier formations");
+        return false;
+    }
+    int32_t doorCount = 0;
+    s >> doorCount;
+    if (!s.bFailed() && (doorCount < 0 || static_cast<size_t>(doorCount) > SavedOrder().size()))
+        s.vFail("the count of doors %d is out of range (0 to %zu)", doorCount, SavedOrder().size());
+    for (int32_t k = 0; k < doorCount && !s.bFailed(); ++k) {
+        int32_t at = -1, slots = 0;
+        s >> at >> slots;
+        cssBodyTransform* carrier = s.bFailed() ? nullptr : Lab_pBodyAt(at);
+        cssBody* body = carrier ? carrier->pBodyOrNull() : nullptr;
+        cssBodyDoor* door = body ? body->pDoor : nullptr;
+        if (!s.bFailed() && !door) s.vFail("the body %d holds no door", at);
+        if (!s.bFailed() && slots != static_cast<int32_t>(door->ppDocked.size()))
+            s.vFail("the count of docking slots %d is not the door's %zu", slots, door->ppDocked.size());
+        for (int32_t d = 0; d < slots && !s.bFailed(); ++d) {
+            int32_t held = -1;
+            s >> held;
+            cssBodyTransform* t = s.bFailed() ? nullptr : Lab_pBodyAt(held);
+            cssBody* unit = t ? t->pBodyOrNull() : nullptr;
+            if (!s.bFailed() && held != -1 && !unit) s.vFail("the docking slot %d of body %d holds no body (%d)", d, at, held);
+            if (!s.bFailed()) door->ppDocked[static_cast<size_t>(d)] = unit;
+        }
+        // The slots stand as saved: nothing to find again by the queues.
+        if (!s.bFailed()) door->bSlotsToRestore = false;
+    }
+    if (s.bFailed()) {
+        s.vNoteFailure("the lab's part of the doors");
         return false;
     }
     int32_t players = 0;
@@ -736,6 +775,19 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     // again (reloaded at its last tick) is checked against it.
     world.vRecomputeChecksum();
     return true;
+}
+
+void Lab_vClearFields() {
+    while (!OrbitGroup::List().empty()) {
+        OrbitGroup* g = OrbitGroup::List().front();
+        g->vClear();
+        delete g;
+    }
+}
+
+void Lab_vClearWorldAndFields(WorldHarness& world) {
+    world.vClear();
+    Lab_vClearFields();
 }
 
 void Lab_vQueueUnheldDestroyed() {

@@ -201,6 +201,9 @@ TEST(LabSavedWorld, ValuesOutOfRangeAreRefusedWithTheirNames) {
         {" Bodies: ([0-9]+)", " Bodies: -4", "the count of bodies -4 is out of range"},
         {" aiStayCount: 0", " aiStayCount: -1", "the count of capital attack runs -1 is out of range"},
         {" aiStayCount: 0", " aiStayCount: 1 4", "the 1 waiting counts are not those of body 0's capital attack runs"},
+        {" prProximityTarget: -1", " prProximityTarget: 9999", "the nearest enemy 9999 of body"},
+        {" nbCarrierFormations: 0", " nbCarrierFormations: 3", "the count of carrier formations 3"},
+        {" nbDoors: 0", " nbDoors: -2", "the count of doors -2 is out of range"},
     };
     for (const auto& row : rows) vExpectEditRefused(saved, row.pattern, row.replacement, row.expected);
 }
@@ -212,15 +215,15 @@ TEST(LabSavedWorld, TheTriggersPartIsWrittenOnlyForTriggersAndCheckedOnReading) 
     const SavedScenario saved("system-victory", 120, false);
     ASSERT_TRUE(plain.bReady());
     ASSERT_TRUE(saved.bReady());
-    EXPECT_NE(plain.Data().find(" qelworld 6\n"), std::string::npos);
+    EXPECT_NE(plain.Data().find(" qelworld 8\n"), std::string::npos);
     EXPECT_EQ(plain.Data().find("bTriggersOn"), std::string::npos);
-    EXPECT_NE(saved.Data().find(" qelworld 7\n"), std::string::npos);
+    EXPECT_NE(saved.Data().find(" qelworld 9\n"), std::string::npos);
     const struct {
         const char* pattern;
         const char* replacement;
         const char* expected;
     } rows[] = {
-        {" qelworld 7\n", " qelworld 5\n", "the world's save version 5 is not 6 or 7"},
+        {" qelworld 9\n", " qelworld 5\n", "the world's save version 5 is not 8 or 9"},
         {" bTriggersOn: 1 ", " bTriggersOn: 7 ", "the trigger step's state 7"},
         {" iVictoryState: -1 ", " iVictoryState: 5 ", "the game state 5 is not -1, 0 or 1"},
         {" nbObjectives: 0", " nbObjectives: 99999", "the count of objectives 99999 is out of range"},

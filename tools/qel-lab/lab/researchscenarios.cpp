@@ -19,46 +19,12 @@
 #include "game/tables/tables.h"
 #include "game/world/testing/savedworld.h"
 #include "game/world/testing/worldharness.h"
+#include "tools/qel-lab/lab/labresearch.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
 
 // --- What both scenarios share --------------------------------------------------------------
-
-// One item of a scenario's tree.
-struct LabItem {
-    int id;
-    const char* name;
-    float cost, time;
-    int group;
-    std::vector<int32_t> prev, cond;
-    int bonus = -1;          // the bonus index it gives (-1 none)
-    float value = 0.0f;
-    int bonusClass = 0;
-    bool unlocksFighter = false;
-};
-
-cssNode* pLabTree(const std::vector<LabItem>& items, cssUnitType* fighter) {
-    cssNode* tree = nullptr;
-    for (const LabItem& it : items) {
-        auto* n = new cssResearchNode();
-        n->ID_RESEARCH = it.id;
-        std::snprintf(n->acIntName, sizeof n->acIntName, "%s", it.name);
-        std::snprintf(n->acName, sizeof n->acName, "%s", it.name);
-        n->COST_RESEARCH = it.cost;
-        n->TIME_RESEARCH = it.time;
-        n->GROUP_RESEARCH = it.group;
-        n->aiPrevIds = it.prev;
-        n->aiPrevCondIds = it.cond;
-        n->aiPrevCondIds.resize(n->aiPrevIds.size(), 0);
-        if (it.bonus >= 0) n->afBonus[it.bonus] = it.value;
-        n->iAfterBonus = it.bonusClass;
-        if (it.unlocksFighter && fighter) n->apUnlocks.push_back(fighter);
-        vAppendResearchNode(tree, n);
-    }
-    vLinkResearchNodes(tree);
-    return tree;
-}
 
 // The player's tree, and its research maximum counted as a new world counts
 // it (a reload keeps a maximum it finds saved).
@@ -225,7 +191,7 @@ public:
             r.fResources = kStartResources;
             r.iSupportUnits = 50;
             r.iResearchUnits = 2;  // level 1: ratio 2, factor 1.25
-            vSetTree(r, pLabTree(Items(), &types.fighters[p % 2].type));
+            vSetTree(r, pLabResearchTree(Items(), {&types.fighters[p % 2].type}));
         }
     }
     ~ResearchScenario() override {
@@ -233,9 +199,9 @@ public:
         world.vClear();
     }
 
-    static std::vector<LabItem> Items() {
+    static std::vector<LabResearchItem> Items() {
         return {{kHull, "HULL1", kHullCost, 60, 0, {}, {}, 2, 0.1f, 0},
-                {kFighter, "FIGHTER", kFighterCost, 90, 1, {}, {}, 3, 0.2f, 8, true},
+                {kFighter, "FIGHTER", kFighterCost, 90, 1, {}, {}, 3, 0.2f, 8, 0},
                 {kHull2, "HULL2", kHull2Cost, 120, 0, {kHull}, {0}},
                 {kDrills, "DRILLS", 0, 10, 5, {kFighter}, {0}, 24, 1.25f},
                 {kCrews, "CREWS", 100, 20, 5, {kHull, kFighter}, {1, 1}, 21, 3.0f}};
@@ -346,7 +312,7 @@ public:
             r.iResearchUnits = 0;  // the prototypes never finish
             r.iSpyUnits = kSpies - 10 * p;
             r.fBonusSpySU = 1.0f;  // caught spies leave the rest in place
-            vSetTree(r, pLabTree(Items(p), &types.fighters[p % 2].type));
+            vSetTree(r, pLabResearchTree(Items(p), {&types.fighters[p % 2].type}));
             r.bStartResearch(r.prFindResearch(900), 1);
             const D3DVECTOR at(500.0f * static_cast<float>(p), 0.0f, 0.0f);
             world.pAddShip(&model, &types.fighters[p % 2].type, p, at, at + D3DVECTOR(0, 0, 1));
@@ -360,8 +326,8 @@ public:
     // Per field a chain of three done items; three done prototypes; the
     // running prototype 900; twelve items to steal, player p having done
     // those whose number is not p modulo 4.
-    static std::vector<LabItem> Items(int player) {
-        std::vector<LabItem> items;
+    static std::vector<LabResearchItem> Items(int player) {
+        std::vector<LabResearchItem> items;
         static const char* const kFieldNames[kSpyFields] = {"EN", "MA", "CO", "EX", "EL", "AC"};
         static std::vector<std::string> names;
         if (names.empty()) {
@@ -375,10 +341,10 @@ public:
             for (int i = 0; i < 3; ++i, ++n)
                 items.push_back({10 * g + i + 1, names[static_cast<size_t>(n)].c_str(), 50, 10, g,
                                  i ? std::vector<int32_t>{10 * g + i} : std::vector<int32_t>{}, {}});
-        for (int i = 0; i < 3; ++i, ++n) items.push_back({800 + i, names[static_cast<size_t>(n)].c_str(), 80, 20, 6, {}, {}, -1, 0, 0, true});
+        for (int i = 0; i < 3; ++i, ++n) items.push_back({800 + i, names[static_cast<size_t>(n)].c_str(), 80, 20, 6, {}, {}, -1, 0, 0, 0});
         for (int i = 0; i < kStealItems; ++i, ++n)
             items.push_back({500 + i, names[static_cast<size_t>(n)].c_str(), 40, 10, i % 6, {}, {}, 24, 1.0f + 0.1f * i});
-        items.push_back({900, "RUNNING", 500, 100000, 7, {}, {}, -1, 0, 0, true});
+        items.push_back({900, "RUNNING", 500, 100000, 7, {}, {}, -1, 0, 0, 0});
         (void)player;
         return items;
     }

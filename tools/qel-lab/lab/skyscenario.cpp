@@ -73,12 +73,8 @@ public:
             delete pGroup;
             pGroup = nullptr;
         }
-        // A refused load may have brought fields back before it stopped.
-        while (!OrbitGroup::List().empty()) {
-            OrbitGroup* g = OrbitGroup::List().front();
-            g->vClear();
-            delete g;
-        }
+        // A load may have brought back fields that nothing ends.
+        Lab_vClearFields();
         planet.vSet(nullptr);
         mist.vSet(nullptr);
         fields.clear();
