@@ -6,6 +6,7 @@
 #include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/commandocommands.h"
 #include "game/behaviour/commandrecord.h"
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/dockcommands.h"
@@ -98,6 +99,9 @@ private:
         QEL_COMMANDS(cssCommandIncorporate, -1, COMMAND_INCORPORATE);
         QEL_COMMANDS(cssCommandFastFollow, POOL_COMMAND_FAST_FOLLOW, COMMAND_FAST_FOLLOW);
         QEL_COMMANDS(cssCommandOpenPortal, POOL_COMMAND_OPEN_PORTAL, COMMAND_OPEN_PORTAL);
+        QEL_COMMANDS(cssCommandDeployCommando, -1, COMMAND_DEPLOY_COMMANDO);
+        QEL_COMMANDS(cssCommandExtractArtifact, -1, COMMAND_EXTRACT_ARTIFACT);
+        QEL_COMMANDS(cssCommandDropOffArtifact, -1, COMMAND_DROP_OFF_ARTIFACT);
         QEL_COMMANDS(cssCommandScan, POOL_COMMAND_SCAN, COMMAND_SCAN);
         QEL_COMMANDS(cssCommandFastDock, POOL_COMMAND_FAST_DOCK, COMMAND_FAST_DOCK);
         QEL_COMMANDS(cssCommandFastUndock, POOL_COMMAND_FAST_UNDOCK, COMMAND_FAST_UNDOCK);
@@ -111,10 +115,7 @@ private:
         vPlaceholders("cssCommandDeploy", {COMMAND_DEPLOYING});
         vPlaceholders("cssCommandDeployMines", {COMMAND_DEPLOYMINES});
         vPlaceholders("cssCommandMinesweep", {COMMAND_MINESWEEP});
-        vPlaceholders("cssCommandDeployCommando", {COMMAND_DEPLOY_COMMANDO});
         vPlaceholders("cssCommandDeploySatellite", {COMMAND_DEPLOY_SATELLITE});
-        vPlaceholders("cssCommandExtractArtifact", {COMMAND_EXTRACT_ARTIFACT});
-        vPlaceholders("cssCommandDropOffArtifact", {COMMAND_DROP_OFF_ARTIFACT});
         vPlaceholders("cssCommandRepair", {COMMAND_REPAIR});
         vPlaceholders("cssCommandSteal", {COMMAND_STEAL});
         vPlaceholders("cssCommandSetPosition", {COMMAND_SET_POSITION});

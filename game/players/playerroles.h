@@ -85,6 +85,7 @@ public:
     void vRemoveBody(int player, cssBodyTransform* body, int destroy) override;
     // The player's capture of the body (nothing for a player not in play).
     void vCaptureBody(int player, cssBodyTransform* body) override;
+    void vFollowReplacedBody(cssBodyTransform* from, cssBodyTransform* to) override;
     // A copy of the world's model bound to the type (Players_bGiveModelInstance).
     bool bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type) override;
 
@@ -109,6 +110,7 @@ public:
     // The player's own copy of the hero record.
     cssHero* prFindDesign(int player, int designId) override;
     int iLearnTechFromBody(int player, cssBodyTransform* body) override;
+    void vMarkTechnologyFound(int player, int techSize, int techType) override;
     int iListBuildableDesigns(int player, cssUnitType** out, int capacity) override;
 
     // --- Statistics ------------------------------------------------------------------------
