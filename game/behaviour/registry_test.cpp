@@ -85,8 +85,8 @@ bool bPlaceholderCommand(int type) {
     switch (type) {
         case COMMAND_CAMERA_SET: case COMMAND_DEPLOYING:
         case COMMAND_DEPLOYMINES: case COMMAND_MINESWEEP: case COMMAND_DEPLOY_SATELLITE:
-        case COMMAND_DEPLOY_COMMANDO: case COMMAND_REPAIR:
-        case COMMAND_DROP_OFF_ARTIFACT: case COMMAND_SET_POSITION: case COMMAND_CAMERA_TRACK:
+        case COMMAND_REPAIR:
+        case COMMAND_SET_POSITION: case COMMAND_CAMERA_TRACK:
         case COMMAND_CAMERA_ORBIT:
             return true;
         default: return false;
@@ -223,8 +223,7 @@ TEST_F(RegistryRows, ThePlaceholderAndClasslessTypesAreListedAsSuch) {
         if (pMissionRow(t)->eRecord == SavedRecord::Shared) shared += std::string(pcMissionName(t)) + " ";
     EXPECT_EQ(placeholders,
               "COMMAND_CAMERA_SET COMMAND_DEPLOYING COMMAND_DEPLOYMINES "
-              "COMMAND_MINESWEEP COMMAND_DEPLOY_COMMANDO COMMAND_DEPLOY_SATELLITE "
-              "COMMAND_EXTRACT_ARTIFACT COMMAND_DROP_OFF_ARTIFACT "
+              "COMMAND_MINESWEEP COMMAND_DEPLOY_SATELLITE "
               "COMMAND_REPAIR COMMAND_STEAL "
               "COMMAND_SET_POSITION COMMAND_CAMERA_TRACK COMMAND_CAMERA_ORBIT ");
     EXPECT_EQ(classless, "COMMAND_CAMERA_MOVE COMMAND_PARK ");
