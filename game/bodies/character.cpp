@@ -787,6 +787,8 @@ void cssCharacter::vLoad(cssStream& s) {
         if (!s.bFailed()) s.vSetFailed();
         return;
     }
+    // A character made after the load never takes a loaded one's number.
+    if (iCharacterCounter <= iCharacterId) iCharacterCounter = iCharacterId + 1;
     if (pController) {
         pController->vSyncStatus(s);
     }

@@ -524,3 +524,32 @@ TEST(Character, ItsRecordsRoundTripInBothFormsAndTheLoadedOneGoesOnAlike) {
         for (cssCharacter* x : {c, loaded, refused}) x->bDestroy(false);
     }
 }
+
+// A world loaded over fresh characters: the next character made takes a
+// number no loaded one holds (the count restarted with the world).
+TEST(Character, ACharacterMadeAfterALoadTakesANewNumber) {
+    for (bool compact : {false, true}) {
+        CommandoFolder folder;
+        WorldHarness world(2);
+        cssBodyModel model = CommandoModel();
+        std::vector<cssCharacter*> made;
+        for (int i = 0; i < 3; ++i) made.push_back(pMake(&model, 0));
+        cssStream out(256);
+        out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        made.back()->vDump(out);
+        const std::string written = sStreamWritten(out);
+        const int32_t savedId = made.back()->iCharacterId;
+        cssCharacter::iCharacterCounter = 0;
+        auto* loaded = pMake(&model, 0);
+        cssStream in(16);
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, written.data(), written.size(), STREAM_SEPARATORS);
+        loaded->vLoad(in);
+        ASSERT_FALSE(in.bFailed()) << compact;
+        EXPECT_EQ(loaded->iCharacterId, savedId);
+        auto* next = pMake(&model, 0);
+        EXPECT_GT(next->iCharacterId, savedId) << compact;
+        made.push_back(loaded);
+        made.push_back(next);
+        for (cssCharacter* x : made) x->bDestroy(false);
+    }
+}

@@ -224,30 +224,30 @@ public:
     WorldHarness& World() override { return world; }
 
     void vTick() override {
-        // Until the steal stands in for itself, the first commando out is
-        // set down on the ship's back as its boarding would land it, and
-        // cuts its way in by its own sequence.
         auto* c = dynamic_cast<cssCharacter*>(commando.get());
-        if (!c && aiCommandoOut[0] >= 0 && iCapturedAt < 0 && !pods.empty())
-            if (auto* pod = dynamic_cast<cssShip*>(pods[0].get()))
-                if (auto* first = dynamic_cast<cssCharacter*>(pod->prSpecialRef.get()); first && ship.get()) {
-                    const D3DVECTOR deck(0.0f, ship.get()->fRadiusMax * 0.5f, 0.0f);
-                    first->prGiveMission(MISSION_FREE, cssTargetArg(), cssTargetArg(), cssTargetArg(), 1, 1);
-                    first->TranslationVector = deck;
-                    first->rPositionOld = deck;
-                    first->rTranslationSpeed = D3DVECTOR(0, 0, 0);
-                    first->vUpdWorldMatrix();
-                    first->prParent.vSet(ship.get());
-                    pod->prSpecialRef.vSet(nullptr);
-                    first->pControl->bSetSequence(SEQ_BOARDING);
-                    commando.vSet(first);
-                    c = first;
-                }
         if (c && !c->bDestroyed && !bEnterAsked && iCutting >= kCuttingTicks) {
             c->pControl->bSetSequence(SEQ_ENTERING);
             bEnterAsked = 1;
         }
         world.vTick();
+    }
+
+    // Until the steal stands in for itself, the lab takes each commando
+    // over on the tick it comes out: the first is set down on the ship's
+    // back as its boarding would land it, and cuts its way in by its own
+    // sequence; the others hold where they are.
+    void vTakeOver(size_t podIndex, cssShip* pod, cssCharacter* out) {
+        out->prGiveMission(MISSION_FREE, cssTargetArg(), cssTargetArg(), cssTargetArg(), 1, 1);
+        if (podIndex != 0 || !ship.get()) return;
+        const D3DVECTOR deck(0.0f, ship.get()->fRadiusMax * 0.5f, 0.0f);
+        out->TranslationVector = deck;
+        out->rPositionOld = deck;
+        out->rTranslationSpeed = D3DVECTOR(0, 0, 0);
+        out->vUpdWorldMatrix();
+        out->prParent.vSet(ship.get());
+        pod->prSpecialRef.vSet(nullptr);
+        out->pControl->bSetSequence(SEQ_BOARDING);
+        commando.vSet(out);
     }
 
     void vObserve(int ticks) override {
@@ -275,6 +275,7 @@ public:
             if (out && aiCommandoOut[i] < 0) {
                 aiCommandoOut[i] = ticks;
                 aiCommandoBound[i] = bHasBoarding(out) && out->prParent.get() == pod ? 1 : 0;
+                vTakeOver(i, pod, out);
             }
         }
         auto* c = dynamic_cast<cssCharacter*>(commando.get());

@@ -30,6 +30,7 @@
 #include "game/world/testing/savedworld.h"
 #include "game/world/worldservices.h"
 #include "game/bodies/blaster.h"
+#include "game/bodies/character.h"
 #include "game/bodies/bodyhash.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
@@ -443,7 +444,8 @@ std::vector<WorldCounters> Counters() {
             {&cssFormation::iFormationCounter, " iFormationCounter: "},
             {&cssNavPoint::iNavPointCounter, " iNavPointCounter: "},
             {&cssAsteroid::iAsteroidCounter, " iAsteroidCounter: "},
-            {&OrbitGroup::s_iCounter, " iOrbitGroupCounter: "}};
+            {&OrbitGroup::s_iCounter, " iOrbitGroupCounter: "},
+            {&cssCharacter::iCharacterCounter, " iCharacterCounter: "}};
 }
 // 2: each player's support units follow its units.
 // 3: a world that runs triggers ends with their part (labtriggers.h); a
@@ -452,8 +454,9 @@ std::vector<WorldCounters> Counters() {
 // follows its support units (the world's tick updates the players).
 // 7 (6 without triggers): each body's part ends with the ticks its capital
 // attack runs have waited on their targets.
-constexpr int32_t kLabWorldVersion = 7;
-constexpr int32_t kLabWorldVersionWithoutTriggers = 6;
+// 9 (8 without triggers): the characters' counter ends the counters.
+constexpr int32_t kLabWorldVersion = 9;
+constexpr int32_t kLabWorldVersionWithoutTriggers = 8;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
 constexpr int32_t kMaxSupportUnits = kSupportOverride;
 constexpr int32_t kMaxCapitalAttackRuns = 1 << 16;
