@@ -133,23 +133,10 @@ void cssCommandDeployCommando::vPutOutCommando(cssBodyTransform* pod, cssTransfo
     pSpecials(pod)[kSpecialCommandoAboard] = 0.0f;
 }
 
-bool cssCommandDeployCommando::bFindFreeSpot(cssBodyTransform* transport, cssWorldTransform* target,
-                                             const cssTransformAI* excluded, int32_t* spot) {
-    auto* victim = dynamic_cast<cssBodyTransform*>(target);
-    int32_t s = victim ? cssBodyTransform::iFindParkingSlot(transport, victim, 1, 1, -1) : -1;
-    if (s < 0) {
-        // A target without attack spots is boarded anywhere.
-        *spot = -1;
-        return true;
-    }
-    while (s >= 0 && Boarding_bSpotTaken(victim, s, excluded)) s = cssBodyTransform::iFindParkingSlot(transport, victim, 1, 1, s);
-    *spot = s;
-    return s >= 0;
-}
-
 bool cssCommandDeployCommando::bSendPod(cssBodyTransform* transport, cssTransformAI* orderBody) {
     int32_t spot = -1;
-    if (!bFindFreeSpot(transport, m_Object.pGet(), orderBody, &spot)) return false;
+    if (!Boarding_bFindFreeSpot(transport, dynamic_cast<cssBodyTransform*>(m_Object.pGet()), orderBody, &spot))
+        return false;
     cssBodySubSystem* sub = transport->pSubSystem.get();
     if (!sub || !sub->pDetachable) return false;
     const std::vector<cssBodyTransform*> pods = sub->pDetachable->ppDetachAll(transport, -2);

@@ -41,13 +41,6 @@ public:
     static const qel::RecordDescription<cssCommandDeployCommando>& Record();
     QEL_COMMANDO_BASE_BLOCK
 
-    // The free attack spot for a transport on the target: the first spot
-    // of the target's parking paths that no other body claims (`excluded`
-    // is the order's body); -1 when the target has none at all. False when
-    // every spot is claimed.
-    static bool bFindFreeSpot(cssBodyTransform* transport, cssWorldTransform* target, const cssTransformAI* excluded,
-                              int32_t* spot);
-
 private:
     // The mission a pod or commando is sent to the target with.
     cssMission* pBoardingMission(cssTransformAI* body, int32_t spot) const;

@@ -209,12 +209,12 @@ TEST_F(CommandoCommands, TheSpotSearchBoardsAnywhereWithoutSpotsAndSendsNothingW
     cssShip* bare = pVictim(0);
     cssShip* t = pTransport(D3DVECTOR(0, 0, 0));
     int32_t spot = 7;
-    EXPECT_TRUE(cssCommandDeployCommando::bFindFreeSpot(t, bare, t, &spot));
+    EXPECT_TRUE(Boarding_bFindFreeSpot(t, bare, t, &spot));
     EXPECT_EQ(spot, -1);
     cssShip* victim = pVictim(1);
     cssShip* other = pTransport(D3DVECTOR(50, 0, 0));
     other->prGiveMission(MISSION_BOARD, victim, victim, cssTargetArg::Int(0));
-    EXPECT_FALSE(cssCommandDeployCommando::bFindFreeSpot(t, victim, t, &spot));
+    EXPECT_FALSE(Boarding_bFindFreeSpot(t, victim, t, &spot));
     cssCommandDeployCommando deploy(COMMAND_DEPLOY_COMMANDO, victim, 0);
     EXPECT_TRUE(deploy.bUpd(1.0f, t, 0));
     EXPECT_TRUE(units.follows.empty());

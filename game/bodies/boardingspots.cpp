@@ -33,6 +33,18 @@ bool Boarding_bSpotTaken(const cssBodyTransform* target, int32_t spot, const css
     return false;
 }
 
+bool Boarding_bFindFreeSpot(const cssBodyTransform* boarder, const cssBodyTransform* target,
+                            const cssTransformAI* excluded, int32_t* spot) {
+    int32_t s = target ? cssBodyTransform::iFindParkingSlot(boarder, target, 1, 1, -1) : -1;
+    if (s < 0) {
+        *spot = -1;
+        return true;
+    }
+    while (s >= 0 && Boarding_bSpotTaken(target, s, excluded)) s = cssBodyTransform::iFindParkingSlot(boarder, target, 1, 1, s);
+    *spot = s;
+    return s >= 0;
+}
+
 BoardingState Boarding_eState(const cssBodyTransform* receiver, const cssMission* m, cssBodyTransform** target) {
     *target = nullptr;
     if (!m || m->iType != MISSION_BOARD || m->orders.empty() || m->orders[0].iType != ORDER_STEAL)

@@ -15,6 +15,13 @@ class cssTransformAI;
 // deployment or a steal aimed at the target with that spot.
 bool Boarding_bSpotTaken(const cssBodyTransform* target, int32_t spot, const cssTransformAI* excluded);
 
+// The free attack spot for a boarder on the target: the first of the
+// target's attack spots, in order, that no body other than `excluded` (the
+// boarding order's body) claims; -1 when the target has no attack spot at
+// all (it is boarded anywhere). False when every spot is claimed.
+bool Boarding_bFindFreeSpot(const cssBodyTransform* boarder, const cssBodyTransform* target,
+                            const cssTransformAI* excluded, int32_t* spot);
+
 // Where a receiver's MISSION_BOARD with ORDER_STEAL stands at the start of
 // its update.
 enum BoardingState : int32_t {

@@ -295,6 +295,9 @@ cssCharacter::~cssCharacter() {
 }
 
 void cssCharacter::vOnDestroy() {
+    // It leaves its player's lists while they can still find it: by the
+    // time it is deleted their handles on it read null.
+    Players_Units().vRemoveBody(iOwner, this, 0);
     cssBody::vOnDestroy();
     prParent.vSet(nullptr);
 }

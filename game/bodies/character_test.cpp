@@ -10,12 +10,14 @@
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/character.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/testing/commando.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/effects.h"
 #include "game/models/mesh.h"
 #include "game/models/vtx.h"
+#include "game/players/player.h"
 #include "game/scene/motion/transformai.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/worldharness.h"
@@ -523,6 +525,21 @@ TEST(Character, ItsRecordsRoundTripInBothFormsAndTheLoadedOneGoesOnAlike) {
         EXPECT_EQ(refused->pControl->iActionSequenceIndex, before);
         for (cssCharacter* x : {c, loaded, refused}) x->bDestroy(false);
     }
+}
+
+// A commando of a player destroyed on its own (it took its ship and went
+// in) leaves its player's lists: no dead entry stays behind.
+TEST(Character, ADestroyedCharacterLeavesItsPlayersList) {
+    CommandoFolder folder;
+    WorldHarness world(2);
+    cssBodyModel model = CommandoModel();
+    cssCharacter* c = pMake(&model, 0);
+    Players_Units().vAddBodyTransform(c);
+    const cssPlayer& owner = world.players[0];
+    ASSERT_EQ(owner.prBodyTransforms.size(), 1u);
+    c->bDestroy(false);
+    world.vTick();
+    EXPECT_TRUE(owner.prBodyTransforms.empty());
 }
 
 // A world loaded over fresh characters: the next character made takes a

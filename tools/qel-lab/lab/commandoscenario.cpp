@@ -186,13 +186,7 @@ public:
         cssShip* target = world.pAddShip(&types.destroyerModel, &victimType.type, 1, D3DVECTOR(0, 0, 0),
                                          D3DVECTOR(0, 0, 1));
         target->bSetDisabled(1, 0);
-        // Three attack spots on its back.
-        for (int i = 0; i < kPods; ++i) {
-            BodyPath spot;
-            spot.iMark = 1;
-            spot.points = {D3DVECTOR(-4.0f + 4.0f * static_cast<float>(i), target->fRadiusMax * 0.5f, 0.0f)};
-            target->pathTable.paths.push_back(spot);
-        }
+        vLayAttackSpots(target);
         ship.vSet(target);
         cssShip* t = world.pAddShip(&transportModel, &transportType.type, 0, D3DVECTOR(0, 0, -160),
                                     D3DVECTOR(0, 0, -159));
@@ -222,6 +216,18 @@ public:
         CommandoData::vRelease();
     }
     WorldHarness& World() override { return world; }
+
+    // Three attack spots on the destroyer's back. Its model has no paths, so
+    // the lab lays them as the model's would, again after every load.
+    static void vLayAttackSpots(cssBodyTransform* target) {
+        target->pathTable.paths.clear();
+        for (int i = 0; i < kPods; ++i) {
+            BodyPath spot;
+            spot.iMark = 1;
+            spot.points = {D3DVECTOR(-4.0f + 4.0f * static_cast<float>(i), target->fRadiusMax * 0.5f, 0.0f)};
+            target->pathTable.paths.push_back(spot);
+        }
+    }
 
     void vTick() override {
         auto* c = dynamic_cast<cssCharacter*>(commando.get());
@@ -338,6 +344,8 @@ public:
         int32_t podCount = 0;
         s >> podCount;
         if (s.bFailed() || podCount < 0 || podCount > kPods) return false;
+        if (!held[0]) return false;
+        vLayAttackSpots(held[0]);
         ship.vSet(held[0]);
         pilot.vSet(held[1]);
         transport.vSet(held[2]);
