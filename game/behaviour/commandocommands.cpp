@@ -186,17 +186,26 @@ void cssCommandDeployCommando::vLoad(cssStream& s) {
     if (!Record().bLoad(*this, s)) s.vSetFailed();
 }
 
-// --- Extract artifact --------------------------------------------------------------------------------
+// --- Artifacts --------------------------------------------------------------------------------------
 
-cssCommandExtractArtifact::cssCommandExtractArtifact(int32_t type, cssWorldTransform* target) : cssCommand(type) {
+cssCommandArtifact::cssCommandArtifact(int32_t type, cssWorldTransform* target) : cssCommand(type) {
     m_Target.vSet(target);
 }
 
-cssCommandExtractArtifact::cssCommandExtractArtifact(int32_t type, int32_t id, int32_t priority)
-    : cssCommand(type, id, priority) {}
-
-bool cssCommandExtractArtifact::bRefersTo(const cssWorldTransform* object) const {
+bool cssCommandArtifact::bRefersTo(const cssWorldTransform* object) const {
     return object && m_Target.pGet() == object;
+}
+
+const qel::RecordDescription<cssCommandArtifact>& cssCommandArtifact::Record() {
+    using C = cssCommandArtifact;
+    static const qel::RecordDescription<C> d = LeadingTargetRecord<C, &C::m_Target>("  TargetObject : ");
+    return d;
+}
+
+void cssCommandArtifact::vSave(cssStream& s) const { Record().vDump(*this, s); }
+
+void cssCommandArtifact::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) s.vSetFailed();
 }
 
 bool cssCommandExtractArtifact::bReleaseDeadRefs() {
@@ -225,36 +234,6 @@ bool cssCommandExtractArtifact::bUpd(float, cssTransformAI* body, int) {
     return true;
 }
 
-const qel::RecordDescription<cssCommandExtractArtifact>& cssCommandExtractArtifact::Record() {
-    using C = cssCommandExtractArtifact;
-    static const qel::RecordDescription<C> d = [] {
-        qel::RecordDescription<C> r(1, CommandBaseParent<C>(true),
-                                    {HandleReference<C, &C::m_Target>("  TargetObject : ")});
-        r.lead(" ");
-        return r;
-    }();
-    return d;
-}
-
-void cssCommandExtractArtifact::vSave(cssStream& s) const { Record().vDump(*this, s); }
-
-void cssCommandExtractArtifact::vLoad(cssStream& s) {
-    if (!Record().bLoad(*this, s)) s.vSetFailed();
-}
-
-// --- Drop off artifact -------------------------------------------------------------------------------
-
-cssCommandDropOffArtifact::cssCommandDropOffArtifact(int32_t type, cssWorldTransform* target) : cssCommand(type) {
-    m_Target.vSet(target);
-}
-
-cssCommandDropOffArtifact::cssCommandDropOffArtifact(int32_t type, int32_t id, int32_t priority)
-    : cssCommand(type, id, priority) {}
-
-bool cssCommandDropOffArtifact::bRefersTo(const cssWorldTransform* object) const {
-    return object && m_Target.pGet() == object;
-}
-
 bool cssCommandDropOffArtifact::bUpd(float, cssTransformAI* body, int) {
     bFirstUpd = 0;
     const bool aimed = m_Target.bWasSet();
@@ -277,21 +256,4 @@ bool cssCommandDropOffArtifact::bUpd(float, cssTransformAI* body, int) {
         special[kSpecialArtifactType] = -1.0f;
     }
     return true;
-}
-
-const qel::RecordDescription<cssCommandDropOffArtifact>& cssCommandDropOffArtifact::Record() {
-    using C = cssCommandDropOffArtifact;
-    static const qel::RecordDescription<C> d = [] {
-        qel::RecordDescription<C> r(1, CommandBaseParent<C>(true),
-                                    {HandleReference<C, &C::m_Target>("  TargetObject : ")});
-        r.lead(" ");
-        return r;
-    }();
-    return d;
-}
-
-void cssCommandDropOffArtifact::vSave(cssStream& s) const { Record().vDump(*this, s); }
-
-void cssCommandDropOffArtifact::vLoad(cssStream& s) {
-    if (!Record().bLoad(*this, s)) s.vSetFailed();
 }

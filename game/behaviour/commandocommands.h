@@ -50,41 +50,41 @@ private:
     cssHandle<cssWorldTransform> m_Object{cssHandle<cssWorldTransform>::Counted};
 };
 
-// COMMAND_EXTRACT_ARTIFACT: the first body with a unit record takes the
-// artifact of the rock or debris into its own special values and retires
-// to its carrier. Done in one update. Its block: " " 1, the base block,
-// "  TargetObject : ".
-class cssCommandExtractArtifact : public cssCommand {
+// The artifact commands: the rock, debris or carrier the artifact comes
+// from or goes to. Their block: " " 1, the base block, "  TargetObject : ".
+class cssCommandArtifact : public cssCommand {
 public:
-    cssCommandExtractArtifact(int32_t type, cssWorldTransform* target);
-    cssCommandExtractArtifact(int32_t type, int32_t id, int32_t priority);
+    cssCommandArtifact(int32_t type, cssWorldTransform* target);
+    cssCommandArtifact(int32_t type, int32_t id, int32_t priority) : cssCommand(type, id, priority) {}
     cssWorldTransform* prGetTarget() const override { return m_Target.pGet(); }
-    bool bReleaseDeadRefs() override;
-    QEL_COMMAND_STEP_OVERRIDES;
+    bool bRefersTo(const cssWorldTransform* object) const override;
+    void vSave(cssStream& s) const override;
+    void vLoad(cssStream& s) override;
 
-    static const qel::RecordDescription<cssCommandExtractArtifact>& Record();
+    static const qel::RecordDescription<cssCommandArtifact>& Record();
     QEL_COMMANDO_BASE_BLOCK
 
-private:
+protected:
     cssHandle<cssWorldTransform> m_Target{cssHandle<cssWorldTransform>::Counted};
+};
+
+// COMMAND_EXTRACT_ARTIFACT: the first body with a unit record takes the
+// artifact of the rock or debris into its own special values and retires
+// to its carrier. Done in one update.
+class cssCommandExtractArtifact : public cssCommandArtifact {
+public:
+    using cssCommandArtifact::cssCommandArtifact;
+    bool bReleaseDeadRefs() override;
+    bool bUpd(float dt, cssTransformAI* body, int value) override;
 };
 
 // COMMAND_DROP_OFF_ARTIFACT: every body carrying an artifact hands it to
 // the target's special values, or, without a target, its owner's research
 // learns of it (every matching node is marked found). Done in one update.
-// Its block: " " 1, the base block, "  TargetObject : ".
-class cssCommandDropOffArtifact : public cssCommand {
+class cssCommandDropOffArtifact : public cssCommandArtifact {
 public:
-    cssCommandDropOffArtifact(int32_t type, cssWorldTransform* target);
-    cssCommandDropOffArtifact(int32_t type, int32_t id, int32_t priority);
-    cssWorldTransform* prGetTarget() const override { return m_Target.pGet(); }
-    QEL_COMMAND_STEP_OVERRIDES;
-
-    static const qel::RecordDescription<cssCommandDropOffArtifact>& Record();
-    QEL_COMMANDO_BASE_BLOCK
-
-private:
-    cssHandle<cssWorldTransform> m_Target{cssHandle<cssWorldTransform>::Counted};
+    using cssCommandArtifact::cssCommandArtifact;
+    bool bUpd(float dt, cssTransformAI* body, int value) override;
 };
 
 #undef QEL_COMMANDO_BASE_BLOCK

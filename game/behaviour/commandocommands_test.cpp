@@ -22,6 +22,8 @@
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/asteroidmodels.h"
 #include "game/bodies/testing/commando.h"
+#include "game/bodies/testing/forwardingunits.h"
+#include "game/bodies/testing/unittypelist.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/players/player.h"
@@ -37,13 +39,11 @@ namespace {
 
 // The players' units as installed, except that a commando is launched as a
 // character beside its pod and every view hand-over is kept.
-class CommandoUnits : public PlayerUnits {
+class CommandoUnits : public ForwardingPlayerUnits {
 public:
-    PlayerUnits* pInner = &Players_Units();
     const cssBodyModel* pCommandoModel = nullptr;
     std::vector<std::pair<cssBodyTransform*, cssBodyTransform*>> follows;
 
-    cssBodyTransform* prCreateBody(int player, cssUnitType* type) override { return pInner->prCreateBody(player, type); }
     cssBodyTransform* prLaunchUnit(int player, cssUnitType* type, cssBodyTransform* builder) override {
         const int kind = type && type->pFrame ? type->pFrame->iSpecType : -1;
         if (kind < COMMANDO || kind > COMMANDO5 || !builder) return pInner->prLaunchUnit(player, type, builder);
@@ -53,11 +53,6 @@ public:
         c->iRaceId = builder->iRaceId;
         return c;
     }
-    void vAddBodyTransform(cssBodyTransform* body) override { pInner->vAddBodyTransform(body); }
-    void vRemoveBody(int player, cssBodyTransform* body, int destroy) override {
-        pInner->vRemoveBody(player, body, destroy);
-    }
-    void vCaptureBody(int player, cssBodyTransform* body) override { pInner->vCaptureBody(player, body); }
     void vFollowReplacedBody(cssBodyTransform* from, cssBodyTransform* to) override { follows.emplace_back(from, to); }
 };
 
@@ -86,9 +81,7 @@ protected:
     TestUnitType commandoType{SHIP_FIGHTER, COMMANDO, 5.0f, 1.0f, 2.0f, 1.0f, 1.0f};
     cssBodyModel transportModel;
     cssBodyModel commandoModel = CommandoModel();
-    cssNode* pOldList = pGetUnitTypeList(0);
-    cssNode* pList = nullptr;
-    std::vector<std::unique_ptr<cssNode>> nodes;
+    std::unique_ptr<UnitTypeListScope> raceTypes;
     WorldHarness world{2, 9};
     CommandoUnits units;
     qel::Installed<PlayerUnits>::Scope unitsScope{&units};
@@ -98,8 +91,7 @@ protected:
         podType.type.fSpecial[0] = 1.0f;
         std::snprintf(podType.type.acName, sizeof podType.type.acName, "POD");
         std::snprintf(commandoType.type.acName, sizeof commandoType.type.acName, "_cmdo");
-        for (TestUnitType* t : {&podType, &commandoType}) nodes.emplace_back(new cssNode(pList, &t->type, true));
-        vSetUnitTypeList(pList, 0);
+        raceTypes = std::make_unique<UnitTypeListScope>(0, std::initializer_list<cssUnitType*>{&podType.type, &commandoType.type});
         units.pCommandoModel = &commandoModel;
         transportModel.name = "transport";
         transportModel.fRadius = 40.0f;
@@ -111,16 +103,7 @@ protected:
             transportModel.nodes.push_back(pod);
         }
     }
-    ~CommandoCommands() override {
-        world.vClear();
-        vSetUnitTypeList(pOldList, 0);
-        for (std::unique_ptr<cssNode>& n : nodes) n.release();
-        while (pList) {
-            cssNode* next = pList->pNext;
-            delete pList;
-            pList = next;
-        }
-    }
+    ~CommandoCommands() override { world.vClear(); }
     cssShip* pTransport(const D3DVECTOR& at) {
         return world.pAddShip(&transportModel, &transportType.type, 0, at, at + D3DVECTOR(0, 0, 1));
     }

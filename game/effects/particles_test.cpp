@@ -8,13 +8,9 @@
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodykinds.h"
 #include "game/effects/effects.h"
-#include "game/effects/weapondefs.h"
-#include "game/scene/renderlist.h"
+#include "game/effects/effectsinstall_test_support.h"
 #include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
-#include "game/world/world.h"
-#include "game/world/worldcreate.h"
-#include "game/world/worldrender.h"
 
 namespace {
 
@@ -90,13 +86,7 @@ TEST(ParticleDebris, RecordRoundTripsInBothForms) {
 // The bodies read and take a piece of debris' artifact through the
 // installed effects: its two spare words; any other body holds none.
 TEST(ParticleDebris, TheInstalledEffectsKeepAnArtifactInTheSpareWords) {
-    qel::Installed<WorldEffectTicks>::Scope keepTicks{&qel::Installed<WorldEffectTicks>::get()};
-    qel::Installed<WorldRenderPasses>::Scope keepPasses{&qel::Installed<WorldRenderPasses>::get()};
-    qel::Installed<RenderListDrawHooks>::Scope keepDraws{&qel::Installed<RenderListDrawHooks>::get()};
-    qel::Installed<BodyEffects>::Scope keepRequests{&qel::Installed<BodyEffects>::get()};
-    qel::Installed<WorldSharedObjects>::Scope keepShared{&qel::Installed<WorldSharedObjects>::get()};
-    qel::Installed<ClusterMembers>::Scope keepMembers{&qel::Installed<ClusterMembers>::get()};
-    auto* savedDesignStats = g_pfnWeaponDesignStats;
+    const EffectsInstallScope keep;
     WorldHarness world{1, 3};
     Effects_vInstall();
     BodyEffects& effects = qel::Installed<BodyEffects>::get();
@@ -113,7 +103,6 @@ TEST(ParticleDebris, TheInstalledEffectsKeepAnArtifactInTheSpareWords) {
     cssBody* other = world.pAddMarker(TRANSFORMTYPE_ASTEROID, 5.0f, D3DVECTOR(0, 0, 0));
     EXPECT_FALSE(effects.bGetDebrisArtifact(other, &size, &type));
     world.vClear();
-    g_pfnWeaponDesignStats = savedDesignStats;
 }
 
 }  // namespace

@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "game/bodies/character.h"
-#include "game/bodies/playerunits.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/testing/commando.h"
+#include "game/bodies/testing/forwardingunits.h"
+#include "game/bodies/testing/unittypelist.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/players/player.h"
@@ -75,29 +76,16 @@ constexpr int kPods = 3;
 
 // The players' units as the players make them, except that a commando is
 // launched with the lab's animated figure for its model.
-class CommandoLaunches : public PlayerUnits {
+class CommandoLaunches : public ForwardingPlayerUnits {
 public:
-    PlayerUnits* pInner = &Players_Units();
     WorldHarness* pWorld = nullptr;
     const cssBodyModel* pCommandoModel = nullptr;
 
-    cssBodyTransform* prCreateBody(int player, cssUnitType* type) override { return pInner->prCreateBody(player, type); }
     cssBodyTransform* prLaunchUnit(int player, cssUnitType* type, cssBodyTransform* builder) override {
         const int kind = type && type->pFrame ? type->pFrame->iSpecType : -1;
         if (kind < COMMANDO || kind > COMMANDO5 || !builder || player < 0 || player > 1)
             return pInner->prLaunchUnit(player, type, builder);
         return pWorld->players[player].prLaunchUnit(pCommandoModel, type, builder, 0, 0);
-    }
-    void vAddBodyTransform(cssBodyTransform* body) override { pInner->vAddBodyTransform(body); }
-    void vRemoveBody(int player, cssBodyTransform* body, int destroy) override {
-        pInner->vRemoveBody(player, body, destroy);
-    }
-    void vCaptureBody(int player, cssBodyTransform* body) override { pInner->vCaptureBody(player, body); }
-    bool bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type) override {
-        return pInner->bGiveModelInstance(body, type);
-    }
-    void vFollowReplacedBody(cssBodyTransform* from, cssBodyTransform* to) override {
-        pInner->vFollowReplacedBody(from, to);
     }
 };
 
@@ -130,9 +118,7 @@ public:
     cssBodyModel pilotModel;
     cssBodyModel transportModel;
     cssBodyModel podModel;
-    cssNode* pOldList = pGetUnitTypeList(0);
-    cssNode* pList = nullptr;
-    std::vector<std::unique_ptr<cssNode>> nodes;
+    UnitTypeListScope raceTypes{0, {&podType.type, &commandoType.type}};
     WorldHarness world{2, 65};
     CommandoLaunches launches;
     qel::Installed<PlayerUnits>::Scope launchesScope{&launches};
@@ -166,8 +152,6 @@ public:
         std::snprintf(podType.type.acName, sizeof podType.type.acName, "POD");
         std::snprintf(podType.type.acModelName, sizeof podType.type.acModelName, "troop pod");
         std::snprintf(commandoType.type.acName, sizeof commandoType.type.acName, "COMMANDO");
-        for (TestUnitType* t : {&podType, &commandoType}) nodes.emplace_back(new cssNode(pList, &t->type, true));
-        vSetUnitTypeList(pList, 0);
         launches.pWorld = &world;
         launches.pCommandoModel = &commandoModel;
         podModel.name = "troop pod";
@@ -206,13 +190,6 @@ public:
         commando.vSet(nullptr);
         pods.clear();
         world.vClear();
-        vSetUnitTypeList(pOldList, 0);
-        for (std::unique_ptr<cssNode>& n : nodes) n.release();
-        while (pList) {
-            cssNode* next = pList->pNext;
-            delete pList;
-            pList = next;
-        }
         CommandoData::vRelease();
     }
     WorldHarness& World() override { return world; }
