@@ -212,15 +212,15 @@ TEST(LabSavedWorld, TheTriggersPartIsWrittenOnlyForTriggersAndCheckedOnReading) 
     const SavedScenario saved("system-victory", 120, false);
     ASSERT_TRUE(plain.bReady());
     ASSERT_TRUE(saved.bReady());
-    EXPECT_NE(plain.Data().find(" qelworld 6\n"), std::string::npos);
+    EXPECT_NE(plain.Data().find(" qelworld 8\n"), std::string::npos);
     EXPECT_EQ(plain.Data().find("bTriggersOn"), std::string::npos);
-    EXPECT_NE(saved.Data().find(" qelworld 7\n"), std::string::npos);
+    EXPECT_NE(saved.Data().find(" qelworld 9\n"), std::string::npos);
     const struct {
         const char* pattern;
         const char* replacement;
         const char* expected;
     } rows[] = {
-        {" qelworld 7\n", " qelworld 5\n", "the world's save version 5 is not 6 or 7"},
+        {" qelworld 9\n", " qelworld 7\n", "the world's save version 7 is not 8 or 9"},
         {" bTriggersOn: 1 ", " bTriggersOn: 7 ", "the trigger step's state 7"},
         {" iVictoryState: -1 ", " iVictoryState: 5 ", "the game state 5 is not -1, 0 or 1"},
         {" nbObjectives: 0", " nbObjectives: 99999", "the count of objectives 99999 is out of range"},
