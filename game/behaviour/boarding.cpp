@@ -22,7 +22,7 @@ void vDropStealTarget(cssBodyTransform* b) {
             m->stcMove::vSetTarget(nullptr, b->TranslationVector.x, b->TranslationVector.y, b->TranslationVector.z);
     } else if (c->iType == COMMAND_REQUEST_ENTER_INTERIOR || c->iType == COMMAND_DEPLOY_COMMANDO ||
                c->iType == COMMAND_STEAL) {
-        if (auto* p = dynamic_cast<cssCommandPending*>(c)) p->prTarget1.vSet(nullptr);
+        c->bRetarget(c->prGetTarget(), nullptr);
     }
 }
 

@@ -49,3 +49,13 @@ qel::RecordField<C> HandleReference(const char* label, unsigned flags = 0) {
         label, [](const C& c) { return BodyReference(dynamic_cast<cssBodyTransform*>((c.*H).pGet())); },
         [](C& c, const cssObjectRef& ref) { (c.*H).vSet(pFindBodyByReference(ref)); }, flags);
 }
+
+// The record of a command whose own block is one target after the base
+// block: a blank, version 1 and a line end, the base block, the label and
+// the reference.
+template <class C, cssHandle<cssWorldTransform> C::*H>
+qel::RecordDescription<C> LeadingTargetRecord(const char* label) {
+    qel::RecordDescription<C> r(1, CommandBaseParent<C>(true), {HandleReference<C, H>(label)});
+    r.lead(" ");
+    return r;
+}

@@ -9,6 +9,7 @@
 
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/commandocommands.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/follow.h"
@@ -300,7 +301,7 @@ bool bEnterInterior(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, c
         vRecipeJoin(o, pRecipeOp2(new cssCommandSteal(COMMAND_STEAL, t1, -1)));
     }
     if (DoorRecipe_bCarriesArtifact(body))
-        vRecipeJoin(o, pRecipePending(COMMAND_DROP_OFF_ARTIFACT, t1, body));
+        vRecipeJoin(o, new cssCommandDropOffArtifact(COMMAND_DROP_OFF_ARTIFACT, t1));
     return true;
 }
 
@@ -375,7 +376,7 @@ bool bReattach(cssOrder& o, cssTransformAI* body) {
     in->stcFace::bForceRefUp = 1;
     vRecipeNew(o, in);
     if (DoorRecipe_bCarriesArtifact(body))
-        vRecipeNew(o, pRecipePending(COMMAND_DROP_OFF_ARTIFACT, carrier, body));
+        vRecipeNew(o, new cssCommandDropOffArtifact(COMMAND_DROP_OFF_ARTIFACT, carrier));
     vRecipeNew(o, new cssCommandRequest(COMMAND_REQUEST_ATTACH, nullptr, s, 0, carrier));
     return true;
 }
@@ -440,7 +441,7 @@ bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const css
             m->stcMove::rRefMoveOffset = v * std::max(1.5f * (t1 ? t1->fRadiusMax : 0.0f), 100.0f);
         }
         vRecipeNew(o, m);
-        vRecipeNew(o, pRecipePending(COMMAND_DEPLOY_COMMANDO, t1));
+        vRecipeNew(o, new cssCommandDeployCommando(COMMAND_DEPLOY_COMMANDO, t1, dir));
         return true;
     }
     if ((victimType > 91 && victimRace < 2) || (commando && (victimType == 88 || victimType == 89) && victimRace <= 1)) {
@@ -605,7 +606,7 @@ bool bExtractArtifact(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2,
                                          rMatrixRow(t1->RotationMatrix, 2) * (r * (static_cast<float>(dir) + 1.5f));
         }
         vRecipeNew(o, m);
-        vRecipeNew(o, pRecipePending(COMMAND_DEPLOY_COMMANDO, t1));
+        vRecipeNew(o, new cssCommandDeployCommando(COMMAND_DEPLOY_COMMANDO, t1, dir));
         return true;
     }
     // A character faces far ahead (or its target's centre point) and stands
@@ -629,7 +630,7 @@ bool bExtractArtifact(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2,
     }
     vRecipeStandMove(o, t1, t2, body, A, B, false);
     vRecipeHold(o, t1, t2, body, A, B, false);
-    vRecipeJoin(o, pRecipeOp2(pRecipePending(COMMAND_EXTRACT_ARTIFACT, t1, body)));
+    vRecipeJoin(o, pRecipeOp2(new cssCommandExtractArtifact(COMMAND_EXTRACT_ARTIFACT, t1)));
     return true;
 }
 

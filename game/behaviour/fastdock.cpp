@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/behaviour/commandocommands.h"
 #include "game/behaviour/commandrecord.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
@@ -445,7 +446,7 @@ void cssCommandFastDock::vAddFollowUps(cssTransformAI* self) {
     // An artifact it carries is left in the carrier (the second and third
     // special values hold it; the first is a pod's commando flag).
     if (DoorRecipe_bCarriesArtifact(body))
-        add(new cssCommandPending(COMMAND_DROP_OFF_ARTIFACT, carrier));
+        add(new cssCommandDropOffArtifact(COMMAND_DROP_OFF_ARTIFACT, carrier));
     // A cargo ship pays what it holds to its owner.
     const int cargo = body->iGetUnitType();
     if (cargo >= CARGO1 && cargo <= CARGO3 && Resource_fOnBoard(body) > 0.0f)

@@ -5,6 +5,7 @@
 #include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/commandocommands.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/defendcommands.h"
@@ -74,6 +75,12 @@ bool cssCommandPending::bRefersTo(const cssWorldTransform* object) const {
 
 cssWorldTransform* cssCommandPending::prGetTarget() const {
     return iType == COMMAND_FAST_DOCK ? prTarget2.get() : prTarget1.get();
+}
+
+bool cssCommandPending::bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR*) {
+    if (!from || prTarget1.get() != from) return false;
+    prTarget1.vSet(to);
+    return true;
 }
 
 bool cssCommandPending::bUpd(float dt, cssTransformAI* body, int) {
@@ -404,7 +411,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             vNew(o, new cssCommandFollow(COMMAND_FOLLOW, t1, t2, a3.pPath(), body, tune.bFastFollow));
             break;
         case ORDER_DROP_OFF_ARTIFACT:
-            vNew(o, Pending(COMMAND_DROP_OFF_ARTIFACT, t1));
+            vNew(o, new cssCommandDropOffArtifact(COMMAND_DROP_OFF_ARTIFACT, t1));
             break;
         case ORDER_DISMANTLE: vNew(o, new cssCommandDismantle(COMMAND_DISMANTLE)); break;
         case ORDER_DISMANTLE_RESEARCH: vNew(o, new cssCommandDismantle(COMMAND_DISMANTLE_RESEARCH)); break;

@@ -27,6 +27,8 @@ public:
     bool bRefersTo(const cssWorldTransform* object) const override;
     // The first target; a fast dock's is its carrier (the second).
     cssWorldTransform* prGetTarget() const override;
+    // The first target alone moves to the new object.
+    bool bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR* movePoint) override;
     // Never done: the body moves on as it moves.
     bool bUpd(float dt, cssTransformAI* body, int value) override;
     // Refused with a message; the stream is marked failed.

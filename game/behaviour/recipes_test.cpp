@@ -9,6 +9,7 @@
 #include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/commandocommands.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/minecommands.h"
 #include "game/behaviour/follow.h"
@@ -134,13 +135,13 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeploySatellite COMMAND_DEPLOY_SATELLITE p1 op1 (A,-,-)",
     /* 72 ORDER_TOW */ "cssCommandTow COMMAND_TOW p0 op1 (A,S,-)",
     /* 73 ORDER_REQUEST_TOW_RETIRE */ "cssCommandRequestTowRetire COMMAND_REQUEST_TOW_RETIRE p0 op1 (A,-,-)",
-    /* 74 ORDER_STEAL */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeployCommando COMMAND_DEPLOY_COMMANDO p1 op1 (A,-,-)",
+    /* 74 ORDER_STEAL */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeployCommando COMMAND_DEPLOY_COMMANDO p1 op1 (A,-,0)",
     /* 75 ORDER_REPAIR */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandMove COMMAND_REACH p1 op1 m=A f=B; "
     "cssCommandRepair COMMAND_REPAIR p1 op2 (A,-,-)",
     /* 76 ORDER_HIDE */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandRequest COMMAND_REQUEST_POWER p1 op1 t=S d=-20 s=1; cssCommandMove COMMAND_REACH p2 op1 m=A f=B",
     /* 77 ORDER_UNHIDE */ "cssCommandFollow COMMAND_FOLLOW p0 op1 m=A f=B",
-    /* 78 ORDER_EXTRACT_ARTIFACT */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeployCommando COMMAND_DEPLOY_COMMANDO p1 op1 (A,-,-)",
+    /* 78 ORDER_EXTRACT_ARTIFACT */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeployCommando COMMAND_DEPLOY_COMMANDO p1 op1 (A,-,0)",
     /* 79 ORDER_DROP_OFF_ARTIFACT */ "cssCommandDropOffArtifact COMMAND_DROP_OFF_ARTIFACT p0 op1 (A,-,-)",
     /* 80 ORDER_BUILD */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandBuild COMMAND_BUILD p1 op1 (A,-,-)",
     /* 81 ORDER_DISMANTLE */ "cssCommandDismantle COMMAND_DISMANTLE p0 op1",
@@ -269,6 +270,15 @@ protected:
         } else if (const auto* sweep = dynamic_cast<const cssCommandMinesweep*>(&c)) {
             cls = "cssCommandMinesweep";
             detail = " (" + Name(sweep->prGetTarget()) + ")";
+        } else if (const auto* deploy = dynamic_cast<const cssCommandDeployCommando*>(&c)) {
+            cls = "cssCommandDeployCommando";
+            detail = " (" + Name(deploy->prGetTarget()) + ",-," + std::to_string(deploy->iMarkerRef) + ")";
+        } else if (const auto* extract = dynamic_cast<const cssCommandExtractArtifact*>(&c)) {
+            cls = "cssCommandExtractArtifact";
+            detail = " (" + Name(extract->prGetTarget()) + ",-,-)";
+        } else if (const auto* drop = dynamic_cast<const cssCommandDropOffArtifact*>(&c)) {
+            cls = "cssCommandDropOffArtifact";
+            detail = " (" + Name(drop->prGetTarget()) + ",-,-)";
         } else if (const auto* p = dynamic_cast<const cssCommandPending*>(&c)) {
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +
@@ -503,11 +513,14 @@ TEST_F(Recipes, AcknowledgementsByUnitClass) {
 }
 
 TEST_F(Recipes, PendingCommandsNeverFinishAndRefuseToBeSaved) {
-    S->prGiveMission(MISSION_EXTRACT_ARTIFACT, A, B);
-    cssCommand* c = S->prFindCommand(COMMAND_DEPLOY_COMMANDO);
+    S->vClearMissions(true);
+    auto* m = new cssMission(MISSION_NONE);
+    m->iAddOrder(Behaviour_prMakeOrder(ORDER_CAMERA_SET, A, B, {}, S));
+    S->iAddMission(m);
+    cssCommand* c = S->prFindCommand(COMMAND_CAMERA_SET);
     ASSERT_NE(c, nullptr);
     for (int t = 0; t < 5; ++t) world.vTick();
-    EXPECT_EQ(S->prFindCommand(COMMAND_DEPLOY_COMMANDO), c);
+    EXPECT_EQ(S->prFindCommand(COMMAND_CAMERA_SET), c);
     EXPECT_TRUE(c->bRefersTo(A));
     cssStream s(1024);
     s.bOpen(0, nullptr, STREAM_SEPARATORS);
@@ -515,7 +528,7 @@ TEST_F(Recipes, PendingCommandsNeverFinishAndRefuseToBeSaved) {
     S->vSaveMissions(s);
     EXPECT_TRUE(s.bFailed());
     EXPECT_GT(iBehaviourReportCount(), reports);
-    EXPECT_NE(std::string(pcLastBehaviourReport()).find("cssCommandDeployCommando"), std::string::npos);
+    EXPECT_NE(std::string(pcLastBehaviourReport()).find("cssCommandCameraSet"), std::string::npos);
 }
 
 }  // namespace

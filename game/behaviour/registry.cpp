@@ -6,6 +6,7 @@
 #include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/commandocommands.h"
 #include "game/behaviour/commandrecord.h"
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/dockcommands.h"
@@ -102,6 +103,9 @@ private:
         QEL_COMMANDS(cssCommandIncorporate, -1, COMMAND_INCORPORATE);
         QEL_COMMANDS(cssCommandFastFollow, POOL_COMMAND_FAST_FOLLOW, COMMAND_FAST_FOLLOW);
         QEL_COMMANDS(cssCommandOpenPortal, POOL_COMMAND_OPEN_PORTAL, COMMAND_OPEN_PORTAL);
+        QEL_COMMANDS(cssCommandDeployCommando, -1, COMMAND_DEPLOY_COMMANDO);
+        QEL_COMMANDS(cssCommandExtractArtifact, -1, COMMAND_EXTRACT_ARTIFACT);
+        QEL_COMMANDS(cssCommandDropOffArtifact, -1, COMMAND_DROP_OFF_ARTIFACT);
         QEL_COMMANDS(cssCommandScan, POOL_COMMAND_SCAN, COMMAND_SCAN);
         QEL_COMMANDS(cssCommandSetPosition, POOL_COMMAND_SET_POSITION, COMMAND_SET_POSITION);
         QEL_COMMANDS(cssCommandDeploySatellite, -1, COMMAND_DEPLOY_SATELLITE);
@@ -119,9 +123,6 @@ private:
         // The classes still to come: the recipes make them as pending
         // commands, which refuse to be saved; a saved one is refused.
         vPlaceholders("cssCommandCameraSet", {COMMAND_CAMERA_SET});
-        vPlaceholders("cssCommandDeployCommando", {COMMAND_DEPLOY_COMMANDO});
-        vPlaceholders("cssCommandExtractArtifact", {COMMAND_EXTRACT_ARTIFACT});
-        vPlaceholders("cssCommandDropOffArtifact", {COMMAND_DROP_OFF_ARTIFACT});
         vPlaceholders("cssCommandCameraTrack", {COMMAND_CAMERA_TRACK});
         vPlaceholders("cssCommandCameraOrbit", {COMMAND_CAMERA_ORBIT});
         // The camera-move and park commands have no class: no order builds them.

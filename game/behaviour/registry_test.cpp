@@ -83,9 +83,7 @@ protected:
 // The command types whose classes are placeholders that refuse to be saved.
 bool bPlaceholderCommand(int type) {
     switch (type) {
-        case COMMAND_CAMERA_SET:
-        case COMMAND_DEPLOY_COMMANDO:
-        case COMMAND_DROP_OFF_ARTIFACT: case COMMAND_CAMERA_TRACK:
+        case COMMAND_CAMERA_SET: case COMMAND_CAMERA_TRACK:
         case COMMAND_CAMERA_ORBIT:
             return true;
         default: return false;
@@ -221,9 +219,7 @@ TEST_F(RegistryRows, ThePlaceholderAndClasslessTypesAreListedAsSuch) {
     for (int t = 0; t < MISSION_TYPE_COUNT; ++t)
         if (pMissionRow(t)->eRecord == SavedRecord::Shared) shared += std::string(pcMissionName(t)) + " ";
     EXPECT_EQ(placeholders,
-              "COMMAND_CAMERA_SET COMMAND_DEPLOY_COMMANDO "
-              "COMMAND_EXTRACT_ARTIFACT COMMAND_DROP_OFF_ARTIFACT "
-              "COMMAND_CAMERA_TRACK COMMAND_CAMERA_ORBIT ");
+              "COMMAND_CAMERA_SET COMMAND_CAMERA_TRACK COMMAND_CAMERA_ORBIT ");
     EXPECT_EQ(classless, "COMMAND_CAMERA_MOVE COMMAND_PARK ");
     EXPECT_EQ(shared, "COMMAND_FREE ORDER_FREE MISSION_FREE ");
     // The saved queues above expect every listed placeholder to refuse to be

@@ -58,7 +58,7 @@ void vSetSequence(cssBodyTransform* b, int sequence) {
 // A transport's launched pods are forgotten (its pods are spent on the capture).
 void vForgetPods(cssBodyTransform* transport) {
     cssBodyDetachable* silos = transport->pSubSystem ? transport->pSubSystem->pDetachable.get() : nullptr;
-    if (silos) silos->prDeploys.clear();
+    if (silos) silos->vClearDeploys();
 }
 
 // A unit type's repair tool (a weapon record of the repair-beam kind); null for none.

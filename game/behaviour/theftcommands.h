@@ -31,6 +31,11 @@ public:
     cssWorldTransform* prGetTarget() const override { return m_Steal.pGet(); }
     // A boarding given up drops the victim (`to` null) or hands it on.
     bool bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR* movePoint) override;
+    // A steal holds its attack spot on the victim.
+    bool bBoardingSpot(int32_t* spot) const override {
+        *spot = iMarkerRef;
+        return true;
+    }
     QEL_COMMAND_STEP_OVERRIDES;
 
     // Whether the first update's animation or particle script is still to come.

@@ -156,13 +156,7 @@ bool cssCommandBuild::bUpd(float, cssTransformAI* body, int) {
 
 const qel::RecordDescription<cssCommandBuild>& cssCommandBuild::BuildRecord() {
     using C = cssCommandBuild;
-    static const qel::RecordDescription<C> d = [] {
-        qel::RecordDescription<C> r(
-            1, CommandBaseParent<C>(true),
-            {HandleReference<C, &C::m_Build>("  BuildObject : ")});
-        r.lead(" ");
-        return r;
-    }();
+    static const qel::RecordDescription<C> d = LeadingTargetRecord<C, &C::m_Build>("  BuildObject : ");
     return d;
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/bodies/aireactions.h"
+#include "game/bodies/character.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/navpoint.h"
@@ -841,6 +843,68 @@ TEST_F(Reactions, AFreeBuilderGoesToRepairTheNearestDamagedShipOfItsSideThatIsOu
     builder->vBuilderDoctrineAI();
     EXPECT_EQ(builder->iMissionCount(), queued);
     world.vClear();  // before the builder's unit type goes
+}
+
+// A troop transport with a pod aboard, under doctrine 0, boards the last
+// disabled enemy in reach, in neighbour-list order, that still has an
+// attack spot nobody claims: not a working enemy, one out of reach, one
+// without spots, one whose spots a landed commando claims, nor its own
+// side's. Another doctrine of a human player, or no pod aboard, boards
+// nothing.
+TEST_F(Reactions, ATroopTransportBoardsTheLastDisabledEnemyInReachWithAFreeSpot) {
+    TestUnitType transportType(SHIP_SPECIAL, TROOP_TRANSPORT, 80.0f, 1.0f, 3.0f, 3.0f, 4.0f);
+    transportType.type.apSensor[0] = &types.sensor;
+    cssBodyModel transportModel;
+    transportModel.name = "transport";
+    transportModel.fRadius = 10.0f;
+    BodyNode pod = MakeNode("POD01", MESHALIAS_NONE, D3DVECTOR(-1, -1, -1), D3DVECTOR(1, 1, 1));
+    pod.partName = pod.name;
+    transportModel.nodes.push_back(pod);
+    cssShip* t = Ship(transportType, transportModel, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    ASSERT_TRUE(t->pSubSystem && t->pSubSystem->pDetachable);
+    auto enemy = [&](const D3DVECTOR& at, int owner, bool disabled, int spots) {
+        cssShip* s = Fighter(owner, at);
+        if (disabled) s->bSetDisabled(1, 0);
+        for (int i = 0; i < spots; ++i) {
+            BodyPath p;
+            p.iMark = 1;
+            p.points = {D3DVECTOR(0, 5, 0)};
+            s->pathTable.paths.push_back(p);
+        }
+        return s;
+    };
+    cssShip* first = enemy(D3DVECTOR(0, 0, 300), 1, true, 2);
+    cssShip* second = enemy(D3DVECTOR(300, 0, 0), 1, true, 1);
+    enemy(D3DVECTOR(0, 300, 0), 1, false, 1);        // working
+    enemy(D3DVECTOR(0, 0, 9000), 1, true, 1);        // out of reach
+    enemy(D3DVECTOR(-300, 0, 0), 1, true, 0);        // no attack spot
+    enemy(D3DVECTOR(0, -300, 0), 0, true, 1);        // its own side
+    cssShip* claimed = enemy(D3DVECTOR(0, 0, -300), 1, true, 1);
+    cssBodyModel figure;
+    auto* landed = new cssCharacter(&figure, nullptr, 1, D3DVECTOR(0, 5, -300), D3DVECTOR(0, 5, -299));
+    landed->prParent.vSet(claimed);
+    vNear();
+    // The one the walk must take: the last of the two open ones in list order.
+    const cssBodyTransform* expected = nullptr;
+    for (const stcProximity* p = t->pProximities; p; p = p->pNext)
+        if (p->prOther == first || p->prOther == second) expected = static_cast<const cssBodyTransform*>(p->prOther);
+    ASSERT_NE(expected, nullptr);
+
+    t->pComputer->iDoctrine = 1;
+    t->vTroopTransportDoctrineAI();
+    EXPECT_EQ(t->prFindMission(MISSION_BOARD), nullptr);
+    t->pComputer->iDoctrine = 0;
+    t->pSubSystem->pDetachable->vSetVisible(0, false);
+    t->vTroopTransportDoctrineAI();
+    EXPECT_EQ(t->prFindMission(MISSION_BOARD), nullptr);
+    t->pSubSystem->pDetachable->vSetVisible(0, true);
+    t->vTroopTransportDoctrineAI();
+    ASSERT_EQ(iTask(t), MISSION_BOARD);
+    EXPECT_EQ(pCommandTarget(*pTask(t)->prGetCommand(0)), expected);
+    EXPECT_EQ(pTask(t)->iMissionSource, 1);
+    EXPECT_EQ(t->pComputer->bDoctrineRequest, 1);
+    landed->prParent.vSet(nullptr);
+    world.vClear();  // before the transport's unit type goes
 }
 
 // --- Launch spots ------------------------------------------------------------------------------------

@@ -11,12 +11,14 @@
 #include "game/bodies/bodies.h"
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodylisthook.h"
+#include "game/bodies/boardingspots.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/playerview.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/host.h"
 #include "game/foundation/installed.h"
@@ -282,20 +284,16 @@ bool cssBodyTransform::bPreUpdMission(cssMission* m) {
             return false;
         }
     } else if (m->iType == MISSION_BOARD && order && order->iType == ORDER_STEAL) {
-        if (!command || (command->iType != COMMAND_FOLLOW && command->iType != COMMAND_REACH &&
-                         command->iType != COMMAND_REQUEST_ENTER_INTERIOR &&
-                         command->iType != COMMAND_DEPLOY_COMMANDO))
-            return true;
-        if (iTransformType < 3) return true;
-        // The boarding goes on while the target is an enemy that lives and
-        // has no working computer.
-        if (target && !target->bDestroyed && target->iTeamId != iTeamId &&
-            (!target->pComputer || target->pComputer->bIsDisabled))
-            return true;
+        const BoardingState state = Boarding_eState(this, m, &target);
+        if (state != BOARDING_ENDED) return true;
         const bool ours = target && !target->bDestroyed && target->iTeamId == iTeamId;
         const int type = iGetUnitType();
         if (bIsTroopTransport(type)) {
-            if (ours) prGiveMission(MISSION_WAITON_EXIT, target, target, nullptr, 1, 1);
+            if (ours) {
+                prGiveMission(MISSION_WAITON_EXIT, target, target, nullptr, 1, 1);
+                // Its pods are out of its hands now.
+                if (pSubSystem && pSubSystem->pDetachable) pSubSystem->pDetachable->vClearDeploys();
+            }
         } else if (bIsTroopPod(type)) {
             if (ours && pUnitDyn) pUnitDyn->fSpecial[0] = 0.0f;
             const int targetType = target ? target->iGetUnitType() : -1;

@@ -2,6 +2,8 @@
 // install their implementation; the defaults do nothing, so a body works alone.
 #pragma once
 
+#include <cstdint>
+
 #include "game/foundation/installed.h"
 #include "game/foundation/vecmath.h"
 
@@ -51,6 +53,13 @@ public:
     // The body a piece of particle debris broke from; null for none (and for
     // any other body).
     virtual const cssBodyTransform* pDebrisSource(const cssBodyTransform* debris) { return nullptr; }
+    // The artifact a piece of particle debris holds: its technology size and
+    // type (-1, -1 none); false for any other body.
+    virtual bool bGetDebrisArtifact(const cssBodyTransform* debris, int32_t* techSize, int32_t* techType) {
+        return false;
+    }
+    // The debris' artifact set (-1, -1 takes it away); nothing for any other body.
+    virtual void vSetDebrisArtifact(cssBodyTransform* debris, int32_t techSize, int32_t techType) {}
     // A boarded ship's boarding marker shown or hidden, and its particle
     // effects released when a commando has taken it.
     virtual void vShowBoardingMarker(cssBodyTransform* body, bool on) {}

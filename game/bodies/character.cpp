@@ -6,9 +6,12 @@
 #include <strings.h>
 
 #include "game/bodies/bodyeffects.h"
+#include "game/bodies/boardingspots.h"
 #include "game/bodies/bodyplayers.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/defences.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
 #include "game/shell/config/settings.h"
 #include "game/foundation/output.h"
@@ -22,6 +25,7 @@
 #include "game/models/vtx.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
+#include "game/scene/motion/order.h"
 #include "game/scene/motion/movejournal.h"
 #include "platform/fs/fs.h"
 
@@ -291,8 +295,63 @@ cssCharacter::~cssCharacter() {
 }
 
 void cssCharacter::vOnDestroy() {
+    // It leaves its player's lists while they can still find it: by the
+    // time it is deleted their handles on it read null.
+    Players_Units().vRemoveBody(iOwner, this, 0);
     cssBody::vOnDestroy();
     prParent.vSet(nullptr);
+}
+
+namespace {
+// Any queued order holds a follow command.
+bool bQueuedFollow(const cssTransformAI& body) {
+    for (const cssMission& m : body.Missions())
+        for (const cssOrder& o : m.orders)
+            for (const cssCommand& c : o.commands)
+                if (c.iType == COMMAND_FOLLOW) return true;
+    return false;
+}
+
+// The push a commando gets off a shield, and the stun that follows it.
+constexpr float kShieldPush = 30.0f * 5.0f;
+}  // namespace
+
+bool cssCharacter::bPreUpdMission(cssMission* m) {
+    cssBodyTransform* target = nullptr;
+    const int type = iGetUnitType();
+    if (Boarding_eState(this, m, &target) != BOARDING_ENDED || type < COMMANDO || type > COMMANDO5)
+        return cssBody::bPreUpdMission(m);
+    const bool alive = target && !target->bDestroyed;
+    if (alive && target->iTeamId == iTeamId && !bQueuedFollow(*this)) {
+        if (pControl) pControl->bSetSequence(SEQ_ENTERING);
+        // The ship becomes its vehicle; the old vehicle lets go of its passenger.
+        cssBodyTransform* old = prParent.get();
+        if (auto* pod = dynamic_cast<cssShip*>(old); pod && pod->prSpecialRef.get() == this) pod->prSpecialRef.vSet(nullptr);
+        prParent.vSet(target);
+    }
+    if (!alive) {
+        if (pControl) pControl->bSetSequence(SEQ_TAKEOFF);
+        iAddMission(new cssMission(MISSION_RETIRE, prParent.get(), cssTargetArg(), cssTargetArg(), this));
+        if (pWeapon) pWeapon->iStopAllBeams();
+        return false;
+    }
+    const stcProximity* contact = pFindContactByBody(target);
+    if (!contact || !contact->pContact) return false;
+    // The shield flashes where the commando meets it, and throws it back.
+    D3DVECTOR offset = TranslationVector + rTranslationSpeed * contact->pContact->fTime - target->TranslationVector;
+    const cssBodyDefence* defence = target->pDefence.get();
+    const cssDefenseStats* shield = defence ? defence->pFirstStats() : nullptr;
+    if (shield && ShieldServer)
+        if (const cssBodyModel* model = Body_Effects().pGetModel(BodyEffects::MODEL_SHIELD, shield->iShieldType))
+            cssBodyServer::pSpawn(model, nullptr, target->iOwner, target, offset.x, offset.y, offset.z, this, this);
+    const float length = Magnitude(offset);
+    D3DVECTOR push = length > 1e-8f ? offset / length : offset;
+    push = push * kShieldPush;
+    if (fMass != 0.0f) push = push / fMass;
+    rTranslationAccel = push * fTrnInc * fTranslationAccelMax;
+    if (pComputer) bSetDisabled(1, 1);
+    if (pControl) pControl->bSetSequence(SEQ_IMPACT);
+    return false;
 }
 
 void cssCharacter::vUpd(float dt) {
@@ -731,6 +790,8 @@ void cssCharacter::vLoad(cssStream& s) {
         if (!s.bFailed()) s.vSetFailed();
         return;
     }
+    // A character made after the load never takes a loaded one's number.
+    if (iCharacterCounter <= iCharacterId) iCharacterCounter = iCharacterId + 1;
     if (pController) {
         pController->vSyncStatus(s);
     }

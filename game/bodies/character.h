@@ -78,6 +78,10 @@ public:
     ~cssCharacter() override;
 
     void vOnDestroy() override;
+    // A commando's boarding that has ended: taken by its side, it goes in
+    // (its vehicle becomes the ship); against a working enemy it bounces off
+    // the shield and is stunned; with the ship gone it flies back to its pod.
+    bool bPreUpdMission(cssMission* m) override;
     // The AI step runs only while the character is not destroyed.
     using cssBody::vUpd;
     void vUpd(float dt) override;

@@ -10,12 +10,14 @@
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/character.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/testing/commando.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/effects.h"
 #include "game/models/mesh.h"
 #include "game/models/vtx.h"
+#include "game/players/player.h"
 #include "game/scene/motion/transformai.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/worldharness.h"
@@ -522,5 +524,49 @@ TEST(Character, ItsRecordsRoundTripInBothFormsAndTheLoadedOneGoesOnAlike) {
         EXPECT_TRUE(bad.bFailed());
         EXPECT_EQ(refused->pControl->iActionSequenceIndex, before);
         for (cssCharacter* x : {c, loaded, refused}) x->bDestroy(false);
+    }
+}
+
+// A commando of a player destroyed on its own (it took its ship and went
+// in) leaves its player's lists: no dead entry stays behind.
+TEST(Character, ADestroyedCharacterLeavesItsPlayersList) {
+    CommandoFolder folder;
+    WorldHarness world(2);
+    cssBodyModel model = CommandoModel();
+    cssCharacter* c = pMake(&model, 0);
+    Players_Units().vAddBodyTransform(c);
+    const cssPlayer& owner = world.players[0];
+    ASSERT_EQ(owner.prBodyTransforms.size(), 1u);
+    c->bDestroy(false);
+    world.vTick();
+    EXPECT_TRUE(owner.prBodyTransforms.empty());
+}
+
+// A world loaded over fresh characters: the next character made takes a
+// number no loaded one holds (the count restarted with the world).
+TEST(Character, ACharacterMadeAfterALoadTakesANewNumber) {
+    for (bool compact : {false, true}) {
+        CommandoFolder folder;
+        WorldHarness world(2);
+        cssBodyModel model = CommandoModel();
+        std::vector<cssCharacter*> made;
+        for (int i = 0; i < 3; ++i) made.push_back(pMake(&model, 0));
+        cssStream out(256);
+        out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        made.back()->vDump(out);
+        const std::string written = sStreamWritten(out);
+        const int32_t savedId = made.back()->iCharacterId;
+        cssCharacter::iCharacterCounter = 0;
+        auto* loaded = pMake(&model, 0);
+        cssStream in(16);
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, written.data(), written.size(), STREAM_SEPARATORS);
+        loaded->vLoad(in);
+        ASSERT_FALSE(in.bFailed()) << compact;
+        EXPECT_EQ(loaded->iCharacterId, savedId);
+        auto* next = pMake(&model, 0);
+        EXPECT_GT(next->iCharacterId, savedId) << compact;
+        made.push_back(loaded);
+        made.push_back(next);
+        for (cssCharacter* x : made) x->bDestroy(false);
     }
 }

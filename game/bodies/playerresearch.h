@@ -22,6 +22,9 @@ public:
     // The player learns a technology from a body it took apart or took over;
     // 0 when it learnt none.
     virtual int iLearnTechFromBody(int player, cssBodyTransform* body) { return 0; }
+    // Every research node of the player with this technology size and type
+    // is marked found (an artifact delivered); the default marks nothing.
+    virtual void vMarkTechnologyFound(int player, int techSize, int techType) {}
     // The unit designs the player can build now, at most `capacity`; their count.
     virtual int iListBuildableDesigns(int player, cssUnitType** out, int capacity) { return 0; }
 };

@@ -25,6 +25,10 @@ public:
     // The player captures the body (a commando's owner takes the ship it
     // boarded); the default (no player records) changes nothing.
     virtual void vCaptureBody(int player, cssBodyTransform* body) {}
+    // The interface's view follows `to`, which takes the place of `from`
+    // (a pod sent out of its transport, a commando out of its pod); the
+    // default (no interface) follows nothing.
+    virtual void vFollowReplacedBody(cssBodyTransform* from, cssBodyTransform* to) {}
     // Gives a body made of a unit type the model instance it draws, as the
     // players give their new units one; the default (no world models)
     // gives none. True when the body took one.

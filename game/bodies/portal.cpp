@@ -376,7 +376,7 @@ void cssPortal::vHashState(BodyHash& h) const {
 
 namespace {
 
-using P = cssPortal;
+using PortalRec = cssPortal;
 
 // The parking formation's own record after its flag. A read formation that
 // the rest of the record then refuses goes again.
@@ -390,13 +390,13 @@ struct ParkingRead {
     }
 };
 
-void vDumpParking(const P& p, cssStream& s) {
+void vDumpParking(const PortalRec& p, cssStream& s) {
     cssFormation* f = p.pGetParking();
     s << " Parking: " << static_cast<int32_t>(f ? 1 : 0) << "\n";
     if (f) f->vDump(s);
 }
 
-bool bReadParking(const P&, cssStream& s, int, ParkingRead& out) {
+bool bReadParking(const PortalRec&, cssStream& s, int, ParkingRead& out) {
     int32_t flag = 0;
     if (!qel::bReadRecordLabel(s, " Parking: ")) return false;
     s >> flag;
@@ -412,7 +412,7 @@ bool bReadParking(const P&, cssStream& s, int, ParkingRead& out) {
     return true;
 }
 
-void vTakeParking(P& p, ParkingRead& read) {
+void vTakeParking(PortalRec& p, ParkingRead& read) {
     cssFormation* old = p.parking.get();
     p.parking.vSet(read.formation.get());
     read.formation.vSet(nullptr);
@@ -423,7 +423,7 @@ struct RingRead {
     CUIHighlightRing ring;
 };
 
-void vDumpRing(const P& p, cssStream& s) {
+void vDumpRing(const PortalRec& p, cssStream& s) {
     s << " MAX_BEAMS: " << static_cast<int32_t>(CUIHighlightRing::kMaxBeams) << "\n";
     for (const CUIHighlightRing::Beam& b : p.ring.beams) {
         s << " pos: " << b.pos << "\n";
@@ -438,7 +438,7 @@ void vDumpRing(const P& p, cssStream& s) {
     s << " matrix: " << p.ring.matrix << "\n";
 }
 
-bool bReadRing(const P&, cssStream& s, int, RingRead& out) {
+bool bReadRing(const PortalRec&, cssStream& s, int, RingRead& out) {
     int32_t n = -1;
     if (!qel::bReadRecordLabel(s, " MAX_BEAMS: ")) return false;
     s >> n;
@@ -467,18 +467,18 @@ bool bReadRing(const P&, cssStream& s, int, RingRead& out) {
     return !s.bFailed();
 }
 
-void vTakeRing(P& p, RingRead& read) { p.ring = read.ring; }
+void vTakeRing(PortalRec& p, RingRead& read) { p.ring = read.ring; }
 
 struct NoTeleportRead {
     std::vector<cssObjectRef> refs;
 };
 
-void vDumpNoTeleport(const P& p, cssStream& s) {
+void vDumpNoTeleport(const PortalRec& p, cssStream& s) {
     s << "NoTeleCount " << static_cast<int32_t>(p.noTeleport.size()) << "\n";
     for (const BodyRef<cssBodyTransform>& r : p.noTeleport) s << BodyReference(r.get()) << "\n";
 }
 
-bool bReadNoTeleport(const P&, cssStream& s, int, NoTeleportRead& out) {
+bool bReadNoTeleport(const PortalRec&, cssStream& s, int, NoTeleportRead& out) {
     int32_t n = -1;
     if (!qel::bReadRecordLabel(s, "NoTeleCount ")) return false;
     s >> n;
@@ -494,14 +494,14 @@ bool bReadNoTeleport(const P&, cssStream& s, int, NoTeleportRead& out) {
     return true;
 }
 
-void vTakeNoTeleport(P& p, NoTeleportRead& read) {
+void vTakeNoTeleport(PortalRec& p, NoTeleportRead& read) {
     p.noTeleport.clear();
     for (const cssObjectRef& ref : read.refs)
         if (cssBodyTransform* b = pFindBodyByReference(ref)) p.noTeleport.emplace_back(b);
 }
 
-cssObjectRef OtherReference(const P& p) { return BodyReference(p.prOther.get()); }
-void vTakeOtherReference(P& p, const cssObjectRef& ref) {
+cssObjectRef OtherReference(const PortalRec& p) { return BodyReference(p.prOther.get()); }
+void vTakeOtherReference(PortalRec& p, const cssObjectRef& ref) {
     p.prOther.vSet(dynamic_cast<cssPortal*>(pFindBodyByReference(ref)));
 }
 
@@ -510,21 +510,21 @@ void vTakeOtherReference(P& p, const cssObjectRef& ref) {
 const qel::RecordDescription<cssPortal>& cssPortal::Record() {
     constexpr unsigned E = qel::kRecordEndsLine;
     static const qel::RecordDescription<cssPortal> record(
-        kPortalVersion, heldBaseRecord<P, cssBody>(),
+        kPortalVersion, heldBaseRecord<PortalRec, cssBody>(),
         {
-            qel::field<&P::iPortalId>("iPortalId ", E),
-            qel::field<&P::iId>("iId ", E),
-            qel::field<&P::fGateRadius>("fRadiusMax ", E),
-            qel::field<&P::fRealRadius>("fRealRadius ", E),
-            qel::field<&P::fGrowRate>("fGrowRate ", E),
-            qel::field<&P::bDone>("bDone ", E),
-            qel::field<&P::lTimer>("lTimer ", E | qel::kRecordUnsigned),
-            qel::field<&P::iParentJumped>("iParentJumped ", E),
-            qel::field<&P::bCanEnter>("bCanEnter ", E),
-            qel::held<P, ParkingRead>(&vDumpParking, &bReadParking, &vTakeParking),
-            qel::field<&P::iParRef>(" iParRef: ", E, 2),
-            qel::held<P, RingRead>(&vDumpRing, &bReadRing, &vTakeRing, 2),
-            qel::field<&P::bFastShrink>(" bFastShrink: ", E, 3),
+            qel::field<&PortalRec::iPortalId>("iPortalId ", E),
+            qel::field<&PortalRec::iId>("iId ", E),
+            qel::field<&PortalRec::fGateRadius>("fRadiusMax ", E),
+            qel::field<&PortalRec::fRealRadius>("fRealRadius ", E),
+            qel::field<&PortalRec::fGrowRate>("fGrowRate ", E),
+            qel::field<&PortalRec::bDone>("bDone ", E),
+            qel::field<&PortalRec::lTimer>("lTimer ", E | qel::kRecordUnsigned),
+            qel::field<&PortalRec::iParentJumped>("iParentJumped ", E),
+            qel::field<&PortalRec::bCanEnter>("bCanEnter ", E),
+            qel::held<PortalRec, ParkingRead>(&vDumpParking, &bReadParking, &vTakeParking),
+            qel::field<&PortalRec::iParRef>(" iParRef: ", E, 2),
+            qel::held<PortalRec, RingRead>(&vDumpRing, &bReadRing, &vTakeRing, 2),
+            qel::field<&PortalRec::bFastShrink>(" bFastShrink: ", E, 3),
         });
     return record;
 }
@@ -532,11 +532,11 @@ const qel::RecordDescription<cssPortal>& cssPortal::Record() {
 const qel::RecordDescription<cssPortal>& cssPortal::ReferencesRecord() {
     constexpr unsigned E = qel::kRecordEndsLine;
     static const qel::RecordDescription<cssPortal> record(
-        kPortalReferencesVersion, referencesParent<P, cssBody>(),
+        kPortalReferencesVersion, referencesParent<PortalRec, cssBody>(),
         {
-            qel::value<P, cssObjectRef>("prOther: ", &OtherReference, &vTakeOtherReference, E),
-            qel::held<P, NoTeleportRead>(&vDumpNoTeleport, &bReadNoTeleport, &vTakeNoTeleport),
-            bodyReference<&P::prParent>("prParent: ", E),
+            qel::value<PortalRec, cssObjectRef>("prOther: ", &OtherReference, &vTakeOtherReference, E),
+            qel::held<PortalRec, NoTeleportRead>(&vDumpNoTeleport, &bReadNoTeleport, &vTakeNoTeleport),
+            bodyReference<&PortalRec::prParent>("prParent: ", E),
         });
     return record;
 }

@@ -13,16 +13,19 @@
 #include <vector>
 
 #include "game/bodies/aireactions.h"
+#include "game/bodies/boardingspots.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/shipai.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/tables/records.h"
 
 namespace {
@@ -135,9 +138,31 @@ void cssShip::vNoticeThreat() {
 }
 
 void cssShip::vTroopTransportDoctrineAI() {
-    // Boarding a disabled enemy needs the pods and parking slots: until
-    // they are built the transport only notices the threat.
+    cssBodyComputer* c = pComputer.get();
     vNoticeThreat();
+    // It boards on its own with doctrine 0 or under a computer player, and
+    // only with a pod in one of its slots.
+    if (!c || (c->iDoctrine != 0 && !Players_Table().bIsComputer(iOwner))) return;
+    const cssBodyDetachable* silos = pSubSystem ? pSubSystem->pDetachable.get() : nullptr;
+    bool stocked = false;
+    for (int i = 0; silos && i < silos->iSlots() && !stocked; ++i) stocked = silos->bVisible(i);
+    if (!stocked) return;
+    // The last disabled enemy port, satellite or ship in reach, in the
+    // neighbour list's order, that still has an attack spot nobody claims.
+    const float r = pSensor && !pSensor->ppSensorRanges.empty() ? pSensor->ppSensorRanges[0].fRange : 30000.0f;
+    cssBodyTransform* chosen = nullptr;
+    for (const stcProximity* p = pProximities; p; p = p->pNext) {
+        auto* b = dynamic_cast<cssBodyTransform*>(p->prOther);
+        if (!b || b == this || b->bDestroyed || b->iOwner < 0 || b->iTeamId == iTeamId) continue;
+        if (b->iTransformType < TRANSFORMTYPE_SPACEPORT || b->iTransformType > TRANSFORMTYPE_SHIP) continue;
+        if (p->fDist2 > r * r || !b->pUnitType || !b->pComputer || !b->pComputer->bIsDisabled) continue;
+        int32_t spot = -1;
+        if (Boarding_bFindFreeSpot(this, b, this, &spot) && spot >= 0) chosen = b;
+    }
+    if (!chosen || !bCanTakeOrder(MISSION_BOARD)) return;
+    vInsertMission(prNewMission(MISSION_BOARD, chosen, chosen, cssTargetArg(), this), iGetCurrentPriority() - 1);
+    if (cssMission* head = pGetMission(0)) head->iMissionSource = 1;
+    c->bDoctrineRequest = 1;
 }
 
 void cssShip::vBuilderDoctrineAI() {

@@ -292,6 +292,11 @@ void cssBodyDetachable::vRestock(cssBodyTransform* k) {
     }
 }
 
+void cssBodyDetachable::vClearDeploys() {
+    prDeploys.clear();
+    loadedDeploys.clear();
+}
+
 void cssBodyDetachable::vUpdate() { vDropDeadDeploys(); }
 
 bool bIsDeployableType(const cssBodyTransform* body) {

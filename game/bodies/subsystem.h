@@ -62,6 +62,9 @@ public:
     // is told to explode after its deployment.
     void vLaunchOnDestruction(cssBodyTransform* carrier);
     void vRestock(cssBodyTransform* carrier);
+    // Forgets every launched pod (a boarding has ended and the pods are on
+    // their own); the slots keep what they hold.
+    void vClearDeploys();
     void vUpdate();
     // The slot's point in the world.
     D3DVECTOR rSlotPoint(const cssBodyTransform* carrier, int slot) const;

@@ -10,6 +10,7 @@
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodymodel.h"
 #include "game/effects/effectdefs.h"
+#include "game/effects/effectsinstall_test_support.h"
 #include "game/effects/effects.h"
 #include "game/effects/particles.h"
 #include "game/effects/weapondefs.h"
@@ -419,13 +420,7 @@ TEST_F(EffectDefsTest, DamagedFilesAndListsChangeNothing) {
 // empty slot, a placeholder or a slot out of the table, and the new model's
 // nodes once the definitions were loaded again.
 TEST_F(EffectDefsTest, BodiesGetTheNodesOfTheLoadedModels) {
-    qel::Installed<WorldEffectTicks>::Scope keepTicks{&qel::Installed<WorldEffectTicks>::get()};
-    qel::Installed<WorldRenderPasses>::Scope keepPasses{&qel::Installed<WorldRenderPasses>::get()};
-    qel::Installed<RenderListDrawHooks>::Scope keepDraws{&qel::Installed<RenderListDrawHooks>::get()};
-    qel::Installed<BodyEffects>::Scope keepRequests{&qel::Installed<BodyEffects>::get()};
-    qel::Installed<WorldSharedObjects>::Scope keepShared{&qel::Installed<WorldSharedObjects>::get()};
-    qel::Installed<ClusterMembers>::Scope keepMembers{&qel::Installed<ClusterMembers>::get()};
-    auto* savedDesignStats = g_pfnWeaponDesignStats;
+    const EffectsInstallScope keep;
     Effects_vInstall();
     // The asteroid clusters' pieces are the effects' debris.
     EXPECT_EQ(&Cluster_Members(), &Effects_rClusterMembers());
@@ -459,7 +454,6 @@ TEST_F(EffectDefsTest, BodiesGetTheNodesOfTheLoadedModels) {
     EXPECT_EQ(again->name, std::string(ScannerObjects[1]->acName));
     FreeEffectObjects();
     EXPECT_EQ(effects.pGetModel(BodyEffects::MODEL_SCANNER, 1), nullptr);
-    g_pfnWeaponDesignStats = savedDesignStats;
 }
 
 // The destroyed-model lines go to the stuff trace, one per model, in list order.

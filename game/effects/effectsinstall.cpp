@@ -117,6 +117,20 @@ public:
     int iGetAsteroidStatus(const cssBodyTransform* asteroid) override {
         return World_InterfaceCalls().iGetAsteroidStatus(asteroid);
     }
+    // Debris keeps an artifact in its two spare words (technology size, type).
+    bool bGetDebrisArtifact(const cssBodyTransform* debris, int32_t* techSize, int32_t* techType) override {
+        const auto* d = dynamic_cast<const cssParticleDebris*>(debris);
+        if (!d) return false;
+        *techSize = d->aiSpare[0];
+        *techType = d->aiSpare[1];
+        return true;
+    }
+    void vSetDebrisArtifact(cssBodyTransform* debris, int32_t techSize, int32_t techType) override {
+        if (auto* d = dynamic_cast<cssParticleDebris*>(debris)) {
+            d->aiSpare[0] = techSize;
+            d->aiSpare[1] = techType;
+        }
+    }
     const cssBodyModel* pGetModel(int table, int index) override {
         const cssObject* object = pTableModel(table, index);
         if (!object || bIsDefinitionPlaceholder(object)) return nullptr;

@@ -44,7 +44,7 @@ public:
     int32_t iPuffsLeft = 120;
     int32_t iCountdown = 0;
     int32_t iInPersistentList = 0;
-    int32_t aiSpare[2] = {-1, -1};
+    int32_t aiSpare[2] = {-1, -1};  // the artifact it holds: technology size, type (-1 none)
     float fMaterial = 0.0f;
     float fHitPoints = 100.0f;
     int32_t iSourceWord = -1;

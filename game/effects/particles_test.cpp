@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <string>
 
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodykinds.h"
+#include "game/effects/effects.h"
+#include "game/effects/effectsinstall_test_support.h"
 #include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
@@ -78,6 +81,28 @@ TEST(ParticleDebris, RecordRoundTripsInBothForms) {
         EXPECT_FALSE(bLoadBodyRecord(back, saved.substr(0, saved.size() / 2), compact));
         world.vClear();
     }
+}
+
+// The bodies read and take a piece of debris' artifact through the
+// installed effects: its two spare words; any other body holds none.
+TEST(ParticleDebris, TheInstalledEffectsKeepAnArtifactInTheSpareWords) {
+    const EffectsInstallScope keep;
+    WorldHarness world{1, 3};
+    Effects_vInstall();
+    BodyEffects& effects = qel::Installed<BodyEffects>::get();
+    cssBodyModel rock;
+    rock.fRadius = 60.0f;
+    auto* d = new cssParticleDebris(2, D3DVECTOR(5, 6, 7), D3DVECTOR(1, 0, 0), 1.0f, &rock, nullptr, nullptr, -1);
+    int32_t size = 0, type = 0;
+    ASSERT_TRUE(effects.bGetDebrisArtifact(d, &size, &type));
+    EXPECT_EQ(size, -1);
+    EXPECT_EQ(type, -1);
+    effects.vSetDebrisArtifact(d, 3, 7);
+    EXPECT_EQ(d->aiSpare[0], 3);
+    EXPECT_EQ(d->aiSpare[1], 7);
+    cssBody* other = world.pAddMarker(TRANSFORMTYPE_ASTEROID, 5.0f, D3DVECTOR(0, 0, 0));
+    EXPECT_FALSE(effects.bGetDebrisArtifact(other, &size, &type));
+    world.vClear();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "game/scene/camera.h"
 #include "game/scene/motion/command.h"
 #include "game/tables/records.h"
+#include "game/tables/research.h"
 
 namespace {
 
@@ -240,6 +241,13 @@ void PlayerRoles::vAddRepairAmount(int player, cssBodyTransform* target, cssBody
     if (pRecord(player)) ::vAddRepairAmount(target, repairer);
 }
 
+// Only on the screen of the player the body belongs to. The interface
+// knows only the body it follows now: the view moves to the new body
+// whatever it followed before.
+void PlayerRoles::vFollowReplacedBody(cssBodyTransform* from, cssBodyTransform* to) {
+    if (to && to->iOwner == iViewingPlayer()) Players_Services().vFollowReplacedBody2(to);
+}
+
 // --- Resources -----------------------------------------------------------------------------
 
 float PlayerRoles::fAvailableResources(int player) {
@@ -296,6 +304,15 @@ cssHero* PlayerRoles::prFindDesign(int player, int designId) {
 int PlayerRoles::iLearnTechFromBody(int player, cssBodyTransform* body) {
     cssPlayer* p = body ? pRecord(player) : nullptr;
     return p ? p->iLearnTechFromBody(body, 1) : 0;
+}
+
+void PlayerRoles::vMarkTechnologyFound(int player, int techSize, int techType) {
+    cssPlayer* p = pRecord(player);
+    if (!p) return;
+    for (cssNode* n = p->prResearchTree; n; n = n->pNext) {
+        auto* item = static_cast<cssResearchNode*>(n->pData);
+        if (item && item->iTechSize == techSize && item->iTechType == techType) item->bTechFound = 1;
+    }
 }
 
 int PlayerRoles::iListBuildableDesigns(int player, cssUnitType** out, int capacity) {

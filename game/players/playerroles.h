@@ -87,6 +87,7 @@ public:
     void vCaptureBody(int player, cssBodyTransform* body) override;
     // The repair of the player's body (nothing for a player not in play).
     void vAddRepairAmount(int player, cssBodyTransform* target, cssBodyTransform* repairer) override;
+    void vFollowReplacedBody(cssBodyTransform* from, cssBodyTransform* to) override;
     // A copy of the world's model bound to the type (Players_bGiveModelInstance).
     bool bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type) override;
 
@@ -111,6 +112,7 @@ public:
     // The player's own copy of the hero record.
     cssHero* prFindDesign(int player, int designId) override;
     int iLearnTechFromBody(int player, cssBodyTransform* body) override;
+    void vMarkTechnologyFound(int player, int techSize, int techType) override;
     int iListBuildableDesigns(int player, cssUnitType** out, int capacity) override;
 
     // --- Statistics ------------------------------------------------------------------------

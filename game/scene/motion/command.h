@@ -53,6 +53,10 @@ public:
     virtual bool bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR* movePoint = nullptr) {
         return false;
     }
+    // A boarding command (a commando deployment or a steal) answers true
+    // and the attack spot on its target (prGetTarget) that it holds (-1:
+    // none); every other command answers false.
+    virtual bool bBoardingSpot(int32_t* spot) const { return false; }
     // Releases references to destroyed objects; true when one the command needs went.
     virtual bool bReleaseDeadRefs();
     // Keeps the body just after its reference in the update order; true

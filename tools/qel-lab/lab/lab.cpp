@@ -33,6 +33,7 @@
 #include "game/world/worldservices.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/doors.h"
+#include "game/bodies/character.h"
 #include "game/bodies/bodyhash.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
@@ -446,7 +447,8 @@ std::vector<WorldCounters> Counters() {
             {&cssFormation::iFormationCounter, " iFormationCounter: "},
             {&cssNavPoint::iNavPointCounter, " iNavPointCounter: "},
             {&cssAsteroid::iAsteroidCounter, " iAsteroidCounter: "},
-            {&OrbitGroup::s_iCounter, " iOrbitGroupCounter: "}};
+            {&OrbitGroup::s_iCounter, " iOrbitGroupCounter: "},
+            {&cssCharacter::iCharacterCounter, " iCharacterCounter: "}};
 }
 // 2: each player's support units follow its units.
 // 3: a world that runs triggers ends with their part (labtriggers.h); a
@@ -458,7 +460,8 @@ std::vector<WorldCounters> Counters() {
 // 9 (8 without triggers): each body's part holds its roll-levelling switch,
 // a group's its speed keeping's flags and a computer's its nearest enemy;
 // the bodies' part is followed by the carriers' formations'
-// renormalisation counts and update phases and by the doors' docking slots.
+// renormalisation counts and update phases and by the doors' docking slots;
+// the characters' counter ends the counters.
 constexpr int32_t kLabWorldVersion = 9;
 constexpr int32_t kLabWorldVersionWithoutTriggers = 8;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;

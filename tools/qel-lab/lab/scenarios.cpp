@@ -402,8 +402,9 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"energy-sphere", "a destroyer's energy sphere grows, damages the enemy in its reach and no asteroid, and ends",
          300, &LabMakeEnergySphere},
         {"commando",
-         "a commando lands on a disabled destroyer, boards it in order and captures it; a character without state "
-         "machines stays where it is",
+         "a troop transport sends its three pods one per update to free spots on a disabled destroyer; each puts "
+         "out its commando bound for it; the first lands, boards it in order and captures it; a character without "
+         "state machines stays where it is",
          402, &LabMakeCommando},
         {"portal",
          "a scout jumps through its parented portal pair, which closes 70 ticks later; a timed pair closes on "
