@@ -104,10 +104,6 @@ cssCommandFollow* pRecipeFollow(cssWorldTransform* carrier, const std::vector<D3
     return f;
 }
 
-cssCommand* pRecipePending(int32_t type, cssWorldTransform* t1 = nullptr, cssWorldTransform* t2 = nullptr) {
-    return new cssCommandPending(type, t1, t2);
-}
-
 // Against a body: a move to stand point A facing F (on the hull: the up
 // axis kept).
 void vRecipeStandMove(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body,
