@@ -146,6 +146,28 @@ TEST_F(MissionClasses, AHarvestWithoutASourceTakesTheOneItsOwnerChoseAsItsHost) 
     EXPECT_EQ(S->prNoColDamage.get(), carrier);
 }
 
+// A debris cloud the owner chose is used when its resource amount is above
+// 0, whatever its debris amount; then its debris is picked up.
+TEST_F(MissionClasses, AChosenDebrisCloudIsUsedByItsResourceAmount) {
+    cssBody* cloud = world.pAddMarker(TRANSFORMTYPE_DEBRIS_CLOUD, 20.0f, D3DVECTOR(0, -500, 100000));
+    cloud->fDebrisStrength = 30.0f;
+    cloud->frameStats.resize(1);
+    searches.harvestTarget = cloud;
+    OnBoard() = 10.0f;
+    const struct {
+        float amount;
+        bool used;
+    } cases[] = {{0.0f, false}, {5.0f, true}};
+    for (const auto& c : cases) {
+        cloud->frameStats[0].fFrameResources = c.amount;
+        S->vClearMissions(true);
+        cssMission* m = S->prGiveMission(MISSION_HARVEST);
+        ASSERT_NE(m, nullptr) << c.amount;
+        EXPECT_EQ(m->prFindOrder(ORDER_PICK_UP_DEBRIS_RESOURCES) != nullptr, c.used) << c.amount;
+    }
+    searches.harvestTarget = nullptr;
+}
+
 TEST_F(MissionClasses, AnAutoscanWidensItsSearchFourTimesThenSearchesWithoutALimit) {
     auto* previous = new cssMissionAutoScan(MISSION_AUTOSCAN);
     previous->rCenter = D3DVECTOR(100.0f, 0.0f, 0.0f);

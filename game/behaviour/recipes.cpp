@@ -650,9 +650,11 @@ bool bPlanHarvest(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a3,
         return true;
     }
     const bool debris = Resource_bIsDebris(resource);
-    const bool holds = resource && (debris ? resource->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS &&
-                                                 resource->fDebrisStrength > 0.0f
-                                           : Resource_fHeld(resource) > 0.0f);
+    // It holds something by its resource amount, or, particle debris, by
+    // its debris amount (a debris cloud is judged by its resource amount).
+    const float amount = resource && !resource->frameStats.empty() ? resource->frameStats[0].fFrameResources : 0.0f;
+    const bool holds = resource && (amount > 0.0f || (resource->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS &&
+                                                      resource->fDebrisStrength > 0.0f));
     // A resource the owner chose that holds nothing is not used.
     if (!holds && !a1.pObject()) resource = nullptr;
     if (resource && debris) {

@@ -192,6 +192,8 @@ void cssCommandTakeOver::vIncorporate(cssBodyTransform* b) {
         b->pComputer->iCapture = 3;
         for (int32_t& w : b->pComputer->abBeCaptured) w = 0;
     }
+    // The sabotage undone: the system parts' hit flags and its particle script.
+    for (int32_t& hit : b->abSystemHit) hit = 0;
     Body_Effects().vReleaseParticleSystems(b);
     if (b->pSubSystem && b->pSubSystem->pLogo) 
         cssBodyDetachable::vSetLogo(*b->pSubSystem->pLogo, Players_Table().iGetLogo(owner));

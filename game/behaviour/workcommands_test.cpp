@@ -427,6 +427,7 @@ TEST_F(WorkCommands, IncorporatingNeedsTheSupportUnitsAndEndsEitherWay) {
     types.fighter.type.iSU = 5;
     cssShip* s = pShip(0, D3DVECTOR(0, 0, 0));
     s->pComputer->iCapture = 1;
+    s->abSystemHit[0] = s->abSystemHit[1] = 1;  // a sabotaged ship
     world.players.vSetFreeSupportUnits(0, 3);
     auto incorporated = [&] {
         const std::vector<int> events = world.players.EventsOf(0);
@@ -436,11 +437,14 @@ TEST_F(WorkCommands, IncorporatingNeedsTheSupportUnitsAndEndsEitherWay) {
     cssCommandIncorporate inc(COMMAND_INCORPORATE);
     EXPECT_TRUE(inc.bUpd(1.0f, s, 0));
     EXPECT_EQ(s->pComputer->iCapture, 1);
+    EXPECT_EQ(s->abSystemHit[0], 1);
     EXPECT_EQ(incorporated(), before);
     world.players.vSetFreeSupportUnits(0, 4);
     cssCommandIncorporate again(COMMAND_INCORPORATE);
     EXPECT_TRUE(again.bUpd(1.0f, s, 0));
     EXPECT_EQ(s->pComputer->iCapture, 3);
+    EXPECT_EQ(s->abSystemHit[0], 0);
+    EXPECT_EQ(s->abSystemHit[1], 0);
     EXPECT_EQ(incorporated(), before + 1);
     types.fighter.type.iSU = 0;
 }
