@@ -1,6 +1,7 @@
 #include "game/behaviour/setposition.h"
 
 #include "game/behaviour/commandrecord.h"
+#include "game/bodies/bodyworld.h"
 #include "game/foundation/record.h"
 #include "game/scene/motion/missionservices.h"
 
@@ -54,6 +55,6 @@ void cssCommandSetPosition::vLoad(cssStream& s) {
         s.vSetFailed();
         return;
     }
-    rPos = rPos - Behaviour_World().rPlayAreaOffset();
+    rPos = rPos - Body_LoadPlacement().rPlayAreaOffset();
     vPlace();
 }

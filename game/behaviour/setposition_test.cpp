@@ -9,18 +9,18 @@
 #include <string>
 
 #include "game/foundation/qelstream.h"
-#include "game/behaviour/world_test_support.h"
+#include "game/bodies/bodyworld.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
 
-// The world as installed, with the play area centred on another point.
-class OffsetWorld : public ForwardingBehaviourWorld {
+// The world's play area centred on another point.
+class OffsetWorld : public BodyLoadPlacement {
 public:
     explicit OffsetWorld(const D3DVECTOR& offset) : m_rOffset(offset) {}
-    D3DVECTOR rPlayAreaOffset() const override { return m_rOffset; }
+    D3DVECTOR rPlayAreaOffset() override { return m_rOffset; }
 
 private:
     D3DVECTOR m_rOffset;
@@ -77,7 +77,7 @@ TEST_F(SetPosition, ALoadedCommandPutsItsBodyAtTheSavedPlaceLessThePlayAreaOffse
             }
             ship->TranslationVector = D3DVECTOR(7, 7, 7);  // moved since the save
             OffsetWorld centred(k.offset);
-            const qel::Installed<BehaviourWorld>::Scope scope(&centred);
+            const qel::Installed<BodyLoadPlacement>::Scope scope(&centred);
             cssCommandSetPosition back(COMMAND_SET_POSITION, 0, 0);
             ASSERT_TRUE(bLoadedBytes(compact, saved, [&back](cssStream& s) {
                 back.vLoad(s);

@@ -17,7 +17,6 @@ public:
     cssWorldTransform* pFindByReference(const cssObjectRef& ref) const override {
         return m_Previous.pFindByReference(ref);
     }
-    D3DVECTOR rPlayAreaOffset() const override { return m_Previous.rPlayAreaOffset(); }
 
 private:
     BehaviourWorld& m_Previous;

@@ -50,9 +50,9 @@ cssBlaster::~cssBlaster() {
     auto it = std::find(list.begin(), list.end(), static_cast<cssBodyTransform*>(this));
     if (it != list.end()) {
         list.erase(it);
-        StuffOut("Blaster removed: owner = %d, ID = %d\n", iOwner, iIdentity);
+        StuffOut("Blaster removed: owner = %d, ID = %d", iOwner, iIdentity);
     }
-    StuffOut("Blaster destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
+    StuffOut("Blaster destroyed: owner = %d, ID = %d", iOwner, iIdentity);
 }
 
 void cssBlaster::vRespawn(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx, float dy,

@@ -437,7 +437,7 @@ cssFormation::~cssFormation() {
     vHandOverOldMembers();
     OldMembers.clear();
     referenced.clear();
-    StuffOut("Formation destroyed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+    StuffOut("Formation destroyed: owner = %d, ID = %d", iOwner, iBodyTransformId);
 }
 
 void cssFormation::vOnDestroy() {

@@ -8,6 +8,7 @@
 #include "game/bodies/bodylisthook.h"
 #include "game/bodies/bodyworld.h"
 #include "game/bodies/effectbodies.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
@@ -417,6 +418,8 @@ cssMine::cssMine(const cssBodyModel* model, cssUnitType* unitType, int owner, co
 }
 
 cssMine::~cssMine() {
+    // Out of its player first: no player list keeps a deleted mine.
+    Players_Units().vRemoveBody(iOwner, this, 0);
     if (pPlace) {
         pPlace->mine.vSet(nullptr);
         pPlace = nullptr;

@@ -13,6 +13,7 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/effectmodels.h"
+#include "game/bodies/testing/forwardingunits.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/movejournal.h"
@@ -78,6 +79,24 @@ protected:
         mine->pContacts = nullptr;
     }
 };
+
+// A mine leaves its player when it is deleted: no player's list keeps it.
+TEST_F(Mines, ADeletedMineLeavesItsPlayer) {
+    struct Removals : ForwardingPlayerUnits {
+        std::vector<const cssBodyTransform*> removed;
+        void vRemoveBody(int player, cssBodyTransform* body, int destroy) override {
+            removed.push_back(body);
+            ForwardingPlayerUnits::vRemoveBody(player, body, destroy);
+        }
+    } units;
+    const qel::Installed<PlayerUnits>::Scope scope(&units);
+    pField(1);
+    cssMine* mine = field->places[0]->pMine();
+    ASSERT_NE(mine, nullptr);
+    const cssBodyTransform* gone = mine;
+    delete mine;
+    EXPECT_EQ(std::count(units.removed.begin(), units.removed.end(), gone), 1);
+}
 
 TEST_F(Mines, AFieldLaysItsPlacesAndFillsThemWithMinesOfItsOwner) {
     pField(3);

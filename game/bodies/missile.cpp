@@ -63,9 +63,9 @@ cssMissile::~cssMissile() {
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end()) {
         list.erase(it);
-        StuffOut("Missile removed: owner = %d, ID = %d\n", iOwner, iIdentity);
+        StuffOut("Missile removed: owner = %d, ID = %d", iOwner, iIdentity);
     }
-    StuffOut("Missile destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
+    StuffOut("Missile destroyed: owner = %d, ID = %d", iOwner, iIdentity);
 }
 
 void cssMissile::vOnDestroy() {

@@ -46,7 +46,7 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
     iClassSerial = iNavPointCounter++;
     vAppendNameNumber(iClassSerial);
     if (scale) {
-        ScaleVector = *scale;
+        vSetScale(*scale);  // the radius follows the scale
         vUpdWorldMatrix();
     }
     IsCollidable = 0;
@@ -88,7 +88,7 @@ cssNavPoint::~cssNavPoint() {
     if (!iInWorld && std::find(all.begin(), all.end(), this) != all.end()) Bodies_ListHook().vBodyRemoved(this);
     // Its lines go out however it leaves: destroyed first or not.
     vLeaveList();
-    StuffOut("NavPoint destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
+    StuffOut("NavPoint destroyed: owner = %d, ID = %d", iOwner, iIdentity);
 }
 
 void cssNavPoint::vLeaveList() {
@@ -96,7 +96,7 @@ void cssNavPoint::vLeaveList() {
     auto it = std::find(list.begin(), list.end(), this);
     if (it == list.end()) return;
     list.erase(it);
-    StuffOut("NavPoint removed: owner = %d, ID = %d\n", iOwner, iIdentity);
+    StuffOut("NavPoint removed: owner = %d, ID = %d", iOwner, iIdentity);
 }
 
 void cssNavPoint::vAttachTo(cssBodyTransform* body) {

@@ -74,7 +74,7 @@ void cssSatellite::vConstruct(int owner, const D3DVECTOR* scale) {
     }
     vAppendNameNumber(owner);
     vUpdRotationMatrix();
-    if (scale) ScaleVector = *scale;
+    if (scale) vSetScale(*scale);  // the radius follows the scale
     vSetDisplayed(g_BodySettings.bSatellites);
     bIsInPlace = 0;
     vUpdWorldMatrix();
@@ -87,7 +87,7 @@ cssSatellite::~cssSatellite() {
     Players_Units().vRemoveBody(iOwner, this, 0);
     // Its lines go out however it leaves: destroyed first or not.
     vLeaveList();
-    StuffOut("Satellite destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
+    StuffOut("Satellite destroyed: owner = %d, ID = %d", iOwner, iIdentity);
 }
 
 void cssSatellite::vLeaveList() {
@@ -95,7 +95,7 @@ void cssSatellite::vLeaveList() {
     auto it = std::find(list.begin(), list.end(), this);
     if (it == list.end()) return;
     list.erase(it);
-    StuffOut("Satellite removed: owner = %d, ID = %d\n", iOwner, iIdentity);
+    StuffOut("Satellite removed: owner = %d, ID = %d", iOwner, iIdentity);
 }
 
 void cssSatellite::vOnDestroy() {

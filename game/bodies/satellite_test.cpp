@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/testing/stufflines.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/navpoint.h"
 #include "game/foundation/qelerror.h"
@@ -166,15 +167,27 @@ TEST_F(SatelliteRules, TheFirstSatelliteHasSerialZeroAndItsNameEndsInItsOwner) {
 // A satellite and a nav point write their "removed" and "destroyed" lines
 // once each, by identity, whether they are destroyed and then deleted or
 // deleted without being destroyed.
+// Built with scale factors, a satellite's and a nav point's radius follow
+// them: collisions, making room and the tow's distances read it.
+TEST_F(SatelliteRules, ScaleFactorsGiveTheRadius) {
+    static cssBodyModel marker = SatelliteTestModel();
+    const D3DVECTOR twice(2.0f, 2.0f, 2.0f);
+    auto* plain = new cssSatellite(&model, &gun.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    auto* big = new cssSatellite(&model, &gun.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0),
+                                 &twice);
+    ASSERT_GT(plain->fRadiusMax, 0.0f);
+    EXPECT_FLOAT_EQ(big->fRadiusMax, 2.0f * plain->fRadiusMax);
+    auto* nav = new cssNavPoint(0, &marker, nullptr, 1, D3DVECTOR(5, 0, 0), D3DVECTOR(5, 0, 1));
+    auto* bigNav = new cssNavPoint(0, &marker, nullptr, 1, D3DVECTOR(5, 0, 0), D3DVECTOR(5, 0, 1), &twice);
+    ASSERT_GT(nav->fRadiusMax, 0.0f);
+    EXPECT_FLOAT_EQ(bigNav->fRadiusMax, 2.0f * nav->fRadiusMax);
+    for (cssBodyTransform* b : {static_cast<cssBodyTransform*>(plain), static_cast<cssBodyTransform*>(big),
+                                static_cast<cssBodyTransform*>(nav), static_cast<cssBodyTransform*>(bigNav)})
+        delete b;
+}
+
 TEST_F(SatelliteRules, SatellitesAndNavPointsWriteTheirLinesHoweverTheyLeave) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qel_satellite_lines";
-    std::filesystem::create_directories(dir);
-    const auto old = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    DebugSwitches switches{};
-    switches.stuffout_on = 1;
-    qel::Installed<DebugSwitches>::Scope switchesScope{&switches};
-    ResetTraceFiles();
+    StuffLines stuff;
     std::vector<std::string> expected;
     static cssBodyModel marker = SatelliteTestModel();
     for (const bool destroyFirst : {true, false}) {
@@ -193,11 +206,8 @@ TEST_F(SatelliteRules, SatellitesAndNavPointsWriteTheirLinesHoweverTheyLeave) {
             delete nav;
         }
     }
-    std::ifstream in("stuff.txt");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("Satellite ") == 0 || line.find("NavPoint ") == 0) lines.push_back(line);
-    std::filesystem::current_path(old);
+    std::vector<std::string> lines = stuff.Lines("Satellite ");
+    for (const std::string& line : stuff.Lines("NavPoint ")) lines.push_back(line);
     // Each line once (the deletion pass takes the bodies in an order of its own).
     std::sort(lines.begin(), lines.end());
     std::sort(expected.begin(), expected.end());

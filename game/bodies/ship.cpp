@@ -60,9 +60,9 @@ cssShip::~cssShip() {
     auto it = std::find(all.begin(), all.end(), this);
     if (it != all.end()) {
         all.erase(it);
-        StuffOut("Ship removed: owner = %d, ID = %d\n", iOwner, iIdentity);
+        StuffOut("Ship removed: owner = %d, ID = %d", iOwner, iIdentity);
     }
-    StuffOut("Ship destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
+    StuffOut("Ship destroyed: owner = %d, ID = %d", iOwner, iIdentity);
 }
 
 void cssShip::vOnDestroy() {

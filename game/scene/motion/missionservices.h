@@ -74,10 +74,6 @@ public:
     // (null when none).
     virtual cssObjectRef Reference(const cssWorldTransform* object) const { return {-1, -1}; }
     virtual cssWorldTransform* pFindByReference(const cssObjectRef& ref) const { return nullptr; }
-    // The point the scenario loader moved to the origin when it centred the
-    // play area (every loaded object is shifted by it); zero when the area
-    // was not centred.
-    virtual D3DVECTOR rPlayAreaOffset() const { return D3DVECTOR(0.0f, 0.0f, 0.0f); }
 };
 
 inline BehaviourWorld& Behaviour_World() { return qel::Installed<BehaviourWorld>::get(); }
