@@ -6,19 +6,22 @@
 #include "game/bodies/sensors.h"
 #include "game/foundation/vecmath.h"
 
-float Scan_fDistanceToPoint(const cssBodyTransform* body, const D3DVECTOR& point) {
+float fDistanceToPoint(const cssBodyTransform* body, const D3DVECTOR& point) {
     return body ? Magnitude(body->TranslationVector - point) : 0.0f;
+}
+
+float fGetSensorRange(const cssBodySensor* sensor) {
+    if (!sensor || sensor->ppSensorRanges.size() < 2) return 0.0f;
+    return sensor->ppSensorRanges[1].fRange;
 }
 
 float Scan_fReach(const cssBodyTransform* body) {
     if (const auto* f = dynamic_cast<const cssFormation*>(body)) return f->fGetMaxSensor2Range();
-    const cssBodySensor* sensor = body ? body->pSensor.get() : nullptr;
-    if (!sensor || sensor->ppSensorRanges.empty()) return 0.0f;
-    return sensor->ppSensorRanges.size() > 1 ? sensor->ppSensorRanges[1].fRange : 0.0f;
+    return fGetSensorRange(body ? body->pSensor.get() : nullptr);
 }
 
 bool Scan_bWithinReach(const cssBodyTransform* body, const cssAsteroidCluster& cluster) {
-    return Scan_fDistanceToPoint(body, cluster.TranslationVector) < Scan_fReach(body) + cluster.fRadiusMax;
+    return fDistanceToPoint(body, cluster.TranslationVector) < Scan_fReach(body) + cluster.fRadiusMax;
 }
 
 bool Scan_bVisited(const cssMissionAutoScan& scan, const cssBodyTransform* cluster) {

@@ -10,9 +10,11 @@
 class cssMissionAutoScan;
 
 // The distance from the body's position to the point.
-float Scan_fDistanceToPoint(const cssBodyTransform* body, const D3DVECTOR& point);
-// The reach of a body's sensors: the range of its second sensor (0 without
-// one); a formation's is the largest among its members.
+float fDistanceToPoint(const cssBodyTransform* body, const D3DVECTOR& point);
+// The range of the sensor component's second sensor (0 without one).
+float fGetSensorRange(const cssBodySensor* sensor);
+// The reach of a body's sensors: its sensor range; a formation's is the
+// largest second-sensor range among its members.
 float Scan_fReach(const cssBodyTransform* body);
 // The cluster lies within the body's reach (plus the cluster's radius).
 bool Scan_bWithinReach(const cssBodyTransform* body, const cssAsteroidCluster& cluster);
