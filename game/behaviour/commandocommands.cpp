@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "game/behaviour/workcommands.h"
 #include "game/behaviour/commandrecord.h"
 #include "game/behaviour/missionclasses.h"
 #include "game/bodies/asteroid.h"
@@ -25,29 +26,11 @@
 
 namespace {
 
-// The members a formation stands for at most.
-constexpr int kCommandoListMembers = 512;
 // The special values of a unit record: a pod's commando flag, then the
 // artifact's technology type and size.
 constexpr int kSpecialCommandoAboard = 0;
 constexpr int kSpecialArtifactType = 1;
 constexpr int kSpecialArtifactSize = 2;
-
-// The bodies the command runs on: a formation's distinct members
-// (flattened through nested formations), any other body alone.
-std::vector<cssBodyTransform*> CommandoBodies(cssTransformAI* body) {
-    std::vector<cssBodyTransform*> out;
-    auto* b = dynamic_cast<cssBodyTransform*>(body);
-    if (!b) return out;
-    auto* formation = dynamic_cast<cssFormation*>(b);
-    if (!formation) {
-        out.push_back(b);
-        return out;
-    }
-    out.resize(kCommandoListMembers);
-    out.resize(static_cast<size_t>(formation->iGetUniqueBodies(out.data(), kCommandoListMembers)));
-    return out;
-}
 
 float* pSpecials(cssBodyTransform* b) { return b && b->pUnitDyn ? b->pUnitDyn->fSpecial : nullptr; }
 
@@ -155,7 +138,7 @@ bool cssCommandDeployCommando::bUpd(float, cssTransformAI* body, int) {
         return true;
     }
     bool sent = false;
-    for (cssBodyTransform* b : CommandoBodies(body)) {
+    for (cssBodyTransform* b : Behaviour_ActingBodies(body)) {
         if (!b || b->bDestroyed) continue;
         const int type = b->iGetUnitType();
         const float* special = pSpecials(b);
@@ -221,7 +204,7 @@ bool cssCommandExtractArtifact::bUpd(float, cssTransformAI* body, int) {
     cssWorldTransform* target = m_Target.pGet();
     int32_t size = -1, type = -1;
     if (!Behaviour_bGetArtifact(target, &size, &type)) return true;
-    for (cssBodyTransform* b : CommandoBodies(body)) {
+    for (cssBodyTransform* b : Behaviour_ActingBodies(body)) {
         float* special = b && !b->bDestroyed && b->pUnitType ? pSpecials(b) : nullptr;
         if (!special) continue;
         special[kSpecialArtifactSize] = static_cast<float>(size);
@@ -242,7 +225,7 @@ bool cssCommandDropOffArtifact::bUpd(float, cssTransformAI* body, int) {
     // carrier keeps its artifact rather than lose it.
     float* into = receiver && !receiver->bDestroyed ? pSpecials(receiver) : nullptr;
     if (aimed && !into) return true;
-    for (cssBodyTransform* b : CommandoBodies(body)) {
+    for (cssBodyTransform* b : Behaviour_ActingBodies(body)) {
         float* special = b && !b->bDestroyed ? pSpecials(b) : nullptr;
         if (!special || special[kSpecialArtifactSize] == -1.0f || special[kSpecialArtifactType] == -1.0f) continue;
         if (into) {

@@ -23,8 +23,6 @@
 
 namespace {
 
-// The members a formation boards as at most.
-constexpr int kBoardingMembers = 512;
 // The animation sequences and particle scripts of boarding.
 constexpr int kSeqBoarding = SEQ_BOARDING;
 constexpr int kSeqSabotage = SEQ_ENTERING;
@@ -32,21 +30,6 @@ constexpr int kScriptSabotage = 0;
 constexpr int kScriptBoarding = 1;
 // A sabotage blows its charge this much above the centre point.
 constexpr float kSabotageRise = 1.2f;
-
-// The bodies a command acts through: a formation as its distinct members
-// (nested formations descended into), any other body alone.
-std::vector<cssBodyTransform*> ActingBodies(cssTransformAI* body) {
-    std::vector<cssBodyTransform*> out;
-    auto* b = dynamic_cast<cssBodyTransform*>(body);
-    if (!b) return out;
-    if (auto* formation = dynamic_cast<cssFormation*>(b)) {
-        out.resize(kBoardingMembers);
-        out.resize(static_cast<size_t>(formation->iGetUniqueBodies(out.data(), kBoardingMembers)));
-        return out;
-    }
-    out.push_back(b);
-    return out;
-}
 
 bool bIsCommando(int type) { return type >= COMMANDO && type <= COMMANDO5; }
 
@@ -175,7 +158,7 @@ bool cssCommandSteal::bUpd(float, cssTransformAI* body, int) {
     auto* victim = dynamic_cast<cssBodyTransform*>(target);
     bool done = false;
     if (victim)
-        for (cssBodyTransform* b : ActingBodies(body))
+        for (cssBodyTransform* b : Behaviour_ActingBodies(body))
             if (b && !b->bDestroyed && bBoard(b, victim)) {
                 done = true;
                 break;

@@ -38,21 +38,12 @@ int iTypeId(const cssUnitType* type) { return type && type->pFrame ? type->pFram
 // The bodies a command works: a formation, after it left every formation
 // that holds it, as its distinct members; any other body alone.
 std::vector<cssBodyTransform*> WorkedBodies(cssTransformAI* body) {
-    std::vector<cssBodyTransform*> out;
-    auto* b = dynamic_cast<cssBodyTransform*>(body);
-    if (!b) return out;
-    auto* formation = dynamic_cast<cssFormation*>(b);
-    if (!formation) {
-        out.push_back(b);
-        return out;
-    }
-    for (int guard = 0; guard < 32; ++guard) {
-        auto* holder = dynamic_cast<cssFormation*>(formation->pGetParent());
-        if (!holder || !holder->bRemoveMember(formation)) break;
-    }
-    out.resize(kWorkedMembers);
-    out.resize(static_cast<size_t>(formation->iGetUniqueBodies(out.data(), kWorkedMembers)));
-    return out;
+    if (auto* formation = dynamic_cast<cssFormation*>(body))
+        for (int guard = 0; guard < 32; ++guard) {
+            auto* holder = dynamic_cast<cssFormation*>(formation->pGetParent());
+            if (!holder || !holder->bRemoveMember(formation)) break;
+        }
+    return Behaviour_ActingBodies(body);
 }
 
 float& rResourcesOnBoard(cssBodyTransform* b) {
@@ -66,6 +57,20 @@ float& rResourcesOnBoard(cssBodyTransform* b) {
 bool Behaviour_bValidOwner(int owner) {
     PlayerTable& players = Players_Table();
     return owner >= 0 && owner < players.iPlayerCount() && players.bHasPlayer(owner);
+}
+
+std::vector<cssBodyTransform*> Behaviour_ActingBodies(cssTransformAI* body) {
+    std::vector<cssBodyTransform*> out;
+    auto* b = dynamic_cast<cssBodyTransform*>(body);
+    if (!b) return out;
+    auto* formation = dynamic_cast<cssFormation*>(b);
+    if (!formation) {
+        out.push_back(b);
+        return out;
+    }
+    out.resize(kWorkedMembers);
+    out.resize(static_cast<size_t>(formation->iGetUniqueBodies(out.data(), kWorkedMembers)));
+    return out;
 }
 
 void Behaviour_vRetireUnit(cssBodyTransform* body) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "game/behaviour/commanddecl.h"
 #include "game/bodies/body.h"
@@ -78,3 +79,6 @@ public:
 void Behaviour_vRetireUnit(cssBodyTransform* body);
 // A player number of the world's table that holds a player.
 bool Behaviour_bValidOwner(int owner);
+// The bodies a command acts through: a formation's distinct members (at
+// most 512), any other body alone; none for something not a body.
+std::vector<cssBodyTransform*> Behaviour_ActingBodies(cssTransformAI* body);
