@@ -6,6 +6,7 @@
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/commandocommands.h"
+#include "game/behaviour/commandsabove.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/defendcommands.h"
@@ -111,10 +112,10 @@ int iUnitType(const cssWorldTransform* w) {
     return b ? b->iGetUnitType() : -1;
 }
 
-// A command whose class is still to come: its row names the class.
-cssCommand* Pending(int32_t type, cssWorldTransform* t1 = nullptr, cssWorldTransform* t2 = nullptr,
-                    cssWorldTransform* t3 = nullptr) {
-    return new cssCommandPending(type, t1, t2, t3);
+// A command whose class a layer above brings; none while nothing is installed.
+void vNewFromAbove(cssOrder& o, const cssTargetArg& a1, const cssTargetArg& a2, const cssTargetArg& a3,
+                   cssTransformAI* body) {
+    if (cssCommand* c = Behaviour_CommandClassesAbove().prMakeOrderCommand(o.iType, a1, a2, a3, body)) o.iAddCommand(c);
 }
 // The move family takes the speed limits (fMaxSpeed, fMaxAccel) that a
 // recipe's third target may carry.
@@ -336,7 +337,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             break;
         }
         case ORDER_COLOCATE: vNew(o, new cssCommandColocate(COMMAND_COLOCATE, t1, t2, 1, body)); break;
-        case ORDER_CAMERA_SET: vNew(o, Pending(COMMAND_CAMERA_SET, t1, t2, t3)); break;
+        case ORDER_CAMERA_SET: vNewFromAbove(o, a1, a2, a3, body); break;
         case ORDER_GOSCAN:
             for (int i = 0; i < 2; ++i) {
                 const int ut = iUnitType(body);
@@ -424,8 +425,8 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             else
                 built = false;
             break;
-        case ORDER_CAMERA_TRACK: vNew(o, Pending(COMMAND_CAMERA_TRACK)); break;
-        case ORDER_CAMERA_ORBIT: vNew(o, Pending(COMMAND_CAMERA_ORBIT)); break;
+        case ORDER_CAMERA_TRACK:
+        case ORDER_CAMERA_ORBIT: vNewFromAbove(o, a1, a2, a3, body); break;
         case ORDER_CAMERA_MOVE:
         case ORDER_FAST_DOCK:
         case ORDER_FAST_UNDOCK: built = false; break;

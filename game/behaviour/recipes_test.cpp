@@ -109,7 +109,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 52 ORDER_WAIT_ON_REPAIR */ "cssCommandRequest COMMAND_REQUEST_INIT_REACH_STAY p0 op1 t=- d=1 s=-1 c=#1; cssCommandMove COMMAND_REACH p1 op1 m=A f=A; cssCommandWait COMMAND_WAITON_FRAME p1 op1 t=- d=-1 n=100; cssCommandRequest COMMAND_REQUEST_INIT_COLOCATE p1 op2 t=- d=1 s=-1 c=#4; cssCommandColocate COMMAND_COLOCATE p1 op1 m=A f=A",
     /* 53 ORDER_COLOCATE */ "cssCommandColocate COMMAND_COLOCATE p0 op1 m=A f=B",
     /* 54 ORDER_CAMERA_MOVE */ "",
-    /* 55 ORDER_CAMERA_SET */ "cssCommandCameraSet COMMAND_CAMERA_SET p0 op1 (A,B,-)",
+    /* 55 ORDER_CAMERA_SET */ "",  // the interface's camera commands: none without it
     /* 56 ORDER_EXIT_INTERIOR */ "cssCommandMove COMMAND_REACH p0 op2 m=A f=B tol=0; cssCommandRequest COMMAND_REQUEST_POWER p0 op2 t=S d=10 s=0; cssCommandRequest COMMAND_REQUEST_OCCUPANCY p0 op2 t=A d=0 s=-1; cssCommandFree COMMAND_FREE p1 op1; cssCommandRequest COMMAND_REQUEST_VACANCY p1 op2 t=A d=0 s=-1; cssCommandRequest COMMAND_REQUEST_POWER p1 op1 t=S d=20 s=-1",
     /* 57 ORDER_ENTER_INTERIOR */ "",
     /* 58 ORDER_UNDOCK_INTERIOR */ "cssCommandRequest COMMAND_REQUEST_MEMBERSHIP p0 op1 t=- d=0 s=-1; cssCommandRequest COMMAND_REQUEST_OCCUPANCY p0 op2 t=A d=0 s=-1",
@@ -149,8 +149,8 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 83 ORDER_INCORPORATE */ "cssCommandIncorporate COMMAND_INCORPORATE p0 op1",
     /* 84 ORDER_JUMP */ "cssCommandOpenPortal COMMAND_OPEN_PORTAL p0 op1 t=A",
     /* 85 ORDER_SET_POSITION */ "",  // no point to stand at: nothing is built
-    /* 86 ORDER_CAMERA_TRACK */ "cssCommandCameraTrack COMMAND_CAMERA_TRACK p0 op1 (-,-,-)",
-    /* 87 ORDER_CAMERA_ORBIT */ "cssCommandCameraOrbit COMMAND_CAMERA_ORBIT p0 op1 (-,-,-)",
+    /* 86 ORDER_CAMERA_TRACK */ "",
+    /* 87 ORDER_CAMERA_ORBIT */ "",
     /* 88 ORDER_FAST_DOCK */ "",
     /* 89 ORDER_FAST_UNDOCK */ "",
     /* 90 ORDER_PARK */ "",
@@ -515,7 +515,9 @@ TEST_F(Recipes, AcknowledgementsByUnitClass) {
 TEST_F(Recipes, PendingCommandsNeverFinishAndRefuseToBeSaved) {
     S->vClearMissions(true);
     auto* m = new cssMission(MISSION_NONE);
-    m->iAddOrder(Behaviour_prMakeOrder(ORDER_CAMERA_SET, A, B, {}, S));
+    auto* o = new cssOrder(ORDER_CAMERA_SET);
+    o->iAddCommand(new cssCommandPending("cssCommandCameraSet", COMMAND_CAMERA_SET, A, B));
+    m->iAddOrder(o);
     S->iAddMission(m);
     cssCommand* c = S->prFindCommand(COMMAND_CAMERA_SET);
     ASSERT_NE(c, nullptr);

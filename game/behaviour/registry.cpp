@@ -7,6 +7,7 @@
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/commandocommands.h"
+#include "game/behaviour/commandsabove.h"
 #include "game/behaviour/commandrecord.h"
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/dockcommands.h"
@@ -60,13 +61,16 @@ public:
         // answer through their type alone).
     }
 
-    const CommandRow& rCommandRow(int32_t type) const override { return m_Commands[type]; }
+    // A class brought from above answers its own row.
+    const CommandRow& rCommandRow(int32_t type) const override {
+        if (const CommandRow* above = Behaviour_CommandClassesAbove().pCommandRow(type)) return *above;
+        return m_Commands[type];
+    }
     const OrderRow& rOrderRow(int32_t type) const override { return m_Orders[type]; }
     const MissionRow& rMissionRow(int32_t type) const override { return m_Missions[type]; }
 
 private:
-    // Every command type that has a class of this library, and the
-    // placeholders of the classes still to come.
+    // Every command type that has a class of this library.
     void vFillCommands() {
 #define QEL_COMMANDS(C, pool, ...) vCommands(#C, pool, &MakeLoadedCommand<C>, {__VA_ARGS__})
         QEL_COMMANDS(cssCommandFace, POOL_COMMAND_FACE, COMMAND_FACE);
@@ -120,11 +124,7 @@ private:
         QEL_COMMANDS(cssCommandMinesweep, -1, COMMAND_MINESWEEP);
 #undef QEL_COMMANDS
 
-        // The classes still to come: the recipes make them as pending
-        // commands, which refuse to be saved; a saved one is refused.
-        vPlaceholders("cssCommandCameraSet", {COMMAND_CAMERA_SET});
-        vPlaceholders("cssCommandCameraTrack", {COMMAND_CAMERA_TRACK});
-        vPlaceholders("cssCommandCameraOrbit", {COMMAND_CAMERA_ORBIT});
+        // The script camera commands are the interface's (CommandClassesAbove).
         // The camera-move and park commands have no class: no order builds them.
     }
 
@@ -169,15 +169,6 @@ private:
             r.iPool = pool;
             r.pMake = make;
             r.eRecord = SavedRecord::Own;
-        }
-    }
-    void vPlaceholders(const char* cls, std::initializer_list<int32_t> types) {
-        for (int32_t t : types) {
-            CommandRow& r = m_Commands[t];
-            r.pcClass = cls;
-            r.iPool = -1;
-            r.pMake = nullptr;
-            r.eRecord = SavedRecord::Placeholder;
         }
     }
     void vOrder(int32_t type, const char* cls, int32_t pool, OrderLoadConstructor make) {

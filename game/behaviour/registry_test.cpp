@@ -80,19 +80,12 @@ protected:
     }
 };
 
-// The command types whose classes are placeholders that refuse to be saved.
-bool bPlaceholderCommand(int type) {
-    switch (type) {
-        case COMMAND_CAMERA_SET: case COMMAND_CAMERA_TRACK:
-        case COMMAND_CAMERA_ORBIT:
-            return true;
-        default: return false;
-    }
-}
+// Whether a queued mission holds a command that refuses to be saved (a
+// placeholder of a class still to come; the registry lists none).
 bool bHoldsPlaceholder(const cssMission& m) {
     for (const cssOrder& o : m.orders)
         for (const cssCommand& c : o.commands)
-            if (bPlaceholderCommand(c.iType)) return true;
+            if (const CommandRow* r = pCommandRow(c.iType); r && r->eRecord == SavedRecord::Placeholder) return true;
     return false;
 }
 
@@ -218,16 +211,11 @@ TEST_F(RegistryRows, ThePlaceholderAndClasslessTypesAreListedAsSuch) {
         if (pOrderRow(t)->eRecord == SavedRecord::Shared) shared += std::string(pcOrderName(t)) + " ";
     for (int t = 0; t < MISSION_TYPE_COUNT; ++t)
         if (pMissionRow(t)->eRecord == SavedRecord::Shared) shared += std::string(pcMissionName(t)) + " ";
-    EXPECT_EQ(placeholders,
-              "COMMAND_CAMERA_SET COMMAND_CAMERA_TRACK COMMAND_CAMERA_ORBIT ");
-    EXPECT_EQ(classless, "COMMAND_CAMERA_MOVE COMMAND_PARK ");
+    EXPECT_EQ(placeholders, "");
+    // The script camera commands are the interface's: without it they have
+    // no class (the interface's own registry test lists them with it).
+    EXPECT_EQ(classless, "COMMAND_CAMERA_MOVE COMMAND_CAMERA_SET COMMAND_CAMERA_TRACK COMMAND_CAMERA_ORBIT COMMAND_PARK ");
     EXPECT_EQ(shared, "COMMAND_FREE ORDER_FREE MISSION_FREE ");
-    // The saved queues above expect every listed placeholder to refuse to be
-    // saved: each is a placeholder row.
-    for (int t = 0; t < COMMAND_TYPE_COUNT; ++t) {
-        if (!bPlaceholderCommand(t)) continue;
-        EXPECT_EQ(pCommandRow(t)->eRecord, SavedRecord::Placeholder) << pcCommandName(t);
-    }
 }
 
 TEST_F(RegistryRows, EveryTypeWithAClassIsMadeSavedAndLoadedByItsOwnClassInBothForms) {

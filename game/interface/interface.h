@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/interface/chatline.h"
+#include "game/interface/uiaction.h"
 #include "game/interface/uicamera.h"
 #include "game/shell/audio/sound_world.h"
 
@@ -162,7 +163,10 @@ public:
     float m_fWorldRadius = 1000000.0f;  // the playable sphere's radius until a mission sets it
     std::vector<cssHandle<cssBodyTransform>> m_Selection;
     std::vector<cssHandle<cssBodyTransform>> m_Candidates;
-    cssHandle<cssBodyTransform> m_prFocusBody;
+    // The focus set: the bodies the camera centres on (weak), and the centre
+    // it looks at while it follows them.
+    std::vector<cssHandle<cssBodyTransform>> m_FocusSet;
+    D3DVECTOR m_rFocusCentre{0.0f, 0.0f, 0.0f};
     stcScreenFade m_ScreenFade;
     stcLetterbox m_Letterbox;
     // One world update of the view: the screen fade, the letterbox, the glide
@@ -171,8 +175,23 @@ public:
     // The body becomes the candidate set (null: nothing); with `commit` the
     // selection too, and the camera centres on it and follows it.
     bool bSelectBody(cssBodyTransform* body, bool commit, bool apply);
+    // The focus set becomes the body alone (null: empty); the first living
+    // body of the focus set.
     void vSetFocusBody(cssBodyTransform* body);
-    cssBodyTransform* prGetFocusBody() const { return m_prFocusBody.pGet(); }
+    cssBodyTransform* prGetFocusBody() const;
+    // The focus set becomes the living bodies of the list, and the focus
+    // centre their centre; its living bodies, in order.
+    void vSetFocusSet(const std::vector<cssBodyTransform*>& bodies);
+    std::vector<cssBodyTransform*> FocusSet() const;
+    // The bounds of the focus set: the mean of its bodies' positions, and the
+    // largest distance from it plus a body's radius. False, with nothing
+    // written, when the set holds no living body.
+    bool bGetFocusBounds(D3DVECTOR& centre, float& radius) const;
+    // The selection becomes the living bodies of the list.
+    void vSetSelection(const std::vector<cssBodyTransform*>& bodies);
+    // Puts a kept view back: the camera's place and turn, the focus set of
+    // the recorded bodies that still exist, the follow flag, the centre.
+    void vRestoreCameraShot(const CUICameraShot& shot);
     void vStartScreenFade(int dir, int mode, int duration, int delay);
     // Whether a transition ran; it is stopped.
     bool bEndScreenFade();

@@ -5,6 +5,7 @@
 #include "game/bodies/body.h"
 #include "game/foundation/matrix.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/mission.h"
 #include "game/scene/motion/transform.h"
 #include "game/shell/config/settings.h"
 
@@ -259,4 +260,36 @@ void CUICamera::vApplyGlide(float shaped, float turn) {
         }
     }
     vPlace(eye, rLerp(Glide.rStartLook, Glide.rEndLook, turn));
+}
+
+// --- What the script camera commands drive ----------------------------------------------------------
+
+void CUICamera::vSetTarget(const D3DVECTOR& point, float radius) {
+    rTarget = point;
+    fTargetRadius = radius;
+}
+
+D3DVECTOR CUICamera::rForward() const { return D3DVECTOR(RotationMatrix._31, RotationMatrix._32, RotationMatrix._33); }
+
+void CUICamera::vSetEye(const D3DVECTOR& eye) {
+    Pos = eye;
+    rViewEye = eye;
+    rEye = eye;
+    vSetWorldPosition(*this, eye);
+}
+
+void CUICamera::vSetRotation(const D3DMATRIX& rotation) {
+    RotationMatrix = rotation;
+    RotationMatrix._41 = RotationMatrix._42 = RotationMatrix._43 = 0.0f;
+    RotationMatrix._14 = RotationMatrix._24 = RotationMatrix._34 = 0.0f;
+    RotationMatrix._44 = 1.0f;
+    D3DVECTOR angles(0.0f, 0.0f, 0.0f);
+    EulerFromMatrix(&angles, &RotationMatrix, EULER_XYZ_R);
+    RotationVector = angles;
+    rAnglesOld = angles;
+}
+
+bool CUICamera::bScripted() const {
+    const cssMission* head = pGetMission(0);
+    return head && head->iType != MISSION_FREE;
 }

@@ -120,6 +120,29 @@ public:
 
     stcCameraGlide Glide;
 
+    // --- What the script camera commands drive (cameracommands.h) ------------------------------
+    // The point the camera follows and its radius, the least distance it
+    // keeps from it, and whether it turns toward a followed ship's heading.
+    D3DVECTOR rTarget{0.0f, 0.0f, 0.0f};
+    float fTargetRadius = 0.0f;
+    float fMinDist = 0.0f;
+    int32_t bAutoTurn = 0;
+    void vSetTarget(const D3DVECTOR& point, float radius);
+    void vSetMinDistance(float distance) { fMinDist = distance; }
+    // The forward axis (the third row of the rotation matrix).
+    D3DVECTOR rForward() const;
+    // Places the eye: its position, the translation and the eye of the view.
+    void vSetEye(const D3DVECTOR& eye);
+    // Turns the camera to the rotation (rows right, up, forward); the angles follow.
+    void vSetRotation(const D3DMATRIX& rotation);
+    // The point looked at (the camera's look-at body).
+    void vSetLookPoint(const D3DVECTOR& look) {
+        rViewLook = look;
+        rLookAt = look;
+    }
+    // A script camera command drives the camera: its current mission is not the free one.
+    bool bScripted() const;
+
 private:
     void vStartGlide(int frames, bool quickTurn);
     void vApplyGlide(float shaped, float turn);

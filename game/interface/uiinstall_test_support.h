@@ -2,6 +2,7 @@
 // when the scope ends.
 #pragma once
 
+#include "game/behaviour/commandsabove.h"
 #include "game/bodies/navpoint.h"
 #include "game/foundation/installed.h"
 #include "game/interface/interface.h"
@@ -24,4 +25,5 @@ private:
     qel::Installed<WaypointDisplay>::Scope m_Waypoints{nullptr};
     qel::Installed<MovieCommands>::Scope m_MovieCommands{nullptr};
     qel::Installed<MovieInterface>::Scope m_MovieInterface{nullptr};
+    qel::Installed<CommandClassesAbove>::Scope m_CommandClasses{nullptr};
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "game/bodies/navpoint.h"
+#include "game/interface/cameracommands.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/device/draw2d.h"
@@ -235,4 +236,5 @@ void UI_vInstall() {
     qel::Installed<MovieInterface>::install(&movieCalls);
     UI_vInstallScriptCalls();
     qel::Installed<ScriptViewServices>::install(&UI_ScriptView());
+    UI_vInstallCameraCommands();
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "game/bodies/body.h"
+#include "game/foundation/vecmath.h"
 #include "game/interface/interface.h"
 #include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
@@ -15,6 +16,12 @@
 ViewStandinLog g_ViewStandinLog;
 
 namespace {
+// The living body of that number (a kept view records its bodies by number).
+cssBodyTransform* pFindBodyByTransformId(int32_t id) {
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+        if (b && !b->bDestroyed && b->iBodyTransformId == id) return b;
+    return nullptr;
+}
 std::vector<cssBodyTransform*> LivingOf(const std::vector<cssHandle<cssBodyTransform>>& set) {
     std::vector<cssBodyTransform*> out;
     for (const auto& h : set)
@@ -46,8 +53,72 @@ bool CUIManager::bSelectBody(cssBodyTransform* body, bool commit, bool) {
 }
 
 void CUIManager::vSetFocusBody(cssBodyTransform* body) {
-    m_prFocusBody.vSet(body && !body->bDestroyed ? body : nullptr);
-    if (cssBodyTransform* focus = m_prFocusBody.pGet()) m_Camera.vPlace(m_Camera.rViewEye, focus->TranslationVector);
+    m_FocusSet.clear();
+    if (body && !body->bDestroyed) m_FocusSet.emplace_back().vSet(body);
+    if (cssBodyTransform* focus = prGetFocusBody()) m_Camera.vPlace(m_Camera.rViewEye, focus->TranslationVector);
+}
+
+cssBodyTransform* CUIManager::prGetFocusBody() const {
+    for (const auto& h : m_FocusSet)
+        if (cssBodyTransform* b = h.pGet(); b && !b->bDestroyed) return b;
+    return nullptr;
+}
+
+std::vector<cssBodyTransform*> CUIManager::FocusSet() const { return LivingOf(m_FocusSet); }
+
+void CUIManager::vSetFocusSet(const std::vector<cssBodyTransform*>& bodies) {
+    m_FocusSet.clear();
+    for (cssBodyTransform* b : bodies)
+        if (b && !b->bDestroyed) m_FocusSet.emplace_back().vSet(b);
+    float radius = 0.0f;
+    bGetFocusBounds(m_rFocusCentre, radius);
+}
+
+bool CUIManager::bGetFocusBounds(D3DVECTOR& centre, float& radius) const {
+    const std::vector<cssBodyTransform*> bodies = FocusSet();
+    if (bodies.empty()) return false;
+    D3DVECTOR sum(0.0f, 0.0f, 0.0f);
+    for (const cssBodyTransform* b : bodies) sum += b->TranslationVector;
+    const D3DVECTOR mean = sum / static_cast<float>(bodies.size());
+    float widest = 0.0f;
+    for (const cssBodyTransform* b : bodies) {
+        const float reach = Magnitude(b->TranslationVector - mean) + b->fRadiusMax;
+        if (reach > widest) widest = reach;
+    }
+    centre = mean;
+    radius = widest;
+    return true;
+}
+
+void CUIManager::vSetSelection(const std::vector<cssBodyTransform*>& bodies) {
+    m_Selection.clear();
+    for (cssBodyTransform* b : bodies)
+        if (b && !b->bDestroyed) m_Selection.emplace_back().vSet(b);
+}
+
+void CUIManager::vRestoreCameraShot(const CUICameraShot& shot) {
+    m_Camera.iMode = CAMERA_MODE_FREE;
+    m_Camera.fFOV = shot.fFOV;
+    m_Camera.vSetPosAngles(shot.rPosition, shot.rAngles);
+    m_Camera.vSetEye(shot.rPosition);
+    std::vector<cssBodyTransform*> found;
+    for (int32_t id : shot.aiBodies)
+        if (cssBodyTransform* b = pFindBodyByTransformId(id)) found.push_back(b);
+    const int32_t follow = shot.aiBodies.empty() ? 0 : shot.bFollow;
+    vSetFocusSet(found);
+    m_bFollowsSelection = static_cast<unsigned char>(follow != 0);
+    D3DVECTOR centre(0.0f, 0.0f, 0.0f);
+    float radius = 1000.0f;
+    if (follow) {
+        bGetFocusBounds(centre, radius);
+    } else {
+        centre = shot.rLookAt;
+        radius = 1.0f;
+    }
+    m_Camera.vSetTarget(centre, radius);
+    m_Camera.vSetMinDistance(1.0f);
+    m_Camera.vSetLookPoint(centre);
+    m_Camera.iMode = shot.iMode;
 }
 
 void CUIManager::vStartScreenFade(int dir, int mode, int duration, int delay) {
@@ -70,9 +141,14 @@ void CUIManager::vStepView() {
     m_Letterbox.vStep();
     if (m_Camera.bStepGlide() && m_Camera.iGlideSelect()) m_Candidates = m_Selection;
     // The camera keeps looking at its focus while no glide moves it.
-    if (!m_Camera.bGliding())
-        if (cssBodyTransform* focus = m_prFocusBody.pGet(); focus && !focus->bDestroyed)
-            m_Camera.vPlace(m_Camera.rViewEye, focus->TranslationVector);
+    // A script camera command drives the camera through its mission queue,
+    // and the follow stands aside while it does.
+    if (m_Camera.bScripted()) {
+        if (m_bFollowsSelection) bGetFocusBounds(m_rFocusCentre, m_Camera.fTargetRadius);
+        m_Camera.vUpdMissions(1.0f, nullptr);
+    } else if (!m_Camera.bGliding()) {
+        if (cssBodyTransform* focus = prGetFocusBody()) m_Camera.vPlace(m_Camera.rViewEye, focus->TranslationVector);
+    }
     // The player's 3D view draws through the scene's camera: it takes the player camera's place and turn.
     if (m_pScene) {
         m_pScene->Camera.vSetPosAngles(m_Camera.rViewEye, m_Camera.RotationVector);

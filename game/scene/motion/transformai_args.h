@@ -1,8 +1,9 @@
 // The argument of one target slot of a mission, order or command: a world
 // object, a plain number, two 16-bit numbers, a pair of floats, a point, a
-// list of objects, a template orbit or marker path, a previous mission or a
-// command. Every slot says what it holds; nothing travels as a number
-// disguised as a pointer or a pointer disguised as a number.
+// list of objects, a template orbit or marker path, a previous mission, a
+// command or a kept view of the player camera. Every slot says what it
+// holds; nothing travels as a number disguised as a pointer or a pointer
+// disguised as a number.
 //
 // An argument lives only while a mission is given and planned: it points to
 // what its caller holds (the list, the template, the object) and takes no
@@ -19,6 +20,7 @@ class cssMission;
 class cssCommand;
 class cssOrbit;
 class stcFollow;
+struct CUICameraShot;
 
 class cssTargetArg {
 public:
@@ -34,6 +36,7 @@ public:
         ARG_PATH,
         ARG_MISSION,
         ARG_COMMAND,
+        ARG_CAMERA_SHOT,
     };
 
     // An empty slot.
@@ -100,6 +103,14 @@ public:
         return a;
     }
 
+    // A kept view of the player camera (the glide of a camera set goes to it).
+    static cssTargetArg CameraShot(const CUICameraShot* shot) {
+        cssTargetArg a;
+        a.m_Kind = shot ? ARG_CAMERA_SHOT : ARG_NONE;
+        a.m_pShot = shot;
+        return a;
+    }
+
     Kind eKind() const { return m_Kind; }
     bool bEmpty() const { return m_Kind == ARG_NONE; }
 
@@ -123,6 +134,7 @@ public:
     const stcFollow* pPath() const { return m_Kind == ARG_PATH ? m_pPath : nullptr; }
     cssMission* pMission() const { return m_Kind == ARG_MISSION ? m_pMission : nullptr; }
     cssCommand* pCommand() const { return m_Kind == ARG_COMMAND ? m_pCommand : nullptr; }
+    const CUICameraShot* pCameraShot() const { return m_Kind == ARG_CAMERA_SHOT ? m_pShot : nullptr; }
 
 private:
     Kind m_Kind = ARG_NONE;
@@ -136,5 +148,6 @@ private:
         const stcFollow* m_pPath;
         cssMission* m_pMission;
         cssCommand* m_pCommand;
+        const CUICameraShot* m_pShot;
     };
 };
