@@ -153,13 +153,8 @@ bool cssCommandDeployCommando::bUpd(float, cssTransformAI* body, int) {
 
 const qel::RecordDescription<cssCommandDeployCommando>& cssCommandDeployCommando::Record() {
     using C = cssCommandDeployCommando;
-    static const qel::RecordDescription<C> d = [] {
-        qel::RecordDescription<C> r(1, CommandBaseParent<C>(true),
-                                    {HandleReference<C, &C::m_Object>("  Object : "),
-                                     qel::field<&C::iMarkerRef>("  iMarkerRef : ")});
-        r.lead(" ");
-        return r;
-    }();
+    static const qel::RecordDescription<C> d = BlankSeparatedRecord<C>(
+        1, {HandleReference<C, &C::m_Object>("  Object : "), qel::field<&C::iMarkerRef>("  iMarkerRef : ")});
     return d;
 }
 

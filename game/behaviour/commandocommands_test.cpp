@@ -364,8 +364,14 @@ TEST_F(CommandoCommands, TheBlocksSaveTheirLabelsAndLoadBackInBothForms) {
     const std::string text = sSavedBytes(false, [&](cssStream& s) { deploy.vSave(s); });
     EXPECT_EQ(text.rfind(" 1\n", 0), 0u) << text;
     EXPECT_NE(text.find("  Object : "), std::string::npos) << text;
-    EXPECT_NE(text.find("  iMarkerRef : "), std::string::npos) << text;
-    EXPECT_NE(sSavedBytes(false, [&](cssStream& s) { drop.vSave(s); }).find("  TargetObject : "), std::string::npos);
+    // Every labelled field is followed by a blank.
+    EXPECT_NE(text.find(" ]    iMarkerRef : 3 "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 3), " 3 ") << text;
+    for (const cssCommand* c : {static_cast<const cssCommand*>(&drop), static_cast<const cssCommand*>(&extract)}) {
+        const std::string artifact = sSavedBytes(false, [&](cssStream& s) { c->vSave(s); });
+        EXPECT_NE(artifact.find("  TargetObject : "), std::string::npos) << artifact;
+        EXPECT_EQ(artifact.substr(artifact.size() - 4), " ]  ") << artifact;
+    }
     for (const bool compact : {false, true}) {
         SCOPED_TRACE(compact ? "compact" : "text");
         cssCommandDeployCommando d(COMMAND_DEPLOY_COMMANDO, 0, 0);

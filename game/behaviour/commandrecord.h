@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "game/bodies/body.h"
 #include "game/bodies/servers.h"
@@ -50,12 +52,25 @@ qel::RecordField<C> HandleReference(const char* label, unsigned flags = 0) {
         [](C& c, const cssObjectRef& ref) { (c.*H).vSet(pFindBodyByReference(ref)); }, flags);
 }
 
-// The record of a command whose own block is one target after the base
-// block: a blank, version 1 and a line end, the base block, the label and
-// the reference.
-template <class C, cssHandle<cssWorldTransform> C::*H>
-qel::RecordDescription<C> LeadingTargetRecord(const char* label) {
-    qel::RecordDescription<C> r(1, CommandBaseParent<C>(true), {HandleReference<C, H>(label)});
+// The record of a command whose own fields follow its base block: a blank,
+// the version and a line end, the base block, then each labelled field
+// followed by a blank.
+template <class C>
+qel::RecordDescription<C> BlankSeparatedRecord(int version, std::vector<qel::RecordField<C>> fields) {
+    std::vector<qel::RecordField<C>> separated;
+    for (qel::RecordField<C>& f : fields) {
+        separated.push_back(std::move(f));
+        separated.push_back(qel::text<C>(" "));
+    }
+    qel::RecordDescription<C> r(version, CommandBaseParent<C>(true), std::move(separated));
     r.lead(" ");
     return r;
+}
+
+// The record of a command whose own block is one target after the base
+// block: a blank, version 1 and a line end, the base block, the label, the
+// reference and a blank.
+template <class C, cssHandle<cssWorldTransform> C::*H>
+qel::RecordDescription<C> LeadingTargetRecord(const char* label) {
+    return BlankSeparatedRecord<C>(1, {HandleReference<C, H>(label)});
 }

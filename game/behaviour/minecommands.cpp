@@ -202,7 +202,8 @@ bool cssCommandDeployMines::bUpd(float dt, cssTransformAI* body, int) {
 
 const qel::RecordDescription<cssCommandDeployMines>& cssCommandDeployMines::Record() {
     using C = cssCommandDeployMines;
-    static const qel::RecordDescription<C> d = MineCommandRecord<C>(
+    static const qel::RecordDescription<C> d = BlankSeparatedRecord<C>(
+        C::kVersion,
         {HandleReference<C, &C::m_MoveRef>("  prMoveRef : "), HandleReference<C, &C::m_Group>("  prMineGroup : "),
          qel::field<&C::iTickToDeploy>("  iTickToDeploy : "), qel::field<&C::fRadius>("  fRadius : ")});
     return d;
@@ -253,7 +254,8 @@ bool cssCommandMinesweep::bUpd(float dt, cssTransformAI* body, int) {
 
 const qel::RecordDescription<cssCommandMinesweep>& cssCommandMinesweep::Record() {
     using C = cssCommandMinesweep;
-    static const qel::RecordDescription<C> d = MineCommandRecord<C>(
+    static const qel::RecordDescription<C> d = BlankSeparatedRecord<C>(
+        C::kVersion,
         {HandleReference<C, &C::m_Target>("  prTarget : "), qel::field<&C::iTickToSweep>("  iTickToSweep : ")});
     return d;
 }

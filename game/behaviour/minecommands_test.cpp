@@ -19,6 +19,7 @@
 #include "game/scene/motion/collisions.h"
 #include "game/scene/motion/movejournal.h"
 #include "game/world/testing/armed.h"
+#include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -198,6 +199,41 @@ TEST_F(MineCommands, AFieldWithoutAMineDiesWithItsCommand) {
         EXPECT_EQ(g->iDeploying, 0);
         held.vSet(nullptr);
         world.vClear();
+    }
+}
+
+// In the text form every labelled field of the laying and sweeping records
+// is followed by a blank (a reference ends " ] ", then the blank), and both
+// load back and save again byte for byte in both forms.
+TEST_F(MineCommands, TheLayingAndSweepingRecordsPutABlankAfterEveryField) {
+    cssShip* layer = pShip(layerType, D3DVECTOR(0, 0, 0), 3);
+    cssMineGroup* g = pField({D3DVECTOR(10, 0, 0)});
+    cssCommandDeployMines lay(COMMAND_DEPLOYMINES, 300.0f, pNav(D3DVECTOR(0, 0, 0)), layer);
+    cssCommandMinesweep sweep(COMMAND_MINESWEEP, g, layer);
+    const std::string laid = sSavedBytes(false, [&](cssStream& s) { lay.vSave(s); });
+    EXPECT_NE(laid.find(" ]    prMineGroup : "), std::string::npos) << laid;
+    EXPECT_NE(laid.find(" ]    iTickToDeploy : "), std::string::npos) << laid;
+    EXPECT_NE(laid.find(" ]    iTickToDeploy : 3   fRadius : 300. "), std::string::npos) << laid;
+    EXPECT_EQ(laid.substr(laid.size() - 6), " 300. ") << laid;
+    const std::string swept = sSavedBytes(false, [&](cssStream& s) { sweep.vSave(s); });
+    EXPECT_NE(swept.find(" ]    iTickToSweep : "), std::string::npos) << swept;
+    EXPECT_EQ(swept.back(), ' ') << swept;
+    EXPECT_NE(swept[swept.size() - 2], ' ') << swept;  // the value, then one blank
+    for (bool compact : {false, true}) {
+        const std::string a = sSavedBytes(compact, [&](cssStream& s) { lay.vSave(s); });
+        cssCommandDeployMines layBack(COMMAND_DEPLOYMINES, 0, 0);
+        ASSERT_TRUE(bLoadedBytes(compact, a, [&](cssStream& s) {
+            layBack.vLoad(s);
+            return !s.bFailed();
+        }));
+        EXPECT_EQ(sSavedBytes(compact, [&](cssStream& s) { layBack.vSave(s); }), a);
+        const std::string b = sSavedBytes(compact, [&](cssStream& s) { sweep.vSave(s); });
+        cssCommandMinesweep sweepBack(COMMAND_MINESWEEP, 0, 0);
+        ASSERT_TRUE(bLoadedBytes(compact, b, [&](cssStream& s) {
+            sweepBack.vLoad(s);
+            return !s.bFailed();
+        }));
+        EXPECT_EQ(sSavedBytes(compact, [&](cssStream& s) { sweepBack.vSave(s); }), b);
     }
 }
 

@@ -55,12 +55,8 @@ bool cssCommandDeploySatellite::bUpd(float, cssTransformAI* body, int) {
 
 const qel::RecordDescription<cssCommandDeploySatellite>& cssCommandDeploySatellite::Record() {
     using C = cssCommandDeploySatellite;
-    static const qel::RecordDescription<C> d = [] {
-        qel::RecordDescription<C> r(kVersion, CommandBaseParent<C>(true),
-                                    {HandleReference<C, &C::prMineGroup>("  prMineGroup : "), qel::text<C>(" ")});
-        r.lead(" ");
-        return r;
-    }();
+    static const qel::RecordDescription<C> d =
+        BlankSeparatedRecord<C>(kVersion, {HandleReference<C, &C::prMineGroup>("  prMineGroup : ")});
     return d;
 }
 

@@ -170,13 +170,8 @@ bool cssCommandSteal::bUpd(float, cssTransformAI* body, int) {
 
 const qel::RecordDescription<cssCommandSteal>& cssCommandSteal::StealRecord() {
     using C = cssCommandSteal;
-    static const qel::RecordDescription<C> d = [] {
-        qel::RecordDescription<C> r(1, CommandBaseParent<C>(true),
-                                    {HandleReference<C, &C::m_Steal>("  StealObject : "),
-                                     qel::field<&C::iMarkerRef>("  iMarkerRef : ")});
-        r.lead(" ");
-        return r;
-    }();
+    static const qel::RecordDescription<C> d = BlankSeparatedRecord<C>(
+        1, {HandleReference<C, &C::m_Steal>("  StealObject : "), qel::field<&C::iMarkerRef>("  iMarkerRef : ")});
     return d;
 }
 
@@ -237,13 +232,8 @@ bool cssCommandRepair::bUpd(float, cssTransformAI* body, int) {
 
 const qel::RecordDescription<cssCommandRepair>& cssCommandRepair::RepairRecord() {
     using C = cssCommandRepair;
-    static const qel::RecordDescription<C> d = [] {
-        qel::RecordDescription<C> r(1, CommandBaseParent<C>(true),
-                                    {HandleReference<C, &C::m_Repair>("  RepairObject : "),
-                                     HandleReference<C, &C::m_Beam>("  RepairBeam : ")});
-        r.lead(" ");
-        return r;
-    }();
+    static const qel::RecordDescription<C> d = BlankSeparatedRecord<C>(
+        1, {HandleReference<C, &C::m_Repair>("  RepairObject : "), HandleReference<C, &C::m_Beam>("  RepairBeam : ")});
     return d;
 }
 

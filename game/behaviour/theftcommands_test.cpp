@@ -374,7 +374,12 @@ TEST_F(TheftCommands, BothBlocksLoadBackToTheSameBytesInBothForms) {
     // The text form as written.
     const std::string text = Saved(fresh, false);
     EXPECT_NE(text.find("  StealObject : "), std::string::npos);
-    EXPECT_NE(text.find("  iMarkerRef : 3"), std::string::npos);
+    // Every labelled field is followed by a blank.
+    EXPECT_NE(text.find(" ]    iMarkerRef : 3 "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 3), " 3 ") << text;
+    const std::string repaired = Saved(repair, false);
+    EXPECT_NE(repaired.find(" ]    RepairBeam : "), std::string::npos) << repaired;
+    EXPECT_EQ(repaired.substr(repaired.size() - 4), " ]  ") << repaired;
     EXPECT_EQ(text.rfind(" 1\n", 0), 0u) << text;
 }
 

@@ -529,6 +529,7 @@ TEST_F(Building, ABuildRecordKeepsTheStructureAcrossASaveInBothForms) {
         const std::string bytes = Saved(build, compact);
         if (!compact) {
             EXPECT_NE(bytes.find("  BuildObject : "), std::string::npos);
+            EXPECT_EQ(bytes.substr(bytes.size() - 4), " ]  ") << bytes;  // the reference, then a blank
         }
         cssCommandBuild loaded(COMMAND_BUILD, 0, 0);
         ASSERT_TRUE(bLoad(loaded, bytes, compact));
