@@ -131,6 +131,12 @@ bool bSearchDetected(const cssBodyTransform* b, int team) {
     return body && team >= 0 && body->iGetDetection(team) != 0;
 }
 
+// Scanned by the player: bit 0 of its scanned mark for the player. The scan
+// searches pass over what the player has scanned already.
+bool bSearchScannedBy(const cssBodyTransform* b, int player) {
+    return player >= 0 && player < 8 && (b->aiScanned[player] & 1) != 0;
+}
+
 void vSearchWorldAsteroids(std::vector<cssBodyTransform*>& out) {
     out.clear();
     for (cssAsteroid* a : cssAsteroid::AsteroidList()) out.push_back(a);
@@ -332,7 +338,7 @@ cssBodyTransform* cssPlayer::prFindNearestForeignAsteroid(const cssBodyTransform
         if (!bLivingBody(b)) continue;
         const bool rock = b->iTransformType == TRANSFORMTYPE_ASTEROID;
         if (!rock && (asteroidsOnly || b->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS)) continue;
-        if (bSearchDetected(b, iTeamId) || b->iTeamId == reference->iTeamId) continue;
+        if (bSearchScannedBy(b, iPlayerId) || b->iTeamId == reference->iTeamId) continue;
         if (!AIServices().bIsInPlayArea(b->TranslationVector)) continue;
         if (limit) {
             const D3DVECTOR d = b->TranslationVector - centre;
@@ -354,7 +360,7 @@ cssBodyTransform* cssPlayer::prFindScanTarget(const cssBodyTransform* scanner, c
     float bestD2 = kNoneNearer;
     for (cssAsteroidCluster::Member& m : group->aMembers) {
         cssBodyTransform* b = m.prBody.get();
-        if (!b || !bLivingBody(b) || bSearchDetected(b, iTeamId) || b->iTeamId == scanner->iTeamId) continue;
+        if (!b || !bLivingBody(b) || bSearchScannedBy(b, iPlayerId) || b->iTeamId == scanner->iTeamId) continue;
         if (b->iGetSizeClass() < minimumSize) continue;
         const float d2 = fSearchDistance2(scanner, b);
         if (d2 >= bestD2 || bSearchScannedByTeam(b, scanner->iTeamId)) continue;

@@ -180,19 +180,19 @@ TEST_F(BodySearches, TheRestrictFlagKeepsToTheOwnersRocks) {
 
 // The habitat walk starts after the current body and wraps once: the only
 // habitat comes back to itself; without one there is none.
-// A scan looks over a cluster's pieces that the player has not detected and
+// A scan looks over a cluster's pieces that the player has not scanned and
 // that are of at least the size class asked (0 below radius 45, 1 below
-// 150, else 2), and takes the nearest.
-TEST_F(BodySearches, TheScanTargetIsTheNearestUnknownPieceOfTheSizeAsked) {
+// 150, else 2), and takes the nearest. Seeing a piece is not scanning it.
+TEST_F(BodySearches, TheScanTargetIsTheNearestUnscannedPieceOfTheSizeAsked) {
     auto* cluster = new cssAsteroidCluster(&rockModel, nullptr, D3DVECTOR(0, 0, 5000), nullptr);
-    auto piece = [&](const cssBodyModel& model, float z, bool known) {
+    auto piece = [&](const cssBodyModel& model, float z, bool scanned) {
         auto* a = new cssAsteroid(&model, &rockType.type, D3DVECTOR(0, 0, z), D3DVECTOR(0, 0, 0), nullptr, nullptr);
-        if (known) a->uDetection |= 3u;
+        if (scanned) a->aiScanned[me.iPlayerId] = 1;
         cluster->vAddMember(a, D3DVECTOR(0, 0, z - 5000.0f));
         return a;
     };
     cssAsteroid* small = piece(rockModel, 1100.0f, false);
-    piece(midRockModel, 1150.0f, true);  // known: nothing to scan
+    piece(midRockModel, 1150.0f, true);  // scanned: nothing to scan
     cssAsteroid* mid = piece(midRockModel, 1300.0f, false);
     cssAsteroid* big = piece(bigRockModel, 1400.0f, false);
     ASSERT_FLOAT_EQ(big->fRadiusMax, 200.0f);
@@ -201,8 +201,25 @@ TEST_F(BodySearches, TheScanTargetIsTheNearestUnknownPieceOfTheSizeAsked) {
         cssBodyTransform* expected;
     } cases[] = {{0, small}, {1, mid}, {2, big}, {3, nullptr}};
     for (const auto& c : cases) EXPECT_EQ(me.prFindScanTarget(S, cluster, c.minimum), c.expected) << c.minimum;
+    // A piece the team sees, or that another player scanned, is still to scan.
+    mid->uDetection |= 3u;
+    mid->aiScanned[(me.iPlayerId + 1) % 8] = 1;
+    EXPECT_EQ(me.prFindScanTarget(S, cluster, 1), mid);
     // Only a cluster has pieces to scan.
     EXPECT_EQ(me.prFindScanTarget(S, big, 0), nullptr);
+}
+
+// The autoscan's search passes over the rocks the player has scanned, so a
+// scan goes on to the next rock rather than back to the one just done; a
+// rock the team only sees is still foreign ground to scan.
+TEST_F(BodySearches, TheNearestForeignRockSkipsWhatThePlayerHasScanned) {
+    cssAsteroid* near = Rock(D3DVECTOR(0, 0, 1500), cssAsteroid::RESOURCES, 500, true, 1);
+    cssAsteroid* far = Rock(D3DVECTOR(0, 0, 4000), cssAsteroid::RESOURCES, 500, false, 1);
+    EXPECT_EQ(me.prFindNearestForeignAsteroid(S, false, false, 0.0f, 0, 0, 0), near);
+    near->aiScanned[me.iPlayerId] = 1;
+    EXPECT_EQ(me.prFindNearestForeignAsteroid(S, false, false, 0.0f, 0, 0, 0), far);
+    far->aiScanned[me.iPlayerId] = 1;
+    EXPECT_EQ(me.prFindNearestForeignAsteroid(S, false, false, 0.0f, 0, 0, 0), nullptr);
 }
 
 TEST_F(BodySearches, TheNextHabitatWrapsOnceAroundThePlayersBodies) {

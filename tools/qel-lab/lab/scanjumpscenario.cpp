@@ -1,7 +1,8 @@
 // scan-jump: a science vessel scans a cluster of rocks by itself, and a
 // wing jumps to a nav point.
-//   - The vessel of player 0 is sent to scan automatically and picks the
-//     nearer rock of the cluster; later the player sends it to the other one.
+//   - The vessel of player 0 is sent to scan automatically: it picks the
+//     nearer rock of the cluster, then goes on by itself to the other one,
+//     passing over the rock it has scanned.
 //     Each rock counts as scanned for player 0 and its teammate, player 2,
 //     exactly 100 ticks after the vessel's scanner came up (a scan runs 101
 //     ticks: one to bring the scanner up and 100 counted), never for player
@@ -35,7 +36,6 @@ namespace {
 constexpr int kScanRocks = 2;
 constexpr int kWing = 3;  // two members and the one still joining
 const D3DVECTOR kJumpTo(3000.0f, 0.0f, 2500.0f);
-constexpr int kSecondScanAt = 170;
 
 // What the scenario holds, in its saved order.
 enum : size_t {
@@ -127,12 +127,7 @@ public:
         world.vClear();
     }
     WorldHarness& World() override { return world; }
-    void vTick() override {
-        // The player sends the vessel on to the second rock by hand.
-        if (world.iUpdateCounter == kSecondScanAt)
-            pBody(SJ_VESSEL)->prGiveMission(MISSION_GOSCAN, pBody(SJ_ROCK0 + 1), pBody(SJ_ROCK0 + 1));
-        world.vTick();
-    }
+    void vTick() override { world.vTick(); }
 
     cssBodyTransform* pBody(size_t i) const { return bodies[i].get(); }
 
