@@ -19,6 +19,7 @@
 #include "game/bodies/character.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/playerunits.h"
+#include "game/bodies/servers.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/asteroidmodels.h"
 #include "game/bodies/testing/commando.h"
@@ -444,6 +445,54 @@ TEST_F(CommandoCommands, TheBoardRulesOfATransportAndACommandoOnceTheShipIsTaken
         c->prParent.vSet(nullptr);
         pod->prSpecialRef.vSet(nullptr);
     }
+}
+
+// A commando that meets the shield of an enemy ship not yet disabled: the
+// shield flashes where they meet (the commando's place advanced by the
+// contact's time along its speed), the commando is thrown back along that
+// offset and put to its impact sequence.
+TEST_F(CommandoCommands, ACommandoMeetingAnEnemyShieldIsThrownBackAndStunned) {
+    cssShip* ship = pVictim(0);
+    ship->bSetDisabled(0, 0);
+    ASSERT_NE(ship->pDefence.get(), nullptr);
+    auto* c = new cssCharacter(&commandoModel, &commandoType.type, 0, D3DVECTOR(3, 0, 480), D3DVECTOR(3, 0, 481));
+    c->iTeamId = 0;
+    c->prGiveMission(MISSION_BOARD, ship, ship, cssTargetArg::Int(0));
+    cssMission* board = c->prFindMission(MISSION_BOARD);
+    ASSERT_NE(board, nullptr);
+    c->rTranslationSpeed = D3DVECTOR(0, 0, 10);
+    stcContact contact;
+    contact.fTime = 0.5f;
+    contact.prOther = ship;
+    stcProximity near;
+    near.pContact = &contact;
+    near.prOther = ship;
+    c->pProximities = &near;
+    const size_t flashes = ShieldList().size();
+    EXPECT_FALSE(c->bPreUpdMission(board));
+    c->pProximities = nullptr;
+    // The flash: at the ship, offset to where the commando meets it.
+    ASSERT_EQ(ShieldList().size(), flashes + 1);
+    const cssBodyTransform* flash = ShieldList().back();
+    EXPECT_EQ(flash->iOwner, ship->iOwner);
+    // The push: along (3, 0, 480 + 10 x 0.5 - 500), normalised, times 150,
+    // over the mass, times the speed factor and the acceleration limit.
+    const D3DVECTOR offset(3, 0, -15);
+    const float scale = 150.0f / c->fMass * c->fTrnInc * c->fTranslationAccelMax;
+    const D3DVECTOR expected = offset / Magnitude(offset) * scale;
+    EXPECT_NEAR(c->rTranslationAccel.x, expected.x, 1e-3f);
+    EXPECT_NEAR(c->rTranslationAccel.z, expected.z, 1e-3f);
+    EXPECT_LT(c->rTranslationAccel.z, 0.0f);  // away from the ship
+    // The stun is the checked disable, which only a body with a boarding
+    // place takes: a commando has none, so it stays able.
+    ASSERT_NE(c->pComputer, nullptr);
+    EXPECT_EQ(c->pComputer->bIsDisabled, 0);
+    EXPECT_EQ(iSequence(*c), SEQ_IMPACT);
+    // Without a contact the boarding simply waits: no flash, no push.
+    c->rTranslationAccel = D3DVECTOR(0, 0, 0);
+    EXPECT_FALSE(c->bPreUpdMission(board));
+    EXPECT_EQ(ShieldList().size(), flashes + 1);
+    EXPECT_EQ(c->rTranslationAccel, D3DVECTOR(0, 0, 0));
 }
 
 }  // namespace

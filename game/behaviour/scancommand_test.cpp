@@ -11,6 +11,7 @@
 #include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/mission.h"
+#include "game/scene/motion/order.h"
 #include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
@@ -64,6 +65,29 @@ TEST_F(ScanCommand, AScanSweepsAHundredTicksThenTheTeamKnowsTheBodyAndItsHidersC
     EXPECT_EQ(rock->aiScanned[1], otherTeam);  // another team learns nothing
     EXPECT_EQ(enemyHider->prFindMission(MISSION_HIDE), nullptr);
     EXPECT_NE(friendHider->prFindMission(MISSION_HIDE), nullptr);
+}
+
+// A hider past its approach (its hide order now stands at the power request,
+// whose target is the hider itself, not the rock) is flushed out all the
+// same: the hide mission's own target decides.
+TEST_F(ScanCommand, AHiderAtALaterStepOfItsHideIsFlushedOutToo) {
+    cssShip* hider = pShip(1, D3DVECTOR(100, 0, 600));
+    hider->prGiveMission(MISSION_HIDE, rock, rock);
+    cssMission* hide = hider->prFindMission(MISSION_HIDE);
+    ASSERT_NE(hide, nullptr);
+    cssOrder* order = hide->orders.ptr(0);
+    ASSERT_NE(order, nullptr);
+    // The approach is over: its commands leave the order.
+    while (order->commands.size() > 0 && order->commands.ptr(0)->iType != COMMAND_REQUEST_POWER)
+        order->vRemoveCommandAt(0, true);
+    ASSERT_NE(hide->prGetCommand(0), nullptr);
+    ASSERT_EQ(hide->prGetCommand(0)->iType, COMMAND_REQUEST_POWER);
+    EXPECT_NE(pCommandTarget(*hide->prGetCommand(0)), static_cast<cssWorldTransform*>(rock));
+    cssCommandScan scan(COMMAND_SCAN, rock);
+    bool done = false;
+    for (int ticks = 0; ticks < 200 && !done; ++ticks) done = scan.bUpd(1.0f, vessel, 0);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(hider->prFindMission(MISSION_HIDE), nullptr);
 }
 
 TEST_F(ScanCommand, ABodyTheTeamScannedOrAGoneOneEndsTheScanAtOnce) {
