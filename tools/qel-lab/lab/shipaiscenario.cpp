@@ -159,12 +159,13 @@ public:
         pOrder(s)->iTypeBuilt = 0;
         return s;
     }
-    // A rock of the class for the owner (-1 none), known to every team.
+    // A rock of the class for the owner (-1 none), seen and scanned by every player.
     cssAsteroid* pRock(const D3DVECTOR& at, int cls, int owner) {
         auto* a = new cssAsteroid(&rockModel, &rockType.type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
         a->iAsteroidClass = cls;
         a->vSetResources(kShipAIMineResources);
         a->iFogowar = 0xFFFFFFFFu;
+        std::fill(std::begin(a->aiScanned), std::end(a->aiScanned), 1);
         if (owner >= 0) {
             a->iOwner = owner;
             a->iTeamId = world.players[owner].iTeamId;
