@@ -451,7 +451,7 @@ TEST_F(CommandoCommands, TheBoardRulesOfATransportAndACommandoOnceTheShipIsTaken
 // shield flashes where they meet (the commando's place advanced by the
 // contact's time along its speed), the commando is thrown back along that
 // offset and put to its impact sequence.
-TEST_F(CommandoCommands, ACommandoMeetingAnEnemyShieldIsThrownBackAndStunned) {
+TEST_F(CommandoCommands, ACommandoMeetingAnEnemyShieldIsThrownBackFromWhereTheyMeet) {
     cssShip* ship = pVictim(0);
     ship->bSetDisabled(0, 0);
     ASSERT_NE(ship->pDefence.get(), nullptr);

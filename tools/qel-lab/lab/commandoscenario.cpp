@@ -2,13 +2,14 @@
 // destroyer. Its pods leave one per update, each for a free attack spot, and
 // its deployment ends on the update after the last; each pod flies to its
 // spot and puts out its commando, bound for the destroyer. The first
-// commando out is set down on the destroyer's back and boards it: it lands,
-// walks, kneels and cuts, each state reached in order. The cut holds until
-// its boarding is told to go in (the least a steal command does until the
-// steal exists: after 60 ticks of cutting it asks for the entering
-// sequence); entering, the commando captures the destroyer for its owner and
-// removes itself. A character beside it, whose name gives it no state
-// machines, never moves.
+// commando out flies to its spot on the destroyer's back, lands, walks,
+// kneels and cuts, each state reached in order: its steal starts the
+// boarding sequence on its first update and wears the destroyer's capture
+// amount of 20 down by its capture rate of 1 an update. At 0 it sabotages
+// the ship (two system parts hit, the capture amount -1, the commando now
+// riding the ship and entering it), and entering, it captures the
+// destroyer for its owner and removes itself. A character beside it, whose
+// name gives it no state machines, never moves.
 #include "tools/qel-lab/lab/peripheryscenarios.h"
 
 #include <cstdio>
@@ -70,7 +71,9 @@ private:
     char m_acSaved[sizeof g_Settings.working_directory] = {};
 };
 
-constexpr int kCuttingTicks = 60;
+// The commando wears the destroyer's capture amount down by its rate each update.
+constexpr float kCaptureAmount = 20.0f;
+constexpr float kCaptureRate = 1.0f;
 constexpr int kMaxStates = 16;
 constexpr int kPods = 3;
 
@@ -133,9 +136,13 @@ public:
     int32_t aiCommandoBound[kPods] = {0, 0, 0};   // the commando came out bound for the ship
     int32_t iDeployDoneAt = -1;                   // the first tick without the transport's deployment
     int32_t bDeploySeen = 0;
-    int32_t iCutting = 0;      // ticks the commando has been cutting
-    int32_t bEnterAsked = 0;   // the boarding was told to go in
-    int32_t iCapturedAt = -1;  // the tick the commando was gone
+    int32_t iStealFrom = -1;      // the first tick the capture amount was worn down
+    int32_t iStealSequence = -1;  // the commando's sequence then
+    int32_t iSabotageAt = -1;     // the tick the capture amount became -1
+    int32_t iSabotageSequence = -1;
+    int32_t bSabotageRides = 0;   // the commando rode the ship from then on
+    int32_t iSystemsHit = 0;      // the ship's system parts hit then
+    int32_t iCapturedAt = -1;     // the tick the commando was gone
     int32_t iOwnerAfter = -1;
     int32_t bPilotMoved = 0;
     int32_t bPilotAnimated = 0;
@@ -149,6 +156,7 @@ public:
         pilotModel.name = "PILOT";
         // The race's pods carry their commandos; its commando design.
         podType.type.fSpecial[0] = 1.0f;
+        commandoType.frame.fCaptureRate = kCaptureRate;
         std::snprintf(podType.type.acName, sizeof podType.type.acName, "POD");
         std::snprintf(podType.type.acModelName, sizeof podType.type.acModelName, "troop pod");
         std::snprintf(commandoType.type.acName, sizeof commandoType.type.acName, "COMMANDO");
@@ -170,6 +178,7 @@ public:
         cssShip* target = world.pAddShip(&types.destroyerModel, &victimType.type, 1, D3DVECTOR(0, 0, 0),
                                          D3DVECTOR(0, 0, 1));
         target->bSetDisabled(1, 0);
+        target->pComputer->fCaptureAmount = kCaptureAmount;
         vLayAttackSpots(target);
         ship.vSet(target);
         cssShip* t = world.pAddShip(&transportModel, &transportType.type, 0, D3DVECTOR(0, 0, -160),
@@ -206,31 +215,12 @@ public:
         }
     }
 
-    void vTick() override {
-        auto* c = dynamic_cast<cssCharacter*>(commando.get());
-        if (c && !c->bDestroyed && !bEnterAsked && iCutting >= kCuttingTicks) {
-            c->pControl->bSetSequence(SEQ_ENTERING);
-            bEnterAsked = 1;
-        }
-        world.vTick();
-    }
+    void vTick() override { world.vTick(); }
 
-    // Until the steal stands in for itself, the lab takes each commando
-    // over on the tick it comes out: the first is set down on the ship's
-    // back as its boarding would land it, and cuts its way in by its own
-    // sequence; the others hold where they are.
-    void vTakeOver(size_t podIndex, cssShip* pod, cssCharacter* out) {
-        out->prGiveMission(MISSION_FREE, cssTargetArg(), cssTargetArg(), cssTargetArg(), 1, 1);
-        if (podIndex != 0 || !ship.get()) return;
-        const D3DVECTOR deck(0.0f, ship.get()->fRadiusMax * 0.5f, 0.0f);
-        out->TranslationVector = deck;
-        out->rPositionOld = deck;
-        out->rTranslationSpeed = D3DVECTOR(0, 0, 0);
-        out->vUpdWorldMatrix();
-        out->prParent.vSet(ship.get());
-        pod->prSpecialRef.vSet(nullptr);
-        out->pControl->bSetSequence(SEQ_BOARDING);
-        commando.vSet(out);
+    static int32_t iSequenceOf(const cssCharacter* c) {
+        if (!c || !c->pControl) return -1;
+        return c->pControl->iRequestSequenceIndex >= 0 ? c->pControl->iRequestSequenceIndex
+                                                       : c->pControl->iActionSequenceIndex;
     }
 
     void vObserve(int ticks) override {
@@ -258,14 +248,26 @@ public:
             if (out && aiCommandoOut[i] < 0) {
                 aiCommandoOut[i] = ticks;
                 aiCommandoBound[i] = bHasBoarding(out) && out->prParent.get() == pod ? 1 : 0;
-                vTakeOver(i, pod, out);
+                if (i == 0) commando.vSet(out);
             }
         }
         auto* c = dynamic_cast<cssCharacter*>(commando.get());
+        const cssBodyTransform* target = ship.get();
+        const cssBodyComputer* computer = target ? target->pComputer.get() : nullptr;
         if (c && !c->bDestroyed) {
             const int state = c->iMovementState();
             if ((states.empty() || states.back() != state) && states.size() < kMaxStates) states.push_back(state);
-            if (state == MOVEMENT_REPAIRLOWLOOP) ++iCutting;
+            if (computer && iStealFrom < 0 && computer->fCaptureAmount < kCaptureAmount) {
+                iStealFrom = ticks;
+                iStealSequence = iSequenceOf(c);
+            }
+            if (computer && iSabotageAt < 0 && computer->fCaptureAmount == -1.0f) {
+                iSabotageAt = ticks;
+                iSabotageSequence = iSequenceOf(c);
+                for (int32_t hit : target->abSystemHit) iSystemsHit += hit ? 1 : 0;
+                bSabotageRides = c->prParent.get() == target ? 1 : 0;
+            }
+            if (iSabotageAt >= 0 && c->prParent.get() != target) bSabotageRides = 0;
         } else if (c && iCapturedAt < 0) {
             iCapturedAt = ticks;
             commando.vSet(nullptr);
@@ -297,8 +299,10 @@ public:
         for (int32_t st : states) s << " " << st;
         s << "\n pods:";
         for (int i = 0; i < kPods; ++i) s << " " << aiPodOut[i] << " " << aiPodSpot[i] << " " << aiCommandoOut[i] << " " << aiCommandoBound[i];
-        s << "\n iDeployDoneAt: " << iDeployDoneAt << " bDeploySeen: " << bDeploySeen << " iCutting: " << iCutting
-          << " bEnterAsked: " << bEnterAsked << " iCapturedAt: " << iCapturedAt << " iOwnerAfter: " << iOwnerAfter
+        s << "\n iDeployDoneAt: " << iDeployDoneAt << " bDeploySeen: " << bDeploySeen << " iStealFrom: " << iStealFrom
+          << " iStealSequence: " << iStealSequence << " iSabotageAt: " << iSabotageAt
+          << " iSabotageSequence: " << iSabotageSequence << " bSabotageRides: " << bSabotageRides
+          << " iSystemsHit: " << iSystemsHit << " iCapturedAt: " << iCapturedAt << " iOwnerAfter: " << iOwnerAfter
           << " bPilotMoved: " << bPilotMoved << " bPilotAnimated: " << bPilotAnimated << "\n";
         return !s.bWriteFailed();
     }
@@ -334,8 +338,8 @@ public:
         states.assign(static_cast<size_t>(n), 0);
         for (int32_t& st : states) s >> st;
         for (int i = 0; i < kPods; ++i) s >> aiPodOut[i] >> aiPodSpot[i] >> aiCommandoOut[i] >> aiCommandoBound[i];
-        s >> iDeployDoneAt >> bDeploySeen >> iCutting >> bEnterAsked >> iCapturedAt >> iOwnerAfter >> bPilotMoved >>
-            bPilotAnimated;
+        s >> iDeployDoneAt >> bDeploySeen >> iStealFrom >> iStealSequence >> iSabotageAt >> iSabotageSequence >>
+            bSabotageRides >> iSystemsHit >> iCapturedAt >> iOwnerAfter >> bPilotMoved >> bPilotAnimated;
         if (s.bFailed()) return false;
         Lab_vQueueUnheldDestroyed();
         return true;
@@ -363,8 +367,9 @@ public:
         for (int i = 0; i < kPods; ++i)
             if (aiCommandoOut[i] >= 0 && !aiCommandoBound[i])
                 return LabFormat("pod %.0f's commando came out without its boarding", i);
-        const std::vector<int32_t> boarding = {MOVEMENT_HOVERTWO, MOVEMENT_LANDING, MOVEMENT_WALKING,
-                                               MOVEMENT_REPAIRLOW, MOVEMENT_REPAIRLOWLOOP};
+        const std::vector<int32_t> boarding = {MOVEMENT_HOVERTWO,  MOVEMENT_FLYING,        MOVEMENT_LANDING,
+                                               MOVEMENT_WALKING,   MOVEMENT_REPAIRLOW,     MOVEMENT_REPAIRLOWLOOP,
+                                               MOVEMENT_REPAIRLOWBACK, MOVEMENT_ENTERING};
         for (size_t i = 0; i < states.size() && i < boarding.size(); ++i)
             if (states[i] != boarding[i])
                 return LabFormat("boarding state %.0f was %.0f, not %.0f", static_cast<double>(i), states[i],
@@ -374,9 +379,20 @@ public:
         if (iDeployDoneAt < 0) return "the deployment never ended";
         for (int i = 0; i < kPods; ++i)
             if (aiCommandoOut[i] < 0) return LabFormat("pod %.0f never put out its commando", i);
-        if (states.size() < boarding.size()) return "the commando never reached the cut";
-        if (!bEnterAsked) return "the commando never cut long enough to go in";
+        if (states.size() < boarding.size()) return "the commando never went in";
+        if (iStealFrom < 0) return "the steal never wore the capture amount down";
+        if (iStealSequence != SEQ_BOARDING)
+            return LabFormat("the steal's first update gave sequence %.0f, not the boarding one", iStealSequence);
+        // Worn down from 20 by 1 an update: at 0 on the 20th update, which sabotages.
+        const int32_t wearing = static_cast<int32_t>(kCaptureAmount / kCaptureRate);
+        if (iSabotageAt != iStealFrom + wearing - 1)
+            return LabFormat("the sabotage came on tick %.0f, the steal began on %.0f", iSabotageAt, iStealFrom);
+        if (iSabotageSequence != SEQ_ENTERING)
+            return LabFormat("the sabotage gave sequence %.0f, not the entering one", iSabotageSequence);
+        if (iSystemsHit != 2) return LabFormat("the sabotage hit %.0f system parts, not 2", iSystemsHit);
+        if (!bSabotageRides) return "the commando did not ride the ship it sabotaged until it went in";
         if (iCapturedAt < 0) return "the commando is still on the destroyer";
+        if (iCapturedAt <= iSabotageAt) return "the ship was taken before it was sabotaged";
         if (iOwnerAfter != 0) return LabFormat("the destroyer belongs to player %.0f, not the commando's 0", iOwnerAfter);
         return {};
     }
