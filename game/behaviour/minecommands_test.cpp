@@ -219,21 +219,20 @@ TEST_F(MineCommands, TheLayingAndSweepingRecordsPutABlankAfterEveryField) {
     EXPECT_NE(swept.find(" ]    iTickToSweep : "), std::string::npos) << swept;
     EXPECT_EQ(swept.back(), ' ') << swept;
     EXPECT_NE(swept[swept.size() - 2], ' ') << swept;  // the value, then one blank
+    // Saved, loaded into `back` and saved again: the same bytes.
+    auto roundTrip = [](const cssCommand& saved, cssCommand& back, bool compact) {
+        const std::string bytes = sSavedBytes(compact, [&](cssStream& s) { saved.vSave(s); });
+        EXPECT_TRUE(bLoadedBytes(compact, bytes, [&](cssStream& s) {
+            back.vLoad(s);
+            return !s.bFailed();
+        }));
+        EXPECT_EQ(sSavedBytes(compact, [&](cssStream& s) { back.vSave(s); }), bytes) << compact;
+    };
     for (bool compact : {false, true}) {
-        const std::string a = sSavedBytes(compact, [&](cssStream& s) { lay.vSave(s); });
         cssCommandDeployMines layBack(COMMAND_DEPLOYMINES, 0, 0);
-        ASSERT_TRUE(bLoadedBytes(compact, a, [&](cssStream& s) {
-            layBack.vLoad(s);
-            return !s.bFailed();
-        }));
-        EXPECT_EQ(sSavedBytes(compact, [&](cssStream& s) { layBack.vSave(s); }), a);
-        const std::string b = sSavedBytes(compact, [&](cssStream& s) { sweep.vSave(s); });
+        roundTrip(lay, layBack, compact);
         cssCommandMinesweep sweepBack(COMMAND_MINESWEEP, 0, 0);
-        ASSERT_TRUE(bLoadedBytes(compact, b, [&](cssStream& s) {
-            sweepBack.vLoad(s);
-            return !s.bFailed();
-        }));
-        EXPECT_EQ(sSavedBytes(compact, [&](cssStream& s) { sweepBack.vSave(s); }), b);
+        roundTrip(sweep, sweepBack, compact);
     }
 }
 

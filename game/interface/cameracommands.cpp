@@ -370,15 +370,6 @@ void cssCommandCameraSet::vLoad(cssStream& s) {
 
 // --- The chase --------------------------------------------------------------------------------------
 
-cssCommandCameraTrack::cssCommandCameraTrack(int32_t type) : cssCommand(type) {}
-
-cssCommandCameraTrack::cssCommandCameraTrack(int32_t type, int32_t id, int32_t priority)
-    : cssCommand(type, id, priority) {}
-
-bool cssCommandCameraTrack::bRefersTo(const cssWorldTransform* object) const {
-    return object && object == prTarget.pGet();
-}
-
 bool cssCommandCameraTrack::bUpd(float, cssTransformAI* body, int) {
     bFirstUpd = 0;
     CUICamera* camera = pDrivenCamera(body);
@@ -403,20 +394,7 @@ bool cssCommandCameraTrack::bUpd(float, cssTransformAI* body, int) {
     return false;
 }
 
-// A chase saves and loads nothing, its base block included.
-void cssCommandCameraTrack::vSave(cssStream&) const {}
-void cssCommandCameraTrack::vLoad(cssStream&) {}
-
 // --- The circle -------------------------------------------------------------------------------------
-
-cssCommandCameraOrbit::cssCommandCameraOrbit(int32_t type) : cssCommand(type) {}
-
-cssCommandCameraOrbit::cssCommandCameraOrbit(int32_t type, int32_t id, int32_t priority)
-    : cssCommand(type, id, priority) {}
-
-bool cssCommandCameraOrbit::bRefersTo(const cssWorldTransform* object) const {
-    return object && object == prTarget.pGet();
-}
 
 bool cssCommandCameraOrbit::bUpd(float, cssTransformAI* body, int) {
     bFirstUpd = 0;
@@ -471,10 +449,6 @@ bool cssCommandCameraOrbit::bUpd(float, cssTransformAI* body, int) {
     camera->iMode = CAMERA_MODE_WORLD;
     return true;
 }
-
-// A circle saves and loads nothing, its base block included.
-void cssCommandCameraOrbit::vSave(cssStream&) const {}
-void cssCommandCameraOrbit::vLoad(cssStream&) {}
 
 // --- The kept view's stream form ----------------------------------------------------------------------
 

@@ -74,16 +74,29 @@ private:
     void vFinish(CUICamera& camera, CUIManager* ui);
 };
 
+// What the chase and the circle share: the body they look at, held weakly
+// (a gone body ends them), and a record that holds nothing, its base block
+// included: one loaded from a saved game has no body and ends at once.
+class cssCameraBodyCommand : public cssCommand {
+public:
+    explicit cssCameraBodyCommand(int32_t type) : cssCommand(type) {}
+    cssCameraBodyCommand(int32_t type, int32_t id, int32_t priority) : cssCommand(type, id, priority) {}
+    cssWorldTransform* prGetTarget() const override { return prTarget.pGet(); }
+    bool bRefersTo(const cssWorldTransform* object) const override { return object && object == prTarget.pGet(); }
+    void vSave(cssStream&) const override {}
+    void vLoad(cssStream&) override {}
+
+    cssHandle<cssWorldTransform> prTarget;
+};
+
 // The chase of a body from behind, smoothing place and turn every update; it
 // never ends by itself.
-class cssCommandCameraTrack : public cssCommand, public cssPooled<POOL_CAMERA_TRACK> {
+class cssCommandCameraTrack : public cssCameraBodyCommand, public cssPooled<POOL_CAMERA_TRACK> {
 public:
-    explicit cssCommandCameraTrack(int32_t type = COMMAND_CAMERA_TRACK);
-    cssCommandCameraTrack(int32_t type, int32_t id, int32_t priority);
-    cssWorldTransform* prGetTarget() const override { return prTarget.pGet(); }
-    QEL_COMMAND_STEP_OVERRIDES;
+    explicit cssCommandCameraTrack(int32_t type = COMMAND_CAMERA_TRACK) : cssCameraBodyCommand(type) {}
+    cssCommandCameraTrack(int32_t type, int32_t id, int32_t priority) : cssCameraBodyCommand(type, id, priority) {}
+    bool bUpd(float dt, cssTransformAI* body, int value) override;
 
-    cssHandle<cssWorldTransform> prTarget;  // weak: a gone body ends the chase
     float fTrackDist = 0.0f;
     float fMoveFactor = 0.0f;
     float fTurnFactor = 0.0f;
@@ -91,14 +104,12 @@ public:
 
 // The turn to face a body, then a circle about the vertical through it,
 // moving to an end distance on the way.
-class cssCommandCameraOrbit : public cssCommand, public cssPooled<POOL_CAMERA_ORBIT> {
+class cssCommandCameraOrbit : public cssCameraBodyCommand, public cssPooled<POOL_CAMERA_ORBIT> {
 public:
-    explicit cssCommandCameraOrbit(int32_t type = COMMAND_CAMERA_ORBIT);
-    cssCommandCameraOrbit(int32_t type, int32_t id, int32_t priority);
-    cssWorldTransform* prGetTarget() const override { return prTarget.pGet(); }
-    QEL_COMMAND_STEP_OVERRIDES;
+    explicit cssCommandCameraOrbit(int32_t type = COMMAND_CAMERA_ORBIT) : cssCameraBodyCommand(type) {}
+    cssCommandCameraOrbit(int32_t type, int32_t id, int32_t priority) : cssCameraBodyCommand(type, id, priority) {}
+    bool bUpd(float dt, cssTransformAI* body, int value) override;
 
-    cssHandle<cssWorldTransform> prTarget;  // weak: a gone body ends the circle
     float fEndDist = 0.0f;
     float fTotalAngle = 0.0f;
     float fStepAngle = 0.0f;

@@ -25,6 +25,7 @@
 #include "game/scene/motion/idleentries.h"
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai_pools.h"
 #include "game/scene/motion/transformai_registry.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/worldharness.h"
@@ -456,6 +457,11 @@ TEST_F(CameraCommands, WithTheInterfaceTheRegistryHoldsNoPlaceholderAndTheOrders
         EXPECT_EQ(made->commands.ptr(0)->iType, row.command);
         delete loaded;
         vDestroyEntry(made);
+        // A command goes back to its row's pool.
+        vCreateItemServers();
+        delete r.pMake(row.command, 1, 0, holder);
+        EXPECT_EQ(apItemServers[row.pool]->iCount, 1) << row.cls;
+        vDestroyItemServers();
     }
 }
 
