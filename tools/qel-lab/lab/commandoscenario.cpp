@@ -22,6 +22,7 @@
 #include "game/bodies/subsystem.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/testing/commando.h"
+#include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/testing/forwardingunits.h"
 #include "game/bodies/testing/unittypelist.h"
 #include "game/foundation/list.h"
@@ -280,8 +281,10 @@ public:
     }
 
     SavedWorldCatalogue Catalogue() const {
+        // The sabotage's charge goes off as an explosion.
+        const EffectModels& fx = SharedEffectModels();
         SavedWorldCatalogue c;
-        c.models = {&types.destroyerModel, &commandoModel, &pilotModel, &transportModel, &podModel};
+        c.models = {&types.destroyerModel, &commandoModel, &pilotModel, &transportModel, &podModel, &fx.explosion};
         c.unitTypes = {const_cast<cssUnitType*>(&victimType.type), const_cast<cssUnitType*>(&transportType.type),
                        const_cast<cssUnitType*>(&podType.type), const_cast<cssUnitType*>(&commandoType.type)};
         return c;
