@@ -55,11 +55,20 @@ void vFastSetNoColDamage(cssWorldTransform* body, cssWorldTransform* carrier) {
 stcAIOrder* pFastAIOrder(cssBodyTransform* b) { return b && b->pComputer ? b->pComputer->pAIOrder.get() : nullptr; }
 
 // A body that stops docking is no longer called in, nor counted among the
-// carrier's bodies on their way in (by the support units it takes).
+// carrier's bodies on their way in (by the support units it takes). Only a
+// body the carrier called in was counted: one that docks of its own accord
+// leaves the count alone (lowering it for such a body left the carrier
+// waiting below zero, never to jump again), and the count never goes
+// below 0. A body without an order record cannot say; it is taken as
+// called.
 void vFastForgetCalledIn(cssBodyTransform* body, cssBodyTransform* carrier) {
     if (!body) return;
-    if (stcAIOrder* own = pFastAIOrder(body)) own->bCalledToDock = 0;
-    if (stcAIOrder* in = pFastAIOrder(carrier)) in->iToDock -= body->pUnitType ? body->pUnitType->iSU : 0;
+    stcAIOrder* own = pFastAIOrder(body);
+    const bool counted = !own || own->bCalledToDock;
+    if (own) own->bCalledToDock = 0;
+    stcAIOrder* in = pFastAIOrder(carrier);
+    if (!counted || !in) return;
+    in->iToDock = std::max(0, in->iToDock - (body->pUnitType ? body->pUnitType->iSU : 0));
 }
 
 void vFastClearNoColDamage(cssWorldTransform* body) {

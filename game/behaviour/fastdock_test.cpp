@@ -426,12 +426,20 @@ TEST(FastDock, AnEndedDockingIsNoLongerCountedAsCalledIn) {
     EXPECT_EQ(f->prFindCommand(COMMAND_FAST_DOCK), nullptr);
     EXPECT_EQ(f->pComputer->pAIOrder->bCalledToDock, 0);
     EXPECT_EQ(w.carrier->pComputer->pAIOrder->iToDock, 2);
-    // A body without an order record of its own still leaves the carrier's count.
+    // A body that came of its own accord was never counted: it leaves the
+    // count alone.
+    cssShip* h = w.Ship(w.fighterType, D3DVECTOR(1550, 0, 0));
+    h->pComputer->pAIOrder.reset(new stcAIOrder);
+    ASSERT_NE(h->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr);
+    h->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 0);
+    EXPECT_EQ(w.carrier->pComputer->pAIOrder->iToDock, 2);
+    // A body without an order record of its own is taken as called and
+    // leaves the carrier's count, which never goes below 0.
     cssShip* g = w.Ship(w.fighterType, D3DVECTOR(1600, 0, 0));
     g->pComputer->pAIOrder.reset();
     ASSERT_NE(g->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr);
     g->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 0);
-    EXPECT_EQ(w.carrier->pComputer->pAIOrder->iToDock, -1);
+    EXPECT_EQ(w.carrier->pComputer->pAIOrder->iToDock, 0);
 }
 
 // What a body's order is given when its fast dock ends in the bays: a

@@ -220,6 +220,9 @@ public:
     int iGetAsteroidStatus(const cssBodyTransform* asteroid) override {
         return CUIManager::iGetAsteroidStatus(asteroid, -1);
     }
+    std::vector<cssBodyTransform*> SecondBodySet() override {
+        return g_pUIManager ? g_pUIManager->Candidates() : std::vector<cssBodyTransform*>{};
+    }
 };
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/bodies/bodykinds.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/playerunits.h"
@@ -14,6 +15,7 @@
 #include "game/scene/motion/missionservices.h"
 #include "game/shell/config/settings.h"
 #include "game/world/worldbodylist.h"
+#include "game/world/worldcreate.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -94,9 +96,21 @@ struct SlotViewer : PlayerView {
 
 struct SlotKeys : DeveloperKeys {
     int iPressed = -1;
+    int iTriggered = -1;
     bool bNetwork = false;
+    bool bEditing = false;
     bool bCommandPressed(int command) override { return command == iPressed; }
+    bool bCommandTriggered(int command) override { return command == iTriggered; }
     bool bNetworkGame() override { return bNetwork; }
+    bool bScenarioEditMode() override { return bEditing; }
+};
+
+// The interface's second body set, and whether the zone editor is open.
+struct SlotInterface : WorldInterfaceCalls {
+    std::vector<cssBodyTransform*> set;
+    bool bZones = false;
+    std::vector<cssBodyTransform*> SecondBodySet() override { return set; }
+    bool bZoneEditorOpen() override { return bZones; }
 };
 
 // A formation that counts its own per-tick updates.
@@ -171,6 +185,64 @@ TEST_F(BodiesSlot, AFormationsSlotDoesNotUpdateTheGroupAgain) {
     member->vUpdAI();
     group->vUpdAI();
     EXPECT_EQ(group->iUpdates - before, 1);
+}
+
+// The editor's delete key takes the second set's bodies out of play on the
+// tick its press is seen: owned ones through their owner (who stops holding
+// them), ownerless ones destroyed; suns and navigation points stay, and
+// zones stay while the zone editor is open. Only while a scenario is
+// edited, never in a network game, and not without the key's press.
+TEST_F(BodiesSlot, TheEditorsDeleteKeyRemovesTheSecondSet) {
+    SlotInterface ui;
+    qel::Installed<WorldInterfaceCalls>::Scope uiScope{&ui};
+    struct Kinded : ThinkingBody {
+        Kinded(cssBodyModel* model, int owner, int kind) : ThinkingBody(model, owner) { iTransformType = kind; }
+    };
+    auto make = [&](int owner, int kind) { return new Kinded(&model, owner, kind); };
+    auto* owned = make(0, TRANSFORMTYPE_SHIP);
+    world.players[0].vAddBodyTransform(owned);
+    auto* ownerless = make(-1, TRANSFORMTYPE_SHIP);
+    auto* sun = make(-1, TRANSFORMTYPE_SUN);
+    auto* nav = make(0, TRANSFORMTYPE_NAVPOINT);
+    auto* zone = make(-1, TRANSFORMTYPE_ZONE);
+    auto* untouched = make(1, TRANSFORMTYPE_SHIP);
+    ASSERT_TRUE(world.players[0].bHoldsBody(owned));
+    ui.set = {owned, ownerless, sun, nav, zone};
+
+    struct Case {
+        const char* name;
+        bool editing, network, triggered;
+    } refused[] = {
+        {"not editing", false, false, true},
+        {"network game", true, true, true},
+        {"key held, not triggered", true, false, false},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        keys.bEditing = c.editing;
+        keys.bNetwork = c.network;
+        keys.iTriggered = c.triggered ? kKeySceneditDelete : -1;
+        keys.iPressed = kKeySceneditDelete;
+        world.vTick();
+        for (cssBodyTransform* b : ui.set) EXPECT_FALSE(b->bDestroyed);
+    }
+
+    keys.bEditing = true;
+    keys.bNetwork = false;
+    keys.iTriggered = kKeySceneditDelete;
+    ui.bZones = true;
+    world.vTick();
+    EXPECT_TRUE(owned->bDestroyed);
+    EXPECT_FALSE(world.players[0].bHoldsBody(owned));
+    EXPECT_TRUE(ownerless->bDestroyed);
+    EXPECT_FALSE(sun->bDestroyed);
+    EXPECT_FALSE(nav->bDestroyed);
+    EXPECT_FALSE(zone->bDestroyed) << "the zone editor is open";
+    EXPECT_FALSE(untouched->bDestroyed) << "not in the set";
+    ui.bZones = false;
+    ui.set = {zone};
+    world.vTick();
+    EXPECT_TRUE(zone->bDestroyed);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "game/bodies/subsystem.h"
 #include "game/bodies/weapons.h"
 #include "game/bodies/bodykinds.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/fogfactors.h"
@@ -872,6 +873,24 @@ void vRemoveByKind(cssBodyTransform* body, int removalFlag) {
 }
 
 }  // namespace
+
+void vDeleteSelectedBodies() {
+    DeveloperKeys& keys = qel::Installed<DeveloperKeys>::get();
+    if (keys.bNetworkGame() || !keys.bScenarioEditMode() || !keys.bCommandTriggered(kKeySceneditDelete)) return;
+    WorldInterfaceCalls& ui = World_InterfaceCalls();
+    for (cssBodyTransform* body : ui.SecondBodySet()) {
+        if (!bLive(body)) continue;
+        const int kind = body->iTransformType;
+        if (kind == TRANSFORMTYPE_SUN || kind == TRANSFORMTYPE_NAVPOINT) continue;
+        if (kind == TRANSFORMTYPE_ZONE && ui.bZoneEditorOpen()) continue;
+        if (cssPlayer* owner = pOwnerOf(body))
+            owner->iRemoveBody(body, 1);
+        else
+            body->bDestroy(0);
+        // Refreshes the editor's menu on its way out.
+        vRemoveBodyFromPlayer(body, 1);
+    }
+}
 
 void vRemoveBodyFromPlayer(cssBodyTransform* body, int removalFlag) {
     if (body) vRemoveByKind(body, removalFlag);

@@ -135,6 +135,11 @@ public:
     virtual void vSetCameraFree() {}
     // The scenario editor's menu follows the world's bodies.
     virtual void vUpdateEditorMenu() {}
+    // The living bodies of the interface's second body set (the candidate
+    // set), in order.
+    virtual std::vector<cssBodyTransform*> SecondBodySet() { return {}; }
+    // The scenario editor's zone editor is open.
+    virtual bool bZoneEditorOpen() { return false; }
 };
 inline WorldInterfaceCalls& World_InterfaceCalls() { return qel::Installed<WorldInterfaceCalls>::get(); }
 
@@ -252,3 +257,11 @@ std::vector<cssObject*> World_DesignModels();
 // and the body leaves the owner's lists (cssPlayer::vRemoveBodyTransform
 // with the removal flag and 1) unless its kind keeps it there.
 void vRemoveBodyFromPlayer(cssBodyTransform* body, int removalFlag);
+
+// The scenario editor's delete key ("Scenedit Delete", binding 67): on the
+// tick its press is seen, the bodies of the interface's second set leave
+// play (suns and navigation points never, zones not while the zone editor
+// is open), each through its owner when it has a valid one, then out of
+// its player. Only while a scenario is edited and never in a network game.
+constexpr int kKeySceneditDelete = 67;
+void vDeleteSelectedBodies();

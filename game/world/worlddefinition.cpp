@@ -454,6 +454,7 @@ void vUpdateTable(WorldObjectClasses& w, int section, const std::vector<WorldCla
     WorldClassTable& table = w.aTables[section];
     table.apr.resize(size_t(kSections[section].iCapacity) + 1, nullptr);
     table.asTextures.resize(table.apr.size());
+    table.asModels.resize(table.apr.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const WorldClassEntry& entry = entries[i];
         const D3DVECTOR scale{entry.rScale.x * globalScale, entry.rScale.y * globalScale, entry.rScale.z * globalScale};
@@ -468,6 +469,7 @@ void vUpdateTable(WorldObjectClasses& w, int section, const std::vector<WorldCla
                                      : pMakeDefaultClass(section, entry, scale);
         }
         table.asTextures[i] = entry.sTexture;
+        table.asModels[i] = entry.sModel;
         table.iCount = int(i) + 1;
         w.aprAll.push_back(slot);
         w.iAllCount = int(w.aprAll.size());
@@ -708,9 +710,11 @@ WorldDefinition WorldDef_Capture() {
             if (!object) continue;
             WorldClassEntry entry;
             if (kSections[section].bTextured) {
-                // Suns and mists are written as generated classes with the
+                // Suns and mists keep the model file they were made from
+                // (a generated one is written as generated), with the
                 // texture they wear.
-                entry.sModel = "GENERATED";
+                const std::string model = size_t(i) < table.asModels.size() ? table.asModels[size_t(i)] : "";
+                entry.sModel = model.empty() ? std::string("GENERATED") : model;
                 entry.sTexture = size_t(i) < table.asTextures.size() ? table.asTextures[size_t(i)] : "";
             } else {
                 entry.sModel = std::string(object->acName) + ".pod";
@@ -753,6 +757,7 @@ void vFreeWorldObjectClasses() {
         }
         table.iCount = 0;
         table.asTextures.clear();
+        table.asModels.clear();
     }
     w.aprAll.clear();
     w.iAllCount = 0;

@@ -135,6 +135,7 @@ struct WorldClassTable {
     std::vector<cssObject*> apr;  // capacity + 1 slots; the slot after the last class is null
     int iCount = 0;
     std::vector<std::string> asTextures;  // per slot: the texture a sun or mist was made with
+    std::vector<std::string> asModels;    // per slot: the model file it was made from, or "GENERATED"
 };
 
 struct WorldObjectClasses {

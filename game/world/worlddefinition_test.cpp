@@ -412,6 +412,28 @@ TEST_F(WorldClassTables, AFileWithoutMistGetsTheDefaultRingMist) {
     EXPECT_NE(text.find("\nSun0=NAME_OBJ GENERATED TEX_OBJ s.bmp SCALE_OBJ 0 0 0\n"), std::string::npos) << text;
 }
 
+// A sun or mist made from a model file is written back as that file (the
+// game's own save captures the tables); only generated ones are written as
+// generated.
+TEST_F(WorldClassTables, ASunOrMistFromAModelFileIsSavedAsThatFile) {
+    ASSERT_TRUE(bLoadWorldDefinition(
+        Write("m.ini", "[Sun]\nSun0=NAME_OBJ bigsun.pod TEX_OBJ NONE\nSun1=NAME_OBJ GENERATED TEX_OBJ s.bmp\n"
+                       "[Mist]\nMist0=NAME_OBJ haze.pod TEX_OBJ NONE\n")
+            .c_str(),
+        1));
+    const std::string text = WorldDef_sWriteText(WorldDef_Capture());
+    EXPECT_NE(text.find("\nSun0=NAME_OBJ bigsun.pod "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nSun1=NAME_OBJ GENERATED TEX_OBJ s.bmp "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMist0=NAME_OBJ haze.pod "), std::string::npos) << text;
+    // Read back, the same classes come again.
+    WorldDefinition again;
+    std::string error;
+    ASSERT_TRUE(WorldDef_bParseText(text.c_str(), text.size(), "m.ini", again, error)) << error;
+    ASSERT_EQ(again.aClasses[WORLD_SUN].size(), 2u);
+    EXPECT_FALSE(again.aClasses[WORLD_SUN][0].bGenerated());
+    EXPECT_TRUE(again.aClasses[WORLD_SUN][1].bGenerated());
+}
+
 TEST_F(WorldClassTables, AStarLayerWithoutItsLimitsReadsZeroAndAfterASaveYawAndPitchReadMinusOne) {
     const int savedStars = g_Settings.Bodies.iStarNum;
     g_Settings.Bodies.iStarNum = 0;

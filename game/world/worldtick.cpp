@@ -27,6 +27,7 @@
 #include "game/shell/config/settings.h"
 #include "game/world/missionadjust.h"
 #include "game/world/world.h"
+#include "game/world/worldcreate.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/worldcollisions.h"
 #include "game/world/worldsensors.h"
@@ -231,6 +232,10 @@ void vStepSensorsAndPlayers(bool networkGame) {
 void vStepBodiesSlot() {
     if (bPaused() || bWorldFrozen) return;
     vTrace("vUpdAI");
+    // Every body's slot starts with the editor's delete key; the first one
+    // acts for them all, so it runs once, before the copy is taken (the
+    // bodies it removes never enter the walk).
+    vDeleteSelectedBodies();
     static std::vector<cssBodyTransform*> walk;
     walk = cssBodyTransform::AllBodyTransforms();
     for (cssBodyTransform* body : walk)

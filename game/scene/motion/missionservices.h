@@ -86,6 +86,9 @@ public:
     virtual ~DeveloperKeys() = default;
     // The key binding of the command was just pressed.
     virtual bool bCommandPressed(int command) { return false; }
+    // The key binding of the command was triggered this frame (its press
+    // edge only, never while held).
+    virtual bool bCommandTriggered(int command) { return false; }
     virtual bool bShiftDown() { return false; }
     // A network game runs (its peers must see the same world: no keys then).
     virtual bool bNetworkGame() { return false; }

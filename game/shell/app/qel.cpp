@@ -444,6 +444,7 @@ namespace {
 class KeyboardDeveloperKeys : public DeveloperKeys {
 public:
     bool bCommandPressed(int command) override { return Keys_bCommandPressed(command); }
+    bool bCommandTriggered(int command) override { return Keys_bCommandTriggered(command); }
     bool bShiftDown() override { return DI_bShiftDown(); }
     bool bNetworkGame() override { return netLink().bNetworkGame(); }
     bool bScenarioEditMode() override { return g_Settings.Scenario.flag_scenario_edit_mode != 0; }

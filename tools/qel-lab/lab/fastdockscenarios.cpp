@@ -9,11 +9,14 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/navpoint.h"
+#include "game/bodies/shipai.h"
 #include "game/bodies/simulation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/players/personality.h"
 #include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
@@ -311,7 +314,116 @@ public:
     }
 };
 
+// --- carrier-jump -------------------------------------------------------------------------------
+
+constexpr int kJumpNearFighters = 4;
+constexpr int kJumpCallAt = 200;       // the carrier's going step starts to prepare the jump
+constexpr float kJumpCallRange = 3000.0f;
+
+// A computer player's carrier about to jump calls in the fighters near it
+// and jumps on the first going step after the last of them is aboard. The
+// scenario plays the carrier's going step itself (the ships' own thinking
+// is off), once a tick from kJumpCallAt. Before that a capital ship that
+// nobody called docks on its own: its docking must leave the carrier's
+// count of ships on their way in alone, or the carrier never jumps.
+class CarrierJumpScenario : public FastDockLab {
+public:
+    LabNoAISwitch noAI;
+    AIPersonality personality;
+    cssBodyModel navModel;
+    // The point the carrier jumps to: a rally point, which stays while
+    // nobody heads for it.
+    cssHandle<cssBodyTransform> nav;
+    // What the run saw: the tick of the jump (-1 none yet), the fighters
+    // aboard then, how often the carrier was given a jump, the most ships
+    // on their way in it counted, and whether it ever counted below 0.
+    int32_t iJumpAt = -1, iAboardAtJump = 0, iJumps = 0, iMostToDock = 0, bNegative = 0;
+
+    CarrierJumpScenario() : FastDockLab(FastDockCarrierSpec(), CARRIER) {
+        fighterType.type.iSU = 2;
+        capitalType.type.iSU = 6;
+        personality.fJumpCallRange = kJumpCallRange;
+        vOwnPersonality();
+        carrier->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
+        // The near fighters on the door side, one far beyond the call.
+        for (int i = 0; i < kJumpNearFighters; ++i) {
+            const float f = static_cast<float>(i);
+            pAdd(fighterType, fighterModel, D3DVECTOR(900.0f + 300.0f * f, 80.0f * (f - 1.5f), -400.0f + 260.0f * f));
+        }
+        pAdd(fighterType, fighterModel, D3DVECTOR(7000.0f, 0.0f, 0.0f));
+        cssShip* visitor = pAdd(capitalType, capitalModel, D3DVECTOR(900.0f, 0.0f, 300.0f));
+        for (cssBodyTransform* b : ships) b->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
+        visitor->prGiveMission(MISSION_FAST_DOCK, carrier);
+        navModel.name = "navpoint";
+        navModel.fRadius = 10.0f;
+        ownModels.push_back(&navModel);
+        auto* point = new cssNavPoint(0, &navModel, nullptr, 1, D3DVECTOR(0, 0, 60000), D3DVECTOR(0, 0, 60001));
+        point->bIsRallyPoint = 1;
+        nav.vSet(point);
+    }
+
+    void vOwnPersonality() { world.players[0].prPersonality = &personality; }
+
+    void vTick() override {
+        world.vTick();
+        stcAIOrder* order = carrier->pComputer->pAIOrder.get();
+        if (world.iUpdateCounter >= kJumpCallAt && iJumpAt < 0) {
+            ShipAI_vPrepareJump(carrier, nav.pGet(), JumpCall{true, false});
+            if (carrier->prFindMission(MISSION_JUMP)) {
+                iJumpAt = world.iUpdateCounter;
+                ++iJumps;
+                for (int i = 0; i < kJumpNearFighters; ++i)
+                    if (Bays()->bIsDocked(ships[static_cast<size_t>(i)])) ++iAboardAtJump;
+            }
+        } else if (iJumpAt >= 0 && world.iUpdateCounter > iJumpAt && carrier->prFindMission(MISSION_JUMP) &&
+                   order->bReadyToJump) {
+            ++iJumps;
+        }
+        iMostToDock = std::max(iMostToDock, order->iToDock);
+        if (order->iToDock < 0) bNegative = 1;
+    }
+
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(700.0f, 1300.0f, 0.0f);
+        frame->angles = D3DVECTOR(1.5707964f, 0.0f, 0.0f);
+        return true;
+    }
+
+    std::string Check(int ticks) const override {
+        if (bNegative) return "the carrier counted fewer than no ships on their way in";
+        const size_t visitor = ships.size() - 1, far = ships.size() - 2;
+        if (ticks >= kJumpCallAt - 1 && !(seen[visitor] & FAST_SEEN_DOCKED)) return "the capital ship never docked";
+        if (ticks < kJumpCallAt + 500) return {};
+        if (iJumpAt < 0) return "the carrier never jumped";
+        if (iJumps != 1) return LabFormat("the carrier was given %.0f jumps", iJumps);
+        if (iAboardAtJump != kJumpNearFighters)
+            return LabFormat("the carrier jumped with %.0f of its %.0f near fighters aboard", iAboardAtJump,
+                             kJumpNearFighters);
+        if (iMostToDock != kJumpNearFighters * 2)
+            return LabFormat("the carrier waited for %.0f support units, not %.0f", iMostToDock, kJumpNearFighters * 2);
+        if (seen[far] & FAST_SEEN_APPROACH) return "the far fighter was called in";
+        if (iJumpAt <= kJumpCallAt) return "the carrier jumped before its fighters were aboard";
+        return {};
+    }
+
+protected:
+    void vSaveOwn(cssStream& s) const override {
+        FastDockLab::vSaveOwn(s);
+        s << " " << Lab_iBodyIndex(nav.pGet()) << " " << iJumpAt << " " << iAboardAtJump << " " << iJumps << " "
+          << iMostToDock << " " << bNegative;
+    }
+    bool bLoadOwn(cssStream& s) override {
+        if (!FastDockLab::bLoadOwn(s)) return false;
+        int32_t at = -1;
+        s >> at >> iJumpAt >> iAboardAtJump >> iJumps >> iMostToDock >> bNegative;
+        nav.vSet(Lab_pBodyAt(at));
+        vOwnPersonality();
+        return !s.bFailed() && nav.pGet();
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<LabScenario> LabMakeFastDock() { return std::make_unique<FastDockScenario>(); }
 std::unique_ptr<LabScenario> LabMakeParking() { return std::make_unique<ParkingScenario>(); }
+std::unique_ptr<LabScenario> LabMakeCarrierJump() { return std::make_unique<CarrierJumpScenario>(); }

@@ -346,6 +346,7 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         LabCarrierScenarios[0],
         LabFastDockScenarios[0],
         LabFastDockScenarios[1],
+        LabFastDockScenarios[2],
         LabHarvestScenarios[0],
         LabHideScenarios[0],
         LabInteriorDockScenarios[0],
