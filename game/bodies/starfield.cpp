@@ -58,10 +58,23 @@ std::vector<cssStarField3D*>& cssStarField3D::StarFieldList() {
     return list;
 }
 
-StarType (&cssStarField3D::StarTypes())[kStarTypeCount] {
-    static StarType types[kStarTypeCount];
+StarType (&cssStarField3D::StarTypes())[kSceneStarTypes] {
+    static StarType types[kSceneStarTypes];
     return types;
 }
+
+namespace {
+// The first star field's record of the load under way, and the field read.
+struct LoadedSky {
+    bool bPending = false;
+    StarFieldSaved saved;
+    BodyLink prRead;
+};
+LoadedSky& PendingSky() {
+    static LoadedSky sky;
+    return sky;
+}
+}  // namespace
 
 cssStarField3D::cssStarField3D(const cssBodyModel* model, cssUnitType* unitType, int starTypes, int stars)
     : cssBody(model, unitType, -1, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)) {
@@ -123,12 +136,11 @@ int cssStarField3D::iLightningType(const BodyNode& part) {
     const std::string& name = part.partName.empty() ? part.name : part.partName;
     const char c = name.size() > 4 ? name[4] : '0';
     const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : 0;
-    // The last type stands for every other digit, and when no big type is animated.
-    const int last = kStarTypeCount - 1;
-    if (digit != 0) return last;
-    for (int t = kFirstBigStarType; t <= last; ++t)
+    // Type 13 stands for every other digit, and when no big type is animated.
+    if (digit != 0) return kFallbackLightningType;
+    for (int t = kFirstBigStarType; t < kStarTypeCount; ++t)
         if (StarTypes()[t].bLightning) return t;
-    return last;
+    return kFallbackLightningType;
 }
 
 void cssStarField3D::vFlash(size_t i) {
@@ -255,7 +267,7 @@ void cssStarField3D::vLoad(cssStream& s) {
         return;
     }
     if (iClassSerial != 0) {
-        iStarTypeNum = iClamp(v.iStarTypeNum, 0, kStarTypeCount);
+        iStarTypeNum = iClamp(v.iStarTypeNum, 0, kSceneStarTypes);
         iStarNum = iClamp(v.iStarNum, 0, kMaxStars);
         iRand = v.iRand;
         vSetBodyId(v.iBodyId);
@@ -272,10 +284,46 @@ void cssStarField3D::vLoad(cssStream& s) {
     if (cssBodyTransform::iBodyTransformIdCounter <= v.iBodyTransformId)
         cssBodyTransform::iBodyTransformIdCounter = v.iBodyTransformId + 1;
     if (iLastAIIdentity <= iIdentity) iLastAIIdentity = iIdentity + 1;
-    iStarTypeNum = iClamp(v.iStarTypeNum, 0, kStarTypeCount);
+    iStarTypeNum = iClamp(v.iStarTypeNum, 0, kSceneStarTypes);
     iRand = v.iRand;
     vSetBodyId(v.iBodyId);
     iBodyTransformId = v.iBodyTransformId;
+    // The sky is built anew once the whole load is read.
+    LoadedSky& sky = PendingSky();
+    sky.bPending = true;
+    sky.saved = v;
+    sky.prRead = this;
+}
+
+void cssStarField3D::vForgetLoadedSky() {
+    LoadedSky& sky = PendingSky();
+    sky.bPending = false;
+    sky.prRead = nullptr;
+}
+
+void cssStarField3D::vSettleLoadedSky() {
+    LoadedSky& sky = PendingSky();
+    const bool pending = sky.bPending;
+    const StarFieldSaved saved = sky.saved;
+    auto* read = dynamic_cast<cssStarField3D*>(sky.prRead.pGet());
+    vForgetLoadedSky();
+    if (!pending || !read) return;
+    // The new field is made of the model and unit type the read one had.
+    const cssBodyModel shape = read->model;
+    cssUnitType* type = read->pUnitType;
+    const int32_t identity = read->iIdentity;
+    // The sky as saved goes: every star field of the scene, the read one too
+    // (a snapshot: the list loses each as it is deleted).
+    const std::vector<cssStarField3D*> fields = StarFieldList();
+    for (cssStarField3D* f : fields)
+        if (!f->bDestroyed) f->bDestroy(false);
+    iStarFieldCounter = 0;
+    auto* field = new cssStarField3D(&shape, type, iClamp(saved.iStarTypeNum, 0, kSceneStarTypes),
+                                     g_Settings.Bodies.iStarNum);
+    field->vSetBodyId(saved.iBodyId);
+    field->iBodyTransformId = saved.iBodyTransformId;
+    field->iRand = saved.iRand;
+    field->iIdentity = identity;
 }
 
 void cssStarField3D::vSaveReferences(cssStream& s) const {
@@ -288,12 +336,8 @@ void cssStarField3D::vLoadReferences(cssStream& s) {
     s.vLoadEnd();
 }
 
-void cssStarField3D::vHashState(BodyHash& h) const {
-    // What the record keeps: its turn and place are the sky's, drawn anew.
-    h.vInt(iTransformType);
-    h.vInt(BodyId);
-    h.vInt(iClassSerial);
-    h.vInt(iRand);
-    h.vInt(iStarTypeNum);
-    h.vInt(iStarNum);
+void cssStarField3D::vHashState(BodyHash&) const {
+    // Nothing: the sky is drawn around the camera and the world never reads
+    // it, and a load builds it anew (one field where the saved game had
+    // several), so the world's checksum leaves it out.
 }

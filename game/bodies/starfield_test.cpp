@@ -11,6 +11,7 @@
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/savedworld.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -92,8 +93,8 @@ TEST(StarField, ALightningPartTakesItsTypeByTheDigitAfterItsTag) {
         const char* name;
         int animated;
         int type;
-    } cases[] = {{"LTNG01|S01", 6, 6}, {"LTNG0", 9, 9}, {"LTNG32|S01", 6, kStarTypeCount - 1},
-                 {"LTNGx1", 6, 6}, {"LTNG01|S01", -1, kStarTypeCount - 1}};
+    } cases[] = {{"LTNG01|S01", 6, 6}, {"LTNG0", 9, 9}, {"LTNG32|S01", 6, kFallbackLightningType},
+                 {"LTNGx1", 6, 6}, {"LTNG01|S01", -1, kFallbackLightningType}};
     for (const Case& c : cases) {
         for (StarType& t : cssStarField3D::StarTypes()) t.bLightning = 0;
         if (c.animated >= 0) cssStarField3D::StarTypes()[c.animated].bLightning = 1;
@@ -155,4 +156,55 @@ TEST(StarField, TheRecordRoundTripsAndTheFirstFieldCarriesTheSkysSettingsCut) {
     g_Settings.Bodies.iStarFieldNum = savedFields;
     g_Settings.Bodies.iStarNum = savedStars;
     g_Settings.Bodies.star_rand_check = savedCheck;
+}
+
+// A loaded game builds its sky anew once the whole load is read: the saved
+// fields go and one field is made, the first saved field's ids and seed on it.
+TEST(StarField, ALoadBuildsTheSkyAnewWithOneFieldCarryingTheFirstSavedIds) {
+    const int savedFields = g_Settings.Bodies.iStarFieldNum, savedStars = g_Settings.Bodies.iStarNum;
+    const cssBodyModel model = StarModel();
+    SavedWorldCatalogue catalogue;
+    catalogue.models = {&model};
+    for (bool compact : {false, true}) {
+        std::string data;
+        int32_t firstId = 0, firstTransformId = 0;
+        {
+            WorldHarness world(1);
+            cssStarField3D::iStarFieldCounter = 0;
+            g_Settings.Bodies.iStarFieldNum = 3;
+            cssStarField3D* fields[3];
+            for (cssStarField3D*& f : fields) f = new cssStarField3D(&model, nullptr, kSceneStarTypes, 600);
+            fields[0]->iRand = 4321;
+            fields[1]->iRand = 99;
+            firstId = fields[0]->BodyId;
+            firstTransformId = fields[0]->iBodyTransformId;
+            data = SaveWorld(catalogue, compact);
+            world.vClear();
+        }
+        WorldHarness world(1);
+        cssStarField3D::iStarFieldCounter = 0;
+        g_Settings.Bodies.iStarFieldNum = 1;
+        ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << compact;
+        std::vector<cssStarField3D*> live;
+        for (cssStarField3D* f : cssStarField3D::StarFieldList())
+            if (!f->bDestroyed) live.push_back(f);
+        ASSERT_EQ(live.size(), 1u) << compact;
+        const cssStarField3D& sky = *live[0];
+        EXPECT_EQ(sky.iClassSerial, 0);
+        EXPECT_TRUE(sky.bIsNewest());
+        EXPECT_EQ(sky.BodyId, firstId);
+        EXPECT_EQ(sky.iBodyTransformId, firstTransformId);
+        EXPECT_EQ(sky.iRand, 4321);
+        EXPECT_EQ(sky.iStarTypeNum, kSceneStarTypes);
+        EXPECT_EQ(sky.iStarNum, 600);
+        EXPECT_EQ(sky.iLightningCount, 2);
+        // The settings are the saved sky's; the next load starts clean.
+        EXPECT_EQ(g_Settings.Bodies.iStarFieldNum, 3);
+        EXPECT_EQ(g_Settings.Bodies.iStarNum, 600);
+        cssStarField3D::vSettleLoadedSky();
+        EXPECT_EQ(cssStarField3D::iStarFieldCounter, 1);
+        world.vClear();
+    }
+    g_Settings.Bodies.iStarFieldNum = savedFields;
+    g_Settings.Bodies.iStarNum = savedStars;
 }

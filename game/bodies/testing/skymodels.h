@@ -16,5 +16,5 @@ public:
     SkyStarTypes& operator=(const SkyStarTypes&) = delete;
 
 private:
-    StarType m_Saved[kStarTypeCount];
+    StarType m_Saved[kSceneStarTypes];
 };
