@@ -50,13 +50,6 @@ float fDepthRatioOf(const cssBody& b) {
     return farthest > 0.0f && nearest > 0.0f ? nearest / farthest : 1.0f;
 }
 
-// The view the fog factors read for a camera.
-FogView ViewOf(const cssCamera* camera) {
-    FogView v;
-    if (camera) v.rCamera = camera->TranslationVector;
-    return v;
-}
-
 cssBody* pFirstLiveSun() {
     for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
         if (t->iTransformType == TRANSFORMTYPE_SUN && !t->bDestroyed) return t->pBodyOrNull();
@@ -145,7 +138,7 @@ int cssFog::bIsInView(cssCamera* camera, cssScene* view) {
     }
     if (fDepthRatio != -1.0f && camera) {
         // The view-attached shell sits at the fog distance, towards the world's centre.
-        const FogView v = ViewOf(camera);
+        const FogView v = FogViewOf(camera, view);
         TranslationVector = camera->TranslationVector + FogFactors().vGetFogVector(v);
         rPositionOld = TranslationVector;
         const float s = FogFactors().fGetFogDistance(0, fDepthRatio, v);

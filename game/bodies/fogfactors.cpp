@@ -1,7 +1,10 @@
 #include "game/bodies/fogfactors.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "game/bodies/bodyworld.h"
+#include "game/scene/viewport.h"
 #include "platform/math/detm.h"
 
 void FogFactorTable::vReset() {
@@ -46,4 +49,25 @@ D3DVECTOR FogFactorTable::vGetFogVector(const FogView& view) const {
 FogFactorTable& FogFactors() {
     static FogFactorTable table;
     return table;
+}
+
+void vGetViewSlopes(const cssScene* view, float* sx, float* sy) {
+    float tx = view ? view->fTanHalfFov : 0.0f;
+    float ty = view ? view->fTanHalfFovY : 0.0f;
+    if (tx <= 0.0f) tx = std::tan((view ? view->fFOV : 0.92677f) * 0.5f);
+    if (ty <= 0.0f) ty = tx;
+    *sx = tx;
+    *sy = ty;
+}
+
+FogView FogViewOf(const cssCamera* camera, const cssScene* view) {
+    FogView v;
+    v.fFogDensity = Body_SceneryValues().fFogDensity();
+    v.fWorldSizeFactor = Body_SceneryValues().fWorldSizeFactor();
+    if (camera) {
+        v.fFrontClip = camera->fFrontClip;
+        v.rCamera = camera->TranslationVector;
+    }
+    vGetViewSlopes(view, &v.fSlopeX, &v.fSlopeY);
+    return v;
 }

@@ -48,3 +48,13 @@ public:
 
 // The one table of the game.
 FogFactorTable& FogFactors();
+
+class cssCamera;
+class cssScene;
+// The view the table reads for a camera drawn into a scene: the world's fog
+// density and world size factor, the camera's front clip distance and
+// position, the scene's cone slopes (a view without a scene has the default
+// field of view). Our views have no depth scale of their own: 1.
+FogView FogViewOf(const cssCamera* camera, const cssScene* view);
+// The view's slopes: x / z and y / z at the edges of its field of view.
+void vGetViewSlopes(const cssScene* view, float* sx, float* sy);

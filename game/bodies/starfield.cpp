@@ -12,6 +12,7 @@
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/scene/camera.h"
+#include "game/scene/viewport.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/shell/config/settings.h"
 #include "platform/math/detm.h"
@@ -221,27 +222,101 @@ int cssStarField3D::bIsInView(cssCamera* camera, cssScene* view) {
         iVisibilityState = 0;
         return 0;
     }
-    // The big stars of the inner fields stay hidden: only the newest shows them.
-    const bool newest = bIsNewest();
-    for (BodyNode& n : model.nodes) {
-        const std::string& name = n.partName.empty() ? n.name : n.partName;
-        const bool big = name.size() > 1 && name[1] == 'T';
-        if (big && !newest)
-            n.uDrawFlags &= ~1u;
-        else if (!big)
-            n.uDrawFlags |= 1u;
-    }
+    // The big stars of the inner fields stay hidden: only the newest shows
+    // them, and the newest is left as its lightning set it.
+    if (!bIsNewest())
+        for (BodyNode& n : model.nodes) {
+            const std::string& name = n.partName.empty() ? n.name : n.partName;
+            if (name.size() > 1 && name[1] == 'T')
+                n.uDrawFlags &= ~1u;
+            else
+                n.uDrawFlags |= 1u;
+        }
+    // The level of detail, every mesh marked for drawing until the culling.
+    bInView = iPrepareLODMeshes(2, camera);
     if (camera) {
-        FogView v;
-        v.rCamera = camera->TranslationVector;
+        const FogView v = FogViewOf(camera, view);
         TranslationVector = camera->TranslationVector + FogFactors().vGetFogVector(v);
         rPositionOld = TranslationVector;
         const float s = FogFactors().fGetFogDistance(iClassSerial + 1, fDepthRatio, v);
         vSetScale(D3DVECTOR(s, s, s));
         vUpdTranslationMatrix();
         vUpdWorldMatrix();
+        const D3DVECTOR at = TranslationVector * camera->mView;
+        vUpdMeshDistances(camera, view, at);
+        vCullMeshGroups(*camera, view);
+        pVisibility = pAddVisibilityRecord(this, at.x, at.y, at.z);
     }
-    return cssBody::bIsInView(camera, view);
+    return bInView;
+}
+
+int cssStarField3D::iConeTest(const D3DVECTOR& centre, const D3DVECTOR& half, float sx, float sy) {
+    // The four sides of the cone, as x + sx z >= 0 and the like: a box whose
+    // reach along a side's normal is r lies beyond it when its centre is
+    // further than r outside, across it when within r.
+    const D3DVECTOR normals[4] = {{1.0f, 0.0f, sx}, {-1.0f, 0.0f, sx}, {0.0f, 1.0f, sy}, {0.0f, -1.0f, sy}};
+    int result = 1;
+    for (const D3DVECTOR& n : normals) {
+        const float d = n.x * centre.x + n.y * centre.y + n.z * centre.z;
+        const float r = std::fabs(n.x) * half.x + std::fabs(n.y) * half.y + std::fabs(n.z) * half.z;
+        if (d < -r) return 0;
+        if (d < r) result = 2;
+    }
+    return result;
+}
+
+std::vector<cssStarField3D::MeshGroup> cssStarField3D::MeshGroups() {
+    std::vector<MeshGroup> groups;
+    cssBodyModel* shown = model.pGetModel(iLevelOfDetail);
+    if (!shown) return groups;
+    // The groups of the drawn model's level: its meshes' nodes.
+    const cssModel* drawn = pInstance ? pInstance->pGetModel(iLevelOfDetail) : nullptr;
+    if (drawn) {
+        for (const cssModelLevel* level : drawn->levels) {
+            if (!level) continue;
+            MeshGroup g;
+            g.cType = level->acName[0];
+            for (const cssMesh* mesh : level->meshes)
+                for (BodyNode& n : shown->nodes)
+                    if (mesh && n.pMesh == mesh) g.nodes.push_back(&n);
+            if (!g.nodes.empty()) groups.push_back(std::move(g));
+        }
+        if (!groups.empty()) return groups;
+    }
+    // A model without a drawn instance: each mesh is a group of its own.
+    for (BodyNode& n : shown->nodes) {
+        const std::string& name = n.partName.empty() ? n.name : n.partName;
+        groups.push_back({name.empty() ? '\0' : name[0], {&n}});
+    }
+    return groups;
+}
+
+void cssStarField3D::vCullMeshGroups(const cssCamera& camera, const cssScene* view) {
+    float sx = 1.0f, sy = 1.0f;
+    vGetViewSlopes(view, &sx, &sy);
+    // A box of the model carried into the camera's frame: its centre turned,
+    // scaled and placed by the field, its half extents scaled.
+    const auto test = [&](const D3DVECTOR& lo, const D3DVECTOR& hi) {
+        const D3DVECTOR centre = (((lo + hi) * 0.5f) * WorldMatrix) * camera.mView;
+        const D3DVECTOR h = (hi - lo) * 0.5f;
+        return iConeTest(centre, D3DVECTOR(h.x * ScaleVector.x, h.y * ScaleVector.y, h.z * ScaleVector.z), sx, sy);
+    };
+    std::vector<MeshGroup> groups = MeshGroups();
+    if (groups.size() > static_cast<size_t>(kCulledMeshGroups)) groups.resize(kCulledMeshGroups);
+    for (MeshGroup& g : groups) {
+        if (g.cType == 'L') {
+            // Lightning: each flash shown is tested on its own.
+            for (BodyNode* n : g.nodes) n->iRenderState = (n->uDrawFlags & 1u) ? test(n->rMin, n->rMax) : 0;
+            continue;
+        }
+        D3DVECTOR lo = g.nodes.front()->rMin, hi = g.nodes.front()->rMax;
+        for (const BodyNode* n : g.nodes) {
+            lo = D3DVECTOR(std::min(lo.x, n->rMin.x), std::min(lo.y, n->rMin.y), std::min(lo.z, n->rMin.z));
+            hi = D3DVECTOR(std::max(hi.x, n->rMax.x), std::max(hi.y, n->rMax.y), std::max(hi.z, n->rMax.z));
+        }
+        const int result = test(lo, hi);
+        for (BodyNode* n : g.nodes) n->iRenderState = result;
+    }
 }
 
 void cssStarField3D::vUpdMeshDistances(cssCamera* camera, cssScene* view, const D3DVECTOR& viewPosition) {

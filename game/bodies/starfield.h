@@ -55,6 +55,25 @@ public:
     void vLoadReferences(cssStream& s) override;
     void vHashState(BodyHash& h) const override;
 
+    // The view test of one box in the camera's frame (centre and half
+    // extents) against a view cone of slopes sx and sy: 0 outside, 1 wholly
+    // inside, 2 partly inside.
+    static int iConeTest(const D3DVECTOR& centre, const D3DVECTOR& half, float sx, float sy);
+    // The mesh groups of the current level of detail: the groups the drawn
+    // model's level is made of (a model without a drawn instance: each mesh
+    // alone), each with its type, the first letter of its name ('L' for
+    // the lightning).
+    struct MeshGroup {
+        char cType = '\0';
+        std::vector<BodyNode*> nodes;
+    };
+    std::vector<MeshGroup> MeshGroups();
+    // The culling of the first 32 groups: a lightning group tests each of
+    // its shown flashes, any other group is tested whole and its meshes take
+    // its result (their render state: 0 not drawn this frame).
+    void vCullMeshGroups(const cssCamera& camera, const cssScene* view);
+    static constexpr int kCulledMeshGroups = 32;
+
     static int32_t iStarFieldCounter;
     static std::vector<cssStarField3D*>& StarFieldList();
     // The scene's star types with their lightning settings.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/fogfactors.h"
 #include "game/bodies/starfield.h"
 #include "game/bodies/testing/effectmodels.h"
@@ -10,6 +12,7 @@
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/missionservices.h"
+#include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/savedworld.h"
 #include "game/world/testing/worldharness.h"
@@ -207,4 +210,95 @@ TEST(StarField, ALoadBuildsTheSkyAnewWithOneFieldCarryingTheFirstSavedIds) {
     }
     g_Settings.Bodies.iStarFieldNum = savedFields;
     g_Settings.Bodies.iStarNum = savedStars;
+}
+
+// The sky is placed by the world's fog density and world size factor and by
+// the camera's front clip distance and the view's slopes.
+TEST(StarField, ItSitsByTheWorldsFogAndTheCamerasView) {
+    WorldHarness world(1);
+    Sky sky;
+    const cssBodyModel model = StarModel();
+    cssStarField3D::iStarFieldCounter = 0;
+    auto* field = new cssStarField3D(&model, nullptr, kSceneStarTypes, 500);  // serial 0: factor 2.5
+    struct Scenery : BodySceneryValues {
+        float fDensity = 1.0f, fSize = 2.3f;
+        float fFogDensity() override { return fDensity; }
+        float fWorldSizeFactor() override { return fSize; }
+    } scenery;
+    const qel::Installed<BodySceneryValues>::Scope scope{&scenery};
+    cssCamera camera;
+    camera.TranslationVector = D3DVECTOR(5000000.0f, 0.0f, 0.0f);
+    camera.fFrontClip = 500.0f;
+    cssScene view(0, 0, 320, 240);
+    view.fTanHalfFov = 2.0f;
+    view.fTanHalfFovY = 1.0f;
+    const float base = 500.0f * std::sqrt(17.0f * 17.0f + 1.0f + 4.0f);
+    struct Case {
+        float fDensity, fSize;
+        float fOffsetX, fScale;
+    } cases[] = {
+        // No fog: at the camera, at the farthest times the factor.
+        {0.0f, 2.3f, 0.0f, 2.5f * FogFactorTable::kFarthest},
+        // A world of size factor 1 ends at 2500000: the camera beyond it
+        // takes the full offset towards the centre.
+        {1.0f, 1.0f, -0.999f * 500.0f * 16.0f, 2.5f * base},
+        // Half the density: twice as far; the camera inside a world of
+        // size factor 4 takes half the offset.
+        {0.5f, 4.0f, -0.5f * 0.999f * 500.0f * 16.0f, 2.5f * base * 2.0f},
+    };
+    for (const Case& c : cases) {
+        scenery.fDensity = c.fDensity;
+        scenery.fSize = c.fSize;
+        EXPECT_EQ(field->bIsInView(&camera, &view), 2);
+        EXPECT_NEAR(field->TranslationVector.x - camera.TranslationVector.x, c.fOffsetX, 0.05f) << c.fDensity;
+        EXPECT_EQ(field->TranslationVector.y, 0.0f);
+        EXPECT_NEAR(field->ScaleVector.x, c.fScale, c.fScale * 1e-5f) << c.fDensity;
+    }
+}
+
+// The sky is culled by its mesh groups against the view cone: the stars
+// behind the camera and the flashes that are not shown are not drawn.
+TEST(StarField, ItsMeshGroupsAreCulledAgainstTheViewCone) {
+    WorldHarness world(1);
+    Sky sky;
+    cssBodyModel model;
+    model.name = "STAR";
+    model.fRadius = 1.0f;
+    struct Part {
+        const char* name;
+        D3DVECTOR lo, hi;
+        uint32_t drawn;
+        int state;
+    } parts[] = {
+        {"S000", {-0.01f, -0.01f, 0.99f}, {0.01f, 0.01f, 1.01f}, 1, 1},     // ahead, wholly inside
+        {"S001", {-0.01f, -0.01f, -1.01f}, {0.01f, 0.01f, -0.99f}, 1, 0},   // behind the camera
+        {"S002", {0.5f, -0.1f, 0.5f}, {1.5f, 0.1f, 1.5f}, 1, 2},             // across the cone's side
+        {"LTNG01", {-0.01f, -0.01f, 0.99f}, {0.01f, 0.01f, 1.01f}, 1, 1},   // a flash shown ahead
+        {"LTNG02", {-0.01f, -0.01f, 0.99f}, {0.01f, 0.01f, 1.01f}, 0, 0},   // a flash not shown
+        {"LTNG03", {-0.01f, 0.99f, -0.01f}, {0.01f, 1.01f, 0.01f}, 1, 0},   // a flash overhead
+    };
+    for (const Part& p : parts) model.nodes.push_back(MakeHolderNode(p.name, {MESHALIAS_UV}, p.lo, p.hi));
+    cssStarField3D::iStarFieldCounter = 0;
+    auto* field = new cssStarField3D(&model, nullptr, kSceneStarTypes, 500);
+    for (size_t i = 0; i < std::size(parts); ++i) field->model.nodes[i].uDrawFlags = parts[i].drawn;
+    // Unturned, seen from the world's centre along z.
+    field->RotationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    field->vUpdRotationMatrix();
+    cssCamera camera;
+    camera.TranslationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    camera.mView = D3DMatrixIdentity();
+    cssScene view(0, 0, 320, 240);
+    view.fTanHalfFov = 1.0f;
+    view.fTanHalfFovY = 0.75f;
+    EXPECT_EQ(field->bIsInView(&camera, &view), 2);
+    for (size_t i = 0; i < std::size(parts); ++i)
+        EXPECT_EQ(field->model.nodes[i].iRenderState, parts[i].state) << parts[i].name;
+    // The cone test alone: outside, wholly inside and across each side.
+    struct Case {
+        D3DVECTOR centre, half;
+        int result;
+    } cases[] = {{{0, 0, 10}, {1, 1, 1}, 1}, {{0, 0, -10}, {1, 1, 1}, 0}, {{20, 0, 10}, {1, 1, 1}, 0},
+                 {{10, 0, 10}, {1, 1, 1}, 2}, {{0, -7.5f, 10}, {1, 1, 1}, 2}, {{0, 12, 10}, {1, 1, 1}, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(cssStarField3D::iConeTest(c.centre, c.half, 1.0f, 0.75f), c.result) << c.centre.x << " " << c.centre.y;
 }
