@@ -49,11 +49,13 @@ inline BodyLoadPlacement& Body_LoadPlacement() { return qel::Installed<BodyLoadP
 
 // The world's fog density (0 or less: no fog; a density above 1 is set back
 // to 1 in the world as it is read) and its world size factor, by which the
-// view-attached fog and the star fields are placed.
+// view-attached fog and the star fields are placed, and its mist distance,
+// at which a mist ring glows fully.
 class BodySceneryValues {
 public:
     virtual ~BodySceneryValues() = default;
     virtual float fFogDensity() { return 1.0f; }
     virtual float fWorldSizeFactor() { return 2.3f; }
+    virtual float fMistDistance() { return 180000.0f; }
 };
 inline BodySceneryValues& Body_SceneryValues() { return qel::Installed<BodySceneryValues>::get(); }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/bodies/bodyplayers.h"
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/fogfactors.h"
 #include "game/bodies/orbitgroup.h"
@@ -409,7 +410,7 @@ void cssMist::vUpdAliases(float dt) {
         D3DVECTOR eye;
         if (Players_View().bGetViewerEye(&eye)) {
             const D3DVECTOR z(WorldMatrix._31, WorldMatrix._32, WorldMatrix._33);
-            fGlow = fMistGlow(eye, z, kMistDistance, pMistNode->fx.fLow, pMistNode->fx.fHigh);
+            fGlow = fMistGlow(eye, z, Body_SceneryValues().fMistDistance(), pMistNode->fx.fLow, pMistNode->fx.fHigh);
             pMistNode->fx.fValue = fGlow;
         }
     }

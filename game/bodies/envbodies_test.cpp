@@ -3,10 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/envbodies.h"
 #include "game/bodies/fogfactors.h"
 #include "game/bodies/orbitgroup.h"
 #include "game/bodies/planets.h"
+#include "game/bodies/playerview.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/shell/config/settings.h"
@@ -187,9 +189,40 @@ TEST(Mist, FollowsItsFieldsCentreInTheFieldsPlaneAndEndsWithoutIt) {
     g->vClear();
     delete g;
     // The glow by the viewer's distance from the ring's plane.
-    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 90000, 5), D3DVECTOR(0, 1, 0), kMistDistance, 0.0f, 1.0f), 0.5f);
-    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 900000, 5), D3DVECTOR(0, 1, 0), kMistDistance, 0.0f, 1.0f), 1.0f);
-    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 0, 5), D3DVECTOR(0, 1, 0), kMistDistance, 0.2f, 1.0f), 0.2f);
+    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 90000, 5), D3DVECTOR(0, 1, 0), 180000.0f, 0.0f, 1.0f), 0.5f);
+    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 900000, 5), D3DVECTOR(0, 1, 0), 180000.0f, 0.0f, 1.0f), 1.0f);
+    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 0, 5), D3DVECTOR(0, 1, 0), 180000.0f, 0.2f, 1.0f), 0.2f);
+}
+
+// A ring glows by the viewer's distance from its plane over the world's mist distance.
+TEST(Mist, GlowsByTheViewersDistanceOverTheWorldsMistDistance) {
+    WorldHarness world(1);
+    cssBodyModel model;
+    model.name = "ARNG01";
+    model.nodes = {MakeHolderNode("ARNG01", {MESHALIAS_TRANSLUSCENT}, {-10, -10, 0}, {10, 10, 0})};
+    auto* mist = new cssMist(&model, nullptr, 0, 0, 0, 0, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    mist->pMistNode->fx.fLow = 0.0f;
+    mist->pMistNode->fx.fHigh = 1.0f;
+    struct Eye : PlayerView {
+        bool bGetViewerEye(D3DVECTOR* eye) override {
+            *eye = D3DVECTOR(0.0f, 0.0f, 45000.0f);
+            return true;
+        }
+    } viewer;
+    struct Scenery : BodySceneryValues {
+        float fDistance = 180000.0f;
+        float fMistDistance() override { return fDistance; }
+    } scenery;
+    const qel::Installed<PlayerView>::Scope viewScope{&viewer};
+    const qel::Installed<BodySceneryValues>::Scope sceneryScope{&scenery};
+    // The ring lies in the plane z = 0 (its matrix's third row is its normal).
+    mist->vUpdWorldMatrix();
+    ASSERT_NEAR(std::fabs(mist->WorldMatrix._33), 1.0f, 1e-5f);
+    for (float distance : {180000.0f, 90000.0f}) {
+        scenery.fDistance = distance;
+        mist->vUpdAliases(1.0f);
+        EXPECT_NEAR(mist->fGlow, 45000.0f / distance, 1e-5f) << distance;
+    }
 }
 
 TEST(Special, IsPlainSceneryWithTheBodysRecord) {

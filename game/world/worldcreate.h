@@ -67,6 +67,8 @@ public:
     // which the view-attached fog and the star fields are placed.
     float fFogDensity = 1.0f;
     float fWorldSizeFactor = 2.3f;
+    // The distance at which a mist ring glows fully.
+    float fMistDistance = 180000.0f;
     // The world definition's lists (the class tables of the world scene,
     // g_WorldObjectClasses) are loaded for it; whether the last load took.
     bool bDefinitionLoaded = false;

@@ -94,6 +94,8 @@ float WorldSceneryValues::fFogDensity() {
 
 float WorldSceneryValues::fWorldSizeFactor() { return World_rWorld().fWorldSizeFactor; }
 
+float WorldSceneryValues::fMistDistance() { return World_rWorld().fMistDistance; }
+
 bool WorldBodyPairTests::bTestPair(cssWorldTransform* first, cssWorldTransform* second) {
     if (!first || !second) return false;
     World_rCollisions().bTestPair(first, second, true);

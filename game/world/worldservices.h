@@ -124,4 +124,5 @@ class WorldSceneryValues : public BodySceneryValues {
 public:
     float fFogDensity() override;
     float fWorldSizeFactor() override;
+    float fMistDistance() override;
 };

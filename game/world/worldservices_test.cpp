@@ -176,6 +176,10 @@ TEST(WorldServices, ProgramInstallsTheBodyListReactionsAndFolderModes) {
         EXPECT_EQ(w.fFogDensity, c.fReadDensity) << c.fDensity;
         EXPECT_EQ(Body_SceneryValues().fWorldSizeFactor(), c.fSizeFactor);
     }
+    const float mistDistance = w.fMistDistance;
+    w.fMistDistance = 90000.0f;
+    EXPECT_EQ(Body_SceneryValues().fMistDistance(), 90000.0f);
+    w.fMistDistance = mistDistance;
     w.fFogDensity = density;
     w.fWorldSizeFactor = sizeFactor;
     // The loaders take the centring of the play area from the world.
