@@ -17,6 +17,7 @@
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/scene/camera.h"
+#include "game/scene/viewport.h"
 #include "game/scene/motion/orbit.h"
 #include "game/shell/config/settings.h"
 #include "platform/math/detm.h"
@@ -148,7 +149,19 @@ int cssFog::bIsInView(cssCamera* camera, cssScene* view) {
         vUpdScaleMatrix();
         vUpdWorldMatrix();
     }
-    return cssBody::bIsInView(camera, view);
+    if (!IsClip || !camera) return cssBody::bIsInView(camera, view);
+    // Each mesh of the level against the view cone: partly inside when any
+    // mesh is, wholly when some mesh is and none partly, else outside.
+    float sx = 1.0f, sy = 1.0f;
+    vGetViewSlopes(view, &sx, &sy);
+    vSelectLOD(camera);
+    int result = 0;
+    if (const cssBodyModel* shown = model.pGetModel(iLevelOfDetail))
+        for (const BodyNode& n : shown->nodes) result = std::max(result, iBodyBoxInViewCone(*this, n.rMin, n.rMax, *camera, sx, sy));
+    const D3DVECTOR at = TranslationVector * camera->mView;
+    pVisibility = pAddVisibilityRecord(this, at.x, at.y, at.z);
+    bInView = iPrepareLODMeshes(result, camera);
+    return bInView;
 }
 
 void cssFog::vUpdMeshDistances(cssCamera* camera, cssScene* view, const D3DVECTOR& viewPosition) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/bodies/bodyworld.h"
 #include "game/bodies/envbodies.h"
@@ -11,6 +13,7 @@
 #include "game/bodies/playerview.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/qelstream.h"
+#include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
@@ -60,6 +63,35 @@ TEST(Fog, IsSceneryMarksItsFogMeshesAndTakesTheViewFactor) {
     EXPECT_EQ(plain->model.nodes[1].uMeshFlags & kMeshFarDrawn, 0u);
     ASSERT_EQ(cssFog::FogList().size(), 2u);
     EXPECT_EQ(cssFog::FogList().front(), attached);
+}
+
+// A fog set to be clipped tests each mesh against the view cone: partly
+// inside when any mesh is, wholly when some is and none partly, else outside.
+TEST(Fog, AClippedFogIsInViewByItsMeshes) {
+    WorldHarness world(1);
+    cssBodyModel model;
+    model.name = "FOG01";
+    cssCamera camera;
+    camera.TranslationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    camera.mView = D3DMatrixIdentity();
+    cssScene view(0, 0, 320, 240);
+    view.fTanHalfFov = 1.0f;
+    view.fTanHalfFovY = 0.75f;
+    const D3DVECTOR aheadLo(-1, -1, 99), aheadHi(1, 1, 101), behindLo(-1, -1, -101), behindHi(1, 1, -99);
+    const D3DVECTOR edgeLo(90, -1, 95), edgeHi(110, 1, 105);
+    struct Case {
+        std::vector<std::pair<D3DVECTOR, D3DVECTOR>> boxes;
+        int result;
+    } cases[] = {{{{behindLo, behindHi}}, 0},
+                 {{{behindLo, behindHi}, {aheadLo, aheadHi}}, 1},
+                 {{{aheadLo, aheadHi}, {edgeLo, edgeHi}}, 2}};
+    for (const Case& c : cases) {
+        model.nodes.clear();
+        for (const auto& [lo, hi] : c.boxes) model.nodes.push_back(MakeHolderNode("FOG01", {MESHALIAS_NONE}, lo, hi));
+        auto* fog = new cssFog(&model, nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), 0);
+        fog->IsClip = 1;
+        EXPECT_EQ(fog->bIsInView(&camera, &view), c.result) << c.boxes.size();
+    }
 }
 
 TEST(Fog, TheRecordKeepsThePartsCornersAndRefusesABadFlag) {

@@ -250,21 +250,6 @@ int cssStarField3D::bIsInView(cssCamera* camera, cssScene* view) {
     return bInView;
 }
 
-int cssStarField3D::iConeTest(const D3DVECTOR& centre, const D3DVECTOR& half, float sx, float sy) {
-    // The four sides of the cone, as x + sx z >= 0 and the like: a box whose
-    // reach along a side's normal is r lies beyond it when its centre is
-    // further than r outside, across it when within r.
-    const D3DVECTOR normals[4] = {{1.0f, 0.0f, sx}, {-1.0f, 0.0f, sx}, {0.0f, 1.0f, sy}, {0.0f, -1.0f, sy}};
-    int result = 1;
-    for (const D3DVECTOR& n : normals) {
-        const float d = n.x * centre.x + n.y * centre.y + n.z * centre.z;
-        const float r = std::fabs(n.x) * half.x + std::fabs(n.y) * half.y + std::fabs(n.z) * half.z;
-        if (d < -r) return 0;
-        if (d < r) result = 2;
-    }
-    return result;
-}
-
 std::vector<cssStarField3D::MeshGroup> cssStarField3D::MeshGroups() {
     std::vector<MeshGroup> groups;
     cssBodyModel* shown = model.pGetModel(iLevelOfDetail);
@@ -294,12 +279,8 @@ std::vector<cssStarField3D::MeshGroup> cssStarField3D::MeshGroups() {
 void cssStarField3D::vCullMeshGroups(const cssCamera& camera, const cssScene* view) {
     float sx = 1.0f, sy = 1.0f;
     vGetViewSlopes(view, &sx, &sy);
-    // A box of the model carried into the camera's frame: its centre turned,
-    // scaled and placed by the field, its half extents scaled.
     const auto test = [&](const D3DVECTOR& lo, const D3DVECTOR& hi) {
-        const D3DVECTOR centre = (((lo + hi) * 0.5f) * WorldMatrix) * camera.mView;
-        const D3DVECTOR h = (hi - lo) * 0.5f;
-        return iConeTest(centre, D3DVECTOR(h.x * ScaleVector.x, h.y * ScaleVector.y, h.z * ScaleVector.z), sx, sy);
+        return iBodyBoxInViewCone(*this, lo, hi, camera, sx, sy);
     };
     std::vector<MeshGroup> groups = MeshGroups();
     if (groups.size() > static_cast<size_t>(kCulledMeshGroups)) groups.resize(kCulledMeshGroups);

@@ -55,10 +55,6 @@ public:
     void vLoadReferences(cssStream& s) override;
     void vHashState(BodyHash& h) const override;
 
-    // The view test of one box in the camera's frame (centre and half
-    // extents) against a view cone of slopes sx and sy: 0 outside, 1 wholly
-    // inside, 2 partly inside.
-    static int iConeTest(const D3DVECTOR& centre, const D3DVECTOR& half, float sx, float sy);
     // The mesh groups of the current level of detail: the groups the drawn
     // model's level is made of (a model without a drawn instance: each mesh
     // alone), each with its type, the first letter of its name ('L' for

@@ -300,5 +300,5 @@ TEST(StarField, ItsMeshGroupsAreCulledAgainstTheViewCone) {
     } cases[] = {{{0, 0, 10}, {1, 1, 1}, 1}, {{0, 0, -10}, {1, 1, 1}, 0}, {{20, 0, 10}, {1, 1, 1}, 0},
                  {{10, 0, 10}, {1, 1, 1}, 2}, {{0, -7.5f, 10}, {1, 1, 1}, 2}, {{0, 12, 10}, {1, 1, 1}, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(cssStarField3D::iConeTest(c.centre, c.half, 1.0f, 0.75f), c.result) << c.centre.x << " " << c.centre.y;
+        EXPECT_EQ(iViewConeTest(c.centre, c.half, 1.0f, 0.75f), c.result) << c.centre.x << " " << c.centre.y;
 }
