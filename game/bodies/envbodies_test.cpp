@@ -12,8 +12,8 @@
 #include "game/bodies/planets.h"
 #include "game/bodies/playerview.h"
 #include "game/bodies/testing/effectmodels.h"
+#include "game/bodies/testing/skymodels.h"
 #include "game/foundation/qelstream.h"
-#include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
@@ -71,12 +71,7 @@ TEST(Fog, AClippedFogIsInViewByItsMeshes) {
     WorldHarness world(1);
     cssBodyModel model;
     model.name = "FOG01";
-    cssCamera camera;
-    camera.TranslationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
-    camera.mView = D3DMatrixIdentity();
-    cssScene view(0, 0, 320, 240);
-    view.fTanHalfFov = 1.0f;
-    view.fTanHalfFovY = 0.75f;
+    CentreView eye;
     const D3DVECTOR aheadLo(-1, -1, 99), aheadHi(1, 1, 101), behindLo(-1, -1, -101), behindHi(1, 1, -99);
     const D3DVECTOR edgeLo(90, -1, 95), edgeHi(110, 1, 105);
     struct Case {
@@ -90,7 +85,7 @@ TEST(Fog, AClippedFogIsInViewByItsMeshes) {
         for (const auto& [lo, hi] : c.boxes) model.nodes.push_back(MakeHolderNode("FOG01", {MESHALIAS_NONE}, lo, hi));
         auto* fog = new cssFog(&model, nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), 0);
         fog->IsClip = 1;
-        EXPECT_EQ(fog->bIsInView(&camera, &view), c.result) << c.boxes.size();
+        EXPECT_EQ(fog->bIsInView(&eye.camera, &eye.view), c.result) << c.boxes.size();
     }
 }
 

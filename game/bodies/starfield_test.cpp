@@ -284,13 +284,8 @@ TEST(StarField, ItsMeshGroupsAreCulledAgainstTheViewCone) {
     // Unturned, seen from the world's centre along z.
     field->RotationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
     field->vUpdRotationMatrix();
-    cssCamera camera;
-    camera.TranslationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
-    camera.mView = D3DMatrixIdentity();
-    cssScene view(0, 0, 320, 240);
-    view.fTanHalfFov = 1.0f;
-    view.fTanHalfFovY = 0.75f;
-    EXPECT_EQ(field->bIsInView(&camera, &view), 2);
+    CentreView eye;
+    EXPECT_EQ(field->bIsInView(&eye.camera, &eye.view), 2);
     for (size_t i = 0; i < std::size(parts); ++i)
         EXPECT_EQ(field->model.nodes[i].iRenderState, parts[i].state) << parts[i].name;
     // The cone test alone: outside, wholly inside and across each side.
