@@ -8,6 +8,7 @@
 
 #include "game/bodies/asteroid.h"
 #include "game/bodies/beam.h"
+#include "game/bodies/fogfactors.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodylisthook.h"
@@ -910,16 +911,6 @@ BodyLink& BodyLink::operator=(cssBody* body) {
 // --- View, level of detail, pick test ---------------------------------------------------------
 
 namespace {
-// The view's slopes: x / z and y / z at the edges of the field of view.
-void vViewSlopes(const cssScene* view, float* sx, float* sy) {
-    float tx = view ? view->fTanHalfFov : 0.0f;
-    float ty = view ? view->fTanHalfFovY : 0.0f;
-    if (tx <= 0.0f) tx = std::tan((view ? view->fFOV : 0.92677f) * 0.5f);
-    if (ty <= 0.0f) ty = tx;
-    *sx = tx;
-    *sy = ty;
-}
-
 // The eight corners of a box in view space, through the body's world matrix
 // (scale, turn, place) and the camera's view matrix.
 void vBoxInView(const cssBody& body, const D3DVECTOR& lo, const D3DVECTOR& hi, const D3DMATRIX& viewMatrix,
@@ -974,7 +965,7 @@ int cssBody::bIsInView(cssCamera* camera, cssScene* view) {
     D3DVECTOR corner[8];
     vBoxInView(*this, lo, hi, camera->mView, corner);
     float sx, sy;
-    vViewSlopes(view, &sx, &sy);
+    vGetViewSlopes(view, &sx, &sy);
     // The world's visibility step pushes the view's near plane out before the
     // bodies pull it in to what is nearest: the frustum's front is then the
     // nearest the near plane comes by the settings.
@@ -1125,7 +1116,7 @@ float cssBody::fHitTest(int, int, float x, float y, cssCamera* camera, cssScene*
         py = (view->fHalfHeight - y) * front / view->fFocalLength;
     } else {
         float sx, sy;
-        vViewSlopes(view, &sx, &sy);
+        vGetViewSlopes(view, &sx, &sy);
         px = x * sx * front;
         py = y * sy * front;
     }

@@ -1,8 +1,9 @@
 // What the body code asks of the world above it: the world's models (and a
-// loaded world's unit types) by name, the collision manager's pair test and
-// the centring of the play area being loaded. The world installs all three;
-// without it no model is found, no pair is tested and nothing is re-centred,
-// so a body works alone.
+// loaded world's unit types) by name, the collision manager's pair test, the
+// centring of the play area being loaded and the values the fog and the sky
+// are placed by. The world installs them all; without it no model is found,
+// no pair is tested, nothing is re-centred and the scenery takes the
+// defaults, so a body works alone.
 #pragma once
 
 #include "game/foundation/installed.h"
@@ -45,3 +46,16 @@ public:
     virtual D3DVECTOR rPlayAreaOffset() { return D3DVECTOR(0.0f, 0.0f, 0.0f); }
 };
 inline BodyLoadPlacement& Body_LoadPlacement() { return qel::Installed<BodyLoadPlacement>::get(); }
+
+// The world's fog density (0 or less: no fog; a density above 1 is set back
+// to 1 in the world as it is read) and its world size factor, by which the
+// view-attached fog and the star fields are placed, and its mist distance,
+// at which a mist ring glows fully.
+class BodySceneryValues {
+public:
+    virtual ~BodySceneryValues() = default;
+    virtual float fFogDensity() { return 1.0f; }
+    virtual float fWorldSizeFactor() { return 2.3f; }
+    virtual float fMistDistance() { return 180000.0f; }
+};
+inline BodySceneryValues& Body_SceneryValues() { return qel::Installed<BodySceneryValues>::get(); }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/bodies/bodyplayers.h"
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/fogfactors.h"
 #include "game/bodies/orbitgroup.h"
@@ -16,6 +17,7 @@
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/scene/camera.h"
+#include "game/scene/viewport.h"
 #include "game/scene/motion/orbit.h"
 #include "game/shell/config/settings.h"
 #include "platform/math/detm.h"
@@ -48,13 +50,6 @@ float fDepthRatioOf(const cssBody& b) {
     float nearest = 0.0f, farthest = 0.0f;
     m->vScanTriangles(&nearest, &farthest);
     return farthest > 0.0f && nearest > 0.0f ? nearest / farthest : 1.0f;
-}
-
-// The view the fog factors read for a camera.
-FogView ViewOf(const cssCamera* camera) {
-    FogView v;
-    if (camera) v.rCamera = camera->TranslationVector;
-    return v;
 }
 
 cssBody* pFirstLiveSun() {
@@ -145,7 +140,7 @@ int cssFog::bIsInView(cssCamera* camera, cssScene* view) {
     }
     if (fDepthRatio != -1.0f && camera) {
         // The view-attached shell sits at the fog distance, towards the world's centre.
-        const FogView v = ViewOf(camera);
+        const FogView v = FogViewOf(camera, view);
         TranslationVector = camera->TranslationVector + FogFactors().vGetFogVector(v);
         rPositionOld = TranslationVector;
         const float s = FogFactors().fGetFogDistance(0, fDepthRatio, v);
@@ -154,7 +149,19 @@ int cssFog::bIsInView(cssCamera* camera, cssScene* view) {
         vUpdScaleMatrix();
         vUpdWorldMatrix();
     }
-    return cssBody::bIsInView(camera, view);
+    if (!IsClip || !camera) return cssBody::bIsInView(camera, view);
+    // Each mesh of the level against the view cone: partly inside when any
+    // mesh is, wholly when some mesh is and none partly, else outside.
+    float sx = 1.0f, sy = 1.0f;
+    vGetViewSlopes(view, &sx, &sy);
+    vSelectLOD(camera);
+    int result = 0;
+    if (const cssBodyModel* shown = model.pGetModel(iLevelOfDetail))
+        for (const BodyNode& n : shown->nodes) result = std::max(result, iBodyBoxInViewCone(*this, n.rMin, n.rMax, *camera, sx, sy));
+    const D3DVECTOR at = TranslationVector * camera->mView;
+    pVisibility = pAddVisibilityRecord(this, at.x, at.y, at.z);
+    bInView = iPrepareLODMeshes(result, camera);
+    return bInView;
 }
 
 void cssFog::vUpdMeshDistances(cssCamera* camera, cssScene* view, const D3DVECTOR& viewPosition) {
@@ -416,7 +423,7 @@ void cssMist::vUpdAliases(float dt) {
         D3DVECTOR eye;
         if (Players_View().bGetViewerEye(&eye)) {
             const D3DVECTOR z(WorldMatrix._31, WorldMatrix._32, WorldMatrix._33);
-            fGlow = fMistGlow(eye, z, kMistDistance, pMistNode->fx.fLow, pMistNode->fx.fHigh);
+            fGlow = fMistGlow(eye, z, Body_SceneryValues().fMistDistance(), pMistNode->fx.fLow, pMistNode->fx.fHigh);
             pMistNode->fx.fValue = fGlow;
         }
     }

@@ -127,7 +127,5 @@ private:
     void vSetUp();
 };
 
-// The world's mist distance (the distance at which a mist ring glows fully).
-constexpr float kMistDistance = 180000.0f;
 // The ring's glow for a camera: |K . Z| / the mist distance, clamped.
 float fMistGlow(const D3DVECTOR& camera, const D3DVECTOR& planeNormal, float mistDistance, float lo, float hi);

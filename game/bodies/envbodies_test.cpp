@@ -2,12 +2,17 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/envbodies.h"
 #include "game/bodies/fogfactors.h"
 #include "game/bodies/orbitgroup.h"
 #include "game/bodies/planets.h"
+#include "game/bodies/playerview.h"
 #include "game/bodies/testing/effectmodels.h"
+#include "game/bodies/testing/skymodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/savedbytes.h"
@@ -58,6 +63,30 @@ TEST(Fog, IsSceneryMarksItsFogMeshesAndTakesTheViewFactor) {
     EXPECT_EQ(plain->model.nodes[1].uMeshFlags & kMeshFarDrawn, 0u);
     ASSERT_EQ(cssFog::FogList().size(), 2u);
     EXPECT_EQ(cssFog::FogList().front(), attached);
+}
+
+// A fog set to be clipped tests each mesh against the view cone: partly
+// inside when any mesh is, wholly when some is and none partly, else outside.
+TEST(Fog, AClippedFogIsInViewByItsMeshes) {
+    WorldHarness world(1);
+    cssBodyModel model;
+    model.name = "FOG01";
+    CentreView eye;
+    const D3DVECTOR aheadLo(-1, -1, 99), aheadHi(1, 1, 101), behindLo(-1, -1, -101), behindHi(1, 1, -99);
+    const D3DVECTOR edgeLo(90, -1, 95), edgeHi(110, 1, 105);
+    struct Case {
+        std::vector<std::pair<D3DVECTOR, D3DVECTOR>> boxes;
+        int result;
+    } cases[] = {{{{behindLo, behindHi}}, 0},
+                 {{{behindLo, behindHi}, {aheadLo, aheadHi}}, 1},
+                 {{{aheadLo, aheadHi}, {edgeLo, edgeHi}}, 2}};
+    for (const Case& c : cases) {
+        model.nodes.clear();
+        for (const auto& [lo, hi] : c.boxes) model.nodes.push_back(MakeHolderNode("FOG01", {MESHALIAS_NONE}, lo, hi));
+        auto* fog = new cssFog(&model, nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), 0);
+        fog->IsClip = 1;
+        EXPECT_EQ(fog->bIsInView(&eye.camera, &eye.view), c.result) << c.boxes.size();
+    }
 }
 
 TEST(Fog, TheRecordKeepsThePartsCornersAndRefusesABadFlag) {
@@ -187,9 +216,40 @@ TEST(Mist, FollowsItsFieldsCentreInTheFieldsPlaneAndEndsWithoutIt) {
     g->vClear();
     delete g;
     // The glow by the viewer's distance from the ring's plane.
-    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 90000, 5), D3DVECTOR(0, 1, 0), kMistDistance, 0.0f, 1.0f), 0.5f);
-    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 900000, 5), D3DVECTOR(0, 1, 0), kMistDistance, 0.0f, 1.0f), 1.0f);
-    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 0, 5), D3DVECTOR(0, 1, 0), kMistDistance, 0.2f, 1.0f), 0.2f);
+    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 90000, 5), D3DVECTOR(0, 1, 0), 180000.0f, 0.0f, 1.0f), 0.5f);
+    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 900000, 5), D3DVECTOR(0, 1, 0), 180000.0f, 0.0f, 1.0f), 1.0f);
+    EXPECT_EQ(fMistGlow(D3DVECTOR(0, 0, 5), D3DVECTOR(0, 1, 0), 180000.0f, 0.2f, 1.0f), 0.2f);
+}
+
+// A ring glows by the viewer's distance from its plane over the world's mist distance.
+TEST(Mist, GlowsByTheViewersDistanceOverTheWorldsMistDistance) {
+    WorldHarness world(1);
+    cssBodyModel model;
+    model.name = "ARNG01";
+    model.nodes = {MakeHolderNode("ARNG01", {MESHALIAS_TRANSLUSCENT}, {-10, -10, 0}, {10, 10, 0})};
+    auto* mist = new cssMist(&model, nullptr, 0, 0, 0, 0, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    mist->pMistNode->fx.fLow = 0.0f;
+    mist->pMistNode->fx.fHigh = 1.0f;
+    struct Eye : PlayerView {
+        bool bGetViewerEye(D3DVECTOR* eye) override {
+            *eye = D3DVECTOR(0.0f, 0.0f, 45000.0f);
+            return true;
+        }
+    } viewer;
+    struct Scenery : BodySceneryValues {
+        float fDistance = 180000.0f;
+        float fMistDistance() override { return fDistance; }
+    } scenery;
+    const qel::Installed<PlayerView>::Scope viewScope{&viewer};
+    const qel::Installed<BodySceneryValues>::Scope sceneryScope{&scenery};
+    // The ring lies in the plane z = 0 (its matrix's third row is its normal).
+    mist->vUpdWorldMatrix();
+    ASSERT_NEAR(std::fabs(mist->WorldMatrix._33), 1.0f, 1e-5f);
+    for (float distance : {180000.0f, 90000.0f}) {
+        scenery.fDistance = distance;
+        mist->vUpdAliases(1.0f);
+        EXPECT_NEAR(mist->fGlow, 45000.0f / distance, 1e-5f) << distance;
+    }
 }
 
 TEST(Special, IsPlainSceneryWithTheBodysRecord) {

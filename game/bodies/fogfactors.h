@@ -48,3 +48,22 @@ public:
 
 // The one table of the game.
 FogFactorTable& FogFactors();
+
+class cssCamera;
+class cssScene;
+// The view the table reads for a camera drawn into a scene: the world's fog
+// density and world size factor, the camera's front clip distance and
+// position, the scene's cone slopes (a view without a scene has the default
+// field of view). Our views have no depth scale of their own: 1.
+FogView FogViewOf(const cssCamera* camera, const cssScene* view);
+// The view's slopes: x / z and y / z at the edges of its field of view.
+void vGetViewSlopes(const cssScene* view, float* sx, float* sy);
+// The view test of one box in the camera's frame (centre and half extents)
+// against a view cone of slopes sx and sy: 0 outside, 1 wholly inside, 2
+// partly inside. The fog and the star fields test their meshes with it.
+int iViewConeTest(const D3DVECTOR& centre, const D3DVECTOR& half, float sx, float sy);
+class cssBody;
+// The same for a box of a body's model: its centre turned, scaled and placed
+// by the body and brought into the camera's frame, its half extents scaled.
+int iBodyBoxInViewCone(const cssBody& body, const D3DVECTOR& lo, const D3DVECTOR& hi, const cssCamera& camera,
+                       float sx, float sy);

@@ -12,6 +12,7 @@
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/scene/camera.h"
+#include "game/scene/viewport.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/shell/config/settings.h"
 #include "platform/math/detm.h"
@@ -58,10 +59,23 @@ std::vector<cssStarField3D*>& cssStarField3D::StarFieldList() {
     return list;
 }
 
-StarType (&cssStarField3D::StarTypes())[kStarTypeCount] {
-    static StarType types[kStarTypeCount];
+StarType (&cssStarField3D::StarTypes())[kSceneStarTypes] {
+    static StarType types[kSceneStarTypes];
     return types;
 }
+
+namespace {
+// The first star field's record of the load under way, and the field read.
+struct LoadedSky {
+    bool bPending = false;
+    StarFieldSaved saved;
+    BodyLink prRead;
+};
+LoadedSky& PendingSky() {
+    static LoadedSky sky;
+    return sky;
+}
+}  // namespace
 
 cssStarField3D::cssStarField3D(const cssBodyModel* model, cssUnitType* unitType, int starTypes, int stars)
     : cssBody(model, unitType, -1, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)) {
@@ -123,12 +137,11 @@ int cssStarField3D::iLightningType(const BodyNode& part) {
     const std::string& name = part.partName.empty() ? part.name : part.partName;
     const char c = name.size() > 4 ? name[4] : '0';
     const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : 0;
-    // The last type stands for every other digit, and when no big type is animated.
-    const int last = kStarTypeCount - 1;
-    if (digit != 0) return last;
-    for (int t = kFirstBigStarType; t <= last; ++t)
+    // Type 13 stands for every other digit, and when no big type is animated.
+    if (digit != 0) return kFallbackLightningType;
+    for (int t = kFirstBigStarType; t < kStarTypeCount; ++t)
         if (StarTypes()[t].bLightning) return t;
-    return last;
+    return kFallbackLightningType;
 }
 
 void cssStarField3D::vFlash(size_t i) {
@@ -209,27 +222,82 @@ int cssStarField3D::bIsInView(cssCamera* camera, cssScene* view) {
         iVisibilityState = 0;
         return 0;
     }
-    // The big stars of the inner fields stay hidden: only the newest shows them.
-    const bool newest = bIsNewest();
-    for (BodyNode& n : model.nodes) {
-        const std::string& name = n.partName.empty() ? n.name : n.partName;
-        const bool big = name.size() > 1 && name[1] == 'T';
-        if (big && !newest)
-            n.uDrawFlags &= ~1u;
-        else if (!big)
-            n.uDrawFlags |= 1u;
-    }
+    // The big stars of the inner fields stay hidden: only the newest shows
+    // them, and the newest is left as its lightning set it.
+    if (!bIsNewest())
+        for (BodyNode& n : model.nodes) {
+            const std::string& name = n.partName.empty() ? n.name : n.partName;
+            if (name.size() > 1 && name[1] == 'T')
+                n.uDrawFlags &= ~1u;
+            else
+                n.uDrawFlags |= 1u;
+        }
+    // The level of detail, every mesh marked for drawing until the culling.
+    bInView = iPrepareLODMeshes(2, camera);
     if (camera) {
-        FogView v;
-        v.rCamera = camera->TranslationVector;
+        const FogView v = FogViewOf(camera, view);
         TranslationVector = camera->TranslationVector + FogFactors().vGetFogVector(v);
         rPositionOld = TranslationVector;
         const float s = FogFactors().fGetFogDistance(iClassSerial + 1, fDepthRatio, v);
         vSetScale(D3DVECTOR(s, s, s));
         vUpdTranslationMatrix();
         vUpdWorldMatrix();
+        const D3DVECTOR at = TranslationVector * camera->mView;
+        vUpdMeshDistances(camera, view, at);
+        vCullMeshGroups(*camera, view);
+        pVisibility = pAddVisibilityRecord(this, at.x, at.y, at.z);
     }
-    return cssBody::bIsInView(camera, view);
+    return bInView;
+}
+
+std::vector<cssStarField3D::MeshGroup> cssStarField3D::MeshGroups() {
+    std::vector<MeshGroup> groups;
+    cssBodyModel* shown = model.pGetModel(iLevelOfDetail);
+    if (!shown) return groups;
+    // The groups of the drawn model's level: its meshes' nodes.
+    const cssModel* drawn = pInstance ? pInstance->pGetModel(iLevelOfDetail) : nullptr;
+    if (drawn) {
+        for (const cssModelLevel* level : drawn->levels) {
+            if (!level) continue;
+            MeshGroup g;
+            g.cType = level->acName[0];
+            for (const cssMesh* mesh : level->meshes)
+                for (BodyNode& n : shown->nodes)
+                    if (mesh && n.pMesh == mesh) g.nodes.push_back(&n);
+            if (!g.nodes.empty()) groups.push_back(std::move(g));
+        }
+        if (!groups.empty()) return groups;
+    }
+    // A model without a drawn instance: each mesh is a group of its own.
+    for (BodyNode& n : shown->nodes) {
+        const std::string& name = n.partName.empty() ? n.name : n.partName;
+        groups.push_back({name.empty() ? '\0' : name[0], {&n}});
+    }
+    return groups;
+}
+
+void cssStarField3D::vCullMeshGroups(const cssCamera& camera, const cssScene* view) {
+    float sx = 1.0f, sy = 1.0f;
+    vGetViewSlopes(view, &sx, &sy);
+    const auto test = [&](const D3DVECTOR& lo, const D3DVECTOR& hi) {
+        return iBodyBoxInViewCone(*this, lo, hi, camera, sx, sy);
+    };
+    std::vector<MeshGroup> groups = MeshGroups();
+    if (groups.size() > static_cast<size_t>(kCulledMeshGroups)) groups.resize(kCulledMeshGroups);
+    for (MeshGroup& g : groups) {
+        if (g.cType == 'L') {
+            // Lightning: each flash shown is tested on its own.
+            for (BodyNode* n : g.nodes) n->iRenderState = (n->uDrawFlags & 1u) ? test(n->rMin, n->rMax) : 0;
+            continue;
+        }
+        D3DVECTOR lo = g.nodes.front()->rMin, hi = g.nodes.front()->rMax;
+        for (const BodyNode* n : g.nodes) {
+            lo = D3DVECTOR(std::min(lo.x, n->rMin.x), std::min(lo.y, n->rMin.y), std::min(lo.z, n->rMin.z));
+            hi = D3DVECTOR(std::max(hi.x, n->rMax.x), std::max(hi.y, n->rMax.y), std::max(hi.z, n->rMax.z));
+        }
+        const int result = test(lo, hi);
+        for (BodyNode* n : g.nodes) n->iRenderState = result;
+    }
 }
 
 void cssStarField3D::vUpdMeshDistances(cssCamera* camera, cssScene* view, const D3DVECTOR& viewPosition) {
@@ -255,7 +323,7 @@ void cssStarField3D::vLoad(cssStream& s) {
         return;
     }
     if (iClassSerial != 0) {
-        iStarTypeNum = iClamp(v.iStarTypeNum, 0, kStarTypeCount);
+        iStarTypeNum = iClamp(v.iStarTypeNum, 0, kSceneStarTypes);
         iStarNum = iClamp(v.iStarNum, 0, kMaxStars);
         iRand = v.iRand;
         vSetBodyId(v.iBodyId);
@@ -272,10 +340,46 @@ void cssStarField3D::vLoad(cssStream& s) {
     if (cssBodyTransform::iBodyTransformIdCounter <= v.iBodyTransformId)
         cssBodyTransform::iBodyTransformIdCounter = v.iBodyTransformId + 1;
     if (iLastAIIdentity <= iIdentity) iLastAIIdentity = iIdentity + 1;
-    iStarTypeNum = iClamp(v.iStarTypeNum, 0, kStarTypeCount);
+    iStarTypeNum = iClamp(v.iStarTypeNum, 0, kSceneStarTypes);
     iRand = v.iRand;
     vSetBodyId(v.iBodyId);
     iBodyTransformId = v.iBodyTransformId;
+    // The sky is built anew once the whole load is read.
+    LoadedSky& sky = PendingSky();
+    sky.bPending = true;
+    sky.saved = v;
+    sky.prRead = this;
+}
+
+void cssStarField3D::vForgetLoadedSky() {
+    LoadedSky& sky = PendingSky();
+    sky.bPending = false;
+    sky.prRead = nullptr;
+}
+
+void cssStarField3D::vSettleLoadedSky() {
+    LoadedSky& sky = PendingSky();
+    const bool pending = sky.bPending;
+    const StarFieldSaved saved = sky.saved;
+    auto* read = dynamic_cast<cssStarField3D*>(sky.prRead.pGet());
+    vForgetLoadedSky();
+    if (!pending || !read) return;
+    // The new field is made of the model and unit type the read one had.
+    const cssBodyModel shape = read->model;
+    cssUnitType* type = read->pUnitType;
+    const int32_t identity = read->iIdentity;
+    // The sky as saved goes: every star field of the scene, the read one too
+    // (a snapshot: the list loses each as it is deleted).
+    const std::vector<cssStarField3D*> fields = StarFieldList();
+    for (cssStarField3D* f : fields)
+        if (!f->bDestroyed) f->bDestroy(false);
+    iStarFieldCounter = 0;
+    auto* field = new cssStarField3D(&shape, type, iClamp(saved.iStarTypeNum, 0, kSceneStarTypes),
+                                     g_Settings.Bodies.iStarNum);
+    field->vSetBodyId(saved.iBodyId);
+    field->iBodyTransformId = saved.iBodyTransformId;
+    field->iRand = saved.iRand;
+    field->iIdentity = identity;
 }
 
 void cssStarField3D::vSaveReferences(cssStream& s) const {
@@ -288,12 +392,8 @@ void cssStarField3D::vLoadReferences(cssStream& s) {
     s.vLoadEnd();
 }
 
-void cssStarField3D::vHashState(BodyHash& h) const {
-    // What the record keeps: its turn and place are the sky's, drawn anew.
-    h.vInt(iTransformType);
-    h.vInt(BodyId);
-    h.vInt(iClassSerial);
-    h.vInt(iRand);
-    h.vInt(iStarTypeNum);
-    h.vInt(iStarNum);
+void cssStarField3D::vHashState(BodyHash&) const {
+    // Nothing: the sky is drawn around the camera and the world never reads
+    // it, and a load builds it anew (one field where the saved game had
+    // several), so the world's checksum leaves it out.
 }

@@ -12,6 +12,13 @@
 #include "game/bodies/body.h"
 #include "game/models/generate.h"
 
+// The scene's table of star types: the 13 that the star generator and the
+// editor fill (small types 0 to 3, big types 4 to 12), then the types
+// nothing fills. The scene creation hands its star fields this count, and a
+// lightning part that is given no animated big type takes type 13.
+constexpr int kSceneStarTypes = 22;
+constexpr int kFallbackLightningType = 13;
+
 class cssStarField3D : public cssBody {
 public:
     int32_t iClassSerial = 0;
@@ -48,10 +55,35 @@ public:
     void vLoadReferences(cssStream& s) override;
     void vHashState(BodyHash& h) const override;
 
+    // The mesh groups of the current level of detail: the groups the drawn
+    // model's level is made of (a model without a drawn instance: each mesh
+    // alone), each with its type, the first letter of its name ('L' for
+    // the lightning).
+    struct MeshGroup {
+        char cType = '\0';
+        std::vector<BodyNode*> nodes;
+    };
+    std::vector<MeshGroup> MeshGroups();
+    // The culling of the first 32 groups: a lightning group tests each of
+    // its shown flashes, any other group is tested whole and its meshes take
+    // its result (their render state: 0 not drawn this frame).
+    void vCullMeshGroups(const cssCamera& camera, const cssScene* view);
+    static constexpr int kCulledMeshGroups = 32;
+
     static int32_t iStarFieldCounter;
     static std::vector<cssStarField3D*>& StarFieldList();
     // The scene's star types with their lightning settings.
-    static StarType (&StarTypes())[kStarTypeCount];
+    static StarType (&StarTypes())[kSceneStarTypes];
+
+    // A load reads the first star field's record last of the sky: once every
+    // record of the load is read, the sky as saved goes (every star field of
+    // the scene) and one star field is built anew with the saved star-type
+    // count and star count, carrying the saved BodyId, iBodyTransformId and
+    // iRand and the identity of the field that was read. Nothing happens
+    // when the load read no first star field. A loader calls it once the
+    // whole load is read; a refused load forgets what it read.
+    static void vSettleLoadedSky();
+    static void vForgetLoadedSky();
 
 private:
     void vSetUp();

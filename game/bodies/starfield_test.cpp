@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/fogfactors.h"
 #include "game/bodies/starfield.h"
 #include "game/bodies/testing/effectmodels.h"
@@ -10,7 +12,9 @@
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/missionservices.h"
+#include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/savedworld.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -92,8 +96,8 @@ TEST(StarField, ALightningPartTakesItsTypeByTheDigitAfterItsTag) {
         const char* name;
         int animated;
         int type;
-    } cases[] = {{"LTNG01|S01", 6, 6}, {"LTNG0", 9, 9}, {"LTNG32|S01", 6, kStarTypeCount - 1},
-                 {"LTNGx1", 6, 6}, {"LTNG01|S01", -1, kStarTypeCount - 1}};
+    } cases[] = {{"LTNG01|S01", 6, 6}, {"LTNG0", 9, 9}, {"LTNG32|S01", 6, kFallbackLightningType},
+                 {"LTNGx1", 6, 6}, {"LTNG01|S01", -1, kFallbackLightningType}};
     for (const Case& c : cases) {
         for (StarType& t : cssStarField3D::StarTypes()) t.bLightning = 0;
         if (c.animated >= 0) cssStarField3D::StarTypes()[c.animated].bLightning = 1;
@@ -155,4 +159,141 @@ TEST(StarField, TheRecordRoundTripsAndTheFirstFieldCarriesTheSkysSettingsCut) {
     g_Settings.Bodies.iStarFieldNum = savedFields;
     g_Settings.Bodies.iStarNum = savedStars;
     g_Settings.Bodies.star_rand_check = savedCheck;
+}
+
+// A loaded game builds its sky anew once the whole load is read: the saved
+// fields go and one field is made, the first saved field's ids and seed on it.
+TEST(StarField, ALoadBuildsTheSkyAnewWithOneFieldCarryingTheFirstSavedIds) {
+    const int savedFields = g_Settings.Bodies.iStarFieldNum, savedStars = g_Settings.Bodies.iStarNum;
+    const cssBodyModel model = StarModel();
+    SavedWorldCatalogue catalogue;
+    catalogue.models = {&model};
+    for (bool compact : {false, true}) {
+        std::string data;
+        int32_t firstId = 0, firstTransformId = 0;
+        {
+            WorldHarness world(1);
+            cssStarField3D::iStarFieldCounter = 0;
+            g_Settings.Bodies.iStarFieldNum = 3;
+            cssStarField3D* fields[3];
+            for (cssStarField3D*& f : fields) f = new cssStarField3D(&model, nullptr, kSceneStarTypes, 600);
+            fields[0]->iRand = 4321;
+            fields[1]->iRand = 99;
+            firstId = fields[0]->BodyId;
+            firstTransformId = fields[0]->iBodyTransformId;
+            data = SaveWorld(catalogue, compact);
+            world.vClear();
+        }
+        WorldHarness world(1);
+        cssStarField3D::iStarFieldCounter = 0;
+        g_Settings.Bodies.iStarFieldNum = 1;
+        ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << compact;
+        std::vector<cssStarField3D*> live;
+        for (cssStarField3D* f : cssStarField3D::StarFieldList())
+            if (!f->bDestroyed) live.push_back(f);
+        ASSERT_EQ(live.size(), 1u) << compact;
+        const cssStarField3D& sky = *live[0];
+        EXPECT_EQ(sky.iClassSerial, 0);
+        EXPECT_TRUE(sky.bIsNewest());
+        EXPECT_EQ(sky.BodyId, firstId);
+        EXPECT_EQ(sky.iBodyTransformId, firstTransformId);
+        EXPECT_EQ(sky.iRand, 4321);
+        EXPECT_EQ(sky.iStarTypeNum, kSceneStarTypes);
+        EXPECT_EQ(sky.iStarNum, 600);
+        EXPECT_EQ(sky.iLightningCount, 2);
+        // The settings are the saved sky's; the next load starts clean.
+        EXPECT_EQ(g_Settings.Bodies.iStarFieldNum, 3);
+        EXPECT_EQ(g_Settings.Bodies.iStarNum, 600);
+        cssStarField3D::vSettleLoadedSky();
+        EXPECT_EQ(cssStarField3D::iStarFieldCounter, 1);
+        world.vClear();
+    }
+    g_Settings.Bodies.iStarFieldNum = savedFields;
+    g_Settings.Bodies.iStarNum = savedStars;
+}
+
+// The sky is placed by the world's fog density and world size factor and by
+// the camera's front clip distance and the view's slopes.
+TEST(StarField, ItSitsByTheWorldsFogAndTheCamerasView) {
+    WorldHarness world(1);
+    Sky sky;
+    const cssBodyModel model = StarModel();
+    cssStarField3D::iStarFieldCounter = 0;
+    auto* field = new cssStarField3D(&model, nullptr, kSceneStarTypes, 500);  // serial 0: factor 2.5
+    struct Scenery : BodySceneryValues {
+        float fDensity = 1.0f, fSize = 2.3f;
+        float fFogDensity() override { return fDensity; }
+        float fWorldSizeFactor() override { return fSize; }
+    } scenery;
+    const qel::Installed<BodySceneryValues>::Scope scope{&scenery};
+    cssCamera camera;
+    camera.TranslationVector = D3DVECTOR(5000000.0f, 0.0f, 0.0f);
+    camera.fFrontClip = 500.0f;
+    cssScene view(0, 0, 320, 240);
+    view.fTanHalfFov = 2.0f;
+    view.fTanHalfFovY = 1.0f;
+    const float base = 500.0f * std::sqrt(17.0f * 17.0f + 1.0f + 4.0f);
+    struct Case {
+        float fDensity, fSize;
+        float fOffsetX, fScale;
+    } cases[] = {
+        // No fog: at the camera, at the farthest times the factor.
+        {0.0f, 2.3f, 0.0f, 2.5f * FogFactorTable::kFarthest},
+        // A world of size factor 1 ends at 2500000: the camera beyond it
+        // takes the full offset towards the centre.
+        {1.0f, 1.0f, -0.999f * 500.0f * 16.0f, 2.5f * base},
+        // Half the density: twice as far; the camera inside a world of
+        // size factor 4 takes half the offset.
+        {0.5f, 4.0f, -0.5f * 0.999f * 500.0f * 16.0f, 2.5f * base * 2.0f},
+    };
+    for (const Case& c : cases) {
+        scenery.fDensity = c.fDensity;
+        scenery.fSize = c.fSize;
+        EXPECT_EQ(field->bIsInView(&camera, &view), 2);
+        EXPECT_NEAR(field->TranslationVector.x - camera.TranslationVector.x, c.fOffsetX, 0.05f) << c.fDensity;
+        EXPECT_EQ(field->TranslationVector.y, 0.0f);
+        EXPECT_NEAR(field->ScaleVector.x, c.fScale, c.fScale * 1e-5f) << c.fDensity;
+    }
+}
+
+// The sky is culled by its mesh groups against the view cone: the stars
+// behind the camera and the flashes that are not shown are not drawn.
+TEST(StarField, ItsMeshGroupsAreCulledAgainstTheViewCone) {
+    WorldHarness world(1);
+    Sky sky;
+    cssBodyModel model;
+    model.name = "STAR";
+    model.fRadius = 1.0f;
+    struct Part {
+        const char* name;
+        D3DVECTOR lo, hi;
+        uint32_t drawn;
+        int state;
+    } parts[] = {
+        {"S000", {-0.01f, -0.01f, 0.99f}, {0.01f, 0.01f, 1.01f}, 1, 1},     // ahead, wholly inside
+        {"S001", {-0.01f, -0.01f, -1.01f}, {0.01f, 0.01f, -0.99f}, 1, 0},   // behind the camera
+        {"S002", {0.5f, -0.1f, 0.5f}, {1.5f, 0.1f, 1.5f}, 1, 2},             // across the cone's side
+        {"LTNG01", {-0.01f, -0.01f, 0.99f}, {0.01f, 0.01f, 1.01f}, 1, 1},   // a flash shown ahead
+        {"LTNG02", {-0.01f, -0.01f, 0.99f}, {0.01f, 0.01f, 1.01f}, 0, 0},   // a flash not shown
+        {"LTNG03", {-0.01f, 0.99f, -0.01f}, {0.01f, 1.01f, 0.01f}, 1, 0},   // a flash overhead
+    };
+    for (const Part& p : parts) model.nodes.push_back(MakeHolderNode(p.name, {MESHALIAS_UV}, p.lo, p.hi));
+    cssStarField3D::iStarFieldCounter = 0;
+    auto* field = new cssStarField3D(&model, nullptr, kSceneStarTypes, 500);
+    for (size_t i = 0; i < std::size(parts); ++i) field->model.nodes[i].uDrawFlags = parts[i].drawn;
+    // Unturned, seen from the world's centre along z.
+    field->RotationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    field->vUpdRotationMatrix();
+    CentreView eye;
+    EXPECT_EQ(field->bIsInView(&eye.camera, &eye.view), 2);
+    for (size_t i = 0; i < std::size(parts); ++i)
+        EXPECT_EQ(field->model.nodes[i].iRenderState, parts[i].state) << parts[i].name;
+    // The cone test alone: outside, wholly inside and across each side.
+    struct Case {
+        D3DVECTOR centre, half;
+        int result;
+    } cases[] = {{{0, 0, 10}, {1, 1, 1}, 1}, {{0, 0, -10}, {1, 1, 1}, 0}, {{20, 0, 10}, {1, 1, 1}, 0},
+                 {{10, 0, 10}, {1, 1, 1}, 2}, {{0, -7.5f, 10}, {1, 1, 1}, 2}, {{0, 12, 10}, {1, 1, 1}, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(iViewConeTest(c.centre, c.half, 1.0f, 0.75f), c.result) << c.centre.x << " " << c.centre.y;
 }

@@ -457,6 +457,7 @@ void cssCamera::vSetPosAngles(const D3DVECTOR& position, const D3DVECTOR& angles
 
 void cssCamera::vCopy(const cssCamera& other) {
     vCopyFrom(other);
+    fFrontClip = other.fFrontClip;
     fFOV = other.fFOV;
     bInInterior = other.bInInterior;
 }

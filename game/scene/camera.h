@@ -104,6 +104,9 @@ class cssCamera : public cssCameraTransform {
 public:
     float fFOV;
     int32_t bInInterior = 0;
+    // The distance the fog and the star fields are measured from (not the
+    // projection's near plane, which the bodies pull in every frame).
+    float fFrontClip = 1000.0f;
 
     cssCamera();
 

@@ -63,6 +63,12 @@ public:
     std::unique_ptr<ScenarioHeader> pScenarioHeader = std::make_unique<ScenarioHeader>();
     std::unique_ptr<ComputerPlayerSettings> pComputerSettings = std::make_unique<ComputerPlayerSettings>();
     WorldFogOfWar FogOfWar;
+    // The fog density (0 or less: no fog) and the world size factor by
+    // which the view-attached fog and the star fields are placed.
+    float fFogDensity = 1.0f;
+    float fWorldSizeFactor = 2.3f;
+    // The distance at which a mist ring glows fully.
+    float fMistDistance = 180000.0f;
     // The world definition's lists (the class tables of the world scene,
     // g_WorldObjectClasses) are loaded for it; whether the last load took.
     bool bDefinitionLoaded = false;

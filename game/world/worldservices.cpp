@@ -20,6 +20,7 @@
 #include "game/scripting/scriptworld.h"
 #include "game/world/texturemodes.h"
 #include "game/world/worldcollisions.h"
+#include "game/world/worldcreate.h"
 #include "game/world/worldinfobar.h"
 #include "game/world/worldmovie.h"
 #include "game/world/worldplayers.h"
@@ -85,6 +86,16 @@ const cssBodyModel* WorldBodyModelNames::pFindModelByName(const char* name) {
     return model.get();
 }
 
+float WorldSceneryValues::fFogDensity() {
+    float& density = World_rWorld().fFogDensity;
+    if (density > 1.0f) density = 1.0f;
+    return density;
+}
+
+float WorldSceneryValues::fWorldSizeFactor() { return World_rWorld().fWorldSizeFactor; }
+
+float WorldSceneryValues::fMistDistance() { return World_rWorld().fMistDistance; }
+
 bool WorldBodyPairTests::bTestPair(cssWorldTransform* first, cssWorldTransform* second) {
     if (!first || !second) return false;
     World_rCollisions().bTestPair(first, second, true);
@@ -104,6 +115,7 @@ void World_vInstallServices() {
     static WorldCampaignFleetServices fleet;
     static WorldBodyModelNames modelNames;
     static WorldLoadPlacement placement;
+    static WorldSceneryValues scenery;
     qel::Installed<BehaviourWorld>::install(&World_rBodyList());
     qel::Installed<AIReactionServices>::install(&reactions);
     qel::Installed<PlayerServices>::install(&World_rPlayerServices());
@@ -114,6 +126,7 @@ void World_vInstallServices() {
     qel::Installed<BodyModelNames>::install(&modelNames);
     qel::Installed<BodyPairTests>::install(&World_rBodyPairTests());
     qel::Installed<BodyLoadPlacement>::install(&placement);
+    qel::Installed<BodySceneryValues>::install(&scenery);
     World_vInstallTextureFolderModes();
     World_vInstallDefinitionHooks();
     World_vInstallInfoBarSource();

@@ -118,3 +118,11 @@ class WorldLoadPlacement : public BodyLoadPlacement {
 public:
     D3DVECTOR rPlayAreaOffset() override;
 };
+// The world's fog density and world size factor, by which the fog and the
+// sky are placed; a density above 1 is set back to 1 as it is read.
+class WorldSceneryValues : public BodySceneryValues {
+public:
+    float fFogDensity() override;
+    float fWorldSizeFactor() override;
+    float fMistDistance() override;
+};

@@ -159,8 +159,29 @@ TEST(WorldServices, ProgramInstallsTheBodyListReactionsAndFolderModes) {
     qel::Installed<BodyModelNames>::Scope e{nullptr};
     qel::Installed<BodyPairTests>::Scope f{nullptr};
     qel::Installed<BodyLoadPlacement>::Scope g{nullptr};
+    qel::Installed<BodySceneryValues>::Scope h{nullptr};
     World_vInstallServices();
     EXPECT_EQ(&qel::Installed<BehaviourWorld>::get(), &World_rBodyList());
+    // The fog and the sky are placed by the world's fog density and world
+    // size factor; a density above 1 is set back to 1 in the world.
+    cssWorld& w = World_rWorld();
+    const float density = w.fFogDensity, sizeFactor = w.fWorldSizeFactor;
+    struct Case {
+        float fDensity, fSizeFactor, fReadDensity;
+    } cases[] = {{0.0f, 1.5f, 0.0f}, {0.4f, 2.3f, 0.4f}, {2.0f, 4.0f, 1.0f}};
+    for (const Case& c : cases) {
+        w.fFogDensity = c.fDensity;
+        w.fWorldSizeFactor = c.fSizeFactor;
+        EXPECT_EQ(Body_SceneryValues().fFogDensity(), c.fReadDensity) << c.fDensity;
+        EXPECT_EQ(w.fFogDensity, c.fReadDensity) << c.fDensity;
+        EXPECT_EQ(Body_SceneryValues().fWorldSizeFactor(), c.fSizeFactor);
+    }
+    const float mistDistance = w.fMistDistance;
+    w.fMistDistance = 90000.0f;
+    EXPECT_EQ(Body_SceneryValues().fMistDistance(), 90000.0f);
+    w.fMistDistance = mistDistance;
+    w.fFogDensity = density;
+    w.fWorldSizeFactor = sizeFactor;
     // The loaders take the centring of the play area from the world.
     const D3DVECTOR was = World_rWorld().rPlayAreaOffset;
     World_rWorld().rPlayAreaOffset = D3DVECTOR(100.0f, 0.0f, -50.0f);
@@ -184,6 +205,7 @@ TEST(WorldServices, ProgramInstallsTheScriptsAnswers) {
     qel::Installed<BodyModelNames>::Scope d{nullptr};
     qel::Installed<BodyPairTests>::Scope e{nullptr};
     qel::Installed<BodyLoadPlacement>::Scope f{nullptr};
+    qel::Installed<BodySceneryValues>::Scope g{nullptr};
     World_vInstallServices();
     EXPECT_NE(dynamic_cast<WorldRunnerServices*>(&Runner_Services()), nullptr);
     EXPECT_NE(dynamic_cast<WorldScenarioFlowServices*>(&Scripting_FlowServices()), nullptr);

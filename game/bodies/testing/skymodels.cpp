@@ -36,3 +36,10 @@ SkyStarTypes::SkyStarTypes() {
 SkyStarTypes::~SkyStarTypes() {
     std::copy(std::begin(m_Saved), std::end(m_Saved), cssStarField3D::StarTypes());
 }
+
+CentreView::CentreView() {
+    camera.TranslationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    camera.mView = D3DMatrixIdentity();
+    view.fTanHalfFov = 1.0f;
+    view.fTanHalfFovY = 0.75f;
+}

@@ -283,7 +283,13 @@ std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact) {
 bool bLoadWorld(const std::string& data, const SavedWorldCatalogue& catalogue, bool compact) {
     cssStream s(16);
     s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-    return bLoadWorldFrom(s, catalogue, false) && s.bExpectEnd();
+    if (!bLoadWorldFrom(s, catalogue, false) || !s.bExpectEnd()) {
+        cssStarField3D::vForgetLoadedSky();
+        return false;
+    }
+    // The whole world is read: the sky is built anew.
+    cssStarField3D::vSettleLoadedSky();
+    return true;
 }
 
 namespace {
@@ -300,11 +306,14 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
     const std::unordered_set<const cssBodyTransform*> before(all.begin(), all.end());
     std::vector<OrbitGroup*> groups;
+    // A sky left by a load that was never settled is not this load's.
+    cssStarField3D::vForgetLoadedSky();
     if (bLoadWorldInto(s, catalogue, pools, groups)) {
         vSettleSharedLoad();
         return true;
     }
     vForgetSharedLoad();
+    cssStarField3D::vForgetLoadedSky();
     const int32_t destroying = g_bDestroyingBodies;
     g_bDestroyingBodies = 1;
     // A field that went with its last rock during the load is no longer listed.

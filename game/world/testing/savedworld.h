@@ -23,7 +23,8 @@ std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact);
 // so far stay in the world.
 bool bLoadWorld(const std::string& data, const SavedWorldCatalogue& catalogue, bool compact);
 
-// The same on a stream the caller holds. With `pools` the body servers'
+// The same on a stream the caller holds; the caller reads what follows and
+// then builds the loaded sky anew (cssStarField3D::vSettleLoadedSky). With `pools` the body servers'
 // pooled bodies follow the bodies in play (each with its server, its pooling
 // stamp, its record, references, stats and queue) and the servers' trim
 // ticks, so that a reloaded world recycles its bodies as the saved one would.

@@ -38,6 +38,7 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/starfield.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
@@ -96,6 +97,11 @@ void vDigestQueue(BodyHash& f, const cssTransformAI& t) {
 }  // namespace
 
 namespace {
+// The star fields are the sky, drawn around the camera: the world never
+// reads them and a load builds the sky anew, so the digest leaves them out
+// as the world's checksum does.
+bool bSkyBody(const cssBodyTransform& t) { return t.iTransformType == TRANSFORMTYPE_STARFIELD; }
+
 void vDigestBody(BodyHash& f, const cssBodyTransform& t) {
     f.vInt(t.iBodyTransformId);
     vDigestQueue(f, t);
@@ -173,7 +179,7 @@ uint64_t LabDigest() {
     const uint64_t world = WorldHarness::ComputeChecksum();
     f.vBytes(&world, sizeof world);
     for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
-        if (!t->bDestroyed) vDigestBody(f, *t);
+        if (!t->bDestroyed && !bSkyBody(*t)) vDigestBody(f, *t);
     vDigestPlayers(f);
     // Only a world that runs triggers digests them.
     if (HarnessTriggers::pActive()) Lab_vDigestTriggers(f);
@@ -185,7 +191,7 @@ std::vector<LabBodyDigest> LabBodyDigests() {
     const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
     for (size_t i = 0; i < all.size(); ++i) {
         const cssBodyTransform* t = all[i];
-        if (t->bDestroyed) continue;
+        if (t->bDestroyed || bSkyBody(*t)) continue;
         BodyHash f;
         t->vHashState(f);
         vDigestBody(f, *t);
@@ -768,6 +774,8 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
         s.vNoteFailure("the world's triggers");
         return false;
     }
+    // The whole world is read: the sky is built anew.
+    cssStarField3D::vSettleLoadedSky();
     // The counters as the saved world left them (building the bodies moved them).
     for (size_t i = 0; i < counters.size(); ++i) *counters[i].pValue = values[i];
     // The draws of this tick so far, then the stream where it stood.

@@ -3,7 +3,9 @@
 // dust layers and the mist ring of an asteroid field that follows the field's
 // centre, a planet drifting along x. Lightning is only seen: it draws from
 // the local random stream, so the world's digest is the same with the 3D
-// star field switched off (a test runs it both ways).
+// star field switched off (a test runs it both ways). A reloaded game builds
+// its sky anew: one star field, carrying the first saved field's ids and
+// seed; the sky is left out of the digest, so the run goes on alike.
 #include "tools/qel-lab/lab/peripheryscenarios.h"
 
 #include <algorithm>
@@ -31,12 +33,14 @@ public:
     cssBodyModel dustModel, mistModel, planetModel;
     WorldHarness world{1, 42};
     BodyRef<cssBodyTransform> planet;
-    std::vector<BodyRef<cssBodyTransform>> fields, dusts;
+    std::vector<BodyRef<cssBodyTransform>> dusts;
     BodyRef<cssBodyTransform> mist;
     OrbitGroup* pGroup = nullptr;
-    // What was seen: the fog factors of the fields, the mist's largest
-    // distance from the planet, whether the mist ended.
+    // What was seen: the fog factors of the fields, the live star fields and
+    // the serial of the one that plays lightning, the mist's largest distance
+    // from the planet, whether the mist ended.
     float afFactors[3] = {};
+    int32_t iFields = 0, iNewest = -1;
     float fMistOff = 0.0f;
     int32_t bMistEnded = 0;
 
@@ -52,7 +56,8 @@ public:
         mistModel.nodes = {MakeHolderNode("ARNG01", {MESHALIAS_TRANSLUSCENT}, {-300, -300, 0}, {300, 300, 0})};
         cssBody* p = world.pAddMarker(TRANSFORMTYPE_PLANET, 200.0f, D3DVECTOR(0, 0, 400));
         planet.vSet(p);
-        for (int k = 0; k < 3; ++k) fields.emplace_back(new cssStarField3D(&starModel, nullptr, kStarTypeCount, 500));
+        // The world holds the star fields: the scenario keeps no hold on the sky.
+        for (int k = 0; k < 3; ++k) new cssStarField3D(&starModel, nullptr, kSceneStarTypes, 500);
         dusts.emplace_back(new cssDust(&dustModel, nullptr, -1, 0.0f, 0.0f, 0.0f, 0.0f, D3DVECTOR(0, -40, 400),
                                        D3DVECTOR(0, -40, 401)));
         dusts.emplace_back(new cssDust(&dustModel, nullptr, -1, 0.2f, 0.0f, 0.0f, 0.0f, D3DVECTOR(0, 40, 400),
@@ -77,7 +82,6 @@ public:
         Lab_vClearFields();
         planet.vSet(nullptr);
         mist.vSet(nullptr);
-        fields.clear();
         dusts.clear();
         world.vClear();
     }
@@ -92,6 +96,13 @@ public:
     }
     void vObserve(int) override {
         for (size_t k = 0; k < 3; ++k) afFactors[k] = FogFactors().afFactor[k + 1];
+        iFields = 0;
+        iNewest = -1;
+        for (const cssStarField3D* f : cssStarField3D::StarFieldList())
+            if (!f->bDestroyed) {
+                ++iFields;
+                if (f->bIsNewest()) iNewest = f->iClassSerial;
+            }
         const cssBodyTransform* m = mist.get();
         const cssBodyTransform* p = planet.get();
         if (!m || m->bDestroyed) {
@@ -109,11 +120,11 @@ public:
     }
     bool bSave(cssStream& s) const override {
         if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        s << " nbBodies: " << int32_t{7} << " " << Lab_iBodyIndex(planet.get());
-        for (const auto& f : fields) s << " " << Lab_iBodyIndex(f.get());
+        s << " nbBodies: " << int32_t{4} << " " << Lab_iBodyIndex(planet.get());
         for (const auto& d : dusts) s << " " << Lab_iBodyIndex(d.get());
         s << " " << Lab_iBodyIndex(mist.get()) << "\n";
         for (float f : afFactors) s << " afFactor: " << f;
+        s << " iFields: " << iFields << " iNewest: " << iNewest;
         s << " fMistOff: " << fMistOff << " bMistEnded: " << bMistEnded << "\n";
         return !s.bWriteFailed();
     }
@@ -123,16 +134,15 @@ public:
         vResetBodyClassCounters();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
         std::vector<cssBodyTransform*> list;
-        if (!Lab_bReadBodyList(s, 7, list)) return false;
+        if (!Lab_bReadBodyList(s, 4, list)) return false;
         planet.vSet(list[0]);
-        for (size_t k = 1; k <= 3; ++k) fields.emplace_back(list[k]);
-        for (size_t k = 4; k <= 5; ++k) dusts.emplace_back(list[k]);
-        mist.vSet(list[6]);
+        for (size_t k = 1; k <= 2; ++k) dusts.emplace_back(list[k]);
+        mist.vSet(list[3]);
         // The saved world brought the field back.
         if (OrbitGroup::List().size() != 1) return false;
         pGroup = OrbitGroup::List().front();
         for (float& f : afFactors) s >> f;
-        s >> fMistOff >> bMistEnded;
+        s >> iFields >> iNewest >> fMistOff >> bMistEnded;
         if (s.bFailed()) return false;
         Lab_vQueueUnheldDestroyed();
         return true;
@@ -147,6 +157,9 @@ public:
         for (int k = 0; k < 3; ++k)
             if (afFactors[k] != static_cast<float>(k) + 2.5f)
                 return LabFormat("star field %.0f sits at fog factor %.2f, not %.1f", k, afFactors[k], k + 2.5);
+        // Three nested fields, or the one a reload built; the newest plays lightning.
+        if (iFields != 3 && iFields != 1) return LabFormat("the sky has %d star fields", iFields);
+        if (iNewest != iFields - 1) return LabFormat("the star field of serial %d plays lightning", iNewest);
         if (bMistEnded) return "the mist ended though its field has a centre";
         if (fMistOff > 0.01f) return LabFormat("the mist strayed %.3f from its field's centre", fMistOff);
         if (ticks > 0 && !planet.get()) return "the planet is gone";
