@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
@@ -474,7 +475,10 @@ void vLabFullPlans(AIPersonality& p, bool aggressive) {
 class FullSkirmishScenario : public LabScenario {
 public:
     static constexpr int kAggressive = 0, kDefensive = 1;
-    static constexpr float kHomeZ = 12000.0f;
+    // The homes lie farther apart than a body's neighbourhood reaches
+    // (50000): a fighter waiting in a hangar sees no enemy, and stays for its
+    // group, until one comes near.
+    static constexpr float kHomeZ = 40000.0f;
     static constexpr int kDecidedBy = 12000;
     static constexpr float kShotDistance = 3000.0f, kShotHeight = 1200.0f, kShotPitch = 0.35f;
 
@@ -484,9 +488,24 @@ public:
     TestUnitType yardType{SHIP_CAPITAL, SHIPYARD, 2000.0f, 10.0f, 0.0f, 0.0f, 80.0f};
     LabFullSkirmishTables tables{types, spaceportType.type, yardType.type};
     cssBodyModel homeModel = CarrierModel(CarrierSpecOf(1, 0, 1, 2, 4));
-    // Built units come out of their builders with a model of their type's
-    // model name and no nodes.
+    // The models of the units the builders finish: those of the starting
+    // fleet under their designs' model names. While the skirmish lives they
+    // are the world's models by name, from which a new unit takes its
+    // design's model (the lab's designs load none of their own).
     cssBodyModel builtFighterModel, builtDestroyerModel;
+    class BuiltModels final : public BodyModelNames {
+    public:
+        explicit BuiltModels(const FullSkirmishScenario& s) : m_Scenario(s) {}
+        const cssBodyModel* pFindModelByName(const char* name) override {
+            for (const cssBodyModel* m : {&m_Scenario.builtFighterModel, &m_Scenario.builtDestroyerModel})
+                if (name && m->name == name) return m;
+            return nullptr;
+        }
+
+    private:
+        const FullSkirmishScenario& m_Scenario;
+    } builtModels{*this};
+    qel::Installed<BodyModelNames>::Scope builtModelsScope{&builtModels};
     AIPersonality tempers[2];
     WorldHarness world{2, 53};
     WorldReactionServices reactions;
@@ -510,13 +529,15 @@ public:
     FullSkirmishScenario() {
         cssBody::iBodyIdCounter = 0;
         world.bFeedSound = false;
-        world.vSetBounds(D3DVECTOR(-30000, -5000, -30000), D3DVECTOR(30000, 5000, 30000));
+        world.vSetBounds(D3DVECTOR(-60000, -5000, -60000), D3DVECTOR(60000, 5000, 60000));
         g_Simulation.bQueues = 1;
         g_Simulation.fQueueFactor = 1.0f;
         g_Simulation.bOverrideResearchTree = 0;
         g_Simulation.bOverrideResources = 0;
         g_Simulation.bPauseAiWidescreen = 0;
-        g_Simulation.bFastDocking = 0;
+        // Units leave and enter their carriers by fast docking, as every
+        // peer of a network game does.
+        g_Simulation.bFastDocking = 1;
         g_GameOptions.fResearchSpeed = 1.0f;
         g_GameOptions.flag_shared_research = 0;
         g_GameOptions.flag_shared_ressources = 0;
@@ -524,6 +545,8 @@ public:
         vNameDesign(types.destroyer, "LAB_DESTROYER", "built-destroyer", 160.0f, 400.0f, 3);
         std::snprintf(spaceportType.type.acName, sizeof spaceportType.type.acName, "%s", "LAB_SPACEPORT");
         std::snprintf(yardType.type.acName, sizeof yardType.type.acName, "%s", "LAB_SHIPYARD");
+        builtFighterModel = types.fighterModel;
+        builtDestroyerModel = types.destroyerModel;
         builtFighterModel.name = "built-fighter";
         builtDestroyerModel.name = "built-destroyer";
         vLabPersonality(tempers[kAggressive], LabTemper::AGGRESSIVE);
@@ -661,11 +684,12 @@ public:
         }
     }
     // The planning runs on real bases: both sides finish builds from their
-    // queues, research the destroyer and build destroyers with it. What the
-    // run shows of groups and of the end of the game is kept and saved, but
-    // not yet demanded: the units a builder launches leave its hangars
-    // through the door at once, so none waits there for a patrol or guard
-    // group, and the bases themselves are never attacked to the last ship.
+    // queues, research the destroyer and build destroyers with it. The
+    // fighters they launch glide out into their builders' hangars and wait
+    // there, idle, until a patrol or a guard group takes them; groups of
+    // both sides are handed attacks on lists of targets. The end of the
+    // game is kept and saved, but not demanded: the bases are never
+    // attacked to the last ship within the run.
     std::string Check(int ticks) const override {
         if (ticks < kDecidedBy) return {};
         for (int side = 0; side < 2; ++side) {
@@ -673,6 +697,11 @@ public:
             if (iResearched[side] != 2)
                 return LabFormat("side %.0f completed %.0f research items, not 2", side, iResearched[side]);
             if (iBuiltDestroyers[side] == 0) return LabFormat("side %.0f built no destroyer", side);
+            if (iPatrolAt[side] < 0 || iGuardAt[side] < 0)
+                return LabFormat("side %.0f formed its first patrol group after tick %.0f and guard group after "
+                                 "tick %.0f (-1: never)",
+                                 side, iPatrolAt[side], iGuardAt[side]);
+            if (iGroupAttackAt[side] < 0) return LabFormat("no group of side %.0f was handed an attack", side);
         }
         return {};
     }
