@@ -12,6 +12,7 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/portal.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/random.h"
@@ -48,21 +49,39 @@ bool bIdleOrNavigating(cssBodyTransform* b) {
     return false;
 }
 
-// The units waiting at a builder: parked in a portal's interior, or in the
-// hangars (interiors) of any other builder, hangar by hangar.
+// The containers units wait in at a builder: a portal's interior (its
+// parking formation), else the builder's hangars, the parkings outside it
+// that its sub-system keeps. A unit launched from a builder glides out and
+// joins one of them, and there it counts as idle; the interior plots behind
+// the doors hold units that are docked, never idle.
+void vWaitingContainers(cssBodyTransform* builder, std::vector<cssFormation*>& out) {
+    out.clear();
+    if (!builder) return;
+    if (builder->iTransformType == TRANSFORMTYPE_PORTAL) {
+        auto* portal = dynamic_cast<cssPortal*>(builder);
+        if (cssFormation* f = portal ? portal->pGetParking() : nullptr; f && !f->bDestroyed) out.push_back(f);
+        return;
+    }
+    cssBody* body = builder->pBodyOrNull();
+    if (!body || !body->pSubSystem) return;
+    for (const CountedRef<cssFixedFormation>& f : body->pSubSystem->ppExternalParkings)
+        if (f.get() && !f.get()->bDestroyed) out.push_back(f.get());
+}
+
+// The units waiting at a builder, container by container.
 void vWaitingUnits(cssBodyTransform* builder, std::vector<cssBodyTransform*>& out) {
     out.clear();
-    cssBody* body = builder ? builder->pBodyOrNull() : nullptr;
-    cssBodyDoor* door = body ? body->pDoor : nullptr;
-    if (!door) return;
-    const int interiors = builder->iTransformType == TRANSFORMTYPE_PORTAL ? std::min(1, door->iInteriorCount())
-                                                                           : door->iInteriorCount();
-    for (int i = 0; i < interiors; ++i)
-        for (int j = 0; j < door->iPlotCount(i); ++j) {
-            cssFixedFormation* plot = door->pGetPlotFormation(i, j);
-            if (!plot) continue;
-            for (cssBodyTransform* m : cssBodyDoor::LiveMembers(plot)) out.push_back(m);
-        }
+    std::vector<cssFormation*> containers;
+    vWaitingContainers(builder, containers);
+    for (cssFormation* f : containers)
+        for (cssBodyTransform* m : cssBodyDoor::LiveMembers(f)) out.push_back(m);
+}
+
+// Where a new group stands: at the builder's interior or first hangar.
+D3DVECTOR rGroupPlace(cssBodyTransform* builder) {
+    std::vector<cssFormation*> containers;
+    vWaitingContainers(builder, containers);
+    return containers.empty() ? builder->TranslationVector : containers.front()->TranslationVector;
 }
 
 bool bWaits(cssBodyTransform* u, int player) {
@@ -146,7 +165,7 @@ void cssPlayer::vAIFormGroups(cssBodyTransform* builder) {
         }
     }
 
-    const D3DVECTOR at = builder->TranslationVector;
+    const D3DVECTOR at = rGroupPlace(builder);
     const D3DVECTOR facing = at + D3DVECTOR(0.0f, 0.0f, 1.0f);
     struct GroupRule {
         int role, entry, min, max, slot, doctrine, action;

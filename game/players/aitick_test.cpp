@@ -15,6 +15,7 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/testing/allocationcount.h"
 #include "game/players/aitick.h"
@@ -691,6 +692,10 @@ TEST_F(AITick, TauntingPicksAnEnemyAtMostATenthAsStrong) {
 // hangar with a patrol size of 3 to 5; a patrol formation is made and takes
 // three of them, the fourth waits, and the next size is to be drawn.
 // Attack, strike, artillery and taunt units take their order kinds.
+// The units waiting at a builder are those in its hangars, the parkings
+// outside it that its sub-system keeps: a launched unit glides out into one
+// and is idle there. A unit on a plot behind the doors is docked, not idle,
+// and no group takes it.
 TEST_F(AITick, APatrolGroupFormsFromTheUnitsWaitingAtABuilder) {
     vCreateFormationDefinitions();
     p->prAIState = std::make_unique<stcAIState>();
@@ -701,20 +706,35 @@ TEST_F(AITick, APatrolGroupFormsFromTheUnitsWaitingAtABuilder) {
     cssBodyDoor door(&carrierModel, 0, "carrier");
     cssShip* builder = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
     builder->pDoor = &door;
+    builder->vBindSubSystem();
+    ASSERT_TRUE(builder->pSubSystem && !builder->pSubSystem->ppExternalParkings.empty());
+    cssFormation* hangar = builder->pSubSystem->ppExternalParkings.front().get();
+    cssFixedFormation* plot = door.pGetPlotFormation(0, 0);
+    ASSERT_EQ(hangar->iFormationUsageType, 1) << "a hangar is a parking at rest";
+    ASSERT_GE(plot->iFormationUsageType, 3) << "a plot behind the doors docks";
     std::vector<cssShip*> patrol, others;
     const int roles[] = {kRoleAttack, kRoleStrike, kRoleArtil, kRoleTaunt};
     for (int i = 0; i < 4; ++i) {
         cssShip* u = Fighter(*p, D3DVECTOR(10.0f * static_cast<float>(i), 0, 0));
         Order(u).iTypeBuilt = kRolePatrol;
-        door.pGetPlotFormation(0, 0)->bAddMember(u);
+        hangar->bAddMember(u);
         patrol.push_back(u);
         cssShip* o = Fighter(*p, D3DVECTOR(10.0f * static_cast<float>(i), 50, 0));
         Order(o).iTypeBuilt = roles[i];
-        door.pGetPlotFormation(0, 0)->bAddMember(o);
+        hangar->bAddMember(o);
         others.push_back(o);
     }
-    door.pGetPlotFormation(0, 0)->iFormationUsageType = 1;  // the parking at rest
-    for (cssShip* u : patrol) ASSERT_TRUE(cssBodyTransform::bIsFree(u)) << "parked units wait idle";
+    // Two more patrol units docked on the plot: with them the patrol count
+    // would reach the maximum of five, and the group would take five.
+    std::vector<cssShip*> docked;
+    for (int i = 0; i < 2; ++i) {
+        cssShip* d = Fighter(*p, D3DVECTOR(10.0f * static_cast<float>(i), -50, 0));
+        Order(d).iTypeBuilt = kRolePatrol;
+        plot->bAddMember(d);
+        docked.push_back(d);
+        ASSERT_FALSE(cssBodyTransform::bIsFree(d)) << "a docked unit is not idle";
+    }
+    for (cssShip* u : patrol) ASSERT_TRUE(cssBodyTransform::bIsFree(u)) << "units in a hangar wait idle";
     const int formationsBefore = p->prFormations.iCount();
     p->aiDefaultFormation[5] = FORMATION_ARROW;
     p->vAIFormGroups(builder);
@@ -732,10 +752,14 @@ TEST_F(AITick, APatrolGroupFormsFromTheUnitsWaitingAtABuilder) {
         if (u->prGetParent(0) != f && !u->prFindMission(MISSION_JOINFORMATION)) continue;
         ++joining;
         EXPECT_EQ(u->pComputer->iDoctrine, 3);
-        const auto& parked = door.pGetPlotFormation(0, 0)->pGetMembers();
+        const auto& parked = hangar->pGetMembers();
         EXPECT_EQ(std::count(parked.begin(), parked.end(), u), 0) << "released from the hangar";
     }
-    EXPECT_EQ(joining, 3);
+    EXPECT_EQ(joining, 3) << "the patrol minimum, of the four in the hangar";
+    for (cssShip* d : docked) {
+        EXPECT_EQ(d->prGetParent(0), plot) << "the docked units stay on their plot";
+        EXPECT_FALSE(d->prFindMission(MISSION_JOINFORMATION));
+    }
     EXPECT_EQ(ai.aiGroupSize[kGroupPatrol], 0) << "the next size is drawn anew";
     EXPECT_EQ(ai.aiGroupSize[kGroupGuard], 4) << "below the guard maximum the size is the minimum";
     const int actions[] = {kAIMainForce, kAIStrike, kAIArtil, kAITaunt};
@@ -745,8 +769,9 @@ TEST_F(AITick, APatrolGroupFormsFromTheUnitsWaitingAtABuilder) {
         EXPECT_EQ(others[static_cast<size_t>(i)]->pComputer->iDoctrine, doctrines[i]) << i;
     }
     EXPECT_EQ(ai.prMainForceLeader.pGet(), others[0]) << "an armed attack unit in a hangar leads";
-    for (cssShip* u : patrol) door.pGetPlotFormation(0, 0)->bRemoveMember(u);
-    for (cssShip* o : others) door.pGetPlotFormation(0, 0)->bRemoveMember(o);
+    for (cssShip* u : patrol) hangar->bRemoveMember(u);
+    for (cssShip* o : others) hangar->bRemoveMember(o);
+    for (cssShip* d : docked) plot->bRemoveMember(d);
     builder->pDoor = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "game/bodies/asteroid.h"
 #include "game/bodies/asteroidcluster.h"
 #include "game/bodies/body.h"
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
@@ -322,6 +323,27 @@ cssBodyTransform* cssPlayer::prFindHarvestTarget(cssBodyTransform* harvester, in
         best = k.body;
         bestScore = score;
         bestD2 = k.d2;
+    }
+    return best;
+}
+
+cssBodyTransform* cssPlayer::prFindNearestDebris(const cssBodyTransform* reference) {
+    if (!reference) return nullptr;
+    cssBodyTransform* best = nullptr;
+    float bestD2 = kNoneNearer;
+    std::vector<cssBodyTransform*>& all = searchWalks.world;
+    all.assign(cssBodyTransform::AllBodyTransforms().begin(), cssBodyTransform::AllBodyTransforms().end());
+    for (cssBodyTransform* b : all) {
+        if (!bLivingBody(b) || b->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS || !bSearchDetected(b, iTeamId))
+            continue;
+        // Its material words: the technology pair of the artifact it holds
+        // (neither its material amount nor its strength decides).
+        int32_t size = -1, type = -1;
+        if (!Body_Effects().bGetDebrisArtifact(b, &size, &type) || size == -1 || type == -1) continue;
+        const float d2 = fSearchDistance2(reference, b);
+        if (d2 >= bestD2) continue;
+        best = b;
+        bestD2 = d2;
     }
     return best;
 }

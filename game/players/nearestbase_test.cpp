@@ -7,6 +7,8 @@
 #include "game/behaviour/fastdock.h"
 #include "game/bodies/asteroid.h"
 #include "game/bodies/asteroidcluster.h"
+#include "game/bodies/bodyeffects.h"
+#include "game/bodies/playercomputer.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
@@ -220,6 +222,48 @@ TEST_F(BodySearches, TheNearestForeignRockSkipsWhatThePlayerHasScanned) {
     EXPECT_EQ(me.prFindNearestForeignAsteroid(S, false, false, 0.0f, 0, 0, 0), far);
     far->aiScanned[me.iPlayerId] = 1;
     EXPECT_EQ(me.prFindNearestForeignAsteroid(S, false, false, 0.0f, 0, 0, 0), nullptr);
+}
+
+// Effects whose debris holds the artifact pairs the test gives it.
+struct DebrisArtifacts : BodyEffects {
+    std::vector<std::pair<const cssBodyTransform*, std::pair<int32_t, int32_t>>> pairs;
+    bool bGetDebrisArtifact(const cssBodyTransform* debris, int32_t* size, int32_t* type) override {
+        for (const auto& [d, pair] : pairs)
+            if (d == debris) {
+                *size = pair.first;
+                *type = pair.second;
+                return true;
+            }
+        return false;
+    }
+};
+
+// The debris a unit salvages an artifact from: the nearest living piece the
+// player knows whose two material words (the artifact's technology pair)
+// are both set. How much material or strength a piece has left decides
+// nothing.
+TEST_F(BodySearches, TheNearestDebrisIsTheNearestKnownPieceHoldingAnArtifact) {
+    DebrisArtifacts effects;
+    qel::Installed<BodyEffects>::Scope effectsScope{&effects};
+    auto piece = [&](float z, int32_t size, int32_t type, bool known, float strength) {
+        cssBody* d = world.pAddMarker(TRANSFORMTYPE_PARTICLE_DEBRIS, 5.0f, D3DVECTOR(0, 0, z));
+        if (known) d->iFogowar |= 3u << (2 * me.iTeamId);
+        d->fDebrisStrength = strength;
+        effects.pairs.push_back({d, {size, type}});
+        return d;
+    };
+    cssBody* holder = piece(1400.0f, 3, 4, true, 0.0f);
+    piece(1050.0f, -1, -1, true, 500.0f);  // much material, no artifact
+    piece(1030.0f, 2, 1, false, 0.0f);     // not known to the player
+    piece(1020.0f, 5, -1, true, 0.0f);     // one word only
+    piece(1010.0f, -1, 7, true, 0.0f);
+    EXPECT_EQ(me.prFindNearestDebris(S), holder);
+    EXPECT_EQ(Players_Computer().prFindNearestDebris(S), holder) << "the units reach it through their owner";
+    cssBody* nearer = piece(1200.0f, 0, 0, true, 0.0f);
+    EXPECT_EQ(me.prFindNearestDebris(S), nearer) << "technology pair 0, 0 is an artifact";
+    nearer->bDestroy(false);
+    EXPECT_EQ(me.prFindNearestDebris(S), holder) << "a destroyed piece is passed over";
+    EXPECT_EQ(me.prFindNearestDebris(nullptr), nullptr);
 }
 
 TEST_F(BodySearches, TheNextHabitatWrapsOnceAroundThePlayersBodies) {

@@ -381,6 +381,9 @@ public:
     // The mine a harvester should work: by distance for the plain
     // doctrines, else the least threatened of the ten nearest.
     cssBodyTransform* prFindHarvestTarget(cssBodyTransform* harvester, int claimLimit);
+    // The nearest living debris this player knows that holds an artifact
+    // (both words of its technology pair set); null when none.
+    cssBodyTransform* prFindNearestDebris(const cssBodyTransform* reference);
     // The nearest undetected asteroid (or debris) of another team that no
     // science vessel of the reference's team is scanning.
     cssBodyTransform* prFindNearestForeignAsteroid(const cssBodyTransform* reference, bool asteroidsOnly, bool limit,

@@ -103,6 +103,11 @@ public:
         return p ? p->prFindNearestAsteroid(reference) : nullptr;
     }
 
+    cssBodyTransform* prFindNearestDebris(const cssBodyTransform* reference) override {
+        cssPlayer* p = reference ? Players_prPlayer(reference->iOwner) : nullptr;
+        return p ? p->prFindNearestDebris(reference) : nullptr;
+    }
+
     int bBodyExit(cssBodyTransform* body) override {
         cssPlayer* p = body ? Players_prPlayer(body->iOwner) : nullptr;
         return p ? p->bBodyExit(body) : 0;

@@ -10,6 +10,7 @@
 #include "game/bodies/body.h"
 #include "game/bodies/bodyevents.h"
 #include "game/bodies/bodymodel.h"
+#include "game/bodies/bodyworld.h"
 #include "game/players/gameevents.h"
 #include "game/players/launch.h"
 #include "game/players/nearestbase.h"
@@ -37,6 +38,12 @@ bool bDoctrineSlot(int doctrine) { return doctrine >= 0 && doctrine < kPlayerDoc
 std::shared_ptr<cssBodyModel> pUnitModel(const cssUnitType* unitType) {
     std::shared_ptr<cssBodyModel> model;
     if (unitType->pModel) model = cssBodyModel::FromModel(*unitType->pModel, unitType->acModelName);
+    // A design whose own model is not loaded takes the world's model of its
+    // model name: the unit then has the same nodes (and guns) as one the
+    // world reads back by that name.
+    if (!model)
+        if (const cssBodyModel* named = Body_ModelNames().pFindModelByName(unitType->acModelName))
+            model = std::make_shared<cssBodyModel>(*named);
     if (!model) {
         model = std::make_shared<cssBodyModel>();
         model->name = unitType->acModelName;

@@ -6,7 +6,10 @@
 // battle that follows ends when the system triggers give one side DEFEAT
 // and the other VICTORY. In the full skirmish the two players have bases:
 // each researches the destroyer and builds fighters and destroyers through
-// the build queues of its spaceport and shipyard. The eight-player world
+// the build queues of its spaceport and shipyard, and forms its patrol and
+// guard groups from the fighters waiting in their hangars; in the expansion
+// the second player is an expansionist with a mining plant, whose builds
+// hold cargo ships. The eight-player world
 // runs the planning of eight computer players in four teams, three
 // personalities among them.
 #include "tools/qel-lab/lab/aiscenarios.h"
@@ -17,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/asteroid.h"
+#include "game/bodies/bodyworld.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
@@ -28,6 +33,7 @@
 #include "platform/math/detm.h"
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
+#include "game/players/playerservices.h"
 #include "game/players/playertable.h"
 #include "game/players/research.h"
 #include "game/shell/config/game_options.h"
@@ -391,15 +397,17 @@ public:
 // fighters, the shipyard the destroyers.
 class LabFullSkirmishTables {
 public:
-    LabFullSkirmishTables(ArmedTypes& armed, cssUnitType& spaceport, cssUnitType& yard)
-        : m_Armed(armed), m_Races({&spaceport, &yard, &armed.fighter.type, &armed.destroyer.type}) {
+    LabFullSkirmishTables(ArmedTypes& armed, cssUnitType& spaceport, cssUnitType& yard, cssUnitType* cargo)
+        : m_Armed(armed), m_Races(Designs(armed, spaceport, yard, cargo)) {
         armed.fighter.type.iIndex = 1;
         armed.destroyer.type.iIndex = 2;
         spaceport.iIndex = 3;
         yard.iIndex = 4;
         vWorth(armed.fighter.type, 10);
         vWorth(armed.destroyer.type, 50);
-        for (const cssUnitType* built : {&armed.fighter.type, &armed.destroyer.type}) {
+        if (cargo) cargo->iIndex = 5;
+        for (const cssUnitType* built : {&armed.fighter.type, &armed.destroyer.type, cargo}) {
+            if (!built) continue;
             g_abBuildPairTable[uTypePairCell(yard.iCategory, yard.iIndex, built->iCategory, built->iIndex)] = 1;
             g_abBuildPairTable[uTypePairCell(spaceport.iCategory, spaceport.iIndex, built->iCategory,
                                              built->iIndex)] = 1;
@@ -415,6 +423,12 @@ public:
 private:
     ArmedTypes& m_Armed;
     RaceDesignsScope m_Races;
+    static std::vector<cssUnitType*> Designs(ArmedTypes& armed, cssUnitType& spaceport, cssUnitType& yard,
+                                             cssUnitType* cargo) {
+        std::vector<cssUnitType*> d = {&spaceport, &yard, &armed.fighter.type, &armed.destroyer.type};
+        if (cargo) d.push_back(cargo);
+        return d;
+    }
     std::vector<int32_t> m_SavedCombat{g_aiCombatTable, g_aiCombatTable + kTypePairCells};
     std::vector<uint8_t> m_SavedBuild{g_abBuildPairTable, g_abBuildPairTable + kTypePairCells};
     void vWorth(const cssUnitType& t, int value) {
@@ -433,33 +447,43 @@ struct LabFullSkirmishSettings {
     }
 };
 
-constexpr int kFullFighterItem = 1, kFullDestroyerItem = 2, kFullArmourItem = 3;
+constexpr int kFullFighterItem = 1, kFullDestroyerItem = 2, kFullArmourItem = 3, kFullCargoItem = 4;
 
-// A player's research tree: the fighter known from the start, the
-// destroyer and a hull bonus still to research.
-cssNode* pFullSkirmishTree(cssUnitType* fighter, cssUnitType* destroyer) {
-    return pLabResearchTree({{kFullFighterItem, "FIGHTERS", 100.0f, 50.0f, 0, {}, {}, -1, 0.0f, 0, 0, true},
-                             {kFullDestroyerItem, "DESTROYERS", 300.0f, 150.0f, 0, {}, {}, -1, 0.0f, 0, 1},
-                             {kFullArmourItem, "ARMOUR", 200.0f, 100.0f, 0, {}, {}, 3, 0.1f}},
-                            {fighter, destroyer});
+// A player's research tree: the fighter (and, where cargo ships are built,
+// the cargo ship) known from the start, the destroyer and a hull bonus
+// still to research.
+cssNode* pFullSkirmishTree(cssUnitType* fighter, cssUnitType* destroyer, cssUnitType* cargo) {
+    std::vector<LabResearchItem> items = {
+        {kFullFighterItem, "FIGHTERS", 100.0f, 50.0f, 0, {}, {}, -1, 0.0f, 0, 0, true},
+        {kFullDestroyerItem, "DESTROYERS", 300.0f, 150.0f, 0, {}, {}, -1, 0.0f, 0, 1},
+        {kFullArmourItem, "ARMOUR", 200.0f, 100.0f, 0, {}, {}, 3, 0.1f}};
+    if (cargo) items.push_back({kFullCargoItem, "CARGO", 100.0f, 50.0f, 0, {}, {}, -1, 0.0f, 0, 2});
+    return pLabResearchTree(items, {fighter, destroyer, cargo});
 }
 
 // The plans of the full skirmish's personalities: at every manpower level
 // so many fighters and destroyers and four research units wanted; the
 // aggressive side puts half its units into the attack and patrols with the
-// rest, the defensive side guards with most of its units.
-void vLabFullPlans(AIPersonality& p, bool aggressive) {
+// rest, the defensive side guards with most of its units, the expansionist
+// side wants cargo ships first and patrols with most of its few fighters.
+void vLabFullPlans(AIPersonality& p, LabTemper temper) {
+    struct Plan {
+        int fighters, destroyers, cargo;
+        float patrol, guard, attack;
+    };
+    const Plan plan = temper == LabTemper::AGGRESSIVE  ? Plan{12, 6, 0, 0.3f, 0.2f, 0.5f}
+                      : temper == LabTemper::DEFENSIVE ? Plan{14, 5, 0, 0.2f, 0.5f, 0.3f}
+                                                       : Plan{8, 2, 6, 0.5f, 0.2f, 0.3f};
     for (auto& level : p.aiManPlan) {
-        level[LIGHT_FIGHTER - kManPlanFirstType] = aggressive ? 12 : 14;
-        level[DESTROYER - kManPlanFirstType] = aggressive ? 6 : 5;
+        level[LIGHT_FIGHTER - kManPlanFirstType] = plan.fighters;
+        level[DESTROYER - kManPlanFirstType] = plan.destroyers;
+        level[CARGO1 - kManPlanFirstType] = plan.cargo;
         level[49] = 4;
     }
-    const float patrol = aggressive ? 0.3f : 0.2f, guard = aggressive ? 0.2f : 0.5f,
-                attack = aggressive ? 0.5f : 0.3f;
     for (int level = 0; level < kManpowerLevels; ++level) {
-        p.afRolePlan[kRolePatrol - 1][level] = patrol;
-        p.afRolePlan[kRoleGuard - 1][level] = guard;
-        p.afRolePlan[kRoleAttack - 1][level] = attack;
+        p.afRolePlan[kRolePatrol - 1][level] = plan.patrol;
+        p.afRolePlan[kRoleGuard - 1][level] = plan.guard;
+        p.afRolePlan[kRoleAttack - 1][level] = plan.attack;
     }
     for (auto& row : p.afJobWeights)
         for (float& w : row) w = 1.0f;
@@ -474,31 +498,69 @@ void vLabFullPlans(AIPersonality& p, bool aggressive) {
 class FullSkirmishScenario : public LabScenario {
 public:
     static constexpr int kAggressive = 0, kDefensive = 1;
-    static constexpr float kHomeZ = 12000.0f;
-    static constexpr int kDecidedBy = 12000;
+    // The homes lie farther apart than a body's neighbourhood reaches
+    // (50000): a fighter waiting in a hangar sees no enemy, and stays for its
+    // group, until one comes near.
+    static constexpr float kHomeZ = 40000.0f;
+    static constexpr int kDecidedBy = 12000, kExpandedBy = 6000;
     static constexpr float kShotDistance = 3000.0f, kShotHeight = 1200.0f, kShotPitch = 0.35f;
+    static constexpr float kMineResources = 50000.0f;
 
+    // The second side expands in place of defending: it builds cargo
+    // ships, and its home has a mining plant on a rich asteroid.
+    const bool bExpansion;
     LabFullSkirmishSettings settings;
     ArmedTypes types;
     TestUnitType spaceportType{STRUCTURE, SPACEPORT, 3000.0f, 10.0f, 0.0f, 0.0f, 100.0f};
     TestUnitType yardType{SHIP_CAPITAL, SHIPYARD, 2000.0f, 10.0f, 0.0f, 0.0f, 80.0f};
-    LabFullSkirmishTables tables{types, spaceportType.type, yardType.type};
+    TestUnitType cargoType{SHIP_CAPITAL, CARGO1, 400.0f, 10.0f, 3.0f, 1.0f, 30.0f};
+    TestUnitType mineType{WORLD_OBJECT, MINING_PLANT, 5000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    LabFullSkirmishTables tables{types, spaceportType.type, yardType.type, bExpansion ? &cargoType.type : nullptr};
     cssBodyModel homeModel = CarrierModel(CarrierSpecOf(1, 0, 1, 2, 4));
-    // Built units come out of their builders with a model of their type's
-    // model name and no nodes.
-    cssBodyModel builtFighterModel, builtDestroyerModel;
+    cssBodyModel mineModel;
+    // The models of the units the builders finish: those of the starting
+    // fleet under their designs' model names. While the skirmish lives they
+    // are the world's models by name, from which a new unit takes its
+    // design's model (the lab's designs load none of their own).
+    cssBodyModel builtFighterModel, builtDestroyerModel, builtCargoModel;
+    class BuiltModels final : public BodyModelNames {
+    public:
+        explicit BuiltModels(const FullSkirmishScenario& s) : m_Scenario(s) {}
+        const cssBodyModel* pFindModelByName(const char* name) override {
+            for (const cssBodyModel* m :
+                 {&m_Scenario.builtFighterModel, &m_Scenario.builtDestroyerModel, &m_Scenario.builtCargoModel})
+                if (name && m->name == name) return m;
+            return nullptr;
+        }
+
+    private:
+        const FullSkirmishScenario& m_Scenario;
+    } builtModels{*this};
+    qel::Installed<BodyModelNames>::Scope builtModelsScope{&builtModels};
     AIPersonality tempers[2];
     WorldHarness world{2, 53};
     WorldReactionServices reactions;
     qel::Installed<AIReactionServices>::Scope reactionsScope{&reactions};
+    // The world's bodies as the game answers the players (the harness
+    // answers none): the planning weighs the builds under way, finds the
+    // asteroids to mine and keeps its attack points out of large bodies.
+    class WorldBodies final : public PlayerServices {
+    public:
+        void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override {
+            const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+            out.assign(all.begin(), all.end());
+        }
+    } worldBodies;
+    qel::Installed<PlayerServices>::Scope worldBodiesScope{&worldBodies};
 
     // What the run saw, per side: the units its builders finished, the
-    // destroyers among them, the research items it completed, the first tick
+    // destroyers and the cargo ships among them, the research items it completed, the first tick
     // a patrol group and a guard group stood with their missions, the first
     // tick one of its groups was handed an attack on a list of targets, and
     // when its game was decided (-1: not yet).
     int32_t iBuilt[2] = {};
     int32_t iBuiltDestroyers[2] = {};
+    int32_t iBuiltCargo[2] = {};
     int32_t iResearched[2] = {};
     int32_t iPatrolAt[2] = {-1, -1};
     int32_t iGuardAt[2] = {-1, -1};
@@ -507,16 +569,18 @@ public:
     // The newest body id of a unit counted as built, per side.
     int32_t iLastBodyId[2] = {};
 
-    FullSkirmishScenario() {
+    explicit FullSkirmishScenario(bool expansion) : bExpansion(expansion) {
         cssBody::iBodyIdCounter = 0;
         world.bFeedSound = false;
-        world.vSetBounds(D3DVECTOR(-30000, -5000, -30000), D3DVECTOR(30000, 5000, 30000));
+        world.vSetBounds(D3DVECTOR(-60000, -5000, -60000), D3DVECTOR(60000, 5000, 60000));
         g_Simulation.bQueues = 1;
         g_Simulation.fQueueFactor = 1.0f;
         g_Simulation.bOverrideResearchTree = 0;
         g_Simulation.bOverrideResources = 0;
         g_Simulation.bPauseAiWidescreen = 0;
-        g_Simulation.bFastDocking = 0;
+        // Units leave and enter their carriers by fast docking, as every
+        // peer of a network game does.
+        g_Simulation.bFastDocking = 1;
         g_GameOptions.fResearchSpeed = 1.0f;
         g_GameOptions.flag_shared_research = 0;
         g_GameOptions.flag_shared_ressources = 0;
@@ -524,12 +588,19 @@ public:
         vNameDesign(types.destroyer, "LAB_DESTROYER", "built-destroyer", 160.0f, 400.0f, 3);
         std::snprintf(spaceportType.type.acName, sizeof spaceportType.type.acName, "%s", "LAB_SPACEPORT");
         std::snprintf(yardType.type.acName, sizeof yardType.type.acName, "%s", "LAB_SHIPYARD");
+        builtFighterModel = types.fighterModel;
+        builtDestroyerModel = types.destroyerModel;
         builtFighterModel.name = "built-fighter";
         builtDestroyerModel.name = "built-destroyer";
+        builtCargoModel.name = "built-cargo";
+        builtCargoModel.fRadius = 30.0f;
+        mineModel.name = "lab-mine";
+        mineModel.fRadius = 400.0f;
+        vNameDesign(cargoType, "LAB_CARGO", "built-cargo", 80.0f, 150.0f, 1);
         vLabPersonality(tempers[kAggressive], LabTemper::AGGRESSIVE);
-        vLabPersonality(tempers[kDefensive], LabTemper::DEFENSIVE);
-        vLabFullPlans(tempers[kAggressive], true);
-        vLabFullPlans(tempers[kDefensive], false);
+        vLabPersonality(tempers[kDefensive], bExpansion ? LabTemper::EXPANSIONIST : LabTemper::DEFENSIVE);
+        vLabFullPlans(tempers[kAggressive], LabTemper::AGGRESSIVE);
+        vLabFullPlans(tempers[kDefensive], bExpansion ? LabTemper::EXPANSIONIST : LabTemper::DEFENSIVE);
         for (int side = 0; side < 2; ++side) {
             cssPlayer& p = world.players[side];
             p.iRaceId = side;
@@ -544,6 +615,7 @@ public:
             vHome(side);
         }
         vSetUpPlayers();
+        if (bExpansion) vMine(kDefensive);
         iLastBodyId[0] = iLastBodyId[1] = cssBody::iBodyIdCounter;
         world.rRunTriggers(true, kAggressive);
     }
@@ -570,15 +642,19 @@ public:
     void vSetFullTree(cssPlayer& p) {
         p.prCurrentResearch = nullptr;
         vFreeResearchList(p.prResearchTree);
-        p.prResearchTree = pFullSkirmishTree(&types.fighter.type, &types.destroyer.type);
+        p.prResearchTree =
+            pFullSkirmishTree(&types.fighter.type, &types.destroyer.type, bExpansion ? &cargoType.type : nullptr);
         p.iMaxResearch = 2;
         p.vResearchChanged();
     }
     // What a reload does not bring back: each player's personality, threat
-    // type and key body's role.
+    // type and key body (its spaceport, found again as the game finds a
+    // player's key body among its bodies).
     void vSetUpPlayers() {
         for (int side = 0; side < 2; ++side) {
             cssPlayer& p = world.players[side];
+            for (cssBodyTransform* b : world.players.Bodies(side))
+                if (bLivingBody(b) && b->pUnitType == &spaceportType.type) p.prKeyBody.vSet(b);
             p.bIsAI = 1;
             p.bCanBuild = 1;
             p.iTeamId = side;
@@ -594,6 +670,18 @@ public:
         s->iFogowar = 0xFFFFFFFFu;
         s->pComputer->iDoctrine = DOCTRINE_NONE;
         return s;
+    }
+    // A mining plant of the side on a rich asteroid beside its home.
+    void vMine(int side) {
+        const float z = side == kAggressive ? -kHomeZ : kHomeZ;
+        auto* m = new cssAsteroid(&mineModel, &mineType.type, D3DVECTOR(0.0f, 0.0f, z + (z < 0 ? -4000.0f : 4000.0f)),
+                                  D3DVECTOR(0, 0, 0), nullptr, nullptr);
+        m->iAsteroidClass = cssAsteroid::MINE;
+        m->vSetResources(kMineResources);
+        m->iFogowar = 0xFFFFFFFFu;
+        m->iOwner = side;
+        m->iTeamId = world.players[side].iTeamId;
+        world.players[side].vAddBodyTransform(m);
     }
     // The home of a side: the spaceport and the shipyard side by side, the
     // starting fleet in front of them.
@@ -636,9 +724,12 @@ public:
             for (const cssBodyTransform* b : world.players.Bodies(side)) {
                 const cssBody* body = b && !b->bDestroyed ? b->pBodyOrNull() : nullptr;
                 if (!body || body->BodyId <= iLastBodyId[side]) continue;
-                if (b->pUnitType != &types.fighter.type && b->pUnitType != &types.destroyer.type) continue;
+                if (b->pUnitType != &types.fighter.type && b->pUnitType != &types.destroyer.type &&
+                    b->pUnitType != &cargoType.type)
+                    continue;
                 ++iBuilt[side];
                 if (b->pUnitType == &types.destroyer.type) ++iBuiltDestroyers[side];
+                if (b->pUnitType == &cargoType.type) ++iBuiltCargo[side];
                 newest = std::max(newest, body->BodyId);
             }
             iLastBodyId[side] = newest;
@@ -661,19 +752,30 @@ public:
         }
     }
     // The planning runs on real bases: both sides finish builds from their
-    // queues, research the destroyer and build destroyers with it. What the
-    // run shows of groups and of the end of the game is kept and saved, but
-    // not yet demanded: the units a builder launches leave its hangars
-    // through the door at once, so none waits there for a patrol or guard
-    // group, and the bases themselves are never attacked to the last ship.
+    // queues, research the destroyer and build destroyers with it. The
+    // fighters they launch glide out into their builders' hangars and wait
+    // there, idle, until a patrol or a guard group takes them; groups of
+    // both sides are handed attacks on lists of targets. The end of the
+    // game is kept and saved, but not demanded: the bases are never
+    // attacked to the last ship within the run. Against the expansionist
+    // side, only the mixes are demanded: its builds hold cargo ships (for
+    // its mining plant), the aggressive side's none.
     std::string Check(int ticks) const override {
-        if (ticks < kDecidedBy) return {};
+        if (ticks < (bExpansion ? kExpandedBy : kDecidedBy)) return {};
         for (int side = 0; side < 2; ++side) {
             if (iBuilt[side] < 8) return LabFormat("side %.0f finished %.0f builds, not 8 or more", side, iBuilt[side]);
+            if (iPatrolAt[side] < 0)
+                return LabFormat("side %.0f never formed a patrol group from its waiting units", side);
+            if (bExpansion) continue;
             if (iResearched[side] != 2)
                 return LabFormat("side %.0f completed %.0f research items, not 2", side, iResearched[side]);
             if (iBuiltDestroyers[side] == 0) return LabFormat("side %.0f built no destroyer", side);
+            if (iGuardAt[side] < 0) return LabFormat("side %.0f never formed a guard group", side);
+            if (iGroupAttackAt[side] < 0) return LabFormat("no group of side %.0f was handed an attack", side);
         }
+        if (bExpansion && (iBuiltCargo[kAggressive] != 0 || iBuiltCargo[kDefensive] < 3))
+            return LabFormat("the sides built %.0f and %.0f cargo ships, not none and 3 or more",
+                             iBuiltCargo[kAggressive], iBuiltCargo[kDefensive]);
         return {};
     }
 
@@ -692,13 +794,20 @@ public:
                     NavPoint_pSharedModel(), &fx.beam, &fx.shield, &fx.explosion, &fx.impact};
         c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type),
                        const_cast<cssUnitType*>(&spaceportType.type), const_cast<cssUnitType*>(&yardType.type)};
+        if (bExpansion) {
+            c.models.push_back(&builtCargoModel);
+            c.models.push_back(&mineModel);
+            c.unitTypes.push_back(const_cast<cssUnitType*>(&cargoType.type));
+            c.unitTypes.push_back(const_cast<cssUnitType*>(&mineType.type));
+        }
         return c;
     }
     bool bSave(cssStream& s) const override {
         if (!Lab_bSaveWorld(s, world, Catalogue()) || !Lab_bSavePlayers(s, 2)) return false;
         for (int p = 0; p < 2; ++p) vSaveComputerPlayer(s, world.players[p]);
         for (int side = 0; side < 2; ++side)
-            s << " side: " << iBuilt[side] << " " << iBuiltDestroyers[side] << " " << iResearched[side] << " "
+            s << " side: " << iBuilt[side] << " " << iBuiltDestroyers[side] << " " << iBuiltCargo[side] << " "
+              << iResearched[side] << " "
               << iPatrolAt[side] << " " << iGuardAt[side] << " " << iGroupAttackAt[side] << " " << iDecidedAt[side]
               << " " << iLastBodyId[side] << "\n";
         return !s.bWriteFailed();
@@ -712,7 +821,7 @@ public:
                 return false;
             }
         for (int side = 0; side < 2; ++side)
-            s >> iBuilt[side] >> iBuiltDestroyers[side] >> iResearched[side] >> iPatrolAt[side] >> iGuardAt[side] >>
+            s >> iBuilt[side] >> iBuiltDestroyers[side] >> iBuiltCargo[side] >> iResearched[side] >> iPatrolAt[side] >> iGuardAt[side] >>
                 iGroupAttackAt[side] >> iDecidedAt[side] >> iLastBodyId[side];
         if (s.bFailed()) {
             s.vNoteFailure("what the full skirmish saw");
@@ -828,7 +937,8 @@ public:
 
 std::unique_ptr<LabScenario> LabMakeAIEight() { return std::make_unique<AIEightScenario>(); }
 std::unique_ptr<LabScenario> LabMakeAISkirmish() { return std::make_unique<SkirmishScenario>(); }
-std::unique_ptr<LabScenario> LabMakeAISkirmishFull() { return std::make_unique<FullSkirmishScenario>(); }
+std::unique_ptr<LabScenario> LabMakeAISkirmishFull() { return std::make_unique<FullSkirmishScenario>(false); }
+std::unique_ptr<LabScenario> LabMakeAIExpansion() { return std::make_unique<FullSkirmishScenario>(true); }
 
 void Lab_vAIPersonality(AIPersonality& p, bool aggressive) {
     vLabPersonality(p, aggressive ? LabTemper::AGGRESSIVE : LabTemper::DEFENSIVE);

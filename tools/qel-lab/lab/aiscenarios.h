@@ -23,3 +23,4 @@ void Lab_vSaveComputerPlayer(cssStream& s, const cssPlayer& p);
 bool Lab_bLoadComputerPlayer(cssStream& s, cssPlayer& p);
 std::unique_ptr<LabScenario> LabMakeAIEight();
 std::unique_ptr<LabScenario> LabMakeAISkirmishFull();
+std::unique_ptr<LabScenario> LabMakeAIExpansion();

@@ -496,6 +496,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"ai-skirmish-full", "two computer players with bases research, build fighters and destroyers through their "
          "build queues, form patrol and guard groups and a main force, and fight until the system triggers decide",
          12000, &LabMakeAISkirmishFull},
+        {"ai-expansion", "an aggressive computer player against an expansionist one that wants cargo ships and has a "
+         "mining plant: both build through their builders' queues by their plans, and the expansionist's mix holds "
+         "its cargo ships",
+         6000, &LabMakeAIExpansion},
         {"ship-ai", "a computer player's ships think: two cargo ships harvest within the quota and the third "
          "retires, a science vessel escorts a fighter, a container builds, and fighters found an attack group", 1500,
          &LabMakeShipAI},
