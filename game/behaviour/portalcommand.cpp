@@ -5,6 +5,7 @@
 #include "game/behaviour/commandrecord.h"
 #include "game/behaviour/glide.h"
 #include "game/behaviour/missionclasses.h"
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
@@ -99,11 +100,15 @@ bool cssCommandOpenPortal::bUpd(float dt, cssTransformAI* body, int value) {
         stcFace::vSetTarget(portal, 0.0f, 0.0f, 0.0f);
         const cssUnitState* stats = jumper->pUnitDyn ? jumper->pUnitDyn.get() : jumper->pUnitType;
         if (order && stats && stats->fJumpTime < 0.0f) {
+            Body_Effects().vAddPortalSlot(jumper, portal);
             const D3DVECTOR centre(0.0f, 0.0f, 0.0f);
             order->iAddCommand(new cssCommandFastFollow(body, portal, 1, &centre, kGlideToPortalSpeed));
         }
     }
-    return portal->bDone != 0;
+    // Open: the jumper's open-portal effect slot is freed.
+    if (portal->bDone == 0) return false;
+    if (auto* jumper = dynamic_cast<cssBodyTransform*>(body)) Body_Effects().vRemovePortalSlot(jumper);
+    return true;
 }
 
 // --- Saved record ------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "game/behaviour/glide.h"
 #include "game/behaviour/missionclasses.h"
 #include "game/behaviour/recipes_test_support.h"
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/portal.h"
 #include "game/foundation/ticks.h"
@@ -69,6 +70,31 @@ TEST_F(OpenPortal, AJumpOpensItsPairOnceAndHandsItBackWhenItEnds) {
     EXPECT_EQ(exit->ring.state, CUIHighlightRing::kClosed);
     for (int t = 0; t < 60 && !LivePortals().empty(); ++t) world.vTick();
     EXPECT_TRUE(LivePortals().empty());
+}
+
+// A jumper whose drive opens no gate of its own takes an open-portal effect
+// slot as its pair opens, and frees it once the entry is open.
+TEST_F(OpenPortal, TheJumperHoldsAnOpenPortalSlotUntilTheEntryIsOpen) {
+    struct Slots : RecordingEffects {
+        std::vector<const cssBodyTransform*> added, removed;
+        void vAddPortalSlot(cssBodyTransform* body, cssBodyTransform*) override { added.push_back(body); }
+        void vRemovePortalSlot(cssBodyTransform* body) override { removed.push_back(body); }
+    } slots;
+    slots.pModels = world.effects.pModels;
+    qel::Installed<BodyEffects>::Scope scope{&slots};
+    S->prGiveMission(MISSION_JUMP, A, A);
+    world.vTick();
+    ASSERT_EQ(slots.added, (std::vector<const cssBodyTransform*>{S}));
+    EXPECT_TRUE(slots.removed.empty());
+    cssPortal* entry = dynamic_cast<cssPortal*>(pJump()->prPortal.get());
+    ASSERT_NE(entry, nullptr);
+    for (int t = 0; t < 300 && S->prFindCommand(COMMAND_OPEN_PORTAL); ++t) {
+        EXPECT_TRUE(slots.removed.empty() || entry->bDone);
+        world.vTick();
+    }
+    EXPECT_EQ(S->prFindCommand(COMMAND_OPEN_PORTAL), nullptr);
+    EXPECT_EQ(slots.added.size(), 1u);
+    EXPECT_EQ(slots.removed, (std::vector<const cssBodyTransform*>{S}));
 }
 
 TEST_F(OpenPortal, ADriveStillRechargingEndsTheCommandWithoutAPair) {

@@ -18,6 +18,10 @@ public:
     // A particle script of the table for the body; false when none was made.
     virtual bool bCreateParticleScript(int index, cssBody* body, bool runOnce, float scale) { return false; }
     virtual void vSpawnExplosion(int definition, float size, cssBodyTransform* body) {}
+    // One of the open-portal effect slots for a body jumping through the
+    // portal (nothing when it holds one already), and the slot freed.
+    virtual void vAddPortalSlot(cssBodyTransform* body, cssBodyTransform* portal) {}
+    virtual void vRemovePortalSlot(cssBodyTransform* body) {}
     virtual void vSpawnDebris(cssBody* body, int mesh) {}
     virtual void vAddFadeBody(cssBody* body) {}
     virtual void vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform* attacker) {}

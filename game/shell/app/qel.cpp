@@ -381,6 +381,9 @@ int iMainLoop() {
     if (NumericDialogBuffer) vFreeNumericDialogBuffer();
     Lang_Shutdown();
     SceneEnd();
+    // The tables live from start-up to here: a next scenario reloads the
+    // world's shared objects, never the tables.
+    FreeGameTables();
     Audio_vRelease();
     fpuLoadControlWord(s_savedFPUWord);
     return static_cast<int>(msg.wParam);
