@@ -110,11 +110,12 @@ void cssEnergySphere::vUpdate(float, D3DMATRIX*) {
     vSetPosition(*this, parent ? parent->TranslationVector + rOffset : rOffset);
     rPositionOld = TranslationVector;
     vUpdTranslationMatrix();
+    // Turned to the viewer at the radius it had, then grown one step.
+    vFaceViewer();
     fRadius = fRadius * fGrowth * 1.0f;
     ScaleVector = D3DVECTOR(fRadius, fRadius, fRadius);
     cssScaling::bIsIdentity = 0;
     vUpdRadius();
-    vFaceViewer();
     if (pFade) {
         const float q = fRadius / fMaxRadius;
         pFade->fx.fValue = q > 0.6f ? 1.0f - q : 1.0f;
