@@ -423,10 +423,17 @@ cssAsteroid::~cssAsteroid() {
 // --- The update ---------------------------------------------------------------------------------------
 
 void cssAsteroid::vLookUpOrbitCommand() {
-    iOrbitLookup = ORBIT_NONE;
+    // Only a free rock or one on an orbit takes the short road; any other
+    // head mission (a reach, a tow's belong, an empty queue) is left to the
+    // body's update, which runs it.
+    iOrbitLookup = ORBIT_NOT_LOOKED;
     prOrbitCommand = nullptr;
     const cssMission* head = pGetMission(0);
-    if (!head || head->iType == MISSION_FREE) return;
+    if (!head) return;
+    if (head->iType == MISSION_FREE) {
+        iOrbitLookup = ORBIT_NONE;
+        return;
+    }
     if (head->iType < MISSION_ORBIT || head->iType > MISSION_ORBIT_POSsnap_FACEsnap) return;
     cssCommand* c = pFirstCommand(head);
     if (c && bIsOrbitCommandType(c->iType) && dynamic_cast<cssOrbit*>(c)) {
@@ -530,19 +537,23 @@ void cssAsteroid::vUpd(float dt, D3DMATRIX* frame) {
     vMarkScanned();
     vClearTheWay();
     if (Bodies().fast_asteroids) {
-        // The cached command must still lead the queue (a queue that changed
+        // What was cached must still lead the queue (a queue that changed
         // without being cleared may have let it go).
-        if (iOrbitLookup == ORBIT_COMMAND && pFirstCommand(pGetMission(0)) != prOrbitCommand)
+        const cssMission* head = pGetMission(0);
+        if ((iOrbitLookup == ORBIT_COMMAND && pFirstCommand(head) != prOrbitCommand) ||
+            (iOrbitLookup == ORBIT_NONE && (!head || head->iType != MISSION_FREE)))
             iOrbitLookup = ORBIT_NOT_LOOKED;
         if (iOrbitLookup == ORBIT_NOT_LOOKED) vLookUpOrbitCommand();
-        if (iOrbitLookup == ORBIT_COMMAND) {
-            vStepOrbit();
-        } else {
-            vUpdMotion(dt, frame);
-            vUpdWorldMatrix();
+        if (iOrbitLookup != ORBIT_NOT_LOOKED) {
+            if (iOrbitLookup == ORBIT_COMMAND) {
+                vStepOrbit();
+            } else {
+                vUpdMotion(dt, frame);
+                vUpdWorldMatrix();
+            }
+            if (cssDockManager* bays = pBaysOf(this)) bays->vUpdateBays();
+            return;
         }
-        if (cssDockManager* bays = pBaysOf(this)) bays->vUpdateBays();
-        return;
     }
     cssBody::vUpd(dt, frame);
     vUpdWorldMatrix();

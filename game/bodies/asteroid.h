@@ -50,7 +50,9 @@ public:
     // of the saved record: a loaded command does not count again.
     int32_t iPickUpCommands = 0;
     // The orbit command that moves the asteroid, once looked up: none at
-    // all (a free asteroid moves by its own motion) or the command.
+    // all (a free asteroid moves by its own motion) or the command. A rock
+    // on any other head mission stays not looked up, and its body update
+    // runs its missions.
     enum OrbitLookup : int32_t { ORBIT_NOT_LOOKED = 0, ORBIT_NONE = 1, ORBIT_COMMAND = 2 };
     int32_t iOrbitLookup = ORBIT_NOT_LOOKED;
     cssCommand* prOrbitCommand = nullptr;
