@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodyworld.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/record.h"
+
+void DebrisTypeEntry::vCopy(const DebrisTypeEntry& other) {
+    if (&other == this) return;
+    iFirst = other.iFirst;
+    iType = other.iType;
+    items.assign(other.items.begin(), other.items.end());
+    std::copy(std::begin(other.afValues), std::end(other.afValues), std::begin(afValues));
+    std::copy(std::begin(other.aiValues), std::end(other.aiValues), std::begin(aiValues));
+}
 
 namespace {
 // The size of the world a group's orbits start from (the world's own default).

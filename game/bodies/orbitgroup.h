@@ -35,6 +35,10 @@ struct DebrisTypeEntry {
     std::vector<DebrisModelItem> items;
     float afValues[6] = {};
     int32_t aiValues[3] = {1, 0, 1};
+
+    // Becomes a copy of the other entry with items of its own (the editor
+    // copies an entry and changes the copy); copying itself changes nothing.
+    void vCopy(const DebrisTypeEntry& other);
 };
 
 // The parameter block the scenario editor's asteroid field dialog is

@@ -327,4 +327,36 @@ TEST_F(OrbitGroupRecord, ClearingAGroupDestroysItsRocksAndLeavesTheList) {
     delete g;
 }
 
+// The editor's copy of a debris type holds every value and items of its
+// own: changing the copy's items leaves the original's alone, and copying
+// an entry onto itself keeps it whole.
+TEST_F(OrbitGroupRecord, ACopiedDebrisTypeHasItemsOfItsOwn) {
+    OrbitGroup source;
+    vFill(source);
+    const DebrisTypeEntry& a = source.debrisTypes[0];
+    DebrisTypeEntry copy;
+    copy.items.resize(5);
+    copy.vCopy(a);
+    EXPECT_EQ(copy.iFirst, a.iFirst);
+    EXPECT_EQ(copy.iType, 2);
+    EXPECT_EQ(copy.afValues[3], 4.5f);
+    EXPECT_EQ(copy.aiValues[1], 6);
+    EXPECT_EQ(copy.aiValues[2], 1);
+    ASSERT_EQ(copy.items.size(), 2u);
+    EXPECT_STREQ(copy.items[1].acModel, "AST2");
+    EXPECT_EQ(copy.items[0].iValue, 3);
+    EXPECT_EQ(copy.items[0].fValue, 0.75f);
+    copy.items[0].iValue = 9;
+    std::snprintf(copy.items[1].acModel, sizeof copy.items[1].acModel, "AST9");
+    copy.items.pop_back();
+    EXPECT_EQ(a.items.size(), 2u);
+    EXPECT_EQ(a.items[0].iValue, 3);
+    EXPECT_STREQ(a.items[1].acModel, "AST2");
+    DebrisTypeEntry& self = source.debrisTypes[0];
+    self.vCopy(self);
+    EXPECT_EQ(self.items.size(), 2u);
+    EXPECT_EQ(self.iType, 2);
+    source.vClear();
+}
+
 }  // namespace
