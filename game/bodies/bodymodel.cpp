@@ -139,6 +139,29 @@ cssMeshAliasGlow* BodyNode::pGlowEffect() const {
     return nullptr;
 }
 
+cssMeshAliasTranslucent* BodyNode::pTranslucentEffect() const {
+    if (!pEffect) return nullptr;
+    if (pEffect->iGetType() == MESHALIAS_TRANSLUSCENT) return static_cast<cssMeshAliasTranslucent*>(pEffect);
+    if (pEffect->iGetType() != MESHALIAS_HOLDER) return nullptr;
+    for (cssMeshAlias* c : static_cast<cssMeshAliasHolder*>(pEffect)->children)
+        if (c && c->iGetType() == MESHALIAS_TRANSLUSCENT) return static_cast<cssMeshAliasTranslucent*>(c);
+    return nullptr;
+}
+
+void BodyNode::vShowColour() const {
+    if (!bColourSet) return;
+    if (cssMeshAliasTranslucent* t = pTranslucentEffect()) t->vSetColour(rColour);
+}
+
+const BodyNode* cssBodyModel::pFirstTranslucency() const {
+    for (const BodyNode& n : nodes)
+        if (n.bHasAliasType(MESHALIAS_TRANSLUSCENT)) return &n;
+    return nullptr;
+}
+BodyNode* cssBodyModel::pFirstTranslucency() {
+    return const_cast<BodyNode*>(static_cast<const cssBodyModel*>(this)->pFirstTranslucency());
+}
+
 int cssBodyModel::iBindModel(cssModel* source) {
     int bound = 0;
     size_t k = 0;

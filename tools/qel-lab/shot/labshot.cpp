@@ -410,6 +410,15 @@ bool bHullBox(const cssBody& body, D3DVECTOR* lo, D3DVECTOR* hi) {
     return false;
 }
 
+// The colour the body gave its model's first translucency effect (a
+// portal's gate), as the hull's tint; white when it gave none.
+uint32_t uTranslucencyColour(const cssBody& body) {
+    const BodyNode* node = body.model.pFirstTranslucency();
+    if (!node || !node->bColourSet) return 0xFFFFFFu;
+    auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return (channel(node->rColour.x) << 16) | (channel(node->rColour.y) << 8) | channel(node->rColour.z);
+}
+
 // Gives a body its drawn hull as a mesh of its own frame; false when it gets
 // none.
 bool bGiveHull(cssBody* body) {
@@ -428,7 +437,7 @@ bool bGiveHull(cssBody* body) {
         const float radius =
             hull == LabHull::Sphere || hull == LabHull::Gate ? 1.0f : std::max(body->fRadiusMax, 0.5f);
         const uint32_t tint = hull == LabHull::Planet ? 0x3F6FB8u
-                              : hull == LabHull::Gate ? 0x40FF60u
+                              : hull == LabHull::Gate ? uTranslucencyColour(*body)
                               : hull == LabHull::Sun  ? 0xFFC24Au
                                                       : uOwnerColour(body->iOwner);
         mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), radius, tint, error);
