@@ -2,22 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/testing/codedinstance.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/ticks.h"
 #include "game/foundation/vecmath.h"
-#include "game/models/object.h"
-#include "game/models/pod.h"
-#include "game/models/submask.h"
 #include "game/scene/material.h"
-#include "game/scene/states.h"
-#include "game/scene/statesset.h"
 #include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
@@ -83,36 +78,8 @@ TEST_F(Portals, ANewPortalStartsAtAHundredthOfItsRadiusAndGrowsByAtLeastTwoATick
 
 // A drawn portal model built in code: a frame and, second, the gate's
 // see-through disc with a translucency effect of its own.
-struct GateInstance {
-    cssObjMesh set;
-    std::unique_ptr<cssObject> object = std::make_unique<cssObject>(static_cast<const cssObject*>(nullptr));
-    GateInstance() {
-        for (const char* name : {"RING01_S01", "GATE01#S01"}) {
-            auto* sub = new PodSubmesh;
-            std::snprintf(sub->acName, sizeof sub->acName, "%s", name);
-            std::snprintf(sub->acTypeName, sizeof sub->acTypeName, "%s", name);
-            sub->uMask = iGetSubMask(name);
-            sub->pOwner = &set;
-            for (int k = 0; k < 3; ++k) {
-                PodVertex v;
-                v.x = float(k);
-                v.y = float(k % 2);
-                sub->vertices.push_back(v);
-            }
-            sub->indices = {0, 1, 2};
-            set.submeshes.push_back(sub);
-            set.iTotalVertices += 3;
-            set.iTotalIndices += 3;
-        }
-        std::snprintf(object->acName, sizeof object->acName, "%s", "gate");
-        TransformStateEntry world(D3DTRANSFORMSTATE_WORLD, kStateValueUnknown);
-        TransformStateEntry* transforms[] = {&world, nullptr};
-        object->pStates = new cssStatesObject(nullptr, nullptr, nullptr, nullptr, transforms);
-        object->models.clear();
-        object->models.push_back(std::make_unique<cssModel>(&set, D3DVECTOR{1, 1, 1}, object->pStates, false));
-        object->iModelCount = 1;
-        object->models.emplace_back();
-    }
+struct GateInstance : CodedInstance {
+    GateInstance() : CodedInstance("gate", {"RING01_S01", "GATE01#S01"}) {}
 };
 
 // A portal shows green: its model's first translucency effect is coloured
