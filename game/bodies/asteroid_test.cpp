@@ -89,8 +89,13 @@ TEST_F(Asteroids, TheRowOfTheModelDecidesClassArtifactAndOwner) {
     stray.name = "pebble";
     auto* a = new cssAsteroid(&stray, nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
     EXPECT_EQ(a->iAsteroidClass, 0);
-    EXPECT_EQ(FindModelGroup(&stray).iCode, -1);
-    EXPECT_EQ(FindModelGroup(table.pRow(22)).iPosition, 2);
+    int place = 0;
+    EXPECT_EQ(pFindModelGroup(&stray, &place), nullptr);
+    EXPECT_EQ(place, -1);
+    const int* code = pFindModelGroup(table.pRow(22), &place);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(*code, 7);
+    EXPECT_EQ(place, 2);
 }
 
 // A box field: every rock inside the ellipsoid the box holds, no two
