@@ -496,6 +496,36 @@ TEST_F(Towing, TheTowAIMovesAContainerToARockAndAPlatformToANavPoint) {
     }
 }
 
+// A platform's tow never runs the doctrine upkeep: once the platform carries
+// its glass part, every member is let go (the tow ends up empty); without
+// it the tow keeps its members. Either way the upkeep counts as done.
+TEST_F(Towing, APlatformWithItsGlassPartIsLetGoByItsTow) {
+    cssBodyModel glassModel = portModel;
+    BodyNode glass;
+    glass.name = "GLAS01";
+    glass.iAliasType = MESHALIAS_TRANSLUSCENT;
+    glassModel.nodes = {glass};
+    for (bool withGlass : {true, false}) {
+        SCOPED_TRACE(withGlass ? "with its glass part" : "without it");
+        cssShip* towed = world.pAddShip(withGlass ? &glassModel : &portModel, &platform.type, 0, D3DVECTOR(0, 0, 0),
+                                        D3DVECTOR(0, 0, 1));
+        ASSERT_EQ(towed->pGlassNode != nullptr, withGlass);
+        auto* tow = new cssTowingFormation(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
+        tow->bAddMember(towed);
+        tow->bAddMember(pTug(tug, D3DVECTOR(-300, 0, 0)));
+        tow->bAddMember(pTug(tug, D3DVECTOR(300, 0, 0)));
+        ASSERT_NE(tow->pComputer, nullptr);
+        tow->pComputer->iChangeDoctrine(DOCTRINE_NEUTRAL);
+        EXPECT_TRUE(tow->bUpdateFormation());
+        EXPECT_EQ(tow->iMemberCount(), withGlass ? 0 : 3);
+        if (withGlass) {
+            ASSERT_NE(towed->pGetMission(0), nullptr);
+            EXPECT_EQ(towed->pGetMission(0)->iType, MISSION_FREE);
+        }
+        world.vClear();
+    }
+}
+
 // The tow's record: its space-port flag before the formation's own record,
 // in both forms; the references record carries its own version line.
 TEST_F(Towing, ATowsRecordsLoadBackInBothForms) {
