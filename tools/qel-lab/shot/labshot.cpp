@@ -439,6 +439,7 @@ bool bGiveHull(cssBody* body) {
         const uint32_t tint = hull == LabHull::Planet ? 0x3F6FB8u
                               : hull == LabHull::Gate ? uTranslucencyColour(*body)
                               : hull == LabHull::Sun  ? 0xFFC24Au
+                              : hull == LabHull::Rock && body->iOwner < 0 ? 0x8C7B6Au
                                                       : uOwnerColour(body->iOwner);
         mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), radius, tint, error);
     }
@@ -544,6 +545,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
     if (body.iTransformType == TRANSFORMTYPE_PLANET) return LabHull::Planet;
     if (body.iTransformType == TRANSFORMTYPE_SUN) return LabHull::Sun;
     if (body.iTransformType == TRANSFORMTYPE_PORTAL) return LabHull::Gate;
+    if (body.iTransformType == TRANSFORMTYPE_ASTEROID) return LabHull::Rock;
     if (body.pDoor) return LabHull::Carrier;
     const int kind = body.iGetUnitClass(), type = body.iGetUnitType();
     if (type == LIGHT_CARRIER || type == LIGHT_CARRIER2 || type == CARRIER) return LabHull::Carrier;
@@ -565,10 +567,11 @@ LabHull LabShot_eHullFor(const cssBody& body) {
 const std::string& LabShot_sHullDescription(LabHull hull, int race) {
     static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere, figure = kFigure,
                              globe = kGlobe, sunGlobe = kSunGlobe, gate = kGate;
-    static const std::string samples[4][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
+    static const std::string samples[5][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
                                               {sSample("hfgt01.pod"), sSample("ehfgt01.pod")},
                                               {sSample("dstr01.pod"), sSample("edstr01.pod")},
-                                              {sSample("sprt01.pod"), sSample("esprt01.pod")}};
+                                              {sSample("sprt01.pod"), sSample("esprt01.pod")},
+                                              {sSample("ast1.pod"), sSample("ast2.pod")}};
     const int r = race & 1;
     switch (hull) {
         case LabHull::Fighter:
@@ -579,6 +582,8 @@ const std::string& LabShot_sHullDescription(LabHull hull, int race) {
             return samples[2][r];
         case LabHull::Station:
             return samples[3][r];
+        case LabHull::Rock:
+            return samples[4][r];
         case LabHull::Carrier:
             return carrier;
         case LabHull::Missile:
