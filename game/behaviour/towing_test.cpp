@@ -13,10 +13,12 @@
 #include "game/behaviour/movecommands.h"
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/navpoint.h"
 #include "game/bodies/playersearches.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/towingformation.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/movejournal.h"
 #include "game/scene/motion/mission.h"
@@ -40,7 +42,9 @@ struct TowTestTractors : RecordingEffects {
 // Every unit's way home leads to one base.
 struct TowTestHome : PlayerSearches {
     cssBodyTransform* pBase = nullptr;
+    cssBodyTransform* pRock = nullptr;  // the nearest usable asteroid of every search
     cssBodyTransform* prFindNearestBase(cssBodyTransform*, bool) override { return pBase; }
+    cssBodyTransform* prFindNearestAsteroid(const cssBodyTransform*) override { return pRock; }
 };
 
 class Towing : public ::testing::Test {
@@ -419,6 +423,105 @@ TEST_F(Towing, ATowUnderNoDoctrineRunsNoTowAI) {
         tow->pComputer->pAIOrder->iAction = kTowAIActionTowed;
         tow->vUpdateAI();
         EXPECT_EQ(tow->prFindMission(MISSION_RETIRE) != nullptr, k.retires);
+        world.vClear();
+    }
+}
+
+// Once idle with every tug close to the towed body (within ten times their
+// two radii), the tow AI sends a container's tow to build on the nearest
+// usable asteroid, and a platform's tow to a new nav point of the owner's,
+// pushed out by the tow's radius on each axis of a random offset of up to
+// 20000 (from the game stream). One tug too far away, no usable asteroid or any other towed type
+// gives no mission.
+TEST_F(Towing, TheTowAIMovesAContainerToARockAndAPlatformToANavPoint) {
+    TestUnitType container{SHIP_MINING, CONTAINER, 300.0f, 1.0f, 0.0f, 0.0f, 40.0f};
+    // Tug radius 10, towed radius 100: a tug counts as close up to 1100.
+    struct Case {
+        const char* name;
+        TestUnitType* towedType;
+        float farTugAt;  // where the second tug stands on x
+        bool rockThere;
+        int32_t mission;  // MISSION_NONE: none given
+    } cases[] = {
+        {"container, tugs close", &container, 1050.0f, true, MISSION_BUILD},
+        {"container, a tug too far", &container, 1150.0f, true, MISSION_NONE},
+        {"container, no usable rock", &container, 1050.0f, false, MISSION_NONE},
+        {"platform, tugs close", &platform, 1050.0f, true, MISSION_TOWREACHNAVPOINT},
+        {"platform, a tug too far", &platform, 1150.0f, true, MISSION_NONE},
+        {"space port", &port, 1050.0f, true, MISSION_NONE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        cssBody* rock = world.pAddMarker(TRANSFORMTYPE_ASTEROID, 80.0f, D3DVECTOR(0, 0, 9000));
+        home.pRock = k.rockThere ? rock : nullptr;
+        cssShip* towed = world.pAddShip(&portModel, &k.towedType->type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        auto* tow = new cssTowingFormation(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
+        tow->bAddMember(towed);
+        tow->bAddMember(pTug(tug, D3DVECTOR(-300, 0, 0)));
+        tow->bAddMember(pTug(tug, D3DVECTOR(k.farTugAt, 0, 0)));
+        ASSERT_NE(tow->pComputer, nullptr);
+        tow->pComputer->iChangeDoctrine(DOCTRINE_NEUTRAL);
+        ASSERT_GT(tow->fRadiusMax, 0.0f);
+        const size_t navPoints = cssNavPoint::NavPoints().size();
+        // The offset the tow AI draws, drawn again from the same state.
+        const int32_t seed = iGetRandomSeed();
+        D3DVECTOR offset = rGetRandomD3DVECTOR<D3DVECTOR>(-20000.0f, 20000.0f);
+        vSetRandomSeed(seed);
+        tow->vUpdateAI();
+        const cssMission* head = tow->pGetMission(0);
+        ASSERT_NE(head, nullptr);
+        if (k.mission == MISSION_NONE) {
+            EXPECT_TRUE(head->iType == MISSION_FREE || head->iType == MISSION_BELONG) << head->pGetName();
+            EXPECT_EQ(cssNavPoint::NavPoints().size(), navPoints);
+        } else {
+            EXPECT_EQ(head->iType, k.mission) << head->pGetName();
+            const cssCommand* c = head->prGetCommand(0);
+            ASSERT_NE(c, nullptr);
+            if (k.mission == MISSION_BUILD) {
+                EXPECT_EQ(c->prGetTarget(), rock);
+            }
+        }
+        if (k.mission == MISSION_TOWREACHNAVPOINT) {
+            ASSERT_EQ(cssNavPoint::NavPoints().size(), navPoints + 1);
+            const cssNavPoint* nav = cssNavPoint::NavPoints().front();
+            EXPECT_EQ(nav->iOwner, 0);
+            EXPECT_EQ(head->prGetCommand(0)->prGetTarget(), nav);
+            for (int axis = 0; axis < 3; ++axis) offset[axis] += offset[axis] < 0.0f ? -tow->fRadiusMax : tow->fRadiusMax;
+            const D3DVECTOR expected = tow->TranslationVector + offset;
+            EXPECT_NEAR(nav->TranslationVector.x, expected.x, 1e-2f);
+            EXPECT_NEAR(nav->TranslationVector.y, expected.y, 1e-2f);
+            EXPECT_NEAR(nav->TranslationVector.z, expected.z, 1e-2f);
+        }
+        world.vClear();
+    }
+}
+
+// A platform's tow never runs the doctrine upkeep: once the platform carries
+// its glass part, every member is let go (the tow ends up empty); without
+// it the tow keeps its members. Either way the upkeep counts as done.
+TEST_F(Towing, APlatformWithItsGlassPartIsLetGoByItsTow) {
+    cssBodyModel glassModel = portModel;
+    BodyNode glass;
+    glass.name = "GLAS01";
+    glass.iAliasType = MESHALIAS_TRANSLUSCENT;
+    glassModel.nodes = {glass};
+    for (bool withGlass : {true, false}) {
+        SCOPED_TRACE(withGlass ? "with its glass part" : "without it");
+        cssShip* towed = world.pAddShip(withGlass ? &glassModel : &portModel, &platform.type, 0, D3DVECTOR(0, 0, 0),
+                                        D3DVECTOR(0, 0, 1));
+        ASSERT_EQ(towed->pGlassNode != nullptr, withGlass);
+        auto* tow = new cssTowingFormation(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
+        tow->bAddMember(towed);
+        tow->bAddMember(pTug(tug, D3DVECTOR(-300, 0, 0)));
+        tow->bAddMember(pTug(tug, D3DVECTOR(300, 0, 0)));
+        ASSERT_NE(tow->pComputer, nullptr);
+        tow->pComputer->iChangeDoctrine(DOCTRINE_NEUTRAL);
+        EXPECT_TRUE(tow->bUpdateFormation());
+        EXPECT_EQ(tow->iMemberCount(), withGlass ? 0 : 3);
+        if (withGlass) {
+            ASSERT_NE(towed->pGetMission(0), nullptr);
+            EXPECT_EQ(towed->pGetMission(0)->iType, MISSION_FREE);
+        }
         world.vClear();
     }
 }

@@ -98,7 +98,8 @@ bool cssCommandBuild::bRaiseStructure(cssBodyTransform* builder) {
     auto* rock = static_cast<cssAsteroid*>(m_Build.pGet());
     if (builder->iGetUnitType() != CONTAINER) return true;
     if (auto* shown = dynamic_cast<cssBody*>(builder)) shown->vSetDisplayed(0);
-    const bool exhausted = FindModelGroup(&rock->model).iCode == 9 && rock->fResources() <= 0.0f;
+    const int* group = pFindModelGroup(&rock->model);
+    const bool exhausted = group && *group == 9 && rock->fResources() <= 0.0f;
     const cssBodyModel* model = pBuildableStructureModel(&rock->model, exhausted, builder->iRaceId == 0);
     cssUnitType* type = model ? pGetUnitTypeByModelName(model->name.c_str(), -1) : nullptr;
     if (!type) return true;

@@ -135,17 +135,16 @@ int iAsteroidModelRow(const cssBodyModel* model) {
     return -1;
 }
 
-AsteroidModelGroup FindModelGroup(const cssBodyModel* model) {
-    AsteroidModelGroup found;
+const int* pFindModelGroup(const cssBodyModel* model, int* position) {
+    if (position) *position = -1;
     const int row = iAsteroidModelRow(model);
-    if (row < 0) return found;
+    if (row < 0) return nullptr;
     for (const ModelGroupRows& g : kModelGroups)
         if (row >= g.iFirst && row <= g.iLast) {
-            found.iCode = g.iCode;
-            found.iPosition = row - g.iFirst;
-            return found;
+            if (position) *position = row - g.iFirst;
+            return &g.iCode;
         }
-    return found;
+    return nullptr;
 }
 
 // --- Construction -------------------------------------------------------------------------------------
@@ -223,27 +222,28 @@ void cssAsteroid::vSetUp(bool field, const OrbitParams* params) {
     iOwner = -1;
     iOrbitGroupId = -1;
     if (pComputer) pComputer->iChangeDoctrine(9);
-    const AsteroidModelGroup g = FindModelGroup(&model);
+    const int* group = pFindModelGroup(&model);
+    const int code = group ? *group : -1;
     int owner = -1;
     const float resMin = params ? static_cast<float>(params->Resource_Min) : 0.0f;
     const float resMax = params ? static_cast<float>(params->Resource_Max) : 0.0f;
-    switch (g.iCode) {
+    switch (code) {
         case 3:
         case 4:
             iAsteroidClass = ARTIFACT;
-            iArtifactType = g.iCode == 3 ? 2 : 3;
+            iArtifactType = code == 3 ? 2 : 3;
             iArtifactIndex = iGetRandomInt(0, 8);
             break;
         case 5:
         case 6:
             iAsteroidClass = MINE;
-            owner = g.iCode == 5 ? 0 : 1;
+            owner = code == 5 ? 0 : 1;
             if (field) vSetResources(fGetRandomFloat(resMin, resMax));
             break;
         case 7:
         case 8:
             iAsteroidClass = BASE;
-            owner = g.iCode == 7 ? 0 : 1;
+            owner = code == 7 ? 0 : 1;
             break;
         case 9:
             iAsteroidClass = RESOURCES;
@@ -423,10 +423,17 @@ cssAsteroid::~cssAsteroid() {
 // --- The update ---------------------------------------------------------------------------------------
 
 void cssAsteroid::vLookUpOrbitCommand() {
-    iOrbitLookup = ORBIT_NONE;
+    // Only a free rock or one on an orbit takes the short road; any other
+    // head mission (a reach, a tow's belong, an empty queue) is left to the
+    // body's update, which runs it.
+    iOrbitLookup = ORBIT_NOT_LOOKED;
     prOrbitCommand = nullptr;
     const cssMission* head = pGetMission(0);
-    if (!head || head->iType == MISSION_FREE) return;
+    if (!head) return;
+    if (head->iType == MISSION_FREE) {
+        iOrbitLookup = ORBIT_NONE;
+        return;
+    }
     if (head->iType < MISSION_ORBIT || head->iType > MISSION_ORBIT_POSsnap_FACEsnap) return;
     cssCommand* c = pFirstCommand(head);
     if (c && bIsOrbitCommandType(c->iType) && dynamic_cast<cssOrbit*>(c)) {
@@ -530,19 +537,23 @@ void cssAsteroid::vUpd(float dt, D3DMATRIX* frame) {
     vMarkScanned();
     vClearTheWay();
     if (Bodies().fast_asteroids) {
-        // The cached command must still lead the queue (a queue that changed
+        // What was cached must still lead the queue (a queue that changed
         // without being cleared may have let it go).
-        if (iOrbitLookup == ORBIT_COMMAND && pFirstCommand(pGetMission(0)) != prOrbitCommand)
+        const cssMission* head = pGetMission(0);
+        if ((iOrbitLookup == ORBIT_COMMAND && pFirstCommand(head) != prOrbitCommand) ||
+            (iOrbitLookup == ORBIT_NONE && (!head || head->iType != MISSION_FREE)))
             iOrbitLookup = ORBIT_NOT_LOOKED;
         if (iOrbitLookup == ORBIT_NOT_LOOKED) vLookUpOrbitCommand();
-        if (iOrbitLookup == ORBIT_COMMAND) {
-            vStepOrbit();
-        } else {
-            vUpdMotion(dt, frame);
-            vUpdWorldMatrix();
+        if (iOrbitLookup != ORBIT_NOT_LOOKED) {
+            if (iOrbitLookup == ORBIT_COMMAND) {
+                vStepOrbit();
+            } else {
+                vUpdMotion(dt, frame);
+                vUpdWorldMatrix();
+            }
+            if (cssDockManager* bays = pBaysOf(this)) bays->vUpdateBays();
+            return;
         }
-        if (cssDockManager* bays = pBaysOf(this)) bays->vUpdateBays();
-        return;
     }
     cssBody::vUpd(dt, frame);
     vUpdWorldMatrix();

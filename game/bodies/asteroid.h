@@ -27,13 +27,10 @@ std::string AsteroidRowModelName(int row);
 // The rock (1 .. 4) of a row.
 inline int iAsteroidRock(int row) { return row % 4 + 1; }
 
-// The group code of a model (3 .. 10) and its place in that group's list of
-// rows; -1 for both when no list holds it.
-struct AsteroidModelGroup {
-    int iCode = -1;
-    int iPosition = -1;
-};
-AsteroidModelGroup FindModelGroup(const cssBodyModel* model);
+// The group code (3 .. 10) of the first model-class list that holds the
+// model, with the model's place in that list (0: first) in `position`; null,
+// with the place -1, when no list holds it.
+const int* pFindModelGroup(const cssBodyModel* model, int* position = nullptr);
 // The row of the table that holds the model (the first, by name without
 // regard to case); -1 for none.
 int iAsteroidModelRow(const cssBodyModel* model);
@@ -50,7 +47,9 @@ public:
     // of the saved record: a loaded command does not count again.
     int32_t iPickUpCommands = 0;
     // The orbit command that moves the asteroid, once looked up: none at
-    // all (a free asteroid moves by its own motion) or the command.
+    // all (a free asteroid moves by its own motion) or the command. A rock
+    // on any other head mission stays not looked up, and its body update
+    // runs its missions.
     enum OrbitLookup : int32_t { ORBIT_NOT_LOOKED = 0, ORBIT_NONE = 1, ORBIT_COMMAND = 2 };
     int32_t iOrbitLookup = ORBIT_NOT_LOOKED;
     cssCommand* prOrbitCommand = nullptr;

@@ -19,6 +19,7 @@
 #include "game/scene/motion/collisions.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -88,8 +89,13 @@ TEST_F(Asteroids, TheRowOfTheModelDecidesClassArtifactAndOwner) {
     stray.name = "pebble";
     auto* a = new cssAsteroid(&stray, nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
     EXPECT_EQ(a->iAsteroidClass, 0);
-    EXPECT_EQ(FindModelGroup(&stray).iCode, -1);
-    EXPECT_EQ(FindModelGroup(table.pRow(22)).iPosition, 2);
+    int place = 0;
+    EXPECT_EQ(pFindModelGroup(&stray, &place), nullptr);
+    EXPECT_EQ(place, -1);
+    const int* code = pFindModelGroup(table.pRow(22), &place);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(*code, 7);
+    EXPECT_EQ(place, 2);
 }
 
 // A box field: every rock inside the ellipsoid the box holds, no two
@@ -378,6 +384,45 @@ TEST_F(Asteroids, AMovingRockPushesIdleShipsOutOfItsWay) {
         world.vClear();
     }
     g_Settings.Bodies.flag_asteroid_push = push;
+}
+
+// With "fast_asteroids" on, only a free rock (its own motion) and a rock on
+// an orbit (the orbit step) take the short road. A rock on any other head
+// mission runs its missions as with the setting off: a reach to where the
+// rock already stands ends on the first tick and leaves it free, also for a
+// free rock that was given the reach later without its queue being cleared.
+TEST_F(Asteroids, FastAsteroidsLeaveAnyOtherHeadMissionToTheBodyUpdate) {
+    const int fast = g_Settings.Bodies.fast_asteroids;
+    const D3DVECTOR here(100, 0, 0);
+    struct Case {
+        const char* name;
+        bool freeFirst;  // free for a few ticks before the reach is given
+    } cases[] = {{"on a reach from the start", false}, {"free, then sent on a reach", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int on = 0; on < 2; ++on) {
+            SCOPED_TRACE(on ? "fast asteroids on" : "fast asteroids off");
+            g_Settings.Bodies.fast_asteroids = on;
+            auto* rock = new cssAsteroid(table.pRow(0), nullptr, here, D3DVECTOR(0, 0, 0), nullptr, nullptr);
+            if (c.freeFirst) {
+                rock->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+                for (int t = 0; t < 3; ++t) rock->vUpd(1.0f, nullptr);
+                rock->iRemoveMissionAt(0, true);
+                rock->iAddMission(
+                    prNewMission(MISSION_REACH, cssTargetArg::Point(here), cssTargetArg::Point(here), {}, rock));
+            } else {
+                rock->prGiveMission(MISSION_REACH, cssTargetArg::Point(here), cssTargetArg::Point(here), {}, 1, 0);
+            }
+            ASSERT_NE(rock->pGetMission(0), nullptr);
+            ASSERT_EQ(rock->pGetMission(0)->iType, MISSION_REACH);
+            rock->vUpd(1.0f, nullptr);
+            ASSERT_NE(rock->pGetMission(0), nullptr);
+            EXPECT_EQ(rock->pGetMission(0)->iType, MISSION_FREE);
+            EXPECT_EQ(rock->TranslationVector.x, here.x);
+            world.vClear();
+        }
+    }
+    g_Settings.Bodies.fast_asteroids = fast;
 }
 
 // A group cleared while the editor has its block open leaves the block to

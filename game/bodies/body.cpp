@@ -853,8 +853,18 @@ void cssBody::vSetModelInstance(std::unique_ptr<cssObject> instance) {
         pInstance->pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(this), 0);
     vSetMeshOwner();
     model.iBindInstance(pInstance.get());
+    // A colour given before the instance came shows on its material now.
+    for (const BodyNode& n : model.nodes) n.vShowColour();
     // The logo shown on the instance's own mesh.
     vBindSubSystem();
+}
+
+void cssBody::vSetTranslucentColour(const D3DVECTOR& colour) {
+    BodyNode* node = model.pFirstTranslucency();
+    if (!node) return;
+    node->rColour = colour;
+    node->bColourSet = 1;
+    node->vShowColour();
 }
 
 namespace {

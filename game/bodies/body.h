@@ -425,6 +425,11 @@ public:
     // nodes of the body's models reach their meshes and effects (glows set
     // by the components land on the drawn model).
     void vSetModelInstance(std::unique_ptr<cssObject> instance);
+    // The colour of the model's first translucency effect (red, green,
+    // blue): kept on its node and shown by the drawn instance's material,
+    // marked changed (now, or when the instance comes). Nothing for a model
+    // without a translucency effect.
+    void vSetTranslucentColour(const D3DVECTOR& colour);
 
     // The alias queries (model 0; number n >= 0 is node n + 1 of the tag, a
     // negative number the first that exists). pStartUVAlias restarts the

@@ -130,13 +130,41 @@ bool BodyNode::bHasAliasType(int type) const {
     return false;
 }
 
-cssMeshAliasGlow* BodyNode::pGlowEffect() const {
-    if (!pEffect) return nullptr;
-    if (pEffect->iGetType() == MESHALIAS_GLOW) return static_cast<cssMeshAliasGlow*>(pEffect);
-    if (pEffect->iGetType() != MESHALIAS_HOLDER) return nullptr;
-    for (cssMeshAlias* c : static_cast<cssMeshAliasHolder*>(pEffect)->children)
-        if (c && c->iGetType() == MESHALIAS_GLOW) return static_cast<cssMeshAliasGlow*>(c);
+namespace {
+// The effect of the type on a node's mesh: the mesh's own, or one its holder
+// holds; null without one.
+template <class Alias>
+Alias* pNodeEffectOfType(cssMeshAlias* effect, int type) {
+    if (!effect) return nullptr;
+    if (effect->iGetType() == type) return static_cast<Alias*>(effect);
+    if (effect->iGetType() != MESHALIAS_HOLDER) return nullptr;
+    for (cssMeshAlias* c : static_cast<cssMeshAliasHolder*>(effect)->children)
+        if (c && c->iGetType() == type) return static_cast<Alias*>(c);
     return nullptr;
+}
+}  // namespace
+
+cssMeshAliasGlow* BodyNode::pGlowEffect() const {
+    return pNodeEffectOfType<cssMeshAliasGlow>(pEffect, MESHALIAS_GLOW);
+}
+
+cssMeshAliasTranslucent* BodyNode::pTranslucentEffect() const {
+    return pNodeEffectOfType<cssMeshAliasTranslucent>(pEffect, MESHALIAS_TRANSLUSCENT);
+}
+
+
+void BodyNode::vShowColour() const {
+    if (!bColourSet) return;
+    if (cssMeshAliasTranslucent* t = pTranslucentEffect()) t->vSetColour(rColour);
+}
+
+const BodyNode* cssBodyModel::pFirstTranslucency() const {
+    for (const BodyNode& n : nodes)
+        if (n.bHasAliasType(MESHALIAS_TRANSLUSCENT)) return &n;
+    return nullptr;
+}
+BodyNode* cssBodyModel::pFirstTranslucency() {
+    return const_cast<BodyNode*>(static_cast<const cssBodyModel*>(this)->pFirstTranslucency());
 }
 
 int cssBodyModel::iBindModel(cssModel* source) {

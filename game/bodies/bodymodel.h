@@ -62,6 +62,11 @@ struct BodyNode {
     int32_t iVertexCount = 0;
     D3DVECTOR rMin{0, 0, 0}, rMax{0, 0, 0};  // bounding box of the vertices
     float fGlow = 0.0f;                      // glow intensity (glow aliases)
+    // The colour of a translucency node (red, green, blue): white until the
+    // body gives it one (bColourSet), which the drawn mesh's material then
+    // shows (a portal's green, a zone's colour).
+    D3DVECTOR rColour{1.0f, 1.0f, 1.0f};
+    int32_t bColourSet = 0;
     int32_t bEnabled = 1;
     uint32_t uDrawFlags = 1;                 // bit 0: drawn (set by the body), bit 1: visible
     int32_t bDebris = 0;                     // a debris piece of the model
@@ -114,6 +119,12 @@ struct BodyNode {
     // The glow effect of the node's mesh (also one inside a holder); null
     // without one.
     cssMeshAliasGlow* pGlowEffect() const;
+    // The translucency effect of the node's mesh (also one inside a
+    // holder); null without one.
+    cssMeshAliasTranslucent* pTranslucentEffect() const;
+    // The colour given to the node goes to its translucency effect's
+    // material, when the node reaches one and was given a colour.
+    void vShowColour() const;
 
     // True when the node is of the type or holds an effect of it.
     bool bHasAliasType(int type) const;
@@ -176,6 +187,10 @@ public:
     // The first node whose part name begins with the prefix (case ignored).
     BodyNode* pFindPrefix(const char* prefix);
     int iIndexOf(const BodyNode* node) const;
+    // The node of the model's first translucency effect (the first node that
+    // is one or holds one); null without one.
+    BodyNode* pFirstTranslucency();
+    const BodyNode* pFirstTranslucency() const;
 };
 
 // "GUN01" .. "GUN09", "GUN10": the tag and the number.

@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodyworld.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/record.h"
+
+void DebrisTypeEntry::vCopy(const DebrisTypeEntry& other) {
+    if (&other == this) return;
+    iFirst = other.iFirst;
+    iType = other.iType;
+    items.assign(other.items.begin(), other.items.end());
+    std::copy(std::begin(other.afValues), std::end(other.afValues), std::begin(afValues));
+    std::copy(std::begin(other.aiValues), std::end(other.aiValues), std::begin(aiValues));
+}
 
 namespace {
 // The size of the world a group's orbits start from (the world's own default).
@@ -146,7 +156,7 @@ const qel::RecordDescription<P>& OrbitParamsRecord() {
              // Smooth random came with version 3, randomize with version 2.
              value<&P::iSmoothRandom>(0, 3),
              value<&P::iRandomize>(0, 2)});
-        return qel::RecordDescription<P>(3, std::move(f));
+        return qel::RecordDescription<P>(kOrbitParamsVersion, std::move(f));
     }();
     return d;
 }
@@ -205,6 +215,40 @@ const qel::RecordDescription<DT>& DebrisTypeRecord() {
     return d;
 }
 
+// A parameter block into a fresh block and entries: the record, the count
+// of debris types and each type.
+bool bReadOrbitBlock(cssStream& s, OrbitParams& p, std::vector<DT>& entries) {
+    if (!OrbitParamsRecord().bLoad(p, s)) return false;
+    return bReadCountedRecords(s, kMaxOrbitDebrisTypes, DebrisTypeRecord(),
+                               "Saved game: an asteroid field with %d debris types", entries);
+}
+
+}  // namespace
+
+void OrbitParams_vDumpBlock(const OrbitParams& p, const std::vector<DebrisTypeEntry>& debris, cssStream& s,
+                            int version) {
+    const qel::RecordDescription<P>& record = OrbitParamsRecord();
+    if (version == record.iVersion()) {
+        record.vDump(p, s);
+    } else {
+        s << static_cast<int32_t>(version) << "\n";
+        record.vDumpFields(p, s, version);
+    }
+    s << static_cast<int32_t>(debris.size()) << "\n";
+    for (const DT& e : debris) DebrisTypeRecord().vDump(e, s);
+}
+
+bool OrbitParams_bLoadBlock(cssStream& s, OrbitParams& p, std::vector<DebrisTypeEntry>& debris) {
+    OrbitParams read;
+    std::vector<DT> entries;
+    if (!bReadOrbitBlock(s, read, entries) || s.bFailed()) return false;
+    p = read;
+    debris = std::move(entries);
+    return true;
+}
+
+namespace {
+
 // --- The group record ----------------------------------------------------------------------------------
 
 using G = OrbitGroup;
@@ -219,9 +263,7 @@ void vDumpOrbitParams(const G& g, cssStream& s) {
         g.Params->iCentreType = ref.iType;
         g.Params->iCentreId = ref.iId;
     }
-    OrbitParamsRecord().vDump(*g.Params, s);
-    s << static_cast<int32_t>(g.debrisTypes.size()) << "\n";
-    for (const DT& e : g.debrisTypes) DebrisTypeRecord().vDump(e, s);
+    OrbitParams_vDumpBlock(*g.Params, g.debrisTypes, s);
 }
 
 // The parameter block as read: none ("Params 0"), or the parameters and
@@ -238,9 +280,7 @@ bool bReadOrbitParams(const G&, cssStream& s, int, OrbitParamsRead& read) {
     if (s.bFailed() || (flag != 0 && flag != 1)) return false;
     if (flag == 0) return true;
     read.params = std::make_unique<OrbitParams>();
-    if (!OrbitParamsRecord().bLoad(*read.params, s)) return false;
-    return bReadCountedRecords(s, kMaxOrbitDebrisTypes, DebrisTypeRecord(),
-                               "Saved game: an asteroid field with %d debris types", read.entries);
+    return bReadOrbitBlock(s, *read.params, read.entries);
 }
 
 void vTakeOrbitParams(G& g, OrbitParamsRead& read) {

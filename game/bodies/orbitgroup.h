@@ -35,6 +35,10 @@ struct DebrisTypeEntry {
     std::vector<DebrisModelItem> items;
     float afValues[6] = {};
     int32_t aiValues[3] = {1, 0, 1};
+
+    // Becomes a copy of the other entry with items of its own (the editor
+    // copies an entry and changes the copy); copying itself changes nothing.
+    void vCopy(const DebrisTypeEntry& other);
 };
 
 // The parameter block the scenario editor's asteroid field dialog is
@@ -114,3 +118,17 @@ void OrbitGroup_vLeave(int32_t id, const cssBodyTransform* body);
 // without a parameter block is cleared and deleted, and so is one whose
 // record cannot be read (the counter then as it was); null for both.
 OrbitGroup* OrbitGroup_pLoad(cssStream& s);
+
+// An asteroid field's parameter block standing alone, as the group record
+// holds it after "Params 1" (the sample data keeps field presets so): the
+// parameter record of the version, values only, and its debris types,
+// counted. Version 3 is the current record; 2 lacks smooth random and 1
+// lacks randomize too (their readers keep both at their default, 1).
+constexpr int kOrbitParamsVersion = 3;
+void OrbitParams_vDumpBlock(const OrbitParams& p, const std::vector<DebrisTypeEntry>& debris, cssStream& s,
+                            int version = kOrbitParamsVersion);
+// Reads one block of any of those versions (another version warns once and
+// reads as the current one); a debris model is looked up by its name. False,
+// with `p` and `debris` as they were, for a block that does not read whole
+// or holds counts out of range.
+bool OrbitParams_bLoadBlock(cssStream& s, OrbitParams& p, std::vector<DebrisTypeEntry>& debris);

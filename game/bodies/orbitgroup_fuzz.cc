@@ -3,6 +3,9 @@
 // whatever the record holds, reading either gives no group (none joins the
 // list) or one group with its block, listed once, whose id the counter has
 // passed, whose counts stay in range and which reads back once written.
+// With the block bit of the first byte the rest is a parameter block alone
+// (the sample data's field presets): refused, it leaves what the caller held;
+// read, its counts stay in range and it reads back once written.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +18,42 @@
 #include "game/foundation/qelstream.h"
 
 namespace {
-// The first byte of an input chooses the form; the rest is the record.
+// The first byte of an input chooses the form and what the rest is: a group
+// record, or with the block bit a parameter block alone.
 constexpr uint8_t kCompactBit = 1;
+constexpr uint8_t kBlockBit = 2;
+
+std::string sWrittenBlock(const OrbitGroup& g, int form, int version) {
+    cssStream s(1 << 12);
+    s.bOpen(form, nullptr, STREAM_SEPARATORS);
+    OrbitParams_vDumpBlock(*g.Params, g.debrisTypes, s, version);
+    return std::string(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
+}
+
+// Reads a parameter block alone and checks it (see the head of the file).
+void vFuzzBlock(int form, const uint8_t* data, size_t size) {
+    cssStream s(16);
+    s.bOpenBuffer(form, reinterpret_cast<const char*>(data), size, STREAM_SEPARATORS);
+    OrbitParams p;
+    p.num_asteroid = 12345;
+    std::vector<DebrisTypeEntry> debris(1);
+    if (!OrbitParams_bLoadBlock(s, p, debris)) {
+        if (p.num_asteroid != 12345 || debris.size() != 1) __builtin_trap();
+        return;
+    }
+    if (debris.size() > 64) __builtin_trap();
+    for (const DebrisTypeEntry& e : debris)
+        if (e.items.size() > 256) __builtin_trap();
+    cssStream out(1 << 12);
+    out.bOpen(0, nullptr, STREAM_SEPARATORS);
+    OrbitParams_vDumpBlock(p, debris, out);
+    const std::string text(out.pcGetData(), static_cast<size_t>(out.iGetLength()));
+    cssStream in(16);
+    in.bOpenBuffer(0, text.data(), text.size(), STREAM_SEPARATORS);
+    OrbitParams again;
+    std::vector<DebrisTypeEntry> againDebris;
+    if (!OrbitParams_bLoadBlock(in, again, againDebris) || againDebris.size() != debris.size()) __builtin_trap();
+}
 
 std::string sWritten(const OrbitGroup& g, int form) {
     cssStream s(1 << 12);
@@ -91,6 +128,14 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
         g.debrisTypes.clear();
         const std::string plain = sWritten(g, 0);
         for (int version : {2, 1}) seeds.push_back(Seed(0, sOlderBlock(plain, version)));
+        // Parameter blocks alone, of every version, in both forms.
+        vFillField(g, true);
+        for (int version : {3, 2, 1})
+            for (int form : {0, static_cast<int>(STREAM_COMPACT)}) {
+                std::vector<uint8_t> block = Seed(form, sWrittenBlock(g, form, version));
+                block[0] |= kBlockBit;
+                seeds.push_back(block);
+            }
         // A group without its block.
         g.Params.reset();
         seeds.push_back(Seed(0, sWritten(g, 0)));
@@ -102,6 +147,10 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
+    if (data[0] & kBlockBit) {
+        vFuzzBlock(data[0] & kCompactBit ? STREAM_COMPACT : 0, data + 1, size - 1);
+        return 0;
+    }
     const int32_t counter = OrbitGroup::s_iCounter;
     const size_t listed = OrbitGroup::List().size();
     cssStream s(16);

@@ -267,6 +267,44 @@ TEST_F(OrbitGroupRecord, OlderParameterRecordsKeepRandomizeAndSmoothRandomAtOne)
     }
 }
 
+// A parameter block standing alone, written in each of its versions, reads
+// back through the block reader: the older ones keep smooth random (and
+// version 1 randomize too) at 1. A block cut short changes nothing.
+TEST_F(OrbitGroupRecord, AParameterBlockOfEveryVersionReadsBackAlone) {
+    OrbitGroup g;
+    vFill(g);
+    for (int form : {0, static_cast<int>(STREAM_COMPACT)})
+        for (int version : {3, 2, 1}) {
+            SCOPED_TRACE(std::to_string(version) + (form ? " compact" : " text"));
+            cssStream out;
+            out.bOpen(form, nullptr, STREAM_SEPARATORS);
+            OrbitParams_vDumpBlock(*g.Params, g.debrisTypes, out, version);
+            const std::string bytes = sStreamWritten(out);
+            cssStream in;
+            in.bOpenBuffer(form, bytes.data(), bytes.size(), STREAM_SEPARATORS);
+            OrbitParams p;
+            std::vector<DebrisTypeEntry> debris;
+            ASSERT_TRUE(OrbitParams_bLoadBlock(in, p, debris));
+            EXPECT_EQ(p.iSmoothRandom, version >= 3 ? g.Params->iSmoothRandom : 1);
+            EXPECT_EQ(p.iRandomize, version >= 2 ? g.Params->iRandomize : 1);
+            EXPECT_EQ(p.fDamageFactor, 2.5f);
+            EXPECT_EQ(p.afStringStart[2], -102.0f);
+            EXPECT_EQ(p.afVectors[3][2], g.Params->afVectors[3][2]);
+            ASSERT_EQ(debris.size(), 2u);
+            ASSERT_EQ(debris[0].items.size(), 2u);
+            EXPECT_STREQ(debris[0].items[1].acModel, "AST2");
+            EXPECT_EQ(debris[0].items[0].pModel, &debrisModel);
+            // Cut short: refused, and what the caller held stays.
+            cssStream cut;
+            cut.bOpenBuffer(form, bytes.data(), bytes.size() / 2, STREAM_SEPARATORS);
+            p.num_asteroid = 77;
+            EXPECT_FALSE(OrbitParams_bLoadBlock(cut, p, debris));
+            EXPECT_EQ(p.num_asteroid, 77);
+            EXPECT_EQ(debris.size(), 2u);
+        }
+    g.vClear();
+}
+
 // A record cut short, with a count out of range or an id no counter gave is refused whole: no
 // group joins the list and the counter stays.
 TEST_F(OrbitGroupRecord, ABadRecordLeavesTheListAndCounterAlone) {
@@ -325,6 +363,38 @@ TEST_F(OrbitGroupRecord, ClearingAGroupDestroysItsRocksAndLeavesTheList) {
     EXPECT_TRUE(g->asteroids.empty());
     EXPECT_EQ(pFindOrbitGroup(g->iId), nullptr);
     delete g;
+}
+
+// The editor's copy of a debris type holds every value and items of its
+// own: changing the copy's items leaves the original's alone, and copying
+// an entry onto itself keeps it whole.
+TEST_F(OrbitGroupRecord, ACopiedDebrisTypeHasItemsOfItsOwn) {
+    OrbitGroup source;
+    vFill(source);
+    const DebrisTypeEntry& a = source.debrisTypes[0];
+    DebrisTypeEntry copy;
+    copy.items.resize(5);
+    copy.vCopy(a);
+    EXPECT_EQ(copy.iFirst, a.iFirst);
+    EXPECT_EQ(copy.iType, 2);
+    EXPECT_EQ(copy.afValues[3], 4.5f);
+    EXPECT_EQ(copy.aiValues[1], 6);
+    EXPECT_EQ(copy.aiValues[2], 1);
+    ASSERT_EQ(copy.items.size(), 2u);
+    EXPECT_STREQ(copy.items[1].acModel, "AST2");
+    EXPECT_EQ(copy.items[0].iValue, 3);
+    EXPECT_EQ(copy.items[0].fValue, 0.75f);
+    copy.items[0].iValue = 9;
+    std::snprintf(copy.items[1].acModel, sizeof copy.items[1].acModel, "AST9");
+    copy.items.pop_back();
+    EXPECT_EQ(a.items.size(), 2u);
+    EXPECT_EQ(a.items[0].iValue, 3);
+    EXPECT_STREQ(a.items[1].acModel, "AST2");
+    DebrisTypeEntry& self = source.debrisTypes[0];
+    self.vCopy(self);
+    EXPECT_EQ(self.items.size(), 2u);
+    EXPECT_EQ(self.iType, 2);
+    source.vClear();
 }
 
 }  // namespace

@@ -123,6 +123,8 @@ cssPortal::cssPortal(const cssBodyModel* model, cssUnitType* unitType, int owner
     }
     vUpdWorldMatrix();
     vSetDisplayed(1);
+    // The gate shows green.
+    vSetTranslucentColour(D3DVECTOR(0.0f, 1.0f, 0.0f));
     AllPortals().insert(AllPortals().begin(), this);
     Players_Events().vPostEvent(kEventPortalOpened, owner, this);
 }

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/testing/codedinstance.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/ticks.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/material.h"
 #include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
@@ -71,6 +74,53 @@ TEST_F(Portals, ANewPortalStartsAtAHundredthOfItsRadiusAndGrowsByAtLeastTwoATick
     EXPECT_FLOAT_EQ(p->fRealRadius, 3.0f);
     EXPECT_EQ(p->ScaleVector, D3DVECTOR(3.0f, 100.0f, 3.0f));
     EXPECT_EQ(cssPortal::AllPortals().front(), q);
+}
+
+// A drawn portal model built in code: a frame and, second, the gate's
+// see-through disc with a translucency effect of its own.
+struct GateInstance : CodedInstance {
+    GateInstance() : CodedInstance("gate", {"RING01_S01", "GATE01#S01"}) {}
+};
+
+// A portal shows green: its model's first translucency effect is coloured
+// (0, 1, 0), and a drawn model instance's material takes that colour, marked
+// changed, whether the instance comes after the portal was made or was
+// recoloured while drawn.
+TEST_F(Portals, APortalsTranslucencyIsGreen) {
+    cssPortal* plain = pPortal(D3DVECTOR(0, 0, 0), 100.0f);
+    const BodyNode* gate = plain->model.pFirstTranslucency();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->bColourSet, 1);
+    EXPECT_EQ(gate->rColour.x, 0.0f);
+    EXPECT_EQ(gate->rColour.y, 1.0f);
+    EXPECT_EQ(gate->rColour.z, 0.0f);
+    // The shared model keeps its white.
+    EXPECT_EQ(model->nodes[0].bColourSet, 0);
+
+    GateInstance drawn;
+    const std::shared_ptr<cssBodyModel> nodes = cssBodyModel::FromObject(*drawn.object);
+    ASSERT_NE(nodes, nullptr);
+    auto* p = new cssPortal(nodes.get(), nullptr, 0, D3DVECTOR(500, 0, 0), D3DVECTOR(500, 0, 1e6f), 10.0f, 100.0f,
+                            0.0f, nullptr);
+    p->vSetModelInstance(std::make_unique<cssObject>(drawn.object.get()));
+    const BodyNode* bound = p->model.pFirstTranslucency();
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->name, "GATE01");
+    cssMeshAliasTranslucent* effect = bound->pTranslucentEffect();
+    ASSERT_NE(effect, nullptr);
+    cssMaterial* material = effect->pGetMaterial();
+    ASSERT_TRUE(material && material->pEmissive);
+    EXPECT_EQ(material->pEmissive->r, 0.0f);
+    EXPECT_EQ(material->pEmissive->g, 1.0f);
+    EXPECT_EQ(material->pEmissive->b, 0.0f);
+    EXPECT_EQ(material->iChanged, 1);
+    // A colour given while drawn goes straight to the material.
+    material->iChanged = 0;
+    p->vSetTranslucentColour(D3DVECTOR(1.0f, 0.5f, 0.0f));
+    EXPECT_EQ(material->pEmissive->r, 1.0f);
+    EXPECT_EQ(material->pEmissive->g, 0.5f);
+    EXPECT_EQ(material->iChanged, 1);
+    world.vClear();
 }
 
 TEST_F(Portals, TheLifetimeMakesATimedOrAParentedPortal) {

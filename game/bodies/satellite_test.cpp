@@ -20,6 +20,8 @@
 #include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/missionservices.h"
+#include "game/shell/config/settings.h"
+#include "game/scene/motion/collisions.h"
 #include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
@@ -118,6 +120,52 @@ TEST_F(SatelliteRules, TheDisplaySwitchStopsASatellitesMotion) {
     s->vUpdate(1.0f, nullptr);
     EXPECT_GT(s->TranslationVector.x, 0.0f);
     g_Simulation.bSatellites = old;
+}
+
+// With "flag_ship_collision" on, a satellite answers its contacts with
+// debris, and only those: an enemy ship touching it leaves it alone, as
+// does any contact with the switch off.
+TEST_F(SatelliteRules, ASatelliteCollidesOnlyWithDebris) {
+    const int shipCollision = g_Settings.Bodies.flag_ship_collision;
+    cssBodyModel shipModel = SatelliteTestModel();
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 5.0f, 2.0f, 5.0f};
+    struct Case {
+        const char* name;
+        bool debris;
+        int collisions;
+        bool answered;
+    } cases[] = {
+        {"debris", true, 1, true},
+        {"an enemy ship", false, 1, false},
+        {"debris with the switch off", true, 0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        g_Settings.Bodies.flag_ship_collision = k.collisions;
+        cssSatellite* s = pPlace(gun, D3DVECTOR(0, 0, 0));
+        s->rTranslationSpeed = D3DVECTOR(4, 0, 0);
+        cssShip* ship = k.debris ? nullptr
+                                 : world.pAddShip(&shipModel, &fighter.type, 1, D3DVECTOR(30, 6, 0),
+                                                  D3DVECTOR(30, 6, 1));
+        cssBody* other =
+            ship ? static_cast<cssBody*>(ship) : world.pAddMarker(TRANSFORMTYPE_PARTICLE_DEBRIS, 20.0f, D3DVECTOR(30, 6, 0));
+        other->rTranslationSpeed = D3DVECTOR(-4, 0, 0);
+        stcContact c;
+        c.iKind = 7;  // the meshes touch
+        c.prOther = other;
+        c.fRelSpeed2 = 64.0f;
+        c.dwFlags = stcContact::FLAG_TIME;
+        c.fTime = 0.0f;
+        s->pContacts = &c;
+        s->vUpdate(1.0f, nullptr);
+        s->pContacts = nullptr;
+        // An answered contact hits the other body: the hullless piece of
+        // debris breaks, the ship would lose hull.
+        const bool hit = other->bDestroyed || (ship && ship->frameStats[0].Hull < 100.0f);
+        EXPECT_EQ(hit, k.answered);
+        world.vClear();
+    }
+    g_Settings.Bodies.flag_ship_collision = shipCollision;
 }
 
 // The starter ship key: each satellite that sees it asks for the viewing

@@ -19,6 +19,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/testing/codedinstance.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
@@ -155,38 +156,8 @@ TEST(SubSystemLogo, TwoShipsOfOneModelShowTheirOwnersLogos) {
 
 // A model instance of a hull and a logo mesh (its texture coordinates from
 // 0 to 0.5), built in code with its own state object.
-struct LogoInstance {
-    cssObjMesh set;
-    std::unique_ptr<cssObject> object = std::make_unique<cssObject>(static_cast<const cssObject*>(nullptr));
-    LogoInstance() {
-        for (const char* name : {"HULL01_S01", "LOGO01_S01"}) {
-            auto* sub = new PodSubmesh;
-            std::snprintf(sub->acName, sizeof sub->acName, "%s", name);
-            std::snprintf(sub->acTypeName, sizeof sub->acTypeName, "%s", name);
-            sub->uMask = iGetSubMask(name);
-            sub->pOwner = &set;
-            for (int i = 0; i < 3; ++i) {
-                PodVertex v;
-                v.x = float(i);
-                v.y = float(i % 2);
-                v.tu = 0.25f * float(i);
-                v.tv = 0.5f - 0.25f * float(i);
-                sub->vertices.push_back(v);
-            }
-            sub->indices = {0, 1, 2};
-            set.submeshes.push_back(sub);
-            set.iTotalVertices += 3;
-            set.iTotalIndices += 3;
-        }
-        std::snprintf(object->acName, sizeof object->acName, "%s", "logoship");
-        TransformStateEntry world(D3DTRANSFORMSTATE_WORLD, kStateValueUnknown);
-        TransformStateEntry* transforms[] = {&world, nullptr};
-        object->pStates = new cssStatesObject(nullptr, nullptr, nullptr, nullptr, transforms);
-        object->models.clear();
-        object->models.push_back(std::make_unique<cssModel>(&set, D3DVECTOR{1, 1, 1}, object->pStates, false));
-        object->iModelCount = 1;
-        object->models.emplace_back();
-    }
+struct LogoInstance : CodedInstance {
+    LogoInstance() : CodedInstance("logoship", {"HULL01_S01", "LOGO01_S01"}) {}
 };
 
 // The smallest texture coordinates of a drawn mesh.

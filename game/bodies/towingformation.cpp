@@ -38,8 +38,6 @@ constexpr float kTugCloseFactor = 10.0f;
 // Each axis of a platform's new place lies this far from the tow at most
 // (before the tow's own radius is added).
 constexpr float kPlatformPlaceRange = 20000.0f;
-// The towed body's goal: far off along x until its reach takes the point.
-constexpr float kHeldReachFarX = -1000000.0f;
 
 bool bTowLiving(const cssBodyTransform* b) { return b && !b->bDestroyed; }
 

@@ -119,7 +119,10 @@ void cssZone::vUpdAliases(float dt) {
     cssBody::vUpdAliases(dt);
 }
 
-void cssZone::vSetColor(const D3DVECTOR& color) { rColor = color; }
+void cssZone::vSetColor(const D3DVECTOR& color) {
+    rColor = color;
+    vSetTranslucentColour(color);
+}
 
 void cssZone::vTakeSavedAttachment(cssBodyTransform* body) {
     attached.vSet(body);

@@ -40,6 +40,31 @@ TEST(Zones, AnAttachedZoneFollowsItsBodyOneLevelUnder) {
     world.vClear();
 }
 
+// A zone on a model with a translucency shows its colour there: green when
+// made, then what it is given; another
+// zone of the same model keeps its own.
+TEST(Zones, AZoneColoursItsModelsTranslucency) {
+    WorldHarness world(1);
+    cssBodyModel sphere;
+    sphere.name = "sphere";
+    BodyNode shell;
+    shell.name = "SHEL01";
+    shell.iAliasType = MESHALIAS_TRANSLUSCENT;
+    sphere.nodes = {shell};
+    auto* zone = new cssZone(&sphere, nullptr, 300.0f, D3DVECTOR(0, 0, 0), &ZoneList);
+    auto* other = new cssZone(&sphere, nullptr, 300.0f, D3DVECTOR(900, 0, 0), &ZoneList);
+    const BodyNode* node = zone->model.pFirstTranslucency();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->bColourSet, 1);
+    EXPECT_EQ(node->rColour.y, 1.0f);
+    EXPECT_EQ(node->rColour.x, 0.0f);
+    zone->vSetColor(D3DVECTOR(1.0f, 0.25f, 0.0f));
+    EXPECT_EQ(node->rColour.x, 1.0f);
+    EXPECT_EQ(node->rColour.y, 0.25f);
+    EXPECT_EQ(other->model.pFirstTranslucency()->rColour.y, 1.0f);
+    world.vClear();
+}
+
 // The zones show the effect objects' "Scanner" object 2 once the effects
 // have it; until then a sphere of their own.
 TEST(Zones, TheSunZonesShowTheScannerObjectTwo) {

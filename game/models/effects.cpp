@@ -642,6 +642,11 @@ void cssMeshAliasTranslucent::vApply() {
     if (cssMaterial* m = pGetMaterial()) m->vApply();
 }
 
+void cssMeshAliasTranslucent::vSetColour(const D3DVECTOR& colour) {
+    I.rEmissiveColor = colour;
+    vSetEmissive(1.0f);
+}
+
 void cssMeshAliasTranslucent::vSetIntensity(float value) {
     if (value < I.fIntensityMin || value > I.fIntensityMax) return;
     I.fIntensity = value;

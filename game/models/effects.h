@@ -221,6 +221,9 @@ public:
     int bUpdAlias(float timeStep, stcAliasUpdate* record) override;
     void vSetMode(int mode) override { iMode = mode; I.fWait = 0.0f; }
     void vSetIntensity(float value);
+    // The colour the effect shows (red, green, blue): its material takes it
+    // at once, marked changed, and every later step of the effect scales it.
+    void vSetColour(const D3DVECTOR& colour);
     // The material the effect colours: the mesh's, or its own for an effect
     // without a mesh material (templates, tests).
     cssMaterial* pGetMaterial() const;

@@ -4,6 +4,7 @@
 #include "tools/qeldatagen/gen_catalogues.h"
 #include "tools/qeldatagen/gen_character.h"
 #include "tools/qeldatagen/gen_effects.h"
+#include "tools/qeldatagen/gen_fields.h"
 #include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_carriers.h"
 #include "tools/qeldatagen/gen_events.h"
@@ -102,6 +103,13 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
     if (!bCheckWorldDefinition(ctx.dataRoot, worldProblems, stdout)) {
         error = "the world definition names what the sample set lacks:";
         for (const std::string& p : worldProblems) error += "\n  " + p;
+        return false;
+    }
+    if (!GenFieldPresets(ctx.dataRoot)) return error = "cannot write the asteroid field presets", false;
+    std::vector<std::string> fieldProblems;
+    if (!bCheckFieldPresets(ctx.dataRoot, fieldProblems, stdout)) {
+        error = "the asteroid field presets do not load as written:";
+        for (const std::string& p : fieldProblems) error += "\n  " + p;
         return false;
     }
     if (!GenCharacter(ctx.dataRoot)) return error = "cannot write the sample character", false;

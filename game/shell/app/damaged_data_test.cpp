@@ -64,6 +64,11 @@ const std::map<std::string, std::string>& notReadAtStart() {
         {"qeldata/scenarios/event_script/title.evt", "read when an event plays"},
         {"qeldata/campaigns/Tutorial/t1.trg", "read when the mission loads"},
         {"qeldata/campaigns/Tutorial/t1.txt", "read when the mission loads"},
+        // Asteroid field presets: parameter blocks read when a field is made
+        // from one, never at start.
+        {"qeldata/scenarios/fields/orbitparams1.txt", "read when a field is made from it"},
+        {"qeldata/scenarios/fields/orbitparams2.txt", "read when a field is made from it"},
+        {"qeldata/scenarios/fields/orbitparams3.txt", "read when a field is made from it"},
     };
     return files;
 }

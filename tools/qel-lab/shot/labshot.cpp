@@ -410,6 +410,15 @@ bool bHullBox(const cssBody& body, D3DVECTOR* lo, D3DVECTOR* hi) {
     return false;
 }
 
+// The colour the body gave its model's first translucency effect (a
+// portal's gate), as the hull's tint; white when it gave none.
+uint32_t uTranslucencyColour(const cssBody& body) {
+    const BodyNode* node = body.model.pFirstTranslucency();
+    if (!node || !node->bColourSet) return 0xFFFFFFu;
+    auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return (channel(node->rColour.x) << 16) | (channel(node->rColour.y) << 8) | channel(node->rColour.z);
+}
+
 // Gives a body its drawn hull as a mesh of its own frame; false when it gets
 // none.
 bool bGiveHull(cssBody* body) {
@@ -428,8 +437,9 @@ bool bGiveHull(cssBody* body) {
         const float radius =
             hull == LabHull::Sphere || hull == LabHull::Gate ? 1.0f : std::max(body->fRadiusMax, 0.5f);
         const uint32_t tint = hull == LabHull::Planet ? 0x3F6FB8u
-                              : hull == LabHull::Gate ? 0x40FF60u
+                              : hull == LabHull::Gate ? uTranslucencyColour(*body)
                               : hull == LabHull::Sun  ? 0xFFC24Au
+                              : hull == LabHull::Rock && body->iOwner < 0 ? 0x8C7B6Au
                                                       : uOwnerColour(body->iOwner);
         mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), radius, tint, error);
     }
@@ -535,6 +545,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
     if (body.iTransformType == TRANSFORMTYPE_PLANET) return LabHull::Planet;
     if (body.iTransformType == TRANSFORMTYPE_SUN) return LabHull::Sun;
     if (body.iTransformType == TRANSFORMTYPE_PORTAL) return LabHull::Gate;
+    if (body.iTransformType == TRANSFORMTYPE_ASTEROID) return LabHull::Rock;
     if (body.pDoor) return LabHull::Carrier;
     const int kind = body.iGetUnitClass(), type = body.iGetUnitType();
     if (type == LIGHT_CARRIER || type == LIGHT_CARRIER2 || type == CARRIER) return LabHull::Carrier;
@@ -556,10 +567,11 @@ LabHull LabShot_eHullFor(const cssBody& body) {
 const std::string& LabShot_sHullDescription(LabHull hull, int race) {
     static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere, figure = kFigure,
                              globe = kGlobe, sunGlobe = kSunGlobe, gate = kGate;
-    static const std::string samples[4][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
+    static const std::string samples[5][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
                                               {sSample("hfgt01.pod"), sSample("ehfgt01.pod")},
                                               {sSample("dstr01.pod"), sSample("edstr01.pod")},
-                                              {sSample("sprt01.pod"), sSample("esprt01.pod")}};
+                                              {sSample("sprt01.pod"), sSample("esprt01.pod")},
+                                              {sSample("ast1.pod"), sSample("ast2.pod")}};
     const int r = race & 1;
     switch (hull) {
         case LabHull::Fighter:
@@ -570,6 +582,8 @@ const std::string& LabShot_sHullDescription(LabHull hull, int race) {
             return samples[2][r];
         case LabHull::Station:
             return samples[3][r];
+        case LabHull::Rock:
+            return samples[4][r];
         case LabHull::Carrier:
             return carrier;
         case LabHull::Missile:

@@ -15,7 +15,7 @@ class cssBody;
 class cssCamera;
 
 // Which drawn hull a body gets, from what it is.
-enum class LabHull { None, Fighter, HeavyFighter, Destroyer, Carrier, Station, Missile, Sphere, Figure, Planet, Sun, Gate };
+enum class LabHull { None, Fighter, HeavyFighter, Destroyer, Carrier, Station, Missile, Sphere, Figure, Planet, Sun, Gate, Rock };
 LabHull LabShot_eHullFor(const cssBody& body);
 // Gives a star field, dust layer or mist without meshes its drawn dressing
 // (in its own frame, added to what is behind it); false for any other body

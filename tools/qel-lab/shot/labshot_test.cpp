@@ -77,6 +77,9 @@ TEST(LabShot, EachKindOfShipGetsItsHull) {
     cssShip* figure = world.pAddShip(&model, &fighter.type, 0, {0, 0, 0}, {0, 0, 1});
     figure->iTransformType = TRANSFORMTYPE_CHARACTER;
     EXPECT_EQ(LabShot_eHullFor(*figure), LabHull::Figure);
+    // An asteroid is a rock, whatever its type.
+    figure->iTransformType = TRANSFORMTYPE_ASTEROID;
+    EXPECT_EQ(LabShot_eHullFor(*figure), LabHull::Rock);
     world.vClear();
 }
 
@@ -84,7 +87,7 @@ TEST(LabShot, EachKindOfShipGetsItsHull) {
 // given (no corner beyond it, some on it) and keeps its nose along +z.
 TEST(LabShot, HullsFillTheirBodysSphere) {
     for (LabHull hull : {LabHull::Fighter, LabHull::HeavyFighter, LabHull::Destroyer, LabHull::Carrier,
-                         LabHull::Station, LabHull::Missile, LabHull::Figure})
+                         LabHull::Station, LabHull::Missile, LabHull::Figure, LabHull::Rock})
         for (int race : {0, 1})
             for (float radius : {1.0f, 8.0f, 200.0f}) {
                 SCOPED_TRACE(testing::Message() << "hull " << int(hull) << " race " << race << " radius " << radius);
