@@ -941,6 +941,27 @@ TEST(FormationBehaviour, AnAttackingGroupIsHandedOutOnceAndItsFightersStay) {
     }
 }
 
+// The group a ship's free kin leave for is made by their owner and filed
+// among its formations, as a group read back from a save is: the owner's
+// planning and regrouping see it, and a reload finds it where it was.
+TEST(FormationBehaviour, KinLeavingAGroupFormOneTheirOwnerHolds) {
+    Group g;
+    cssFormation* old = g.pMake(FORMATION_ARROW, 3);
+    // Idle in the group: nothing queued.
+    for (cssBodyTransform* s : g.ships) s->vClearMissions(true);
+    auto* leader = dynamic_cast<cssShip*>(g.ships[0]);
+    ASSERT_NE(leader, nullptr);
+    const std::vector<cssFormation*> before = cssFormation::AllFormations();
+    leader->vLeaveGroup(old);
+    cssFormation* made = nullptr;
+    for (cssFormation* f : cssFormation::AllFormations())
+        if (std::find(before.begin(), before.end(), f) == before.end()) made = f;
+    ASSERT_NE(made, nullptr) << "the free kin left for a group of their own";
+    EXPECT_TRUE(g.world.players[0].bHoldsBody(made));
+    EXPECT_EQ(made->iOwner, 0);
+    EXPECT_EQ(old->iMemberCount(), 0);
+}
+
 TEST(FormationBehaviour, MembersOtherThanFightersLeaveAnAttackingGroup) {
     GroupAttackSettingsScope settings;
     g_Simulation.bUseGroupAttack = 0;

@@ -100,11 +100,11 @@ private:
     void vGatherAttackGroup();
     // The hostiles around join the list of the head mission's attack.
     void vAddAttackTargets();
-    // A fighter in a group when a hostile comes: it and its free kin of the
-    // group leave for a new group under its doctrine.
-    void vLeaveGroup(cssFormation* group);
 
 public:
+    // A fighter in a group when a hostile comes: it and its free kin of the
+    // group leave for a new group under its doctrine, which their owner makes.
+    void vLeaveGroup(cssFormation* group);
     void vUpdAliases(float dt) override;
     void vOnDestroyedTurn() override;
     int32_t iHeroValue() const override { return iIsHeroShip; }

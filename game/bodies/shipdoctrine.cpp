@@ -16,6 +16,7 @@
 #include "game/bodies/boardingspots.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playercomputer.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/shipai.h"
@@ -59,10 +60,16 @@ float fFirstSensorRange(const cssShip* s) {
 
 bool bFighterType(int type) { return type >= LIGHT_FIGHTER && type <= HEAVY_FIGHTER3; }
 
-// A new group of the owner at the point, facing +Z, with the shape of the doctrine.
+// A new group of the owner at the point, facing +Z, with the shape of the
+// doctrine. The owner makes it and files it among its formations, so its
+// planning, the regrouping and the navigation see it (as a loaded group is
+// filed); without an owner that files groups it stands alone.
 cssFormation* pNewGroup(int owner, int doctrine, const D3DVECTOR& at) {
     const int shape = Players_Doctrines().iDefaultFormation(owner, doctrine);
-    return new cssFormation(owner, shape, at, at + D3DVECTOR(0, 0, 1), {}, 0);
+    const D3DVECTOR facing = at + D3DVECTOR(0, 0, 1);
+    cssBodyTransform* made = Players_Computer().prCreateGroup(owner, shape, at, facing);
+    if (auto* group = dynamic_cast<cssFormation*>(made)) return group;
+    return new cssFormation(owner, shape, at, facing, {}, 0);
 }
 
 // A hostile around the ship that its running attack may take on.
