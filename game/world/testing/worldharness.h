@@ -125,12 +125,21 @@ private:
         void vDetachSound(int sound, cssBodyTransform* body) override;
     };
     EventsHost m_EventsHost;
+    // The world's own answers to the players' questions about its bodies,
+    // satellites and planets, its box and its kind of game; the bodies
+    // given technology bonuses are recorded. The update counter stays 0 for
+    // the players (the tests' players keep their clocks still).
     class Services : public PlayerServices {
     public:
         explicit Services(HarnessPlayers* owner) : m_pOwner(owner) {}
         void vApplyTechBonuses(cssPlayer&, cssBodyTransform* body) override {
             m_pOwner->techBonusBodies.push_back(body);
         }
+        void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
+        void vGetWorldSatellites(std::vector<cssBodyTransform*>& out) override;
+        void vGetWorldPlanets(std::vector<cssBodyTransform*>& out) override;
+        void vGetWorldBox(D3DVECTOR& min, D3DVECTOR& max) override;
+        int iScenarioGameType() override;
 
     private:
         HarnessPlayers* m_pOwner;

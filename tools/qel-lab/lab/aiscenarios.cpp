@@ -550,17 +550,6 @@ public:
     WorldHarness world{2, 53};
     WorldReactionServices reactions;
     qel::Installed<AIReactionServices>::Scope reactionsScope{&reactions};
-    // The world's bodies as the game answers the players (the harness
-    // answers none): the planning weighs the builds under way, finds the
-    // asteroids to mine and keeps its attack points out of large bodies.
-    class WorldBodies final : public PlayerServices {
-    public:
-        void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override {
-            const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
-            out.assign(all.begin(), all.end());
-        }
-    } worldBodies;
-    qel::Installed<PlayerServices>::Scope worldBodiesScope{&worldBodies};
 
     // What the run saw, per side: the units its builders finished, the
     // destroyers and the cargo ships among them, the research items it completed, the first tick
