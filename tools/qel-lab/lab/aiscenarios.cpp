@@ -840,7 +840,8 @@ public:
     // In front of the defensive side's home, looking at its spaceport and
     // shipyard from the side the aggressive main force comes from.
     bool bFrameShot(LabShotFrame* frame) const override {
-        frame->eye = D3DVECTOR(0.0f, kShotHeight, kHomeZ - kShotDistance);
+        const float back = bSkirmish ? 2.0f : 1.0f;
+        frame->eye = D3DVECTOR(0.0f, back * kShotHeight, kHomeZ - back * kShotDistance);
         frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
         return true;
     }
