@@ -506,7 +506,7 @@ public:
     // The skirmish's homes are nearer: a main force's step from its gather
     // point reaches the other side's.
     const float kHomeZ;
-    static constexpr int kDecidedBy = 12000, kExpandedBy = 6000, kSkirmishBy = 10000;
+    static constexpr int kDecidedBy = 12000, kExpandedBy = 6000, kSkirmishBy = 20000;
     static constexpr float kShotDistance = 3000.0f, kShotHeight = 1200.0f, kShotPitch = 0.35f;
     static constexpr float kMineResources = 50000.0f;
     static constexpr int kResourceRocks = 4;
@@ -786,22 +786,19 @@ public:
         }
     }
     // The skirmish holds every step of the planning by the end of its run:
-    // both sides research, build units of the patrol and guard roles (the
-    // aggressive side of the attack role too), form patrol and guard groups,
-    // send their main forces out and order retreats from sightings stronger
-    // than their fleets. The end of
+    // both sides research, build units of the patrol, guard and attack
+    // roles, form patrol and guard groups, send their main forces out and
+    // order retreats from sightings stronger than their fleets. The end of
     // the game is kept and saved but not demanded: a main force whose
     // leader falls far from its units has no leader again until a new
     // attack unit waits at a builder, and the units go back to their
     // gather point between steps, so neither side's home falls in the run.
-    // (A save at tick 136 or later, reloaded, parts from the continuous run
-    // at tick 11588: the run ends before.)
     std::string CheckSkirmish(int ticks) const {
         if (ticks < kSkirmishBy) return {};
         for (int side = 0; side < 2; ++side) {
             if (iResearched[side] != 2)
                 return LabFormat("side %.0f completed %.0f research items, not 2", side, iResearched[side]);
-            for (int r = 0; r < (side == kAggressive ? 3 : 2); ++r)
+            for (int r = 0; r < 3; ++r)
                 if (iBuiltRole[side][r] == 0)
                     return LabFormat("side %.0f built no unit of role %.0f (1 patrol, 2 guard, 3 attack)", side, r + 1);
             if (iPatrolAt[side] < 0) return LabFormat("side %.0f never formed a patrol group", side);
