@@ -14,6 +14,7 @@
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/boardingspots.h"
+#include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/playercomputer.h"
@@ -223,7 +224,7 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
         c->prOrgDocPosition = D3DVECTOR(0, 0, 0);
         const bool defending = prFindMission(MISSION_DEFEND) != nullptr;
         const bool dropHead = capital ? iMissionCount() > (defending ? 2 : 1) : iMissionCount() > 1;
-        const bool mayReturn = g_AIReactionTuning.bDoctrineReturnToPosition || Players_Table().bIsComputer(iOwner);
+        const bool mayReturn = g_BodyTuning.bDoctrineReturnToPosition || Players_Table().bIsComputer(iOwner);
         if (dropHead) {
             vRemoveMission(pGetMission(0), false);
             if (cssBodyTransform* nav = services.prCreateNavPoint(iOwner, anchor))
