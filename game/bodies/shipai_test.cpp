@@ -4,6 +4,7 @@
 // in the test (its gather point, counters, personality and lists).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -86,6 +87,8 @@ struct TestComputer : PlayerComputer {
         return hasGather;
     }
     cssBodyTransform* prLeadBody(int) override { return lead; }
+    cssBodyTransform* usable = nullptr;
+    cssBodyTransform* prFindNearestUsableBody(const cssBodyTransform*) override { return usable; }
     int* piGroupSize(int, int role) override { return role >= 1 && role <= 7 ? &groupSize[role] : nullptr; }
     void vBodies(int player, std::vector<cssBodyTransform*>& out) override {
         out.clear();
@@ -693,6 +696,231 @@ TEST_F(ShipAI, AHyperjumpGoesToAPortalOrToAPointWithAnInstantRechargedDrive) {
     }
     EXPECT_FALSE(Body_bCanHyperjump(s, s)) << "a ship is no jump target";
     UpdateCounter = was;
+    static_cast<cssUnitState&>(type) = kept;
+}
+
+// A capital ship sent against the enemy attacks one in sensor range; with
+// none it makes for a rock a quarter of the way towards the nearest rock the
+// other teams know (the rock nearest that point, not the far one itself).
+TEST_F(ShipAI, ACapitalAttackRunTakesOnAnEnemyOrHeadsAQuarterOfTheWayToItsRock) {
+    cssShip* s = Ship(armed.destroyer, D3DVECTOR(20000, 0, 0), 0, &armed.destroyerModel);
+    stcAIOrder* o = s->pComputer->pAIOrder.get();
+    o->iTypeBuilt = 4;
+    o->iAction = 6;
+    cssAsteroid* enemyRock = Rock(D3DVECTOR(20000, 0, 40000), 3, 9000.0f, 1);
+    cssAsteroid* onTheWay = Rock(D3DVECTOR(20000, 0, 11000), 2, 9000.0f);
+    Rock(D3DVECTOR(24000, 0, 39000), 2, 9000.0f);  // beside the point the rock's place plus a quarter of the ship's gives
+    computer.known = {enemyRock};
+    s->vUpdateAI();
+    const cssCommand* reach = s->prFindCommand(COMMAND_REACH);
+    ASSERT_NE(reach, nullptr);
+    EXPECT_EQ(pCommandTarget(*reach), onTheWay);
+    EXPECT_EQ(o->iAction, 6);
+    // An enemy within its sensor range is attacked first.
+    cssShip* t = Ship(armed.destroyer, D3DVECTOR(-20000, 0, 0), 0, &armed.destroyerModel);
+    t->pComputer->pAIOrder->iTypeBuilt = 4;
+    t->pComputer->pAIOrder->iAction = 6;
+    cssShip* enemy = Ship(armed.destroyer, D3DVECTOR(-20000, 0, 1500), 1, &armed.destroyerModel);
+    world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+    t->vUpdateAI();
+    const cssMission* attack = t->prFindMission(MISSION_CAPITAL_ATTACK);
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(t->prFindCommand(COMMAND_REACH), nullptr);
+    (void)enemy;
+}
+
+// An asteroid guard goes to the nearest of its player's mines that hold
+// more than 5000 (threats equal), and stays once it is within 30000 of it.
+TEST_F(ShipAI, AnAsteroidGuardGoesToTheNearestRichMineItKnows) {
+    cssShip* s = Ship(armed.destroyer, D3DVECTOR(0, 0, 0), 0, &armed.destroyerModel);
+    stcAIOrder* o = s->pComputer->pAIOrder.get();
+    o->iTypeBuilt = 2;
+    o->iAction = 20;
+    cssAsteroid* poor = Rock(D3DVECTOR(0, 0, 40000), 3, 4000.0f, 0);
+    cssAsteroid* unmined = Rock(D3DVECTOR(0, 0, 41000), 2, 9000.0f, 0);
+    cssAsteroid* farMine = Rock(D3DVECTOR(0, 0, 60000), 3, 9000.0f, 0);
+    cssAsteroid* nearMine = Rock(D3DVECTOR(0, 0, 50000), 3, 9000.0f, 0);
+    computer.known = {poor, unmined, farMine, nearMine};
+    s->vUpdateAI();
+    const cssCommand* reach = s->prFindCommand(COMMAND_REACH);
+    ASSERT_NE(reach, nullptr);
+    EXPECT_EQ(pCommandTarget(*reach), nearMine);
+    cssShip* close = Ship(armed.destroyer, D3DVECTOR(0, 0, 25000), 0, &armed.destroyerModel);
+    close->pComputer->pAIOrder->iAction = 20;
+    close->vUpdateAI();
+    EXPECT_EQ(close->prFindCommand(COMMAND_REACH), nullptr);
+}
+
+// An escort guards its charge while it lives and is not being towed away;
+// then it retires.
+TEST_F(ShipAI, AnEscortGuardsItsChargeAndRetiresWhenItIsGoneOrTowed) {
+    struct Case {
+        const char* name;
+        int towHead;  // the tow's head mission; -1: no tow
+        bool destroyed;
+        int expected;
+    };
+    const Case cases[] = {{"a charge at rest", -1, false, MISSION_GUARD},
+                          {"a charge gone", -1, true, MISSION_RETIRE},
+                          {"a charge towed away", MISSION_REACH, false, MISSION_RETIRE},
+                          {"a charge in a tow still idle", MISSION_FREE, false, MISSION_GUARD}};
+    searches.base = Ship(armed.destroyer, D3DVECTOR(0, 0, -20000), 0, &armed.destroyerModel);  // to retire to
+    for (const Case& c : cases) {
+        cssShip* charge = Ship(cargo1, D3DVECTOR(0, 0, 3000));
+        if (c.towHead >= 0) {
+            auto* tow = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 3001),
+                                         std::vector<cssBodyTransform*>{charge}, 0);
+            tow->iFormationUsage = 4;
+            if (c.towHead == MISSION_FREE)
+                tow->prGiveMission(MISSION_FREE);
+            else
+                tow->prGiveMission(c.towHead, charge, charge);
+        }
+        cssShip* s = Fighter(D3DVECTOR(0, 0, 0));
+        stcAIOrder* o = s->pComputer->pAIOrder.get();
+        o->iTypeBuilt = 2;
+        o->iAction = 19;
+        o->prTarget.vSet(charge);
+        charge->bDestroyed = c.destroyed ? 1 : 0;
+        s->vUpdateAI();
+        EXPECT_NE(s->prFindMission(c.expected), nullptr) << c.name;
+        charge->bDestroyed = 1;
+        s->bDestroyed = 1;
+    }
+}
+
+// A capital ship on patrol wanders within the patrol spread of its centre,
+// point after point while it is free, through the owner's clamp.
+TEST_F(ShipAI, ACapitalPatrolWandersWithinItsSpread) {
+    cssShip* s = Ship(armed.destroyer, D3DVECTOR(0, 0, 0), 0, &armed.destroyerModel);
+    stcAIOrder* o = s->pComputer->pAIOrder.get();
+    o->iTypeBuilt = 1;
+    o->iAction = 3;
+    o->rOrigin = D3DVECTOR(8000, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        const size_t made = navs.made.size();
+        s->vUpdateAI();
+        ASSERT_EQ(navs.made.size(), made + 1) << i;
+        const D3DVECTOR at = navs.made.back()->TranslationVector;
+        EXPECT_LE(std::fabs(at.x - 8000.0f), 3000.0f) << i;
+        EXPECT_LE(std::fabs(at.y), 3000.0f) << i;
+        EXPECT_LE(std::fabs(at.z), 3000.0f) << i;
+        EXPECT_EQ(iHead(s), MISSION_REACHNAVPOINT);
+        EXPECT_EQ(s->pComputer->iDoctrine, 3);
+        s->prGiveMission(MISSION_FREE);
+    }
+}
+
+// Bodies told to gather (13): the first free one founds a group for its
+// role and every gathering body of the owner joins it; a free gathering
+// group heads for the owner's nearest usable body once nobody is joining.
+TEST_F(ShipAI, GatheringBodiesFoundOneGroupThatHeadsForAUsableBody) {
+    cssShip* a = Fighter(D3DVECTOR(0, 0, 0));
+    cssShip* b = Fighter(D3DVECTOR(300, 0, 0));
+    cssShip* other = Fighter(D3DVECTOR(600, 0, 0));
+    for (cssShip* s : {a, b}) s->pComputer->pAIOrder->iAction = 13;
+    a->pComputer->pAIOrder->iTypeBuilt = 7;
+    a->pComputer->pAIOrder->iEnemy = 2;
+    b->pComputer->iDoctrine = 2;
+    other->pComputer->pAIOrder->iAction = 5;
+    a->pComputer->vUpdateNavigation(a, true);
+    ASSERT_EQ(computer.groupsMade.size(), 1u);
+    cssBodyTransform* group = computer.groupsMade[0];
+    const stcAIOrder* g = group->pComputer->pAIOrder.get();
+    EXPECT_EQ(g->iAction, 13);
+    EXPECT_EQ(g->iTypeBuilt, 7);
+    EXPECT_EQ(g->iEnemy, 2);
+    EXPECT_EQ(group->pComputer->iDoctrine, 2);  // the last joiner's
+    for (cssShip* s : {a, b}) {
+        const cssCommand* join = s->prFindCommand(COMMAND_JOINFORMATION);
+        ASSERT_NE(join, nullptr);
+        EXPECT_EQ(pCommandTarget(*join), group);
+    }
+    EXPECT_EQ(other->prFindCommand(COMMAND_JOINFORMATION), nullptr);
+    // A gathering group with nobody joining heads for the usable body.
+    computer.usable = Ship(armed.destroyer, D3DVECTOR(0, 0, 30000), 0, &armed.destroyerModel);
+    auto* gathering = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, -5000), D3DVECTOR(0, 0, -4999), {}, 0);
+    gathering->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
+    gathering->pComputer->pAIOrder->iAction = 13;
+    gathering->iJoiningCount = 1;
+    gathering->pComputer->vUpdateNavigation(gathering, true);
+    EXPECT_EQ(gathering->prFindMission(MISSION_REACHNAVPOINT), nullptr) << "nobody may still be joining";
+    gathering->iJoiningCount = 0;
+    gathering->pComputer->vUpdateNavigation(gathering, true);
+    ASSERT_EQ(iHead(gathering), MISSION_REACHNAVPOINT);
+    EXPECT_FLOAT_EQ(navs.made.back()->TranslationVector.z, 30000.0f);
+}
+
+// Travelling bodies (actions 5..10) take a point near their gather point
+// only when they are more than 2 R from it; a group far off makes for a
+// nearer lead instead.
+TEST_F(ShipAI, TravellersFartherThanTwiceTheGatherRadiusMakeForTheGatherPoint) {
+    const float r = 1000.0f;
+    computer.personality.fGatherRadius = r;
+    computer.hasGather = true;
+    computer.gather = D3DVECTOR(0, 0, 0);
+    struct Case {
+        float distance;
+        bool moves;
+    };
+    const Case cases[] = {{3.0f * r, true}, {2.5f * r, true}, {2.1f * r, true}, {1.9f * r, false}};
+    for (const Case& c : cases) {
+        cssShip* s = Fighter(D3DVECTOR(0, 0, c.distance));
+        s->pComputer->pAIOrder->iAction = 5;
+        const size_t made = navs.made.size();
+        s->pComputer->vUpdateNavigation(s, true);
+        EXPECT_EQ(navs.made.size(), made + (c.moves ? 1u : 0u)) << c.distance;
+        if (c.moves) {
+            EXPECT_EQ(iHead(s), MISSION_REACHNAVPOINT) << c.distance;
+            EXPECT_LE(SquareMagnitude(navs.made.back()->TranslationVector), 3.0f * 0.16f * r * r) << c.distance;
+        }
+        // Without the move flag it stays.
+        cssShip* held = Fighter(D3DVECTOR(0, 0, c.distance));
+        held->pComputer->pAIOrder->iAction = 5;
+        held->pComputer->vUpdateNavigation(held, false);
+        EXPECT_EQ(iHead(held), MISSION_FREE) << c.distance;
+    }
+    // A group 40 R out makes for the lead 15 R away from it.
+    computer.lead = Fighter(D3DVECTOR(0, 0, 25.0f * r));
+    auto* group = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 40.0f * r), D3DVECTOR(0, 0, 40.0f * r + 1.0f),
+                                   {}, 0);
+    group->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
+    group->pComputer->pAIOrder->iAction = 7;
+    group->pComputer->vUpdateNavigation(group, true);
+    ASSERT_EQ(iHead(group), MISSION_REACHNAVPOINT);
+    EXPECT_NEAR(navs.made.back()->TranslationVector.z, 25.0f * r, 0.4f * r);
+}
+
+// When the lead jumps with the group (action 10), a travelling body whose
+// drive jumps at once follows it to the lead's destination; one without
+// such a drive travels on.
+TEST_F(ShipAI, TravellersThatCanJumpFollowTheLeadsGroupJump) {
+    cssUnitType& type = armed.destroyer.type;
+    const cssUnitState kept = type;
+    computer.hasGather = true;
+    computer.gather = D3DVECTOR(0, 0, 0);
+    computer.personality.fGatherRadius = 1000.0f;
+    computer.hyperjump = true;
+    cssShip* lead = Ship(armed.destroyer, D3DVECTOR(0, 0, 0), 0, &armed.destroyerModel);
+    lead->pComputer->pAIOrder->iAction = 10;
+    lead->pComputer->pAIOrder->rDest = D3DVECTOR(0, 0, 90000);
+    computer.lead = lead;
+    for (int jump : {1, 0}) {
+        type.bJump = jump;
+        type.fJumpTime = -1.0f;
+        cssShip* s = Ship(armed.destroyer, D3DVECTOR(0, 0, 9000), 0, &armed.destroyerModel);
+        stcAIOrder* o = s->pComputer->pAIOrder.get();
+        o->iAction = 5;
+        s->pComputer->vUpdateNavigation(s, true);
+        if (jump) {
+            EXPECT_EQ(o->iAction, 10);
+            EXPECT_FLOAT_EQ(o->rDest.z, 90000.0f);
+            EXPECT_EQ(iHead(s), MISSION_JUMP);
+        } else {
+            EXPECT_EQ(o->iAction, 5);
+            EXPECT_EQ(iHead(s), MISSION_REACHNAVPOINT);
+        }
+    }
     static_cast<cssUnitState&>(type) = kept;
 }
 

@@ -232,9 +232,14 @@ void cssShip::vCapitalAttackStep(bool free) {
             if (d2 < bestD2) rock = b, bestD2 = d2;
         }
     }
-    D3DVECTOR q = TranslationVector;
-    if (rock) q = rock->TranslationVector + TranslationVector * 0.25f;
-    if (cssBodyTransform* target = ShipAI_prRockNear(q)) prGiveMission(MISSION_REACH, target, target);
+    if (cssBodyTransform* target = ShipAI_prRockTowards(TranslationVector, rock))
+        prGiveMission(MISSION_REACH, target, target);
+}
+
+cssBodyTransform* ShipAI_prRockTowards(const D3DVECTOR& from, const cssBodyTransform* rock) {
+    D3DVECTOR aim = from;
+    if (rock) aim = aim + (rock->TranslationVector - from) * 0.25f;
+    return ShipAI_prRockNear(aim);
 }
 
 cssBodyTransform* ShipAI_prRockNear(D3DVECTOR q) {
