@@ -924,4 +924,38 @@ TEST_F(ShipAI, TravellersThatCanJumpFollowTheLeadsGroupJump) {
     static_cast<cssUnitState&>(type) = kept;
 }
 
+// A carrier told to jump (9) calls in the armed fighters near it; they fly
+// in and dock over the next ticks, the count of support units still to come
+// falls back to 0, and the carrier jumps then, not before.
+TEST_F(ShipAI, ACarrierJumpsOnceTheFightersItCalledInHaveDocked) {
+    g_Simulation.bFastDocking = 1;
+    cssShip* carrier = Carrier();
+    ASSERT_NE(carrier->pDoor, nullptr);
+    armed.fighter.type.iSU = 1;
+    std::vector<cssShip*> called;
+    for (int i = 0; i < 2; ++i) called.push_back(Fighter(D3DVECTOR(300.0f + 150.0f * static_cast<float>(i), 0, 200)));
+    stcAIOrder* o = carrier->pComputer->pAIOrder.get();
+    o->iAction = 9;
+    o->rDest = D3DVECTOR(0, 0, 60000);
+    computer.hyperjump = true;
+    int jumpedAt = -1, dockedAt = -1;
+    for (int tick = 0; tick < 3000 && jumpedAt < 0; ++tick) {
+        world.vTick();
+        if (tick == 0) {
+            ASSERT_EQ(o->iToDock, 2);
+            for (cssShip* f : called) ASSERT_NE(f->prFindMission(MISSION_FAST_DOCK), nullptr);
+        }
+        if (dockedAt < 0 && o->iToDock == 0) dockedAt = tick;
+        if (carrier->prFindMission(MISSION_JUMP)) jumpedAt = tick;
+        if (jumpedAt < 0 && dockedAt >= 0 && tick > dockedAt + 1) {
+            ADD_FAILURE() << "every called fighter is in since tick " << dockedAt << ", yet no jump at tick " << tick;
+            break;
+        }
+    }
+    ASSERT_GE(dockedAt, 0) << "the called fighters never docked";
+    ASSERT_GE(jumpedAt, 0) << "the carrier never jumped";
+    EXPECT_GE(jumpedAt, dockedAt);  // not before the last is in
+    for (cssShip* f : called) EXPECT_TRUE(f->bIsDocked()) << "left behind";
+}
+
 }  // namespace

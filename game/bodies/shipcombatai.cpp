@@ -197,6 +197,16 @@ void cssShip::vUpdateCapitalAI() {
     const bool free = bIsFree(this);
     vStartPatrolAndScout(free);
     c->vUpdateNavigation(this, free);
+    // A jump prepared on the way waits for the ships called in to dock; the
+    // going step that prepared it does not run again, so the carrier jumps
+    // from here once the last of them is in (or, when the jump is no longer
+    // possible, flies there). Meanwhile it starts no hunt.
+    if (order->iAction == kStepHunt && order->bReadyToJump) {
+        if (order->iToDock != 0) return;
+        vCapitalGoing();
+        order->bReadyToJump = 0;
+        return;
+    }
     if (order->iAction == kStepCapitalAttack) vCapitalAttackStep(free);
     if (order->iAction == kStepHunt && !prFindMission(MISSION_CAPITAL_ATTACK) &&
         !prFindMission(MISSION_REACHNAVPOINT)) {
