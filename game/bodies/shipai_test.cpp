@@ -154,6 +154,13 @@ struct ShipAI : ::testing::Test {
         computer.personality.fJumpCallRange = 5000.0f;
         return carrier;
     }
+    // A destroyer of the owner with an order of the role at the step.
+    cssShip* Capital(const D3DVECTOR& at, int role, int action, int owner = 0) {
+        cssShip* s = Ship(armed.destroyer, at, owner, &armed.destroyerModel);
+        s->pComputer->pAIOrder->iTypeBuilt = role;
+        s->pComputer->pAIOrder->iAction = action;
+        return s;
+    }
     cssShip* Fighter(const D3DVECTOR& at, int owner = 0) {
         return Ship(armed.fighter, at, owner, &armed.fighterModel);
     }
@@ -703,10 +710,8 @@ TEST_F(ShipAI, AHyperjumpGoesToAPortalOrToAPointWithAnInstantRechargedDrive) {
 // none it makes for a rock a quarter of the way towards the nearest rock the
 // other teams know (the rock nearest that point, not the far one itself).
 TEST_F(ShipAI, ACapitalAttackRunTakesOnAnEnemyOrHeadsAQuarterOfTheWayToItsRock) {
-    cssShip* s = Ship(armed.destroyer, D3DVECTOR(20000, 0, 0), 0, &armed.destroyerModel);
-    stcAIOrder* o = s->pComputer->pAIOrder.get();
-    o->iTypeBuilt = 4;
-    o->iAction = 6;
+    cssShip* s = Capital(D3DVECTOR(20000, 0, 0), 4, 6);
+    const stcAIOrder* o = s->pComputer->pAIOrder.get();
     cssAsteroid* enemyRock = Rock(D3DVECTOR(20000, 0, 40000), 3, 9000.0f, 1);
     cssAsteroid* onTheWay = Rock(D3DVECTOR(20000, 0, 11000), 2, 9000.0f);
     Rock(D3DVECTOR(24000, 0, 39000), 2, 9000.0f);  // beside the point the rock's place plus a quarter of the ship's gives
@@ -717,10 +722,8 @@ TEST_F(ShipAI, ACapitalAttackRunTakesOnAnEnemyOrHeadsAQuarterOfTheWayToItsRock) 
     EXPECT_EQ(pCommandTarget(*reach), onTheWay);
     EXPECT_EQ(o->iAction, 6);
     // An enemy within its sensor range is attacked first.
-    cssShip* t = Ship(armed.destroyer, D3DVECTOR(-20000, 0, 0), 0, &armed.destroyerModel);
-    t->pComputer->pAIOrder->iTypeBuilt = 4;
-    t->pComputer->pAIOrder->iAction = 6;
-    cssShip* enemy = Ship(armed.destroyer, D3DVECTOR(-20000, 0, 1500), 1, &armed.destroyerModel);
+    cssShip* t = Capital(D3DVECTOR(-20000, 0, 0), 4, 6);
+    cssShip* enemy = Capital(D3DVECTOR(-20000, 0, 1500), 0, 0, 1);
     world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
     t->vUpdateAI();
     const cssMission* attack = t->prFindMission(MISSION_CAPITAL_ATTACK);
@@ -732,10 +735,7 @@ TEST_F(ShipAI, ACapitalAttackRunTakesOnAnEnemyOrHeadsAQuarterOfTheWayToItsRock) 
 // An asteroid guard goes to the nearest of its player's mines that hold
 // more than 5000 (threats equal), and stays once it is within 30000 of it.
 TEST_F(ShipAI, AnAsteroidGuardGoesToTheNearestRichMineItKnows) {
-    cssShip* s = Ship(armed.destroyer, D3DVECTOR(0, 0, 0), 0, &armed.destroyerModel);
-    stcAIOrder* o = s->pComputer->pAIOrder.get();
-    o->iTypeBuilt = 2;
-    o->iAction = 20;
+    cssShip* s = Capital(D3DVECTOR(0, 0, 0), 2, 20);
     cssAsteroid* poor = Rock(D3DVECTOR(0, 0, 40000), 3, 4000.0f, 0);
     cssAsteroid* unmined = Rock(D3DVECTOR(0, 0, 41000), 2, 9000.0f, 0);
     cssAsteroid* farMine = Rock(D3DVECTOR(0, 0, 60000), 3, 9000.0f, 0);
@@ -745,8 +745,7 @@ TEST_F(ShipAI, AnAsteroidGuardGoesToTheNearestRichMineItKnows) {
     const cssCommand* reach = s->prFindCommand(COMMAND_REACH);
     ASSERT_NE(reach, nullptr);
     EXPECT_EQ(pCommandTarget(*reach), nearMine);
-    cssShip* close = Ship(armed.destroyer, D3DVECTOR(0, 0, 25000), 0, &armed.destroyerModel);
-    close->pComputer->pAIOrder->iAction = 20;
+    cssShip* close = Capital(D3DVECTOR(0, 0, 25000), 2, 20);
     close->vUpdateAI();
     EXPECT_EQ(close->prFindCommand(COMMAND_REACH), nullptr);
 }
@@ -792,11 +791,8 @@ TEST_F(ShipAI, AnEscortGuardsItsChargeAndRetiresWhenItIsGoneOrTowed) {
 // A capital ship on patrol wanders within the patrol spread of its centre,
 // point after point while it is free, through the owner's clamp.
 TEST_F(ShipAI, ACapitalPatrolWandersWithinItsSpread) {
-    cssShip* s = Ship(armed.destroyer, D3DVECTOR(0, 0, 0), 0, &armed.destroyerModel);
-    stcAIOrder* o = s->pComputer->pAIOrder.get();
-    o->iTypeBuilt = 1;
-    o->iAction = 3;
-    o->rOrigin = D3DVECTOR(8000, 0, 0);
+    cssShip* s = Capital(D3DVECTOR(0, 0, 0), 1, 3);
+    s->pComputer->pAIOrder->rOrigin = D3DVECTOR(8000, 0, 0);
     for (int i = 0; i < 3; ++i) {
         const size_t made = navs.made.size();
         s->vUpdateAI();
