@@ -789,10 +789,16 @@ public:
     // both sides research, build units of the patrol, guard and attack
     // roles, form patrol and guard groups, send their main forces out and
     // order retreats from sightings stronger than their fleets. The end of
-    // the game is kept and saved but not demanded: a main force whose
-    // leader falls far from its units has no leader again until a new
-    // attack unit waits at a builder, and the units go back to their
-    // gather point between steps, so neither side's home falls in the run.
+    // the game is kept and saved but not demanded. The main force's leader
+    // is one of the starting fighters. It steps towards the enemy only
+    // while it is idle: once it has retreated from a sighting it keeps the
+    // retreat order when it is back and idle at its gather point, and once
+    // it has banded into an attack group of fighters it is a member, never
+    // idle, and its group is no docking group that could stand for it. So
+    // only the capital ships near the leader are sent a step out, and the
+    // travel step takes them back to their gather point once they are
+    // there. The homes lie 60000 apart, and a destroyer covers 2.5 a tick:
+    // a crossing alone takes longer than the run. Neither home falls.
     std::string CheckSkirmish(int ticks) const {
         if (ticks < kSkirmishBy) return {};
         for (int side = 0; side < 2; ++side) {
