@@ -11,7 +11,8 @@
 // the second player is an expansionist with a mining plant, whose builds
 // hold cargo ships; in the skirmish each side starts with three fighters
 // and a cargo ship beside its spaceport and shipyard, nearer the other,
-// with resource asteroids between them. The eight-player world
+// with resource asteroids between them, and fights until the system
+// triggers end the game. The eight-player world
 // runs the planning of eight computer players in four teams, three
 // personalities among them.
 #include "tools/qel-lab/lab/aiscenarios.h"
@@ -507,6 +508,14 @@ public:
     // point reaches the other side's.
     const float kHomeZ;
     static constexpr int kDecidedBy = 12000, kExpandedBy = 6000, kSkirmishBy = 20000;
+    // The skirmish's end: the system triggers give the aggressive side
+    // DEFEAT in this tick and the defensive side VICTORY in the next.
+    static constexpr int kSkirmishDefeatAt = 19165;
+    // The skirmish's fighters and destroyers fly and speed up three times as
+    // fast as the lab's: the homes lie 60000 apart, which a destroyer of the
+    // lab (2.5 a tick) crosses in 24000 ticks.
+    static constexpr float kSkirmishPace = 3.0f;
+    static constexpr float kFightReach = 1500.0f, kFightShotDistance = 700.0f, kFightShotHeight = 280.0f;
     static constexpr float kShotDistance = 3000.0f, kShotHeight = 1200.0f, kShotPitch = 0.35f;
     static constexpr float kMineResources = 50000.0f;
     static constexpr int kResourceRocks = 4;
@@ -589,6 +598,11 @@ public:
         g_GameOptions.fResearchSpeed = 1.0f;
         g_GameOptions.flag_shared_research = 0;
         g_GameOptions.flag_shared_ressources = 0;
+        if (bSkirmish)
+            for (TestUnitType* t : {&types.fighter, &types.destroyer}) {
+                t->engine.fSpeed *= kSkirmishPace;
+                t->engine.fThrust *= kSkirmishPace;
+            }
         vNameDesign(types.fighter, "LAB_FIGHTER", "built-fighter", 60.0f, 100.0f, 1);
         vNameDesign(types.destroyer, "LAB_DESTROYER", "built-destroyer", 160.0f, 400.0f, 3);
         std::snprintf(spaceportType.type.acName, sizeof spaceportType.type.acName, "%s", "LAB_SPACEPORT");
@@ -788,17 +802,9 @@ public:
     // The skirmish holds every step of the planning by the end of its run:
     // both sides research, build units of the patrol, guard and attack
     // roles, form patrol and guard groups, send their main forces out and
-    // order retreats from sightings stronger than their fleets. The end of
-    // the game is kept and saved but not demanded. The main force's leader
-    // is one of the starting fighters. It steps towards the enemy only
-    // while it is idle: once it has retreated from a sighting it keeps the
-    // retreat order when it is back and idle at its gather point, and once
-    // it has banded into an attack group of fighters it is a member, never
-    // idle, and its group is no docking group that could stand for it. So
-    // only the capital ships near the leader are sent a step out, and the
-    // travel step takes them back to their gather point once they are
-    // there. The homes lie 60000 apart, and a destroyer covers 2.5 a tick:
-    // a crossing alone takes longer than the run. Neither home falls.
+    // order retreats from sightings stronger than their fleets; and the
+    // system triggers end the game: the aggressive side loses its last
+    // armed ship and its spaceport first, and is defeated.
     std::string CheckSkirmish(int ticks) const {
         if (ticks < kSkirmishBy) return {};
         for (int side = 0; side < 2; ++side) {
@@ -812,6 +818,12 @@ public:
             if (iMainForceAt[side] < 0) return LabFormat("side %.0f never sent its main force out", side);
             if (iRetreatAt[side] < 0) return LabFormat("side %.0f never retreated from a sighting", side);
         }
+        const int agg = world.players[kAggressive].iVictoryState, def = world.players[kDefensive].iVictoryState;
+        if (agg != -1 || def != 1)
+            return LabFormat("the game states are %.0f and %.0f, not DEFEAT (-1) and VICTORY (1)", agg, def);
+        if (iDecidedAt[kAggressive] != kSkirmishDefeatAt || iDecidedAt[kDefensive] != kSkirmishDefeatAt + 1)
+            return LabFormat("DEFEAT came after tick %.0f and VICTORY after %.0f, not %.0f and one pass later",
+                             iDecidedAt[kAggressive], iDecidedAt[kDefensive], kSkirmishDefeatAt);
         return {};
     }
     // The planning runs on real bases: both sides finish builds from their
@@ -844,10 +856,40 @@ public:
     }
 
     // In front of the defensive side's home, looking at its spaceport and
-    // shipyard from the side the aggressive main force comes from.
+    // shipyard from the side the aggressive main force comes from. In the
+    // skirmish, while ships fight, the fight: from above and behind it.
     bool bFrameShot(LabShotFrame* frame) const override {
+        if (bSkirmish && bFrameFight(frame)) return true;
         const float back = bSkirmish ? 2.0f : 1.0f;
         frame->eye = D3DVECTOR(0.0f, back * kShotHeight, kHomeZ - back * kShotDistance);
+        frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
+        return true;
+    }
+    bool bFrameFight(LabShotFrame* frame) const {
+        // The ship with the most enemy ships within a weapon's reach, and
+        // the middle of that fight.
+        const cssBodyTransform* hub = nullptr;
+        int most = 0;
+        D3DVECTOR middle(0, 0, 0);
+        for (int side = 0; side < 2; ++side)
+            for (const cssBodyTransform* a : world.players.Bodies(side)) {
+                if (!bLivingBody(a) || a->iTransformType != TRANSFORMTYPE_SHIP) continue;
+                int n = 0;
+                D3DVECTOR sum = a->TranslationVector;
+                for (const cssBodyTransform* d : world.players.Bodies(1 - side))
+                    if (bLivingBody(d) && d->iTransformType == TRANSFORMTYPE_SHIP &&
+                        SquareMagnitude(a->TranslationVector - d->TranslationVector) < kFightReach * kFightReach) {
+                        ++n;
+                        sum += d->TranslationVector;
+                    }
+                if (n > most) {
+                    most = n;
+                    hub = a;
+                    middle = sum * (1.0f / static_cast<float>(n + 1));
+                }
+            }
+        if (!hub) return false;
+        frame->eye = middle + D3DVECTOR(0.0f, kFightShotHeight, -kFightShotDistance);
         frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
         return true;
     }

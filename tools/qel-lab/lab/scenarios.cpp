@@ -495,7 +495,8 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeAIFleets},
         {"ai-skirmish", "two computer players, aggressive against defensive, with a spaceport, a shipyard, three "
          "fighters and a cargo ship each and resource asteroids between them: both research, build by role, form "
-         "patrol and guard groups, send their main forces out and retreat from stronger sightings",
+         "patrol and guard groups, send their main forces out, retreat from stronger sightings and fight until the "
+         "system triggers defeat the aggressive one",
          20000, &LabMakeAISkirmish},
         {"ai-skirmish-full", "two computer players with bases research, build fighters and destroyers through their "
          "build queues, form patrol and guard groups and a main force, and fight until the system triggers decide",
