@@ -140,6 +140,38 @@ std::string sCarrier(const char* what, int doors, float length) {
     return t;
 }
 
+// The lab's carrier: a hull box 6 wide, 4 high and 20 long (the proportions
+// of the test worlds' carrier, whose hull is 0.6, 0.4 and 2 times its size),
+// a prow, a bridge and engines as parts of their own outside the hull box,
+// and `doors` bays along its right side, one every 3 from 6 astern of the
+// middle, as that carrier places its doors.
+std::string sLabCarrier(int doors) {
+    const float w = 3.0f, half = 10.0f;
+    std::string t = sFormat("# carrier: a hull box with %g hangar doors along its right side from its stern\n", doors);
+    t += "submesh HULL01_S01 texture=CARR01.BMP\n";
+    t += sFormat("shape box at=0,0,0 size=%g,4,%g\n", 2 * w, 2 * half);
+    t += "submesh PROW01_S01 parent=0 texture=CARR01.BMP\n";
+    t += sFormat("shape wedge at=0,0,%g size=%g,4,6\n", half + 3, 2 * w);
+    t += "submesh TOWR01_S01 parent=0 texture=CARR01.BMP\n";
+    t += sFormat("shape box at=-1.2,3,%g size=2,2,5\n", -half * 0.5);
+    t += "submesh ENGN01_S01 parent=0 texture=CARR01.BMP\n";
+    t += sFormat("shape cylinder at=-1.5,0,%g size=1.2,1.2,2 segments=16\n", -half - 1);
+    t += sFormat("shape cylinder at=1.5,0,%g size=1.2,1.2,2 segments=16\n", -half - 1);
+    t += "submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP\n";
+    t += sFormat("shape cone at=-1.5,0,%g size=1,1,-1.6 segments=16\n", -half - 2.6);
+    t += "submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP\n";
+    t += sFormat("shape cone at=1.5,0,%g size=1,1,-1.6 segments=16\n", -half - 2.6);
+    for (int i = 0; i < doors; ++i) {
+        Bay b;
+        b.number = i + 1;
+        b.z = -6.0f + 3.0f * static_cast<float>(i);
+        b.plots = 2;
+        b.firstPlot = 2 * i + 1;
+        t += sBay(b, w, 8.0f, "CARR01.BMP");
+    }
+    return t;
+}
+
 // A base: a wide station on a column, one door on its rim to a berth and a
 // hangar with four plots, and behind the hangar's back wall an inner door
 // to a garage of three plots with a berth of its own (the garage is
@@ -244,6 +276,8 @@ const std::vector<podw::SampleModel>& CarrierSampleModels() {
     static const std::vector<podw::SampleModel> models = {
         {"sdckc3.pod", sCarrier("carrier: a long hull with three hangar doors along its right side", 3, 24.0f)},
         {"sdckc5.pod", sCarrier("carrier: a longer hull with five hangar doors along its right side", 5, 32.0f)},
+        {"sdckl3.pod", sLabCarrier(3)},
+        {"sdckl4.pod", sLabCarrier(4)},
         {"basec1.pod", sBase()},
         {"shpyrd1.pod", sShipyard()},
         {"ttpt01.pod", sTroopTransport()},
