@@ -55,11 +55,6 @@ bool bDoorMiddle(const cssBodyModel& model, int number, D3DVECTOR* middle) {
     return false;
 }
 
-// The bodies whose world matrix carries their size draw a model of radius 1.
-bool bSizedByMatrix(const cssBody& body) {
-    return body.iTransformType == TRANSFORMTYPE_ENERGYSPHERE;
-}
-
 }  // namespace
 
 std::string LabModels_sFileFor(const cssBody& body, const cssGameTables& tables) {
@@ -71,7 +66,7 @@ std::string LabModels_sFileFor(const cssBody& body, const cssGameTables& tables)
         case LabHull::Missile:
             return "msl01.pod";
         case LabHull::Sphere:
-            return body.iTransformType == TRANSFORMTYPE_MINE ? "mine1.pod" : "sphr01.pod";
+            return body.iTransformType == TRANSFORMTYPE_MINE ? "mine1.pod" : "";
         case LabHull::Planet:
             return "plan1.pod";
         case LabHull::Sun:
@@ -172,9 +167,8 @@ bool LabModels::bGive(cssBody* body) {
     const bool byDoors = body->pDoor && m->iDoors >= 2 && iCountTagged(*body, "ENRG") == m->iDoors &&
                          bDoorMiddle(body->model, 1, &first) && bDoorMiddle(body->model, m->iDoors, &last) &&
                          Magnitude(m->rLastDoor - m->rFirstDoor) > 1e-3f;
-    const float scale = byDoors                ? Magnitude(last - first) / Magnitude(m->rLastDoor - m->rFirstDoor)
-                        : bSizedByMatrix(*body) ? 1.0f / m->fRadius
-                                                : std::max(body->fRadiusMax, 0.5f) / m->fRadius;
+    const float scale = byDoors ? Magnitude(last - first) / Magnitude(m->rLastDoor - m->rFirstDoor)
+                                : std::max(body->fRadiusMax, 0.5f) / m->fRadius;
     std::unique_ptr<cssObject>& shared = m_Shared[{file, scale}];
     if (!shared) {
         shared = pMake(file, scale);

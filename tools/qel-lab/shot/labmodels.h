@@ -25,9 +25,10 @@ class ModelReader;
 // class when neither has the type); a carrier whose hull carries three or
 // four doors at the test worlds' places takes the sample carrier built to
 // them. The world's bodies take their world objects' models (planet, sun,
-// asteroids), the weapons theirs (missile, mine, energy sphere). Empty when
-// the sample set has no drawn model of the kind (a character; a portal,
-// whose card the effects draw; a mine field, an effect or scenery body).
+// asteroids), the weapons theirs (missile, mine). Empty when the sample set
+// has no drawn model of the kind (a character; a portal or an energy
+// sphere, whose animated cards the effects draw; a mine field, an effect or
+// scenery body).
 std::string LabModels_sFileFor(const cssBody& body, const cssGameTables& tables);
 
 class LabModels {

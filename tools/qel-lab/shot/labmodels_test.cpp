@@ -63,8 +63,7 @@ TEST(LabModels, EachBodyTakesItsDesignsModelThatReads) {
         int kind;
         const char* file;
     } const markers[] = {{TRANSFORMTYPE_PLANET, "plan1.pod"}, {TRANSFORMTYPE_SUN, "sun.pod"},
-                         {TRANSFORMTYPE_MINE, "mine1.pod"},
-                         {TRANSFORMTYPE_ENERGYSPHERE, "sphr01.pod"}};
+                         {TRANSFORMTYPE_MINE, "mine1.pod"}};
     for (const Marker& m : markers) {
         SCOPED_TRACE(m.file);
         cssBody* body = world.pAddMarker(m.kind, 50.0f, {0, 0, 0});
@@ -73,13 +72,15 @@ TEST(LabModels, EachBodyTakesItsDesignsModelThatReads) {
         models.vTakeBack();
         world.vClear();
     }
-    // A portal's sample model is a card the effects draw: it keeps its
-    // drawn gate. A character has no model in the sample set: it keeps its
-    // drawn figure.
-    cssBody* portal = world.pAddMarker(TRANSFORMTYPE_PORTAL, 50.0f, {0, 0, 0});
-    EXPECT_EQ(LabModels_sFileFor(*portal, sample.tables), "");
-    EXPECT_FALSE(models.bGive(portal));
-    world.vClear();
+    // A portal's and an energy sphere's sample models are animated cards the
+    // effects draw: they keep their drawn gate and disc. A character has no
+    // model in the sample set: it keeps its drawn figure.
+    for (int kind : {TRANSFORMTYPE_PORTAL, TRANSFORMTYPE_ENERGYSPHERE}) {
+        cssBody* card = world.pAddMarker(kind, 50.0f, {0, 0, 0});
+        EXPECT_EQ(LabModels_sFileFor(*card, sample.tables), "");
+        EXPECT_FALSE(models.bGive(card));
+        world.vClear();
+    }
     TestUnitType soldier(SHIP_FIGHTER, COMMANDO, 100.0f, 0.0f, 5.0f, 2.0f, 2.0f);
     cssShip* figure = world.pAddShip(&plain, &soldier.type, 0, {0, 0, 0}, {0, 0, 1});
     figure->iTransformType = TRANSFORMTYPE_CHARACTER;

@@ -74,6 +74,15 @@ submesh VISR01*S01 parent=0 texture=LITE.BMP
 shape box at=0,0.88,0.14 size=0.2,0.08,0.04
 )";
 
+// An area weapon's energy sphere: a glowing disc across its frame's X-Z plane
+// (its world matrix turns that plane to the viewer and scales it to the
+// sphere's radius).
+const char kSphere[] =
+    R"(# the lab's energy sphere: a flat glowing disc
+submesh BLAS01_S01 texture=ENGLOW.BMP
+shape sphere at=0,0,0 size=1,0.01,1 segments=24 rings=6
+)";
+
 // A portal: a glowing ring round a disc, facing along z; its world
 // matrix carries its radius (the slit it opens from widens across x).
 const char kGate[] =
@@ -341,19 +350,21 @@ uint32_t uTranslucencyColour(const cssBody& body) {
     return (channel(node->rColour.x) << 16) | (channel(node->rColour.y) << 8) | channel(node->rColour.z);
 }
 
-// Gives a body of a kind the sample set has no model of that it draws (a
-// character, a portal) its drawn hull as a mesh of its own frame; false
-// when it gets none.
+// Gives a body of a kind the sample set has no drawn model of (a
+// character, a portal, an energy sphere) its drawn hull as a mesh of its own
+// frame; false when it gets none.
 bool bGiveHull(cssBody* body) {
     const LabHull hull = LabShot_eHullFor(*body);
     const std::string& description = LabShot_sHullDescription(hull, body->iOwner & 1);
     if (description.empty() || !body->meshes.empty()) return false;
     std::string error;
-    // The gate's world matrix carries its radius; it shows the colour its body gave it.
+    // The gate's and the sphere's world matrix carries their radius; the
+    // gate shows the colour its body gave it.
     const LabHullMesh mesh =
-        hull == LabHull::Gate
-            ? LabShot_HullMesh(description, 1.0f, uTranslucencyColour(*body), error)
-            : LabShot_HullMesh(description, std::max(body->fRadiusMax, 0.5f), uOwnerColour(body->iOwner), error);
+        hull == LabHull::Gate     ? LabShot_HullMesh(description, 1.0f, uTranslucencyColour(*body), error)
+        : hull == LabHull::Sphere ? LabShot_HullMesh(description, 1.0f, uOwnerColour(body->iOwner), error)
+                                  : LabShot_HullMesh(description, std::max(body->fRadiusMax, 0.5f),
+                                                     uOwnerColour(body->iOwner), error);
     if (mesh.indices.empty()) {
         std::fprintf(stderr, "qel-lab: the figure of body %d: %s\n", body->BodyId, error.c_str());
         return false;
@@ -476,8 +487,8 @@ LabHull LabShot_eHullFor(const cssBody& body) {
 }
 
 const std::string& LabShot_sHullDescription(LabHull hull, int) {
-    static const std::string none, figure = kFigure, gate = kGate;
-    return hull == LabHull::Figure ? figure : hull == LabHull::Gate ? gate : none;
+    static const std::string none, figure = kFigure, gate = kGate, sphere = kSphere;
+    return hull == LabHull::Figure ? figure : hull == LabHull::Gate ? gate : hull == LabHull::Sphere ? sphere : none;
 }
 
 LabHullMesh LabShot_HullMesh(const std::string& description, float radius, uint32_t tint, std::string& error) {

@@ -2,8 +2,9 @@
 // world's own frame drawing (visibility step, render list, effect passes)
 // over a star sky, each body with the sample data's model of its kind read
 // through the game's model road and fitted to its size (labmodels.h); a
-// character (no sample model) as a drawn figure, a portal (its sample card
-// is the effects' to draw) as a drawn gate.
+// character (no sample model) as a drawn figure, a portal and an energy
+// sphere (their sample cards are the effects' to animate) as a drawn gate
+// and disc.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ LabHull LabShot_eHullFor(const cssBody& body);
 bool LabShot_bGiveScenery(cssBody* body);
 // The description (the model writer's text form) of the drawn hull of a kind
 // the sample set has no drawn model of: the figure of a character, the gate
-// of a portal; empty for every other kind.
+// of a portal, the disc of an energy sphere; empty for every other kind.
 const std::string& LabShot_sHullDescription(LabHull hull, int race);
 
 // A pre-lit mesh of a model description: every part with geometry but the

@@ -85,8 +85,8 @@ TEST(LabShot, EachKindOfShipGetsItsHull) {
 
 // The drawn figure reads for both races, fills the sphere of the radius it
 // is given (no corner beyond it, some on it) and is centred along its
-// length; a portal has its drawn gate; every kind the sample set has a model
-// of has no drawn hull.
+// length; a portal and an energy sphere have their drawn gate and disc;
+// every kind the sample set has a model of has no drawn hull.
 TEST(LabShot, TheFigureFillsItsBodysSphere) {
     for (LabHull hull : {LabHull::Figure})
         for (int race : {0, 1})
@@ -108,6 +108,7 @@ TEST(LabShot, TheFigureFillsItsBodysSphere) {
                 EXPECT_NEAR(front, -back, radius * 0.01f);
             }
     EXPECT_FALSE(LabShot_sHullDescription(LabHull::Gate, 0).empty());
+    EXPECT_FALSE(LabShot_sHullDescription(LabHull::Sphere, 0).empty());
     for (LabHull hull : {LabHull::None, LabHull::Fighter, LabHull::Carrier, LabHull::Missile, LabHull::Planet})
         EXPECT_TRUE(LabShot_sHullDescription(hull, 0).empty());
 }
