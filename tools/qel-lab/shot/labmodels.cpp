@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/bodymodel.h"
-#include "game/bodies/missile.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/model.h"
 #include "game/models/object.h"
@@ -95,7 +95,8 @@ std::string LabModels_sFileFor(const cssBody& body, const cssGameTables& tables)
     for (const cssNode* list : lists)
         if (!design && unitClass >= 0) design = pDesignOf(list, unitClass, -1);
     if (design) return std::string(design->acModelName) + ".pod";
-    // A body of no class or type: a fighter or a destroyer by its size.
+    // A body of no class or type the tables know: the roster's model of its
+    // kind (fighter, heavy fighter, destroyer, station).
     const char* byHull[] = {"lfgt01.pod", "elfgt01.pod", "hfgt01.pod", "ehfgt01.pod", "dstr01.pod", "edstr01.pod",
                             "sprt01.pod", "esprt01.pod"};
     const LabHull hull = LabShot_eHullFor(body);
