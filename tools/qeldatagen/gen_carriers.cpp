@@ -113,13 +113,16 @@ std::string CarrierDockBay(int number, int plots, float halfWidth, float reach) 
 
 namespace {
 
-// A carrier: a long hull with a bridge and engines, its bays along the right side.
-std::string sCarrier(const char* what, int doors, float length) {
-    const float w = 3.0f, half = length * 0.5f;
-    std::string t = std::string("# ") + what + "\n";
-    t += "submesh HULL01_S01 texture=CARR01.BMP\n";
-    t += sFormat("shape box at=0,0,0 size=%g,4,%g\n", 2 * w, length);
+// A carrier's hull `2 half` long and `2 w` wide, 4 high, with its prow, its
+// bridge and two engines astern; the prow and the bridge are parts of the
+// hull ("HULL01"), or parts of their own ("PROW01", "TOWR01") when
+// `partsOfTheirOwn` is set.
+std::string sCarrierHull(float w, float half, bool partsOfTheirOwn) {
+    std::string t = "submesh HULL01_S01 texture=CARR01.BMP\n";
+    t += sFormat("shape box at=0,0,0 size=%g,4,%g\n", 2 * w, 2 * half);
+    if (partsOfTheirOwn) t += "submesh PROW01_S01 parent=0 texture=CARR01.BMP\n";
     t += sFormat("shape wedge at=0,0,%g size=%g,4,6\n", half + 3, 2 * w);
+    if (partsOfTheirOwn) t += "submesh TOWR01_S01 parent=0 texture=CARR01.BMP\n";
     t += sFormat("shape box at=-1.2,3,%g size=2,2,5\n", -half * 0.5);
     t += "submesh ENGN01_S01 parent=0 texture=CARR01.BMP\n";
     t += sFormat("shape cylinder at=-1.5,0,%g size=1.2,1.2,2 segments=16\n", -half - 1);
@@ -128,6 +131,13 @@ std::string sCarrier(const char* what, int doors, float length) {
     t += sFormat("shape cone at=-1.5,0,%g size=1,1,-1.6 segments=16\n", -half - 2.6);
     t += "submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP\n";
     t += sFormat("shape cone at=1.5,0,%g size=1,1,-1.6 segments=16\n", -half - 2.6);
+    return t;
+}
+
+// A carrier: a long hull with a bridge and engines, its bays along the right side.
+std::string sCarrier(const char* what, int doors, float length) {
+    const float w = 3.0f;
+    std::string t = std::string("# ") + what + "\n" + sCarrierHull(w, length * 0.5f, false);
     const float span = length - 6.0f;
     for (int i = 0; i < doors; ++i) {
         Bay b;
@@ -136,6 +146,26 @@ std::string sCarrier(const char* what, int doors, float length) {
         b.plots = 2;
         b.firstPlot = 2 * i + 1;
         t += sBay(b, w, length * 0.6f, "CARR01.BMP");
+    }
+    return t;
+}
+
+// The lab's carrier: a hull box 6 wide, 4 high and 20 long (the proportions
+// of the test worlds' carrier, whose hull is 0.6, 0.4 and 2 times its size),
+// its prow and bridge parts of their own outside the hull box, and `doors`
+// bays along its right side, one every 3 from 6 astern of the middle, as
+// that carrier places its doors.
+std::string sLabCarrier(int doors) {
+    const float w = 3.0f;
+    std::string t = sFormat("# carrier: a hull box with %g hangar doors along its right side from its stern\n", doors) +
+                    sCarrierHull(w, 10.0f, true);
+    for (int i = 0; i < doors; ++i) {
+        Bay b;
+        b.number = i + 1;
+        b.z = -6.0f + 3.0f * static_cast<float>(i);
+        b.plots = 2;
+        b.firstPlot = 2 * i + 1;
+        t += sBay(b, w, 8.0f, "CARR01.BMP");
     }
     return t;
 }
@@ -244,6 +274,8 @@ const std::vector<podw::SampleModel>& CarrierSampleModels() {
     static const std::vector<podw::SampleModel> models = {
         {"sdckc3.pod", sCarrier("carrier: a long hull with three hangar doors along its right side", 3, 24.0f)},
         {"sdckc5.pod", sCarrier("carrier: a longer hull with five hangar doors along its right side", 5, 32.0f)},
+        {"sdckl3.pod", sLabCarrier(3)},
+        {"sdckl4.pod", sLabCarrier(4)},
         {"basec1.pod", sBase()},
         {"shpyrd1.pod", sShipyard()},
         {"ttpt01.pod", sTroopTransport()},

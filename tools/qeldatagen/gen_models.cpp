@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-bool GenModelArchive(const std::string& dataRoot) {
+bool bBuildModelArchiveImage(std::vector<unsigned char>& image, std::string& error) {
     std::vector<BigFileSource> members;
     std::vector<podw::SampleModel> all = podw::SampleModels();
     all.insert(all.end(), CarrierSampleModels().begin(), CarrierSampleModels().end());
@@ -21,10 +21,10 @@ bool GenModelArchive(const std::string& dataRoot) {
     all.insert(all.end(), rocks.begin(), rocks.end());
     for (const podw::SampleModel& m : all) {
         podw::Model model;
-        std::string error;
+        std::string why;
         BigFileSource member{m.file, {}};
-        if (!podw::bParseDescription(m.description, model, error) || !podw::bWrite(model, member.data, error)) {
-            std::fprintf(stderr, "models: %s: %s\n", m.file.c_str(), error.c_str());
+        if (!podw::bParseDescription(m.description, model, why) || !podw::bWrite(model, member.data, why)) {
+            error = m.file + ": " + why;
             return false;
         }
         members.push_back(std::move(member));
@@ -32,9 +32,22 @@ bool GenModelArchive(const std::string& dataRoot) {
     for (podw::SampleTexture& t : podw::SampleTextures()) members.push_back({t.file, std::move(t.bmp)});
     for (podw::SampleTexture& t : podw::SampleGeneratedTextures()) members.push_back({t.file, std::move(t.bmp)});
     for (podw::SampleTexture& t : CarrierSampleTextures()) members.push_back({t.file, std::move(t.bmp)});
+    if (!BigFile_bBuildImage(members, image)) {
+        error = "the archive cannot be built";
+        return false;
+    }
+    return true;
+}
+
+bool GenModelArchive(const std::string& dataRoot) {
     std::vector<unsigned char> image;
+    std::string error;
+    if (!bBuildModelArchiveImage(image, error)) {
+        std::fprintf(stderr, "models: %s\n", error.c_str());
+        return false;
+    }
     const std::string archive = qel::fs::join(qel::fs::join(dataRoot, "models"), "pod.res");
-    if (!BigFile_bBuildImage(members, image) || !qel::fs::writeFileAtomic(archive, image.data(), image.size())) {
+    if (!qel::fs::writeFileAtomic(archive, image.data(), image.size())) {
         std::fprintf(stderr, "models: cannot write %s\n", archive.c_str());
         return false;
     }

@@ -160,7 +160,7 @@ struct ModelReader::Saved {
     std::string models, modelsfx;
 };
 
-ModelReader::ModelReader(const std::string& dataRoot) {
+ModelReader::ModelReader(const std::string& dataRoot, bool deviceTextures) {
     saved = std::make_unique<Saved>(Saved{g_Settings.Object, g_Settings.models_directory, g_Settings.modelsfx_directory});
     const std::string archivePath = qel::fs::resolve(qel::fs::join(qel::fs::join(dataRoot, "models"), "pod.res"));
     archive = BigFile_Open(archivePath.c_str());
@@ -174,13 +174,15 @@ ModelReader::ModelReader(const std::string& dataRoot) {
     std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", "qeldata\\models");
     std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s",
                   qel::fs::resolve(qel::fs::join(dataRoot, "modelsfx")).c_str());
-    savedRegistry = &qel::Installed<PodTextureRegistry>::get();
-    qel::Installed<PodTextureRegistry>::install(&textures);
+    if (!deviceTextures) {
+        savedRegistry = &qel::Installed<PodTextureRegistry>::get();
+        qel::Installed<PodTextureRegistry>::install(&textures);
+    }
     States_vBuildCatalogue();
 }
 
 ModelReader::~ModelReader() {
-    qel::Installed<PodTextureRegistry>::install(savedRegistry);
+    if (savedRegistry) qel::Installed<PodTextureRegistry>::install(savedRegistry);
     g_Settings.Object = saved->object;
     std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", saved->models.c_str());
     std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", saved->modelsfx.c_str());

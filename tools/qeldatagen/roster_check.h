@@ -24,10 +24,13 @@ struct BigFileArchive;
 // The game's model reader set up on a data folder for the time it lives: the
 // folder's models archive open, its ".sfx" files read, the settings restored
 // afterwards. Model instances are made as the game makes them (the archive
-// road with every per-model fix-up, the merges, the companion file).
+// road with every per-model fix-up, the merges, the companion file). The
+// textures the models name are counted and not loaded, unless
+// `deviceTextures` is set: then they go to the running device's texture
+// table, found in the open archive, as the game loads them.
 class ModelReader {
 public:
-    explicit ModelReader(const std::string& dataRoot);
+    explicit ModelReader(const std::string& dataRoot, bool deviceTextures = false);
     ~ModelReader();
     ModelReader(const ModelReader&) = delete;
     ModelReader& operator=(const ModelReader&) = delete;

@@ -442,6 +442,8 @@ void Textr_vCreateTable() {
     s_missingWritten = false;
 }
 
+bool Textr_bTableMade() { return !s_slots.empty(); }
+
 void Textr_vDestroyTable() {
     for (TextureSlot& s : s_slots) releaseSurfaces(s);
     s_slots.clear();

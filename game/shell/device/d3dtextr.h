@@ -45,6 +45,8 @@ struct TextureInfo {
 };
 
 void Textr_vCreateTable();
+// True once the table is made and until it is freed.
+bool Textr_bTableMade();
 // Releases every surface and frees the table (end of program, tests).
 void Textr_vDestroyTable();
 

@@ -4,14 +4,12 @@
 // formation.
 #include "tools/qel-lab/lab/carrierscenario.h"
 
-#include <algorithm>
 #include <array>
 
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
-#include "game/models/mesh.h"
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
@@ -33,35 +31,6 @@ enum : int32_t {
     SEEN_EXIT = 16,      // given its way out
     SEEN_REFORMED = 32,  // out of the carrier and bound to the carrier's formation again
 };
-
-// A hull the camera can see (the lab's bodies carry no meshes): the
-// carrier's box, its doors and the barrels a docking body comes in along,
-// pre-lit, in the carrier's own frame.
-void vGiveCarrierHull(cssBody* carrier, cssBodyModel& model) {
-    const float size = kCarrierSize;
-    auto box = [carrier](const D3DVECTOR& lo, const D3DVECTOR& hi, uint32_t colour) {
-        cssMesh* m = carrier->pAddMesh(0, -1);
-        for (int i = 0; i < 8; ++i) {
-            D3DLVERTEX v;
-            v.x = i & 1 ? hi.x : lo.x, v.y = i & 2 ? hi.y : lo.y, v.z = i & 4 ? hi.z : lo.z;
-            // Lit from above and from the doors' side.
-            const uint32_t shade = (i & 2 ? 0xFFFFFFFFu : 0xFF9A9A9Au) & (i & 1 ? 0xFFFFFFFFu : 0xFFB0B0B0u);
-            v.color = (colour & shade) | 0xFF000000u;
-            m->vertices.push_back(v);
-        }
-        m->indices = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
-                      2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
-    };
-    box(D3DVECTOR(-size * 0.3f, -size * 0.2f, -size), D3DVECTOR(size * 0.3f, size * 0.2f, size), 0xFF8090A8u);
-    for (int i = 1; i <= kCarrierDoors; ++i) {
-        const BodyNode* door = pCarrierNode(model, "ENRG", i);
-        if (!door) continue;
-        box(door->rMin, door->rMax, 0xFFFFB040u);
-        const D3DVECTOR tip = door->rTip, pivot = door->rPivot;
-        box(D3DVECTOR(std::min(pivot.x, tip.x), -1.0f, pivot.z - 1.0f),
-            D3DVECTOR(std::max(pivot.x, tip.x), 1.0f, pivot.z + 1.0f), 0xFFFFE080u);
-    }
-}
 
 class CarrierScenario : public LabCarrierWorld {
 public:
@@ -87,7 +56,6 @@ public:
         // The carrier lies across the view, its doors towards the fighters
         // (its right side, where the doors are, faces -z).
         pAddCarrier(D3DVECTOR(1, 0, 0));
-        vGiveCarrierHull(carrier, carrierModel);
         // The carrier's formation (an escort above its far side keeps it
         // from dissolving).
         escort = world.pAddShip(&fighterModel, &fighterType.type, 0, D3DVECTOR(0, 80, 150), D3DVECTOR(1, 80, 150));
@@ -178,7 +146,6 @@ protected:
             if (!f) return false;
         }
         for (int32_t& v : seen) s >> v;
-        if (carrier && carrier->meshes.empty()) vGiveCarrierHull(carrier, carrierModel);
         return !s.bFailed() && fleet;
     }
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "game/behaviour/followdraw.h"
 #include "game/bodies/beam.h"
@@ -21,12 +22,14 @@
 #include "game/interface/interface.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/pod.h"
+#include "game/scene/material.h"
 #include "game/scene/presets.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/states.h"
 #include "game/scene/statesset.h"
 #include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
+#include "game/shell/device/d3dtextr.h"
 #include "game/shell/device/framewrk.h"
 #include "game/shell/device/startframework.h"
 #include "game/shell/device/surfacepng.h"
@@ -38,6 +41,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 #include "tools/qel-lab/lab/lab.h"
+#include "tools/qel-lab/shot/labmodels.h"
 #include "tools/qel-pod/samples.h"
 
 namespace {
@@ -48,49 +52,6 @@ D3DVECTOR rUnit(D3DVECTOR v) {
 }
 
 constexpr int kShotWidth = 800, kShotHeight = 600;
-
-// The hulls the sample models do not have: a carrier (a long flat hull
-// under a flight deck, a bridge island, a lit hangar mouth at the bow and
-// two engines) and a missile. Nose along +z, y up, as the samples.
-const char kCarrier[] =
-    R"(# the lab's carrier: flight deck over a long hull, bridge island, hangar mouth, two engines
-submesh HULL01_S01 texture=DSTR01.BMP
-shape box at=0,0,0 size=2.6,1.4,9
-shape wedge at=0,0,5.3 size=2.6,1.4,1.6
-submesh DECK01_S01 parent=0 texture=FRAMNUM.BMP
-shape box at=0,0.85,0.2 size=3.6,0.3,10.2
-submesh TOWR01_S01 parent=0 texture=DSTR01.BMP
-shape box at=1.35,1.6,-1.6 size=0.6,1.2,2.2
-shape box at=1.35,2.35,-1.8 size=0.9,0.3,1.2
-submesh SIDE01_S01 parent=0 texture=DSTR01.BMP
-shape box at=-1.7,-0.1,-0.5 size=0.8,0.9,6
-shape box at=1.7,-0.1,-0.5 size=0.8,0.9,6
-submesh ENGN01_S01 parent=0 texture=DSTR01.BMP
-shape cylinder at=-0.8,0,-4.9 size=0.6,0.6,0.9 segments=20
-shape cylinder at=0.8,0,-4.9 size=0.6,0.6,0.9 segments=20
-submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
-shape cone at=-0.8,0,-5.85 size=0.55,0.55,-1.2 segments=20
-shape cone at=0.8,0,-5.85 size=0.55,0.55,-1.2 segments=20
-submesh HANG01*S01 parent=0 texture=LITE.BMP
-shape box at=0,0.35,6.12 size=1.6,0.45,0.05
-submesh LITE01*S01 parent=0 texture=LITE.BMP
-shape box at=0,1.02,-3 size=0.1,0.03,0.6
-shape box at=0,1.02,-1 size=0.1,0.03,0.6
-shape box at=0,1.02,1 size=0.1,0.03,0.6
-shape box at=0,1.02,3 size=0.1,0.03,0.6
-shape sphere at=1.35,2.6,-1.8 size=0.12,0.12,0.12 segments=8 rings=4
-)";
-const char kMissile[] =
-    R"(# the lab's missile: a slim body, a pointed head, four fins and a glowing motor
-submesh HULL01_S01 texture=DSTR01.BMP
-shape cylinder at=0,0,0 size=0.2,0.2,1.6 segments=12
-shape cone at=0,0,0.8 size=0.2,0.2,0.5 segments=12
-submesh FINS01_S01 parent=0 texture=DSTR01.BMP
-shape box at=0,0,-0.65 size=0.7,0.04,0.3
-shape box at=0,0,-0.65 size=0.04,0.7,0.3
-submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
-shape cone at=0,0,-0.8 size=0.16,0.16,-0.5 segments=12
-)";
 
 // A character: a figure in a suit, head up along +y, facing +z, its gun
 // held forward, a pack on its back and a lit visor.
@@ -131,26 +92,6 @@ shape torus at=0,0,0 size=1,1,1 tube=0.08 segments=48 rings=8
 submesh DISC01_S01 parent=0 texture=ENGLOW.BMP
 shape sphere at=0,0,0 size=0.92,0.92,0.01 segments=32 rings=6
 )";
-
-// A sun or a planet: a ball of the body's radius, lit by the shot's light
-// in its tint (the sun's glows whole).
-const char kGlobe[] =
-    R"(# the lab's planet: a ball
-submesh PLAN01_S01 texture=DSTR01.BMP
-shape sphere at=0,0,0 size=1,1,1 segments=40 rings=20
-)";
-const char kSunGlobe[] =
-    R"(# the lab's sun: a glowing ball
-submesh SUN01_S01 texture=ENGLOW.BMP
-shape sphere at=0,0,0 size=1,1,1 segments=40 rings=20
-)";
-
-// The sample model of a file ("dstr01.pod"), empty when there is none.
-std::string sSample(const char* file) {
-    for (const podw::SampleModel& m : podw::SampleModels())
-        if (m.file == file) return m.description;
-    return {};
-}
 
 const std::map<std::string, std::vector<unsigned char>>& Textures() {
     static const std::map<std::string, std::vector<unsigned char>> textures = [] {
@@ -400,16 +341,6 @@ void vAddMesh(cssBody* body, const LabHullMesh& mesh) {
     m->indices.assign(mesh.indices.begin(), mesh.indices.end());
 }
 
-// The box of a model's hull (its "HULL" node); false without one.
-bool bHullBox(const cssBody& body, D3DVECTOR* lo, D3DVECTOR* hi) {
-    for (const BodyNode& n : body.model.nodes)
-        if (n.name.rfind("HULL", 0) == 0 && n.rMin.x < n.rMax.x) {
-            *lo = n.rMin, *hi = n.rMax;
-            return true;
-        }
-    return false;
-}
-
 // The colour the body gave its model's first translucency effect (a
 // portal's gate), as the hull's tint; white when it gave none.
 uint32_t uTranslucencyColour(const cssBody& body) {
@@ -419,32 +350,23 @@ uint32_t uTranslucencyColour(const cssBody& body) {
     return (channel(node->rColour.x) << 16) | (channel(node->rColour.y) << 8) | channel(node->rColour.z);
 }
 
-// Gives a body its drawn hull as a mesh of its own frame; false when it gets
-// none.
+// Gives a body of a kind the sample set has no drawn model of (a
+// character, a portal, an energy sphere) its drawn hull as a mesh of its own
+// frame; false when it gets none.
 bool bGiveHull(cssBody* body) {
     const LabHull hull = LabShot_eHullFor(*body);
-    if (hull == LabHull::None) return false;
+    const std::string& description = LabShot_sHullDescription(hull, body->iOwner & 1);
+    if (description.empty() || !body->meshes.empty()) return false;
     std::string error;
-    LabHullMesh mesh;
-    D3DVECTOR lo, hi;
-    if (!body->meshes.empty()) {
-        // A carrier the scenario gave its box and doors gets what makes the
-        // box read as a carrier around it; any other body keeps its own.
-        if (hull != LabHull::Carrier || !bHullBox(*body, &lo, &hi)) return false;
-        mesh = LabShot_CarrierFittings(lo, hi, uOwnerColour(body->iOwner), error);
-    } else {
-        // The sphere's world matrix carries its radius.
-        const float radius =
-            hull == LabHull::Sphere || hull == LabHull::Gate ? 1.0f : std::max(body->fRadiusMax, 0.5f);
-        const uint32_t tint = hull == LabHull::Planet ? 0x3F6FB8u
-                              : hull == LabHull::Gate ? uTranslucencyColour(*body)
-                              : hull == LabHull::Sun  ? 0xFFC24Au
-                              : hull == LabHull::Rock && body->iOwner < 0 ? 0x8C7B6Au
-                                                      : uOwnerColour(body->iOwner);
-        mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), radius, tint, error);
-    }
+    // The gate's and the sphere's world matrix carries their radius; the
+    // gate shows the colour its body gave it.
+    const LabHullMesh mesh =
+        hull == LabHull::Gate     ? LabShot_HullMesh(description, 1.0f, uTranslucencyColour(*body), error)
+        : hull == LabHull::Sphere ? LabShot_HullMesh(description, 1.0f, uOwnerColour(body->iOwner), error)
+                                  : LabShot_HullMesh(description, std::max(body->fRadiusMax, 0.5f),
+                                                     uOwnerColour(body->iOwner), error);
     if (mesh.indices.empty()) {
-        std::fprintf(stderr, "qel-lab: the hull of body %d: %s\n", body->BodyId, error.c_str());
+        std::fprintf(stderr, "qel-lab: the figure of body %d: %s\n", body->BodyId, error.c_str());
         return false;
     }
     vAddMesh(body, mesh);
@@ -564,44 +486,9 @@ LabHull LabShot_eHullFor(const cssBody& body) {
     }
 }
 
-const std::string& LabShot_sHullDescription(LabHull hull, int race) {
-    static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere, figure = kFigure,
-                             globe = kGlobe, sunGlobe = kSunGlobe, gate = kGate;
-    static const std::string samples[5][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
-                                              {sSample("hfgt01.pod"), sSample("ehfgt01.pod")},
-                                              {sSample("dstr01.pod"), sSample("edstr01.pod")},
-                                              {sSample("sprt01.pod"), sSample("esprt01.pod")},
-                                              {sSample("ast1.pod"), sSample("ast2.pod")}};
-    const int r = race & 1;
-    switch (hull) {
-        case LabHull::Fighter:
-            return samples[0][r];
-        case LabHull::HeavyFighter:
-            return samples[1][r];
-        case LabHull::Destroyer:
-            return samples[2][r];
-        case LabHull::Station:
-            return samples[3][r];
-        case LabHull::Rock:
-            return samples[4][r];
-        case LabHull::Carrier:
-            return carrier;
-        case LabHull::Missile:
-            return missile;
-        case LabHull::Sphere:
-            return sphere;
-        case LabHull::Figure:
-            return figure;
-        case LabHull::Planet:
-            return globe;
-        case LabHull::Sun:
-            return sunGlobe;
-        case LabHull::Gate:
-            return gate;
-        case LabHull::None:
-            break;
-    }
-    return none;
+const std::string& LabShot_sHullDescription(LabHull hull, int) {
+    static const std::string none, figure = kFigure, gate = kGate, sphere = kSphere;
+    return hull == LabHull::Figure ? figure : hull == LabHull::Gate ? gate : hull == LabHull::Sphere ? sphere : none;
 }
 
 LabHullMesh LabShot_HullMesh(const std::string& description, float radius, uint32_t tint, std::string& error) {
@@ -627,62 +514,6 @@ LabHullMesh LabShot_HullMesh(const std::string& description, float radius, uint3
     LabHullMesh out = PrelitMesh(model, centre, radius / std::max(reach, 1e-3f), tint);
     if (out.indices.empty()) error = "the model has no faces";
     return out;
-}
-
-LabHullMesh LabShot_CarrierFittings(const D3DVECTOR& lo, const D3DVECTOR& hi, uint32_t tint, std::string& error) {
-    const float w = hi.x - lo.x, h = hi.y - lo.y, l = hi.z - lo.z;
-    if (!(w > 0.0f && h > 0.0f && l > 0.0f)) {
-        error = "the hull's box is empty";
-        return {};
-    }
-    const float cx = (lo.x + hi.x) * 0.5f, cy = (lo.y + hi.y) * 0.5f;
-    char text[4096];
-    // The deck over the hull, its centre line lit; the island on its left
-    // edge; a prow ahead of the box; three engines astern.
-    std::snprintf(text, sizeof text,
-                  "submesh DECK01_S01 texture=FRAMNUM.BMP\n"
-                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
-                  "submesh TOWR01_S01 parent=0 texture=DSTR01.BMP\n"
-                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
-                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
-                  "submesh PROW01_S01 parent=0 texture=DSTR01.BMP\n"
-                  "shape wedge at=%g,%g,%g size=%g,%g,%g\n"
-                  "submesh ENGN01_S01 parent=0 texture=DSTR01.BMP\n"
-                  "shape cylinder at=%g,%g,%g size=%g,%g,%g segments=20\n"
-                  "shape cylinder at=%g,%g,%g size=%g,%g,%g segments=20\n"
-                  "shape cylinder at=%g,%g,%g size=%g,%g,%g segments=20\n"
-                  "submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP\n"
-                  "shape cone at=%g,%g,%g size=%g,%g,%g segments=20\n"
-                  "shape cone at=%g,%g,%g size=%g,%g,%g segments=20\n"
-                  "shape cone at=%g,%g,%g size=%g,%g,%g segments=20\n"
-                  "submesh LITE01*S01 parent=0 texture=LITE.BMP\n"
-                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
-                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
-                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
-                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
-                  "shape sphere at=%g,%g,%g size=%g,%g,%g segments=8 rings=4\n",
-                  // deck
-                  cx, hi.y + h * 0.04f, (lo.z + hi.z) * 0.5f, w * 1.12f, h * 0.08f, l * 1.02f,
-                  // island and its bridge
-                  lo.x + w * 0.12f, hi.y + h * 0.45f, lo.z + l * 0.35f, w * 0.16f, h * 0.8f, l * 0.14f,
-                  lo.x + w * 0.12f, hi.y + h * 0.9f, lo.z + l * 0.34f, w * 0.24f, h * 0.16f, l * 0.08f,
-                  // prow
-                  cx, cy, hi.z + l * 0.06f, w, h, l * 0.12f,
-                  // engines
-                  cx - w * 0.3f, cy, lo.z - l * 0.025f, h * 0.2f, h * 0.2f, l * 0.05f, cx, cy, lo.z - l * 0.025f,
-                  h * 0.2f, h * 0.2f, l * 0.05f, cx + w * 0.3f, cy, lo.z - l * 0.025f, h * 0.2f, h * 0.2f, l * 0.05f,
-                  // their glow
-                  cx - w * 0.3f, cy, lo.z - l * 0.05f, h * 0.17f, h * 0.17f, -l * 0.08f, cx, cy, lo.z - l * 0.05f,
-                  h * 0.17f, h * 0.17f, -l * 0.08f, cx + w * 0.3f, cy, lo.z - l * 0.05f, h * 0.17f, h * 0.17f,
-                  -l * 0.08f,
-                  // deck lights
-                  cx, hi.y + h * 0.085f, lo.z + l * 0.2f, w * 0.02f, h * 0.01f, l * 0.06f, cx, hi.y + h * 0.085f,
-                  lo.z + l * 0.4f, w * 0.02f, h * 0.01f, l * 0.06f, cx, hi.y + h * 0.085f, lo.z + l * 0.6f, w * 0.02f,
-                  h * 0.01f, l * 0.06f, cx, hi.y + h * 0.085f, lo.z + l * 0.8f, w * 0.02f, h * 0.01f, l * 0.06f,
-                  lo.x + w * 0.12f, hi.y + h * 1.02f, lo.z + l * 0.34f, h * 0.05f, h * 0.05f, h * 0.05f);
-    podw::Model model;
-    if (!podw::bParseDescription(text, model, error)) return {};
-    return PrelitMesh(model, D3DVECTOR(0, 0, 0), 1.0f, tint);
 }
 
 bool LabShot_bFrameDensest(const std::vector<D3DVECTOR>& centres, const std::vector<float>& radii, float tanHalfHeight,
@@ -833,11 +664,19 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         std::filesystem::create_directories(folder, ec);
     qel::window::setHeadlessScreen(1280, 1024);
     qel::gfx::setBackend(qel::gfx::BackendKind::Egl);
+    // The device's materials and texture table, as the game's start makes
+    // them: the models' meshes are lit through their materials and drawn
+    // with their textures. What the run had installed stays.
+    SceneMaterialsFramework materials;
+    std::optional<qel::Installed<FrameworkApp>::Scope> materialsScope;
+    if (!qel::Installed<FrameworkApp>::bInstalled()) materialsScope.emplace(&materials);
     auto fw = Framework_pStartWindowed(kShotWidth, kShotHeight);
     if (!fw) {
         std::fprintf(stderr, "qel-lab: the device did not start\n");
         return 77;
     }
+    const bool ownTextureTable = !Textr_bTableMade();
+    if (ownTextureTable) Textr_vCreateTable();
     // The picture shows every body and every effect body; the switches are
     // the run's again afterwards.
     const int savedFog = g_Settings.Interface.flag_fog_of_war, savedBeam = g_Settings.Bodies.flag_beam,
@@ -868,9 +707,14 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
             view.target = shown[0]->TranslationVector;
             view.eye = view.target + D3DVECTOR(-30, 30, -40);
         }
-        // A body the lab built without meshes gets its drawn hull.
+        // A body the lab built without meshes gets its sample model, read
+        // as the game reads a design's model; a kind the sample set has no
+        // drawn model of (a character; a portal, whose card the effects
+        // draw) gets its drawn hull.
+        LabModels models;
+        if (!models.sProblem().empty()) std::fprintf(stderr, "qel-lab: %s\n", models.sProblem().c_str());
         for (cssBody* b : shown)
-            if (!b->pInstance && !LabShot_bGiveScenery(b)) bGiveHull(b);
+            if (!b->pInstance && !LabShot_bGiveScenery(b) && !models.bGive(b)) bGiveHull(b);
         // The lab's world has no body list of its own: the frame draws the
         // bodies of this one.
         cssNode* bodies = nullptr;
@@ -890,6 +734,7 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
     g_Settings.Bodies.flag_beam = savedBeam;
     g_Settings.Bodies.flag_shield = savedShield;
     g_Settings.Bodies.flag_explosion = savedExplosion;
+    if (ownTextureTable) Textr_vDestroyTable();
     Framework_vStop(fw);
     return rc;
 }

@@ -1,7 +1,10 @@
 // The lab's picture of a scenario: the world as it stands drawn through the
 // world's own frame drawing (visibility step, render list, effect passes)
-// over a star sky, each ship with a hull of the sample models that fits its
-// kind and size.
+// over a star sky, each body with the sample data's model of its kind read
+// through the game's model road and fitted to its size (labmodels.h); a
+// character (no sample model) as a drawn figure, a portal and an energy
+// sphere (their sample cards are the effects' to animate) as a drawn gate
+// and disc.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +17,18 @@ class LabScenario;
 class cssBody;
 class cssCamera;
 
-// Which drawn hull a body gets, from what it is.
+// What a body is drawn as, from what it is: the kind of sample model it
+// takes, or none for a body that is not drawn as one (the scene's dressing,
+// effect bodies, formations, mine fields).
 enum class LabHull { None, Fighter, HeavyFighter, Destroyer, Carrier, Station, Missile, Sphere, Figure, Planet, Sun, Gate, Rock };
 LabHull LabShot_eHullFor(const cssBody& body);
 // Gives a star field, dust layer or mist without meshes its drawn dressing
 // (in its own frame, added to what is behind it); false for any other body
 // and for one that has meshes.
 bool LabShot_bGiveScenery(cssBody* body);
-// The description (the model writer's text form) of a hull for a race (0 or 1).
+// The description (the model writer's text form) of the drawn hull of a kind
+// the sample set has no drawn model of: the figure of a character, the gate
+// of a portal, the disc of an energy sphere; empty for every other kind.
 const std::string& LabShot_sHullDescription(LabHull hull, int race);
 
 // A pre-lit mesh of a model description: every part with geometry but the
@@ -38,11 +45,6 @@ struct LabHullMesh {
     std::vector<uint16_t> indices;
 };
 LabHullMesh LabShot_HullMesh(const std::string& description, float radius, uint32_t tint, std::string& error);
-// What makes a plain box hull (lo to hi, nose along +z) read as a carrier,
-// in the box's own frame: a flight deck over it with lights down its middle,
-// an island on its left edge, a prow ahead and three glowing engines astern.
-LabHullMesh LabShot_CarrierFittings(const D3DVECTOR& lo, const D3DVECTOR& hi, uint32_t tint, std::string& error);
-
 // Where the camera stands to show the action when the scenario names no
 // frame of its own: off the densest group of ships (four, or all when
 // fewer), from above, aside and behind, far enough back that the group

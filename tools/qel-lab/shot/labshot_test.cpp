@@ -83,11 +83,12 @@ TEST(LabShot, EachKindOfShipGetsItsHull) {
     world.vClear();
 }
 
-// Every hull reads for both races, fills the sphere of the radius it is
-// given (no corner beyond it, some on it) and keeps its nose along +z.
-TEST(LabShot, HullsFillTheirBodysSphere) {
-    for (LabHull hull : {LabHull::Fighter, LabHull::HeavyFighter, LabHull::Destroyer, LabHull::Carrier,
-                         LabHull::Station, LabHull::Missile, LabHull::Figure, LabHull::Rock})
+// The drawn figure reads for both races, fills the sphere of the radius it
+// is given (no corner beyond it, some on it) and is centred along its
+// length; a portal and an energy sphere have their drawn gate and disc;
+// every kind the sample set has a model of has no drawn hull.
+TEST(LabShot, TheFigureFillsItsBodysSphere) {
+    for (LabHull hull : {LabHull::Figure})
         for (int race : {0, 1})
             for (float radius : {1.0f, 8.0f, 200.0f}) {
                 SCOPED_TRACE(testing::Message() << "hull " << int(hull) << " race " << race << " radius " << radius);
@@ -106,7 +107,10 @@ TEST(LabShot, HullsFillTheirBodysSphere) {
                 // Centred on its box along the ship's length.
                 EXPECT_NEAR(front, -back, radius * 0.01f);
             }
-    EXPECT_TRUE(LabShot_sHullDescription(LabHull::None, 0).empty());
+    EXPECT_FALSE(LabShot_sHullDescription(LabHull::Gate, 0).empty());
+    EXPECT_FALSE(LabShot_sHullDescription(LabHull::Sphere, 0).empty());
+    for (LabHull hull : {LabHull::None, LabHull::Fighter, LabHull::Carrier, LabHull::Missile, LabHull::Planet})
+        EXPECT_TRUE(LabShot_sHullDescription(hull, 0).empty());
 }
 
 // The scene's dressing is drawn: the star fields as shells of stars on the
@@ -159,26 +163,6 @@ TEST(LabShot, BadDescriptionsGiveNoMeshAndSayWhy) {
         EXPECT_TRUE(mesh.indices.empty()) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
-}
-
-// The carrier's fittings sit on its box: the deck over the top, the
-// engines astern, nothing far beside it.
-TEST(LabShot, CarrierFittingsSitOnTheHullBox) {
-    const D3DVECTOR lo(-60, -40, -200), hi(60, 40, 200);
-    std::string error;
-    const LabHullMesh mesh = LabShot_CarrierFittings(lo, hi, 0x70A0E0u, error);
-    ASSERT_TRUE(error.empty()) << error;
-    vExpectWellFormed(mesh);
-    float top = -1e30f, stern = 1e30f, side = 0.0f;
-    for (const LabHullMesh::Vertex& v : mesh.vertices) {
-        top = std::max(top, v.y), stern = std::min(stern, v.z);
-        side = std::max(side, std::fabs(v.x));
-    }
-    EXPECT_GT(top, hi.y);
-    EXPECT_LT(stern, lo.z);
-    EXPECT_LE(side, hi.x * 1.2f);
-    EXPECT_TRUE(LabShot_CarrierFittings(hi, lo, 0, error).indices.empty());
-    EXPECT_FALSE(error.empty());
 }
 
 // The default camera looks at the densest knot of ships, from aside (not
