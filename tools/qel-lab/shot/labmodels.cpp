@@ -1,7 +1,7 @@
 // The lab's bodies drawn with the sample data's models (see labmodels.h).
 #include "tools/qel-lab/shot/labmodels.h"
 
-#include <unistd.h>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstdio>
@@ -112,10 +112,17 @@ LabModels::LabModels() {
         m_Problem = "the model archive cannot be built: " + error;
         return;
     }
+    // A folder of its own, made afresh (never one that another run left or
+    // planted under a name it could guess).
     std::error_code ec;
-    m_Scratch = std::filesystem::temp_directory_path(ec) / ("qel-lab-models-" + std::to_string(::getpid()));
+    std::string folder = (std::filesystem::temp_directory_path(ec) / "qel-lab-models-XXXXXX").string();
+    if (ec || !::mkdtemp(folder.data())) {
+        m_Problem = "cannot make a scratch folder for the model archive";
+        return;
+    }
+    m_Scratch = folder;
     const std::string archive = (m_Scratch / "models" / "pod.res").string();
-    std::filesystem::create_directories(m_Scratch / "models", ec);
+    std::filesystem::create_directory(m_Scratch / "models", ec);
     if (ec || !qel::fs::writeFileAtomic(archive, image.data(), image.size())) {
         m_Problem = "cannot write " + archive;
         return;
