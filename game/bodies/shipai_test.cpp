@@ -305,6 +305,53 @@ TEST_F(ShipAI, NoGroupIsFoundedWithoutAGroupSizeOrWhileJoining) {
     }
 }
 
+TEST_F(ShipAI, FightersInAGroupOrJoiningOneFoundNoOtherAndAreTakenIntoNone) {
+    // Four fighters of one role near each other, two of them attacking. The
+    // first attacker founds a group the four join; the second, joining, founds
+    // none. Once they are members, an attacker among them founds none, and a
+    // free attacker beside them finds too few free fighters for a group.
+    computer.personality.iMainForceMin = 2;
+    computer.personality.iMainForceMax = 8;
+    std::vector<cssShip*> four;
+    for (int i = 0; i < 4; ++i) {
+        four.push_back(Fighter(D3DVECTOR(100.0f * static_cast<float>(i), 0, 0)));
+        four.back()->pComputer->pAIOrder->iTypeBuilt = 3;
+        four.back()->pComputer->pAIOrder->iAction = 5;
+    }
+    cssShip* enemy = Fighter(D3DVECTOR(0, 0, 20000), 1);
+    four[0]->prGiveMission(MISSION_ATTACK, enemy, enemy);
+    four[1]->prGiveMission(MISSION_ATTACK, enemy, enemy);
+    four[0]->vUpdateAI();
+    four[1]->vUpdateAI();
+    ASSERT_EQ(computer.groupsMade.size(), 1u);
+    for (cssShip* s : four) EXPECT_NE(s->prFindMission(MISSION_JOINFORMATION), nullptr);
+
+    // Four more of the role, members of a group of their own.
+    computer.ships.clear();
+    std::vector<cssShip*> members;
+    for (int i = 0; i < 4; ++i) {
+        members.push_back(Fighter(D3DVECTOR(100.0f * static_cast<float>(i), 0, 3000)));
+        members.back()->pComputer->pAIOrder->iTypeBuilt = 3;
+        members.back()->pComputer->pAIOrder->iAction = 5;
+    }
+    auto* group = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(150, 0, 3000), D3DVECTOR(150, 0, 3001),
+                                   std::vector<cssBodyTransform*>(members.begin(), members.end()), 0);
+    for (cssShip* s : members) ASSERT_EQ(s->prGetParent(0), group);
+    computer.groupsMade.clear();
+    // An attack queued behind its belonging, as a doctrine reaction queues one.
+    members[2]->iAddMission(new cssMission(MISSION_ATTACK, enemy, enemy, nullptr, members[2]));
+    ASSERT_EQ(members[2]->prGetParent(0), group);
+    members[2]->vUpdateAI();
+    EXPECT_TRUE(computer.groupsMade.empty());
+    cssShip* free = Fighter(D3DVECTOR(0, 0, 3100));
+    free->pComputer->pAIOrder->iTypeBuilt = 3;
+    free->pComputer->pAIOrder->iAction = 5;
+    free->prGiveMission(MISSION_ATTACK, enemy, enemy);
+    free->vUpdateAI();
+    EXPECT_TRUE(computer.groupsMade.empty());
+    for (cssShip* s : members) EXPECT_EQ(s->prFindMission(MISSION_JOINFORMATION), nullptr);
+}
+
 TEST_F(ShipAI, CargoShipsWorkUpToTheQuotaAndRetireBeyondIt) {
     searches.base = Ship(armed.destroyer, D3DVECTOR(0, 0, 20000), 0, &armed.destroyerModel);
     Rock(D3DVECTOR(3000, 0, 0), 3, 800.0f, 0);  // an own mine with resources

@@ -88,6 +88,20 @@ TEST_F(PlayerRolesTest, TheTableAnswersFromTheRecords) {
     EXPECT_EQ(pGetViewingPlayer(), &P(0));
 }
 
+// A computer player's patrols wander within the patrol radius its planning
+// keeps; a player without a working record has none.
+TEST_F(PlayerRolesTest, ThePatrolRangeIsTheComputerPlayersPatrolRadius) {
+    vAllocate(2);
+    P(1).bIsAI = 1;
+    P(1).prAIState = std::make_unique<stcAIState>();
+    P(1).prAIState->fPatrolRadius = 12500.0f;
+    PlayerSearches& s = Players_Searches();
+    EXPECT_EQ(s.fPatrolRange(1), 12500.0f);
+    EXPECT_EQ(s.fPatrolRange(0), 0.0f);
+    EXPECT_EQ(s.fPatrolRange(5), 0.0f);
+    EXPECT_EQ(s.fPatrolRange(-1), 0.0f);
+}
+
 // The fleet a new ship counts for the largest fleet is the ship list as it
 // stands: a destroyed ship still filed counts, a character does not.
 TEST_F(PlayerRolesTest, TheShipCountIsTheShipListsShipsDestroyedOnesStillFiledIncluded) {

@@ -24,3 +24,4 @@ bool Lab_bLoadComputerPlayer(cssStream& s, cssPlayer& p);
 std::unique_ptr<LabScenario> LabMakeAIEight();
 std::unique_ptr<LabScenario> LabMakeAISkirmishFull();
 std::unique_ptr<LabScenario> LabMakeAIExpansion();
+std::unique_ptr<LabScenario> LabMakeAIBattle();
