@@ -67,7 +67,9 @@ public:
         vCreateFormationDefinitions();
         cssFormation::iFormationCounter = 0;
         for (int i = 0; i < 3; ++i) tempers[i] = SamplePersonality(i);
+        // The carriers jump through portals.
         extraModels = battle.Models();
+        extraModels.push_back(&SharedEffectModels().portal);
         extraUnitTypes = battle.UnitTypes();
         world.vSetBounds(D3DVECTOR(-80000, -5000, -80000), D3DVECTOR(80000, 5000, 80000));
         AIBattle_vBuild(world, types, battle, layout, tempers);
