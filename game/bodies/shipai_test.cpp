@@ -154,6 +154,18 @@ struct ShipAI : ::testing::Test {
     cssShip* Fighter(const D3DVECTOR& at, int owner = 0) {
         return Ship(armed.fighter, at, owner, &armed.fighterModel);
     }
+    // A fighter of the main force (role 3, step 5), and n of them 100 apart along x.
+    cssShip* MainForceFighter(const D3DVECTOR& at) {
+        cssShip* f = Fighter(at);
+        f->pComputer->pAIOrder->iTypeBuilt = 3;
+        f->pComputer->pAIOrder->iAction = 5;
+        return f;
+    }
+    std::vector<cssShip*> MainForceFighters(int n, float z) {
+        std::vector<cssShip*> out;
+        for (int i = 0; i < n; ++i) out.push_back(MainForceFighter(D3DVECTOR(100.0f * static_cast<float>(i), 0, z)));
+        return out;
+    }
     cssAsteroid* Rock(const D3DVECTOR& at, int cls, float resources, int owner = -1) {
         auto* a = new cssAsteroid(&rockModel, &rockType.type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
         a->iAsteroidClass = cls;
@@ -261,12 +273,7 @@ TEST_F(ShipAI, FightersFoundAnAttackGroupOnlyWhenEnoughAreNear) {
         computer.groupsMade.clear();
         computer.personality.iMainForceMin = min;
         computer.personality.iMainForceMax = 8;
-        std::vector<cssShip*> four;
-        for (int i = 0; i < 4; ++i) {
-            four.push_back(Fighter(D3DVECTOR(100.0f * static_cast<float>(i), 0, 0)));
-            four.back()->pComputer->pAIOrder->iTypeBuilt = 3;
-            four.back()->pComputer->pAIOrder->iAction = 5;
-        }
+        std::vector<cssShip*> four = MainForceFighters(4, 0.0f);
         cssShip* enemy = Fighter(D3DVECTOR(0, 0, 20000), 1);
         four[0]->prGiveMission(MISSION_ATTACK, enemy, enemy);
         four[0]->vUpdateAI();
@@ -312,12 +319,7 @@ TEST_F(ShipAI, FightersInAGroupOrJoiningOneFoundNoOtherAndAreTakenIntoNone) {
     // free attacker beside them finds too few free fighters for a group.
     computer.personality.iMainForceMin = 2;
     computer.personality.iMainForceMax = 8;
-    std::vector<cssShip*> four;
-    for (int i = 0; i < 4; ++i) {
-        four.push_back(Fighter(D3DVECTOR(100.0f * static_cast<float>(i), 0, 0)));
-        four.back()->pComputer->pAIOrder->iTypeBuilt = 3;
-        four.back()->pComputer->pAIOrder->iAction = 5;
-    }
+    std::vector<cssShip*> four = MainForceFighters(4, 0.0f);
     cssShip* enemy = Fighter(D3DVECTOR(0, 0, 20000), 1);
     four[0]->prGiveMission(MISSION_ATTACK, enemy, enemy);
     four[1]->prGiveMission(MISSION_ATTACK, enemy, enemy);
@@ -328,12 +330,7 @@ TEST_F(ShipAI, FightersInAGroupOrJoiningOneFoundNoOtherAndAreTakenIntoNone) {
 
     // Four more of the role, members of a group of their own.
     computer.ships.clear();
-    std::vector<cssShip*> members;
-    for (int i = 0; i < 4; ++i) {
-        members.push_back(Fighter(D3DVECTOR(100.0f * static_cast<float>(i), 0, 3000)));
-        members.back()->pComputer->pAIOrder->iTypeBuilt = 3;
-        members.back()->pComputer->pAIOrder->iAction = 5;
-    }
+    std::vector<cssShip*> members = MainForceFighters(4, 3000.0f);
     auto* group = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(150, 0, 3000), D3DVECTOR(150, 0, 3001),
                                    std::vector<cssBodyTransform*>(members.begin(), members.end()), 0);
     for (cssShip* s : members) ASSERT_EQ(s->prGetParent(0), group);
@@ -343,9 +340,7 @@ TEST_F(ShipAI, FightersInAGroupOrJoiningOneFoundNoOtherAndAreTakenIntoNone) {
     ASSERT_EQ(members[2]->prGetParent(0), group);
     members[2]->vUpdateAI();
     EXPECT_TRUE(computer.groupsMade.empty());
-    cssShip* free = Fighter(D3DVECTOR(0, 0, 3100));
-    free->pComputer->pAIOrder->iTypeBuilt = 3;
-    free->pComputer->pAIOrder->iAction = 5;
+    cssShip* free = MainForceFighter(D3DVECTOR(0, 0, 3100));
     free->prGiveMission(MISSION_ATTACK, enemy, enemy);
     free->vUpdateAI();
     EXPECT_TRUE(computer.groupsMade.empty());
