@@ -34,7 +34,7 @@ constexpr int kBattleWindow = 100;
 constexpr int kBattleMostFormationsPerWindow = 600;
 // By this tick every player's groups, patrols, cargo ships and carrier are at work.
 constexpr int kBattleSettled = 40;
-constexpr float kShotHeight = 1200.0f, kShotBack = 1600.0f, kShotPitch = 0.6f;
+constexpr float kShotHeight = 250.0f, kShotBack = 450.0f, kShotPitch = 0.5f;
 
 // What a home guard ship of each doctrine was seen doing: bits.
 enum : int32_t {
@@ -203,8 +203,9 @@ public:
         return {};
     }
 
-    // Above the nearest two ships of players 0 and 2 (who meet on the first
-    // battlefield), looking down on the fight between them.
+    // Behind and above player 0's ship nearest to player 2's (who meet on
+    // the first battlefield), looking down at the front: the fight between
+    // them once they have met.
     bool bFrameShot(LabShotFrame* frame) const override {
         D3DVECTOR at = AIBattle_rRingHome(0, 4, layout.fFieldRing);
         float best = 1e30f;
@@ -215,7 +216,7 @@ public:
                 const float d = SquareMagnitude(a->TranslationVector - b->TranslationVector);
                 if (d < best) {
                     best = d;
-                    at = (a->TranslationVector + b->TranslationVector) * 0.5f;
+                    at = a->TranslationVector;
                 }
             }
         }
