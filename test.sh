@@ -57,13 +57,19 @@ stamp "plain tests"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# With Mesa's software rasterizer running worker threads, the leak check at
-# the exit of a program that drew a model with mesh effects finds a damaged
-# dynamic TLS range on the main thread and its tracer crashes ("Tracer caught
-# signal 11", "LeakSanitizer has encountered a fatal error"), on every run
-# with two or more cores. The sanitizer run rasterizes on the drawing thread
-# alone; the plain run keeps the workers.
-export LP_NUM_THREADS=0
+# The leak check at the exit of a program that drew through Mesa crashed now
+# and then ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal
+# error"). Mesa's LLVM rasterizer opens libraries whose thread-local blocks
+# are made on the heap when first used; the sanitizer runtime guesses such a
+# block's extent from the 16 bytes before it whenever the block starts 16
+# bytes into a page, reads a heap chunk's header there as a range, and its
+# tracer faults scanning it. Where a block lands follows the heap's layout,
+# so a run passed or failed by the paths and environment it had (its worker
+# threads made it happen on every run, hence LP_NUM_THREADS=0 before). The
+# sanitizer run draws with Mesa's plain software rasterizer, which makes no
+# such block; the leak check keeps every root. The plain run keeps the LLVM
+# rasterizer and its workers.
+export GALLIUM_DRIVER=softpipe
 stamp "sanitizer build"
 checked_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BUILD_EXTRAS=OFF "$werror"
 stamp "sanitizer tests"

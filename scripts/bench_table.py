@@ -198,6 +198,18 @@ forget = ms('bench_scripting', 'BM_TriggerTick300Forget')
 at_most('bench_scripting: 300 kept triggers over 2,000 bodies, one tick', t,
         f'{t:.3f} ms per tick (walk {w:.3f} ms, forgetting {forget:.3f} ms)', 0.3, '≤ 0.3 ms')
 
+# The same tick with every class of the unit, state, stage, order, group and
+# player scripts and of the standing and detection conditions; beside it the
+# walks looking at every body. DOCKED with a target and DETECTED, the two
+# conditions that look at the whole world, measured alone over 2,000 bodies.
+t = ms('bench_scripting', 'BM_TriggerTick300AllClasses')
+w = ms('bench_scripting', 'BM_TriggerTick300AllClassesWalk')
+at_most('bench_scripting: 300 kept triggers of every class over 2,000 bodies, one tick', t,
+        f'{t:.3f} ms per tick (walk {w:.3f} ms)', 0.5, '≤ 0.5 ms')
+for name, label in (('BM_DockedWithTarget2000', 'DOCKED with a target'), ('BM_Detected2000', 'DETECTED')):
+    t = ms('bench_scripting', name)
+    at_most(f'bench_scripting: {label} over 2,000 bodies', t, f'{t:.4f} ms', 0.2, '≤ 0.2 ms')
+
 # Loading a trigger block of 5,000 objects in both forms.
 for compact, form in ((0, 'text'), (1, 'compact')):
     t = ms('bench_scripting', f'BM_LoadTriggerObjects5000/compact:{compact}')

@@ -495,4 +495,32 @@ TEST_F(CommandoCommands, ACommandoMeetingAnEnemyShieldIsThrownBackFromWhereTheyM
     EXPECT_EQ(c->rTranslationAccel, D3DVECTOR(0, 0, 0));
 }
 
+// --- Boarding on its own doctrine ------------------------------------------------------------------
+
+// A stocked transport of the aggressive doctrine boards a disabled enemy
+// in reach. Its own order is the one marked as the reaction's: a defence
+// kept at the head of its queue stays unmarked.
+TEST_F(CommandoCommands, ATransportBoardsADisabledEnemyAndMarksTheBoardingNotItsDefence) {
+    cssShip* victim = pVictim(2);
+    victim->iFogowar = 0xFFFFFFFFu;
+    // An armed transport: a gun and its mount.
+    transportType.type.aWeaponSlots[0].pWeapon = &types.armoury.blaster;
+    transportModel.nodes.push_back(
+        MakeNode("GUN01", MESHALIAS_TRANSFORM, D3DVECTOR(-0.2f, -0.2f, 0.0f), D3DVECTOR(0.2f, 0.2f, 1.0f)));
+    cssShip* t = pTransport(D3DVECTOR(0, 0, 0));
+    ASSERT_NE(t->pComputer, nullptr);
+    t->pComputer->iDoctrine = 0;
+    ASSERT_GT(t->iMissionCount(), 0);
+    ASSERT_EQ(t->pGetMission(0)->iType, MISSION_DEFEND);
+    world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+    ASSERT_TRUE(t->bUpdateShip());
+    ASSERT_TRUE(bHasMission(t, MISSION_BOARD));
+    for (const cssMission& m : t->Missions()) {
+        if (m.iType == MISSION_DEFEND || m.iType == MISSION_BOARD) {
+            EXPECT_EQ(m.iMissionSource, m.iType == MISSION_BOARD ? 1 : 0) << m.iType;
+        }
+    }
+    EXPECT_EQ(t->pComputer->bDoctrineRequest, 1);
+}
+
 }  // namespace

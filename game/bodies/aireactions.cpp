@@ -12,6 +12,7 @@
 #include "game/foundation/profiler.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/command.h"
+#include "game/bodies/bodytuning.h"
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/missiontypes.h"
@@ -20,7 +21,6 @@
 #include "game/scene/motion/transformai.h"
 #include "game/tables/combat.h"
 
-AIReactionTuning g_AIReactionTuning;
 
 namespace {
 // The profiler's sections of the reactions.
@@ -511,7 +511,7 @@ bool bHeadsForSpot(const cssBodyTransform* b, const cssBodyTransform* carrier, c
 D3DVECTOR rGetFreeSpot(cssBodyTransform* carrier, bool countHeld, int spotKind, int typeLo, int typeHi) {
     const D3DVECTOR none(0, 0, 0);
     const auto* body = dynamic_cast<const cssBody*>(carrier);
-    if (!body || g_AIReactionTuning.bNoSpotSearch || body->model.spots.empty()) return none;
+    if (!body || g_BodyTuning.bNoSpotSearch || body->model.spots.empty()) return none;
     auto claims = [&](const cssBodyTransform* b) {
         if (b == carrier || !b || b->bDestroyed) return false;
         const bool tow = b->iTransformType == TRANSFORMTYPE_FORMATION && b->iGetFormationUsage() == 4;

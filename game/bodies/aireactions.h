@@ -46,13 +46,6 @@ public:
 };
 AIReactionServices& AIServices();
 
-// The settings of the reactions (settings tool; simulation inputs).
-struct AIReactionTuning {
-    int bNoSpotSearch = 0;             // the launch-spot search is off
-    int bDoctrineReturnToPosition = 0; // "Doctrine return to position"
-};
-extern AIReactionTuning g_AIReactionTuning;
-
 // The sensor ranges of a body as the reactions use them: a formation's
 // largest among its members, else the body's first (second) sensor.
 float fAISensorRange(const cssBodyTransform* body);

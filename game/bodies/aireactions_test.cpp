@@ -938,9 +938,9 @@ TEST_F(Reactions, LaunchSpotsSkipThoseTakenAndReadOnlyTheirPoints) {
     vHeadForSpot(spy, carrier, D3DVECTOR(10, 0, 0));
     EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(carrier, false).x, -10.0f);
     // The switch turns the search off.
-    g_AIReactionTuning.bNoSpotSearch = 1;
+    g_BodyTuning.bNoSpotSearch = 1;
     EXPECT_TRUE(bIsNullVector(cssBodyTransform::rGetFreeSpot3(carrier, false)));
-    g_AIReactionTuning.bNoSpotSearch = 0;
+    g_BodyTuning.bNoSpotSearch = 0;
     world.vClear();
 }
 

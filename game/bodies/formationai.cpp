@@ -41,14 +41,16 @@ bool bKnownToOtherTeam(const cssBodyTransform* b, int team) {
 
 bool cssFormation::bOrderMayRun() const {
     // A powered-up member lets the group decide at once; otherwise the last
-    // member looked at must be fully known to another team.
-    bool known = false;
+    // member looked at must be fully known to another team. With no member
+    // looked at (none, or an empty first entry) the group decides.
+    bool examined = false, known = false;
     for (cssBodyTransform* m : members) {
         if (!m) break;
         if (m->bIsPoweredup) return true;
+        examined = true;
         known = bKnownToOtherTeam(m, iTeamId);
     }
-    return members.empty() || known;
+    return !examined || known;
 }
 
 void cssFormation::vAssignOrderRole() {
@@ -176,9 +178,8 @@ bool cssFormation::bSabotageStep(bool idle) {
             if (d2 < best) rock = b, best = d2;
         }
     }
-    D3DVECTOR aim = TranslationVector;
-    if (rock) aim = aim + (rock->TranslationVector - TranslationVector) * 0.25f;
-    if (cssBodyTransform* target = ShipAI_prRockNear(aim)) prGiveMission(MISSION_REACH, target, target);
+    if (cssBodyTransform* target = ShipAI_prRockTowards(TranslationVector, rock))
+        prGiveMission(MISSION_REACH, target, target);
     return false;
 }
 
@@ -212,7 +213,7 @@ void cssFormation::vUpdateAI() {
             // A point within the patrol range of the patrol's centre, outside
             // the owner's bases and inside the world.
             D3DVECTOR at = rPointOffBases(order->rOrigin, Players_Searches().fPatrolRange(iOwner));
-            services.bClampToWorldBounds(at);
+            Players_Computer().vClampToWorld(iOwner, at);
             if (cssBodyTransform* nav = services.prCreateNavPoint(iOwner, at))
                 prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
         }

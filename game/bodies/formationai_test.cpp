@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/bodies/aireactions.h"
+#include "game/bodies/asteroid.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
@@ -13,6 +14,7 @@
 #include "game/bodies/ship.h"
 #include "game/bodies/simulation.h"
 #include "game/foundation/ticks.h"
+#include "game/world/testing/armed.h"
 #include "game/world/testing/fighterpair.h"
 #include "game/world/testing/navpointmaker.h"
 #include "game/world/testing/worldharness.h"
@@ -38,6 +40,17 @@ struct GroupComputer : PlayerComputer {
     ShipAIPersonality rPersonality(int) override { return personality; }
     void vFormations(int, std::vector<cssBodyTransform*>& out) override { out = groups; }
     cssBodyTransform* prPickScoutTarget(int) override { return scoutTarget; }
+    // Player 1's bases; the world clamp of the owner moves every point here.
+    std::vector<cssBodyTransform*> enemyBases;
+    void vBases(int player, std::vector<cssBodyTransform*>& out) override {
+        out.clear();
+        if (player == 1) out = enemyBases;
+    }
+    bool clamps = false;
+    D3DVECTOR clampedTo{0, 0, 0};
+    void vClampToWorld(int, D3DVECTOR& point) override {
+        if (clamps) point = clampedTo;
+    }
     int iDockAtNearestBase(cssBodyTransform* b) override {
         sentHome.push_back(b);
         return 1;
@@ -47,16 +60,26 @@ struct GroupComputer : PlayerComputer {
 }  // namespace
 
 TEST(FormationOrders, ASmallPatrolMergesIntoANearPatrolWithRoomOrGoesHome) {
+    // Patrols, guards and saboteurs alike, each with its own regroup size.
+    struct Role {
+        int32_t iTypeBuilt, iAction;
+        int32_t ShipAIPersonality::*regroup;
+    };
+    const Role roles[] = {{1, 3, &ShipAIPersonality::iPatrolRegroup},
+                          {2, 1, &ShipAIPersonality::iGuardRegroup},
+                          {4, 6, &ShipAIPersonality::iSaboteurRegroup}};
+    for (const Role& role : roles)
     for (float distance : {20000.0f, 40000.0f}) {
+        SCOPED_TRACE(role.iTypeBuilt);
         OrderedGroup g;
         GroupComputer computer;
-        computer.personality.iPatrolRegroup = 2;
-        computer.personality.iPatrolMax = 5;
-        g.order->iTypeBuilt = 1;
-        g.order->iAction = 3;
+        computer.personality.*role.regroup = 2;
+        computer.personality.iPatrolMax = computer.personality.iGuardMax = computer.personality.iSaboteurMax = 5;
+        g.order->iTypeBuilt = role.iTypeBuilt;
+        g.order->iAction = role.iAction;
         auto* other = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(distance, 0, 0), D3DVECTOR(distance, 0, 1), {}, 0);
         other->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
-        other->pComputer->pAIOrder->iTypeBuilt = 1;
+        other->pComputer->pAIOrder->iTypeBuilt = role.iTypeBuilt;
         computer.groups = {g.f, other};
         const std::vector<cssBodyTransform*> crew = g.crew;
         g.f->vUpdateAI();
@@ -214,4 +237,84 @@ TEST(FormationOrders, APickupGuardEndsWithItsCharge) {
     g.order->prTarget.vSet(nullptr);
     g.f->vUpdateAI();
     EXPECT_TRUE(g.f->bDestroyed);
+}
+
+// A group whose member array begins with an empty entry examined no member:
+// it decides, as a group without members does.
+TEST(FormationOrders, AGroupWhoseFirstEntryIsEmptyDecides) {
+    OrderedGroup g;
+    g.order->iTypeBuilt = 2;
+    for (cssBodyTransform* m : g.crew) {
+        m->bIsPoweredup = 0;
+        m->iFogowar = 0;
+    }
+    std::vector<cssBodyTransform*>& members = const_cast<std::vector<cssBodyTransform*>&>(g.f->pGetMembers());
+    cssBodyTransform* first = members[0];
+    members[0] = nullptr;
+    g.f->vUpdateAI();
+    members[0] = first;
+    EXPECT_EQ(g.order->iAction, 1);
+}
+
+// A patrol point goes through the owner's clamp, which keeps points a
+// margin inside the world.
+TEST(FormationOrders, APatrolPointIsKeptInTheWorldByItsOwnersClamp) {
+    OrderedGroup g;
+    GroupComputer computer;
+    computer.clamps = true;
+    computer.clampedTo = D3DVECTOR(1234, 0, 4321);
+    g.order->iTypeBuilt = 1;
+    g.order->iAction = 3;
+    g.f->vUpdateAI();
+    ASSERT_EQ(g.services.made.size(), 1u);
+    EXPECT_FLOAT_EQ(g.services.made[0]->TranslationVector.x, 1234.0f);
+    EXPECT_FLOAT_EQ(g.services.made[0]->TranslationVector.z, 4321.0f);
+    EXPECT_EQ(g.iHead(), MISSION_REACHNAVPOINT);
+}
+
+// A saboteur group attacks an enemy in sensor range; with none, idle, it
+// heads for the rock nearest the point a quarter of the way towards the
+// nearest rock among the other team's bases.
+TEST(FormationOrders, ASaboteurAttacksWhatIsNearOrMakesForARockOnTheWayToTheEnemysBase) {
+    OrderedGroup g;
+    GroupComputer computer;
+    g.order->iTypeBuilt = 4;
+    g.order->iAction = 6;
+    TestUnitType rockType{WORLD_OBJECT, 0, 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    cssBodyModel rockModel;
+    rockModel.name = "rock";
+    rockModel.fRadius = 50.0f;
+    auto rock = [&](const D3DVECTOR& at) {
+        return new cssAsteroid(&rockModel, &rockType.type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
+    };
+    cssAsteroid* enemyBase = rock(D3DVECTOR(0, 0, 40000));
+    enemyBase->iOwner = 1;
+    enemyBase->iTeamId = g.world.players[1].iTeamId;
+    cssAsteroid* onTheWay = rock(D3DVECTOR(0, 0, 9000));
+    rock(D3DVECTOR(0, 0, 30000));
+    computer.enemyBases = {enemyBase};
+    g.f->vUpdateAI();
+    const cssCommand* reach = g.f->prFindCommand(COMMAND_REACH);
+    ASSERT_NE(reach, nullptr);
+    EXPECT_EQ(pCommandTarget(*reach), onTheWay);
+    // A group with sensors and an enemy in their range attacks it, and the
+    // run ends there.
+    ArmedTypes armed;
+    std::vector<cssBodyTransform*> crew;
+    for (float x : {50000.0f, 50100.0f})
+        crew.push_back(g.world.pAddShip(&armed.fighterModel, &armed.fighter.type, 0, D3DVECTOR(x, 0, 0),
+                                        D3DVECTOR(x, 0, 1)));
+    auto* armedGroup = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(50000, 0, 0), D3DVECTOR(50000, 0, 1), crew, 0);
+    ASSERT_NE(armedGroup->pComputer->pAIOrder, nullptr);
+    armedGroup->pComputer->pAIOrder->iTypeBuilt = 4;
+    armedGroup->pComputer->pAIOrder->iAction = 6;
+    cssShip* enemy = g.world.pAddShip(&armed.fighterModel, &armed.fighter.type, 1, D3DVECTOR(50000, 0, 900),
+                                      D3DVECTOR(0, 0, 0));
+    enemy->iFogowar = 0xFFFFFFFFu;
+    g.world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+    armedGroup->vUpdateAI();
+    const cssMission* attack = armedGroup->prFindMission(MISSION_ATTACK);
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(armedGroup->prFindCommand(COMMAND_REACH), nullptr);
+    g.world.vClear();
 }

@@ -82,7 +82,7 @@ bool cssFormation::bReturnToEngagementStart() {
             vInsertMission(m, iGetCurrentPriority() - 1);
             m->iMissionSource = 1;
         }
-    } else if (g_AIReactionTuning.bDoctrineReturnToPosition || Players_Table().bIsComputer(iOwner)) {
+    } else if (g_BodyTuning.bDoctrineReturnToPosition || Players_Table().bIsComputer(iOwner)) {
         if (cssBodyTransform* nav = services.prCreateNavPoint(iOwner, at)) {
             prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
             if (cssMission* head = pGetMission(0)) head->iMissionSource = 1;

@@ -246,15 +246,15 @@ TEST(FormationDoctrine, AnAlwaysAttackingGroupReturnsToWhereItsEngagementBegan) 
 TEST(FormationDoctrine, AHumanPlayersIdleGroupStaysUnlessReturningIsSwitchedOn) {
     for (int on : {0, 1}) {
         ReactingGroup g(1);
-        const int was = g_AIReactionTuning.bDoctrineReturnToPosition;
-        g_AIReactionTuning.bDoctrineReturnToPosition = on;
+        const int was = g_BodyTuning.bDoctrineReturnToPosition;
+        g_BodyTuning.bDoctrineReturnToPosition = on;
         g.vSee(nullptr);
         g.f->pComputer->prOrgDocPosition = D3DVECTOR(0, 0, 700);
         EXPECT_TRUE(g.f->bUpdateFormation());
         EXPECT_EQ(g.services.made.size(), on ? 1u : 0u) << on;
         EXPECT_EQ(g.iHead() == MISSION_REACHNAVPOINT, on == 1) << on;
         EXPECT_TRUE(bIsNullVector(g.f->pComputer->prOrgDocPosition)) << on;
-        g_AIReactionTuning.bDoctrineReturnToPosition = was;
+        g_BodyTuning.bDoctrineReturnToPosition = was;
     }
 }
 

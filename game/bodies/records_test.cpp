@@ -7,9 +7,13 @@
 #include <regex>
 #include <string>
 
+#include "game/bodies/computer.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/qelstream.h"
+#include "game/players/player.h"
+#include "game/players/research.h"
+#include "game/tables/research.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -362,6 +366,39 @@ TEST(BodyRecords, ALoadedShipJoinsItsOwnerUnlessItIsADock) {
         // Every load gave the owner's technology bonuses again.
         EXPECT_EQ(world.players.techBonusBodies.back(), ship);
     }
+}
+
+// A ship that joins its owner after the owner's research is done carries the
+// research's bonuses, and the same ones once saved and loaded again: a
+// reloaded world takes the same hits as the one that never stopped.
+TEST(BodyRecords, AShipBuiltAfterResearchHoldsItsBonusesAsItsReloadDoes) {
+    Fleet fleet;
+    WorldHarness world(2);
+    cssNode* tree = nullptr;
+    auto* hull = new cssResearchNode;
+    hull->bResearched = 1;
+    hull->iAfterBonus = 0;  // every class
+    hull->afBonus[BONUS_HULL] = 0.1f;
+    vAppendResearchNode(tree, hull);
+    cssNode* oldTree = world.players[1].prResearchTree;
+    world.players[1].prResearchTree = tree;
+    cssShip* ship = world.pAddShip(&fleet.model, &fleet.fighter.type, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    ASSERT_TRUE(ship->pComputer);
+    EXPECT_FLOAT_EQ(ship->pComputer->afTechBonus[BONUS_HULL], 0.1f);
+    for (const bool compact : {false, true}) {
+        cssStream s(256);
+        vOpen(s, compact);
+        ship->vDump(s);
+        const std::string data = sStreamWritten(s);
+        vClearTechBonuses(ship);
+        world.players.vForgetBodies(1);
+        cssStream in(16);
+        vOpenOver(in, data, compact);
+        ASSERT_TRUE((ship->vLoad(in), !in.bFailed())) << compact;
+        EXPECT_FLOAT_EQ(ship->pComputer->afTechBonus[BONUS_HULL], 0.1f) << compact;
+    }
+    world.players[1].prResearchTree = oldTree;
+    vFreeResearchList(tree);
 }
 
 // The records a body carries for others: its remembered camera view, the

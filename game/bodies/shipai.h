@@ -62,3 +62,7 @@ void ShipAI_vPrepareJump(cssBodyTransform* carrier, cssBodyTransform* nav, JumpC
 // moved out of every big solid body (radius 1000 or more) it lies in, then
 // the nearest solid asteroid to it is taken; null when there is none.
 cssBodyTransform* ShipAI_prRockNear(D3DVECTOR aim);
+// The same from a point a quarter of the way from `from` towards `rock`
+// (from `from` itself without one): the aim of a saboteur group and of a
+// capital ship's attack run.
+cssBodyTransform* ShipAI_prRockTowards(const D3DVECTOR& from, const cssBodyTransform* rock);

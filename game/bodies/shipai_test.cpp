@@ -4,6 +4,7 @@
 // in the test (its gather point, counters, personality and lists).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -86,6 +87,8 @@ struct TestComputer : PlayerComputer {
         return hasGather;
     }
     cssBodyTransform* prLeadBody(int) override { return lead; }
+    cssBodyTransform* usable = nullptr;
+    cssBodyTransform* prFindNearestUsableBody(const cssBodyTransform*) override { return usable; }
     int* piGroupSize(int, int role) override { return role >= 1 && role <= 7 ? &groupSize[role] : nullptr; }
     void vBodies(int player, std::vector<cssBodyTransform*>& out) override {
         out.clear();
@@ -150,6 +153,13 @@ struct ShipAI : ::testing::Test {
         if (carrier->pDoor) carrier->pDoor->vInitBodyDoors(carrier);
         computer.personality.fJumpCallRange = 5000.0f;
         return carrier;
+    }
+    // A destroyer of the owner with an order of the role at the step.
+    cssShip* Capital(const D3DVECTOR& at, int role, int action, int owner = 0) {
+        cssShip* s = Ship(armed.destroyer, at, owner, &armed.destroyerModel);
+        s->pComputer->pAIOrder->iTypeBuilt = role;
+        s->pComputer->pAIOrder->iAction = action;
+        return s;
     }
     cssShip* Fighter(const D3DVECTOR& at, int owner = 0) {
         return Ship(armed.fighter, at, owner, &armed.fighterModel);
@@ -736,6 +746,254 @@ TEST_F(ShipAI, AHyperjumpGoesToAPortalOrToAPointWithAnInstantRechargedDrive) {
     EXPECT_FALSE(Body_bCanHyperjump(s, s)) << "a ship is no jump target";
     UpdateCounter = was;
     static_cast<cssUnitState&>(type) = kept;
+}
+
+// A capital ship sent against the enemy attacks one in sensor range; with
+// none it makes for a rock a quarter of the way towards the nearest rock the
+// other teams know (the rock nearest that point, not the far one itself).
+TEST_F(ShipAI, ACapitalAttackRunTakesOnAnEnemyOrHeadsAQuarterOfTheWayToItsRock) {
+    cssShip* s = Capital(D3DVECTOR(20000, 0, 0), 4, 6);
+    const stcAIOrder* o = s->pComputer->pAIOrder.get();
+    cssAsteroid* enemyRock = Rock(D3DVECTOR(20000, 0, 40000), 3, 9000.0f, 1);
+    cssAsteroid* onTheWay = Rock(D3DVECTOR(20000, 0, 11000), 2, 9000.0f);
+    Rock(D3DVECTOR(24000, 0, 39000), 2, 9000.0f);  // beside the point the rock's place plus a quarter of the ship's gives
+    computer.known = {enemyRock};
+    s->vUpdateAI();
+    const cssCommand* reach = s->prFindCommand(COMMAND_REACH);
+    ASSERT_NE(reach, nullptr);
+    EXPECT_EQ(pCommandTarget(*reach), onTheWay);
+    EXPECT_EQ(o->iAction, 6);
+    // An enemy within its sensor range is attacked first.
+    cssShip* t = Capital(D3DVECTOR(-20000, 0, 0), 4, 6);
+    cssShip* enemy = Capital(D3DVECTOR(-20000, 0, 1500), 0, 0, 1);
+    world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+    t->vUpdateAI();
+    const cssMission* attack = t->prFindMission(MISSION_CAPITAL_ATTACK);
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(t->prFindCommand(COMMAND_REACH), nullptr);
+    (void)enemy;
+}
+
+// An asteroid guard goes to the nearest of its player's mines that hold
+// more than 5000 (threats equal), and stays once it is within 30000 of it.
+TEST_F(ShipAI, AnAsteroidGuardGoesToTheNearestRichMineItKnows) {
+    cssShip* s = Capital(D3DVECTOR(0, 0, 0), 2, 20);
+    cssAsteroid* poor = Rock(D3DVECTOR(0, 0, 40000), 3, 4000.0f, 0);
+    cssAsteroid* unmined = Rock(D3DVECTOR(0, 0, 41000), 2, 9000.0f, 0);
+    cssAsteroid* farMine = Rock(D3DVECTOR(0, 0, 60000), 3, 9000.0f, 0);
+    cssAsteroid* nearMine = Rock(D3DVECTOR(0, 0, 50000), 3, 9000.0f, 0);
+    computer.known = {poor, unmined, farMine, nearMine};
+    s->vUpdateAI();
+    const cssCommand* reach = s->prFindCommand(COMMAND_REACH);
+    ASSERT_NE(reach, nullptr);
+    EXPECT_EQ(pCommandTarget(*reach), nearMine);
+    cssShip* close = Capital(D3DVECTOR(0, 0, 25000), 2, 20);
+    close->vUpdateAI();
+    EXPECT_EQ(close->prFindCommand(COMMAND_REACH), nullptr);
+}
+
+// An escort guards its charge while it lives and is not being towed away;
+// then it retires.
+TEST_F(ShipAI, AnEscortGuardsItsChargeAndRetiresWhenItIsGoneOrTowed) {
+    struct Case {
+        const char* name;
+        int towHead;  // the tow's head mission; -1: no tow
+        bool destroyed;
+        int expected;
+    };
+    const Case cases[] = {{"a charge at rest", -1, false, MISSION_GUARD},
+                          {"a charge gone", -1, true, MISSION_RETIRE},
+                          {"a charge towed away", MISSION_REACH, false, MISSION_RETIRE},
+                          {"a charge in a tow still idle", MISSION_FREE, false, MISSION_GUARD}};
+    searches.base = Ship(armed.destroyer, D3DVECTOR(0, 0, -20000), 0, &armed.destroyerModel);  // to retire to
+    for (const Case& c : cases) {
+        cssShip* charge = Ship(cargo1, D3DVECTOR(0, 0, 3000));
+        if (c.towHead >= 0) {
+            auto* tow = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 3001),
+                                         std::vector<cssBodyTransform*>{charge}, 0);
+            tow->iFormationUsage = 4;
+            if (c.towHead == MISSION_FREE)
+                tow->prGiveMission(MISSION_FREE);
+            else
+                tow->prGiveMission(c.towHead, charge, charge);
+        }
+        cssShip* s = Fighter(D3DVECTOR(0, 0, 0));
+        stcAIOrder* o = s->pComputer->pAIOrder.get();
+        o->iTypeBuilt = 2;
+        o->iAction = 19;
+        o->prTarget.vSet(charge);
+        charge->bDestroyed = c.destroyed ? 1 : 0;
+        s->vUpdateAI();
+        EXPECT_NE(s->prFindMission(c.expected), nullptr) << c.name;
+        charge->bDestroyed = 1;
+        s->bDestroyed = 1;
+    }
+}
+
+// A capital ship on patrol wanders within the patrol spread of its centre,
+// point after point while it is free, through the owner's clamp.
+TEST_F(ShipAI, ACapitalPatrolWandersWithinItsSpread) {
+    cssShip* s = Capital(D3DVECTOR(0, 0, 0), 1, 3);
+    s->pComputer->pAIOrder->rOrigin = D3DVECTOR(8000, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        const size_t made = navs.made.size();
+        s->vUpdateAI();
+        ASSERT_EQ(navs.made.size(), made + 1) << i;
+        const D3DVECTOR at = navs.made.back()->TranslationVector;
+        EXPECT_LE(std::fabs(at.x - 8000.0f), 3000.0f) << i;
+        EXPECT_LE(std::fabs(at.y), 3000.0f) << i;
+        EXPECT_LE(std::fabs(at.z), 3000.0f) << i;
+        EXPECT_EQ(iHead(s), MISSION_REACHNAVPOINT);
+        EXPECT_EQ(s->pComputer->iDoctrine, 3);
+        s->prGiveMission(MISSION_FREE);
+    }
+}
+
+// Bodies told to gather (13): the first free one founds a group for its
+// role and every gathering body of the owner joins it; a free gathering
+// group heads for the owner's nearest usable body once nobody is joining.
+TEST_F(ShipAI, GatheringBodiesFoundOneGroupThatHeadsForAUsableBody) {
+    cssShip* a = Fighter(D3DVECTOR(0, 0, 0));
+    cssShip* b = Fighter(D3DVECTOR(300, 0, 0));
+    cssShip* other = Fighter(D3DVECTOR(600, 0, 0));
+    for (cssShip* s : {a, b}) s->pComputer->pAIOrder->iAction = 13;
+    a->pComputer->pAIOrder->iTypeBuilt = 7;
+    a->pComputer->pAIOrder->iEnemy = 2;
+    b->pComputer->iDoctrine = 2;
+    other->pComputer->pAIOrder->iAction = 5;
+    a->pComputer->vUpdateNavigation(a, true);
+    ASSERT_EQ(computer.groupsMade.size(), 1u);
+    cssBodyTransform* group = computer.groupsMade[0];
+    const stcAIOrder* g = group->pComputer->pAIOrder.get();
+    EXPECT_EQ(g->iAction, 13);
+    EXPECT_EQ(g->iTypeBuilt, 7);
+    EXPECT_EQ(g->iEnemy, 2);
+    EXPECT_EQ(group->pComputer->iDoctrine, 2);  // the last joiner's
+    for (cssShip* s : {a, b}) {
+        const cssCommand* join = s->prFindCommand(COMMAND_JOINFORMATION);
+        ASSERT_NE(join, nullptr);
+        EXPECT_EQ(pCommandTarget(*join), group);
+    }
+    EXPECT_EQ(other->prFindCommand(COMMAND_JOINFORMATION), nullptr);
+    // A gathering group with nobody joining heads for the usable body.
+    computer.usable = Ship(armed.destroyer, D3DVECTOR(0, 0, 30000), 0, &armed.destroyerModel);
+    auto* gathering = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, -5000), D3DVECTOR(0, 0, -4999), {}, 0);
+    gathering->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
+    gathering->pComputer->pAIOrder->iAction = 13;
+    gathering->iJoiningCount = 1;
+    gathering->pComputer->vUpdateNavigation(gathering, true);
+    EXPECT_EQ(gathering->prFindMission(MISSION_REACHNAVPOINT), nullptr) << "nobody may still be joining";
+    gathering->iJoiningCount = 0;
+    gathering->pComputer->vUpdateNavigation(gathering, true);
+    ASSERT_EQ(iHead(gathering), MISSION_REACHNAVPOINT);
+    EXPECT_FLOAT_EQ(navs.made.back()->TranslationVector.z, 30000.0f);
+}
+
+// Travelling bodies (actions 5..10) take a point near their gather point
+// only when they are more than 2 R from it; a group far off makes for a
+// nearer lead instead.
+TEST_F(ShipAI, TravellersFartherThanTwiceTheGatherRadiusMakeForTheGatherPoint) {
+    const float r = 1000.0f;
+    computer.personality.fGatherRadius = r;
+    computer.hasGather = true;
+    computer.gather = D3DVECTOR(0, 0, 0);
+    struct Case {
+        float distance;
+        bool moves;
+    };
+    const Case cases[] = {{3.0f * r, true}, {2.5f * r, true}, {2.1f * r, true}, {1.9f * r, false}};
+    for (const Case& c : cases) {
+        cssShip* s = Fighter(D3DVECTOR(0, 0, c.distance));
+        s->pComputer->pAIOrder->iAction = 5;
+        const size_t made = navs.made.size();
+        s->pComputer->vUpdateNavigation(s, true);
+        EXPECT_EQ(navs.made.size(), made + (c.moves ? 1u : 0u)) << c.distance;
+        if (c.moves) {
+            EXPECT_EQ(iHead(s), MISSION_REACHNAVPOINT) << c.distance;
+            EXPECT_LE(SquareMagnitude(navs.made.back()->TranslationVector), 3.0f * 0.16f * r * r) << c.distance;
+        }
+        // Without the move flag it stays.
+        cssShip* held = Fighter(D3DVECTOR(0, 0, c.distance));
+        held->pComputer->pAIOrder->iAction = 5;
+        held->pComputer->vUpdateNavigation(held, false);
+        EXPECT_EQ(iHead(held), MISSION_FREE) << c.distance;
+    }
+    // A group 40 R out makes for the lead 15 R away from it.
+    computer.lead = Fighter(D3DVECTOR(0, 0, 25.0f * r));
+    auto* group = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 40.0f * r), D3DVECTOR(0, 0, 40.0f * r + 1.0f),
+                                   {}, 0);
+    group->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
+    group->pComputer->pAIOrder->iAction = 7;
+    group->pComputer->vUpdateNavigation(group, true);
+    ASSERT_EQ(iHead(group), MISSION_REACHNAVPOINT);
+    EXPECT_NEAR(navs.made.back()->TranslationVector.z, 25.0f * r, 0.4f * r);
+}
+
+// When the lead jumps with the group (action 10), a travelling body whose
+// drive jumps at once follows it to the lead's destination; one without
+// such a drive travels on.
+TEST_F(ShipAI, TravellersThatCanJumpFollowTheLeadsGroupJump) {
+    cssUnitType& type = armed.destroyer.type;
+    const cssUnitState kept = type;
+    computer.hasGather = true;
+    computer.gather = D3DVECTOR(0, 0, 0);
+    computer.personality.fGatherRadius = 1000.0f;
+    computer.hyperjump = true;
+    cssShip* lead = Ship(armed.destroyer, D3DVECTOR(0, 0, 0), 0, &armed.destroyerModel);
+    lead->pComputer->pAIOrder->iAction = 10;
+    lead->pComputer->pAIOrder->rDest = D3DVECTOR(0, 0, 90000);
+    computer.lead = lead;
+    for (int jump : {1, 0}) {
+        type.bJump = jump;
+        type.fJumpTime = -1.0f;
+        cssShip* s = Ship(armed.destroyer, D3DVECTOR(0, 0, 9000), 0, &armed.destroyerModel);
+        stcAIOrder* o = s->pComputer->pAIOrder.get();
+        o->iAction = 5;
+        s->pComputer->vUpdateNavigation(s, true);
+        if (jump) {
+            EXPECT_EQ(o->iAction, 10);
+            EXPECT_FLOAT_EQ(o->rDest.z, 90000.0f);
+            EXPECT_EQ(iHead(s), MISSION_JUMP);
+        } else {
+            EXPECT_EQ(o->iAction, 5);
+            EXPECT_EQ(iHead(s), MISSION_REACHNAVPOINT);
+        }
+    }
+    static_cast<cssUnitState&>(type) = kept;
+}
+
+// A carrier told to jump (9) calls in the armed fighters near it; they fly
+// in and dock over the next ticks, the count of support units still to come
+// falls back to 0, and the carrier jumps then, not before.
+TEST_F(ShipAI, ACarrierJumpsOnceTheFightersItCalledInHaveDocked) {
+    g_Simulation.bFastDocking = 1;
+    cssShip* carrier = Carrier();
+    ASSERT_NE(carrier->pDoor, nullptr);
+    armed.fighter.type.iSU = 1;
+    std::vector<cssShip*> called;
+    for (int i = 0; i < 2; ++i) called.push_back(Fighter(D3DVECTOR(300.0f + 150.0f * static_cast<float>(i), 0, 200)));
+    stcAIOrder* o = carrier->pComputer->pAIOrder.get();
+    o->iAction = 9;
+    o->rDest = D3DVECTOR(0, 0, 60000);
+    computer.hyperjump = true;
+    int jumpedAt = -1, dockedAt = -1;
+    for (int tick = 0; tick < 3000 && jumpedAt < 0; ++tick) {
+        world.vTick();
+        if (tick == 0) {
+            ASSERT_EQ(o->iToDock, 2);
+            for (cssShip* f : called) ASSERT_NE(f->prFindMission(MISSION_FAST_DOCK), nullptr);
+        }
+        if (dockedAt < 0 && o->iToDock == 0) dockedAt = tick;
+        if (carrier->prFindMission(MISSION_JUMP)) jumpedAt = tick;
+        if (jumpedAt < 0 && dockedAt >= 0 && tick > dockedAt + 1) {
+            ADD_FAILURE() << "every called fighter is in since tick " << dockedAt << ", yet no jump at tick " << tick;
+            break;
+        }
+    }
+    ASSERT_GE(dockedAt, 0) << "the called fighters never docked";
+    ASSERT_GE(jumpedAt, 0) << "the carrier never jumped";
+    EXPECT_GE(jumpedAt, dockedAt);  // not before the last is in
+    for (cssShip* f : called) EXPECT_TRUE(f->bIsDocked()) << "left behind";
 }
 
 }  // namespace

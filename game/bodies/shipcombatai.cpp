@@ -197,6 +197,16 @@ void cssShip::vUpdateCapitalAI() {
     const bool free = bIsFree(this);
     vStartPatrolAndScout(free);
     c->vUpdateNavigation(this, free);
+    // A jump prepared on the way waits for the ships called in to dock; the
+    // going step that prepared it does not run again, so the carrier jumps
+    // from here once the last of them is in (or, when the jump is no longer
+    // possible, flies there). Meanwhile it starts no hunt.
+    if (order->iAction == kStepHunt && order->bReadyToJump) {
+        if (order->iToDock != 0) return;
+        vCapitalGoing();
+        order->bReadyToJump = 0;
+        return;
+    }
     if (order->iAction == kStepCapitalAttack) vCapitalAttackStep(free);
     if (order->iAction == kStepHunt && !prFindMission(MISSION_CAPITAL_ATTACK) &&
         !prFindMission(MISSION_REACHNAVPOINT)) {
@@ -232,9 +242,14 @@ void cssShip::vCapitalAttackStep(bool free) {
             if (d2 < bestD2) rock = b, bestD2 = d2;
         }
     }
-    D3DVECTOR q = TranslationVector;
-    if (rock) q = rock->TranslationVector + TranslationVector * 0.25f;
-    if (cssBodyTransform* target = ShipAI_prRockNear(q)) prGiveMission(MISSION_REACH, target, target);
+    if (cssBodyTransform* target = ShipAI_prRockTowards(TranslationVector, rock))
+        prGiveMission(MISSION_REACH, target, target);
+}
+
+cssBodyTransform* ShipAI_prRockTowards(const D3DVECTOR& from, const cssBodyTransform* rock) {
+    D3DVECTOR aim = from;
+    if (rock) aim = aim + (rock->TranslationVector - from) * 0.25f;
+    return ShipAI_prRockNear(aim);
 }
 
 cssBodyTransform* ShipAI_prRockNear(D3DVECTOR q) {

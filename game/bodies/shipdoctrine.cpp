@@ -8,12 +8,13 @@
 // fighter in a group when a hostile comes takes its free kin out into a
 // group of their own; a running attack takes on the hostiles around.
 //
-// Not here yet: the troop transports' boarding (it needs the detachable
-// pods and the parking slots).
+// The troop transports board disabled enemies here, on their own doctrine;
+// their AI routine (shipai.cpp) only shadows and marks enemies for capture.
 #include <vector>
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/boardingspots.h"
+#include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/playercomputer.h"
@@ -141,7 +142,7 @@ void cssShip::vNoticeThreat() {
     cssBodyComputer* c = pComputer.get();
     if (!c || !c->prCheckProximityForAI(this)) return;
     c->bDoctrineRequest = 1;
-    if (c->iDoctrine == 5) iReactToThreat(this, -1, nullptr, false);
+    if (c->bHasDoctrine(this, 5)) iReactToThreat(this, -1, nullptr, false);
 }
 
 void cssShip::vTroopTransportDoctrineAI() {
@@ -149,7 +150,7 @@ void cssShip::vTroopTransportDoctrineAI() {
     vNoticeThreat();
     // It boards on its own with doctrine 0 or under a computer player, and
     // only with a pod in one of its slots.
-    if (!c || (c->iDoctrine != 0 && !Players_Table().bIsComputer(iOwner))) return;
+    if (!c || (!c->bHasDoctrine(this, 0) && !Players_Table().bIsComputer(iOwner))) return;
     const cssBodyDetachable* silos = pSubSystem ? pSubSystem->pDetachable.get() : nullptr;
     bool stocked = false;
     for (int i = 0; silos && i < silos->iSlots() && !stocked; ++i) stocked = silos->bVisible(i);
@@ -168,7 +169,9 @@ void cssShip::vTroopTransportDoctrineAI() {
     }
     if (!chosen || !bCanTakeOrder(MISSION_BOARD)) return;
     vInsertMission(prNewMission(MISSION_BOARD, chosen, chosen, cssTargetArg(), this), iGetCurrentPriority() - 1);
-    if (cssMission* head = pGetMission(0)) head->iMissionSource = 1;
+    // The first mission that is neither a defence nor the free one: an armed
+    // transport keeps its defence at the head of its queue.
+    if (cssMission* busy = pFirstBusy(this)) busy->iMissionSource = 1;
     c->bDoctrineRequest = 1;
 }
 
@@ -211,19 +214,21 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
     if (!c) return;
     cssBodyTransform* h = c->prCheckProximityForAI(this);
     if (h) c->bDoctrineRequest = 1;
-    const int doctrine = c->iDoctrine;
+    // A custom doctrine (6 to 8) reacts as the standard one the owner's
+    // doctrine table maps it to.
+    auto has = [&](int d) { return c->bHasDoctrine(this, d); };
     AIReactionServices& services = AIServices();
     // Back to the anchor. The hold value (the field after the doctrine)
     // keeps a neutral ship engaged.
-    if ((doctrine == 2 && c->iUnused <= 0) || !h) {
+    if ((has(2) && c->iUnused <= 0) || !h) {
         c->iUnused = 0;
-        if ((doctrine != 1 && doctrine != 2) || bIsNullVector(c->prOrgDocPosition)) return;
+        if ((!has(1) && !has(2)) || bIsNullVector(c->prOrgDocPosition)) return;
         D3DVECTOR anchor = c->prOrgDocPosition;
         services.bClampToWorldBounds(anchor);
         c->prOrgDocPosition = D3DVECTOR(0, 0, 0);
         const bool defending = prFindMission(MISSION_DEFEND) != nullptr;
         const bool dropHead = capital ? iMissionCount() > (defending ? 2 : 1) : iMissionCount() > 1;
-        const bool mayReturn = g_AIReactionTuning.bDoctrineReturnToPosition || Players_Table().bIsComputer(iOwner);
+        const bool mayReturn = g_BodyTuning.bDoctrineReturnToPosition || Players_Table().bIsComputer(iOwner);
         if (dropHead) {
             vRemoveMission(pGetMission(0), false);
             if (cssBodyTransform* nav = services.prCreateNavPoint(iOwner, anchor))
@@ -258,7 +263,7 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
             }
         }
         const int attack = capital ? MISSION_CAPITAL_ATTACK : MISSION_ATTACK;
-        if (doctrine == 0) {
+        if (has(0)) {
             const float maxHull = fMaxHull();
             const float health = maxHull > 0.0f ? fHull() / maxHull : 1.0f;
             if (!prFindMission(attack) && !prFindMission(MISSION_KAMIKAZE) && bCanTakeOrder(MISSION_ATTACK)) {
@@ -269,7 +274,7 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
                        bCanTakeOrder(MISSION_KAMIKAZE) && fRadiusMax * 10.0f <= h->fRadiusMax) {
                 pInsert(this, MISSION_KAMIKAZE, h);
             }
-        } else if (doctrine == 1 || doctrine == 2) {
+        } else if (has(1) || has(2)) {
             const cssMission* head = pGetMission(0);
             const cssMission* second = pGetMission(1);
             const bool retreating = (head && head->iMissionSource == 1) || (capital && second && second->iMissionSource == 1);
@@ -279,7 +284,7 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
             } else if (capital && prFindMission(attack) && firstBusy && firstBusy->iType == attack) {
                 vReaimCapitalAttack(firstBusy, h);
             }
-        } else if (doctrine == 3) {
+        } else if (has(3)) {
             // Weighs both sides: the combat values of the bodies around
             // against the owner's reference unit type.
             if (iCombatBalance() >= 0) {
@@ -287,9 +292,9 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
             } else if (!prFindMission(attack) && bCanTakeOrder(MISSION_ATTACK)) {
                 pInsert(this, attack, h);
             }
-        } else if (doctrine == 4) {
+        } else if (has(4)) {
             c->vCheckFallBack(this, h);
-        } else if (doctrine == 5) {
+        } else if (has(5)) {
             iReactToThreat(this, -1, nullptr, false);
         }
     }
@@ -313,20 +318,22 @@ void cssShip::vGatherAttackGroup() {
     // A group of one is no group: it would dissolve and be made again every tick.
     if (size < 2.0f) return;
     const float range = fFirstSensorRange(this);
-    auto matches = [&](const cssShip* s) {
+    auto matches = [&](const cssBodyTransform* s) {
         if (!s || s->bDestroyed || s->iOwner != iOwner || s->iGetUnitType() != type || !s->pComputer) return false;
         if (s->pComputer->iDoctrine != c->iDoctrine || !s->prFindMission(MISSION_ATTACK)) return false;
         return range * range > SquareMagnitude(s->TranslationVector - TranslationVector);
     };
-    // A snapshot: the joins below change no ship list, but keep the walk safe.
-    const std::vector<cssShip*> ships = AllShips();
+    // The owner's ship list, in its order (a snapshot: the joins below
+    // change no ship list, but keep the walk safe).
+    std::vector<cssBodyTransform*> ships;
+    Players_Computer().vShips(iOwner, ships);
     int count = 0;
-    for (const cssShip* s : ships)
+    for (const cssBodyTransform* s : ships)
         if (matches(s) && static_cast<float>(++count) >= size) break;
     if (static_cast<float>(count) < size) return;
     cssFormation* group = pNewGroup(iOwner, c->iDoctrine, TranslationVector);
     int sent = 0;
-    for (cssShip* s : ships) {
+    for (cssBodyTransform* s : ships) {
         if (static_cast<float>(sent) >= size) break;
         if (!matches(s)) continue;
         s->prGiveMission(MISSION_JOINFORMATION, group, group);

@@ -60,6 +60,13 @@ struct BodyTuning {
     // "Live Update" of the tools: the viewing bodies' AI slots run outside
     // the world tick (cssPlayer::vUpdateViewBodies) while the editor is off.
     int bLiveViewBodies = 0;
+    // The launch-spot search switch: on, no free launch spot of a carrier's
+    // model is looked for (the search answers none).
+    int bNoSpotSearch = 0;
+    // "Doctrine return to position": a human player's ships and groups go
+    // back to where a doctrine fight began once it ends (a computer
+    // player's always do).
+    int bDoctrineReturnToPosition = 0;
 };
 
 // Whether a field of the record steers the simulation (hashed, and forced by
@@ -184,6 +191,8 @@ void SimulationSettings::vVisitFields(F&& f) const {
     QEL_SIM_FIELD(t, bDumpResearchTrees, M::Display);
     QEL_SIM_FIELD(t, bForceComputerPlayers, M::Simulation);
     QEL_SIM_FIELD(t, bLiveViewBodies, M::Simulation);
+    QEL_SIM_FIELD(t, bNoSpotSearch, M::Simulation);
+    QEL_SIM_FIELD(t, bDoctrineReturnToPosition, M::Simulation);
     QEL_SIM_FIELD(*this, fHelpFriendsFactor, M::Simulation);
     QEL_SIM_FIELD(*this, fDismantleFactor, M::Simulation);
     QEL_SIM_FIELD(*this, bQueues, M::Simulation);

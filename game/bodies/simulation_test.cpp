@@ -141,6 +141,8 @@ TEST(SimulationRecord, TheNetworkProfileForcesTheSharedValuesWhateverTheLocalSet
     EXPECT_EQ(1, odd.bMessages);
     EXPECT_EQ(0, odd.Tuning.bInvincible);
     EXPECT_EQ(25.0f, odd.Tuning.fDocProxCheck);
+    EXPECT_EQ(0, odd.Tuning.bNoSpotSearch);  // carriers look for a launch spot
+    EXPECT_EQ(0, odd.Tuning.bDoctrineReturnToPosition);
     EXPECT_EQ(10000.0f, odd.fProbeExplosionRadius);  // a probe's ring and the probes' choice
     EXPECT_EQ(1000, odd.iMaximumDock);               // the support units a jumping carrier calls in
 }

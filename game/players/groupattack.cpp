@@ -149,7 +149,7 @@ int iGroupAttackSize(const std::vector<cssBodyTransform*>& attackers, const std:
     const cssBodyTransform* first = attackers.front();
     const int doctrine = first && first->pComputer ? first->pComputer->iGetDoctrine() : -1;
     const float value = doctrine >= 0 && doctrine < kGroupAttackDoctrines
-                            ? groupAttackValue[doctrine]
+                            ? fGroupAttackValueOf(groupAttackValue[doctrine])
                             : static_cast<float>(cfg.attack_in_group);
     const float scaled = static_cast<float>(q) * value;
     // The integer part, at most "max_attack_group", at least 1 (compared as

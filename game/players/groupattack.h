@@ -22,6 +22,14 @@ struct GroupAttackConfig {
 };
 inline constexpr GroupAttackConfig g_GroupAttackConfig{};
 
+// A doctrine's group attack value as the group attacks use it: -1 (the
+// personalities' default) stands for "attack_in_group" of the shared
+// simulation settings, read now, so that every peer of a network game
+// reads the profile's value and not its own machine's setting.
+inline float fGroupAttackValueOf(float stored) {
+    return stored == -1.0f ? static_cast<float>(g_GroupAttackConfig.attack_in_group) : stored;
+}
+
 // The group size for attackers against targets (formations stand for their
 // members): the combat value of the strongest target type against the
 // weakest attacker type (1 when "attack_in_group" is 0), times the group

@@ -112,6 +112,7 @@ TEST(GroupAttack, GroupSizeFollowsCombatValueDoctrineAndSettings) {
         {"no combat value", 0, 3, 6, 1, 3.0f, 1},
         {"use_group_attack 0", 1, 3, 6, 0, 3.0f, 10000},
         {"a huge value stays within the cap", 1, 3, 6, 1, 1e30f, 6},
+        {"-1 stands for attack_in_group", 1, 4, 6, 1, -1.0f, 4},
     };
     for (const Case& c : cases) {
         GroupAttackWorld w;

@@ -267,14 +267,14 @@ std::string AIPersonality::sFileName(int type) {
     return type >= 0 && type < kPersonalityTypes ? kFileNames[type] : "";
 }
 
-bool AIPersonality::bLoad(int type, const std::string& dataFolder, int attackInGroup) {
+bool AIPersonality::bLoad(int type, const std::string& dataFolder) {
     if (type < 0 || type >= kPersonalityTypes) return false;
-    vReadIni(dataFolder.empty() ? sFileName(type) : qel::fs::join(dataFolder, sFileName(type)), attackInGroup);
+    vReadIni(dataFolder.empty() ? sFileName(type) : qel::fs::join(dataFolder, sFileName(type)));
     fGatherDistance = kGatherDistance;
     return true;
 }
 
-void AIPersonality::vReadIni(const std::string& path, int attackInGroup) {
+void AIPersonality::vReadIni(const std::string& path) {
     KeyReader k(*this, path);
     if (qel::fs::exists(path) && !qel::fs::isRegularFile(qel::fs::resolve(path))) {
         k.vNote("not a file; every key takes its default");
@@ -318,8 +318,8 @@ void AIPersonality::vReadIni(const std::string& path, int attackInGroup) {
         }
         aiDefaultFormation[i] = formation == -1 ? kDefaultFormations[i] : formation;
         std::snprintf(key, sizeof key, "afGroupAttackValue%d", i);
-        const float value = k.fFloat(key, "-1");
-        afGroupAttackValue[i] = value == -1.0f ? static_cast<float>(attackInGroup) : value;
+        // -1 is kept: the group attacks read it as the shared "attack_in_group".
+        afGroupAttackValue[i] = k.fFloat(key, "-1");
     }
     fKamikazefactor = k.fFloat("fKamikazefactor", "0.3");
     fMainForceActivationFactor = k.fFloat("fMainForceActivationFactor", "1.25");
@@ -488,7 +488,7 @@ AIPersonality* prGetAIPersonality(int type) {
     return type >= 0 && type < kPersonalityTypes ? aprAIPersonalities[type] : nullptr;
 }
 
-bool bCreateAIPersonalitiesFrom(const std::string& dataFolder, int attackInGroup) {
+bool bCreateAIPersonalitiesFrom(const std::string& dataFolder) {
     vDestroyAIPersonalities();
     for (int type = 0; type < kPersonalityTypes; ++type) {
         AIPersonality* p = new (std::nothrow) AIPersonality;
@@ -496,14 +496,14 @@ bool bCreateAIPersonalitiesFrom(const std::string& dataFolder, int attackInGroup
             vDestroyAIPersonalities();
             return false;
         }
-        p->bLoad(type, dataFolder, attackInGroup);
+        p->bLoad(type, dataFolder);
         aprAIPersonalities[type] = p;
     }
     return true;
 }
 
 bool bCreateAIPersonalities() {
-    return bCreateAIPersonalitiesFrom(g_Settings.data_directory, g_Settings.Debug.attack_in_group);
+    return bCreateAIPersonalitiesFrom(g_Settings.data_directory);
 }
 
 void vDestroyAIPersonalities() {

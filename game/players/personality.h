@@ -85,13 +85,14 @@ struct AIPersonality {
     // The file of a personality type in the data folder; "" outside 0..2.
     static std::string sFileName(int type);
     // Reads the type's file of the data folder ("%s\AggressiveAI.ini" ...)
-    // and sets fGatherDistance to 5000. attackInGroup is the
-    // "attack_in_group" setting that a group attack value of exactly -1
-    // takes. False only for a type outside 0..2.
-    bool bLoad(int type, const std::string& dataFolder, int attackInGroup);
+    // and sets fGatherDistance to 5000. A group attack value of exactly -1
+    // stays -1: it stands for the shared "attack_in_group" of the
+    // simulation settings, taken where the value is read (so every peer of
+    // a network game reads the same). False only for a type outside 0..2.
+    bool bLoad(int type, const std::string& dataFolder);
     // Every key of section "AI", then the five plan files, taken from the
     // ini's own folder.
-    void vReadIni(const std::string& path, int attackInGroup);
+    void vReadIni(const std::string& path);
     // The text of a manpower plan file (52 integers, then 7 floats) into
     // level `level`, and of the job file (23 rows of 5 floats, an exact 0
     // read as 0.0001). Reading stops at the first word that is no number;
@@ -118,6 +119,5 @@ int iDefaultPersonalityFormation(int doctrine);
 // vDestroyAIPersonalities.
 extern AIPersonality* aprAIPersonalities[kPersonalityTypes];
 AIPersonality* prGetAIPersonality(int type);
-// As bCreateAIPersonalities, from a given data folder and group attack
-// setting (tests and tools).
-bool bCreateAIPersonalitiesFrom(const std::string& dataFolder, int attackInGroup);
+// As bCreateAIPersonalities, from a given data folder (tests and tools).
+bool bCreateAIPersonalitiesFrom(const std::string& dataFolder);

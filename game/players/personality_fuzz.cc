@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vPut(in + "/agr_man_50.txt", data, size);
     vPut(in + "/agr_job.txt", data, size);
     AIPersonality p;
-    p.bLoad(0, in, 3);
+    p.bLoad(0, in);
     vClearDataWarnings();
     const int groups[6][3] = {{p.iPatrolRegroup, p.iPatrolMin, p.iPatrolMax},
                               {p.iGuardRegroup, p.iGuardMin, p.iGuardMax},
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!p.bWriteManFile(out + "/" + names.asManFile[l], l)) std::abort();
     if (!p.bWriteJobFile(out + "/" + names.sJobFile)) std::abort();
     AIPersonality again;
-    again.bLoad(0, out, 3);
+    again.bLoad(0, out);
     vClearDataWarnings();
     if (!again.asProblems.empty()) std::abort();
     if (again.sIniText(names) != p.sIniText(names) || again.sJobFileText() != p.sJobFileText()) std::abort();

@@ -51,12 +51,12 @@ std::string sManText(int base) {
 
 
 // A file without keys reads every default; the clamped defaults read as
-// their clamps; the per-doctrine -1 values take the built-in formations and
-// the group attack setting.
+// their clamps; the per-doctrine -1 values take the built-in formations,
+// and the group attack values stay -1 (the shared setting, read later).
 TEST_F(PersonalityFiles, AnEmptyFileReadsTheDefaults) {
     vWrite("AggressiveAI.ini", "[AI]\n");
     AIPersonality p;
-    ASSERT_TRUE(p.bLoad(0, dir, 3));
+    ASSERT_TRUE(p.bLoad(0, dir));
     EXPECT_TRUE(p.asProblems.empty());
     EXPECT_EQ(p.iCargosFactor, 5);
     EXPECT_EQ(p.iCargosPerBase, 4);
@@ -81,7 +81,7 @@ TEST_F(PersonalityFiles, AnEmptyFileReadsTheDefaults) {
     const int formations[10] = {26, 26, 25, 1, 3, 1, 27, 28, 4, 25};
     for (int d = 0; d < 10; ++d) {
         EXPECT_EQ(p.aiDefaultFormation[d], formations[d]) << d;
-        EXPECT_FLOAT_EQ(p.afGroupAttackValue[d], 3.0f) << d;
+        EXPECT_FLOAT_EQ(p.afGroupAttackValue[d], -1.0f) << d;  // the shared setting
         EXPECT_EQ(p.aiRefit[d], 0) << d;
         EXPECT_EQ(p.aiRepairRange[d], 0) << d;
     }
@@ -93,13 +93,13 @@ TEST_F(PersonalityFiles, AnEmptyFileReadsTheDefaults) {
         for (float w : row) EXPECT_FLOAT_EQ(w, 0.0001f);
     // A missing personality file is no failure either.
     AIPersonality missing;
-    EXPECT_TRUE(missing.bLoad(2, dir, 4));
-    EXPECT_FLOAT_EQ(missing.afGroupAttackValue[0], 4.0f);
-    EXPECT_FALSE(missing.bLoad(3, dir, 3));
+    EXPECT_TRUE(missing.bLoad(2, dir));
+    EXPECT_FLOAT_EQ(missing.afGroupAttackValue[0], -1.0f);
+    EXPECT_FALSE(missing.bLoad(3, dir));
     // Something other than a file is named and read as no file.
     std::filesystem::create_directory(dir + "/DefensiveAI.ini");
     AIPersonality folder;
-    EXPECT_TRUE(folder.bLoad(1, dir, 3));
+    EXPECT_TRUE(folder.bLoad(1, dir));
     ASSERT_EQ(folder.asProblems.size(), 1u);
     EXPECT_EQ(folder.asProblems[0], Path("DefensiveAI.ini") + ": not a file; every key takes its default");
     EXPECT_EQ(folder.iPatrolMax, 5);
@@ -115,7 +115,7 @@ TEST_F(PersonalityFiles, OutOfRangeValuesAreClampedAndNamedWithTheirFile) {
            "EndManFile=absent.txt\nJobFile=job.txt\n");
     vWrite("job.txt", "0 1 0 2 0\n");
     AIPersonality p;
-    ASSERT_TRUE(p.bLoad(1, dir, 3));
+    ASSERT_TRUE(p.bLoad(1, dir));
     struct Case {
         const char* what;
         int value;
@@ -143,7 +143,7 @@ TEST_F(PersonalityFiles, OutOfRangeValuesAreClampedAndNamedWithTheirFile) {
     EXPECT_FLOAT_EQ(p.fTauntFactor, 0.1f);
     EXPECT_TRUE(bProblem(p, "fTauntFactor nan is no finite number"));
     EXPECT_FLOAT_EQ(p.fResearchPadding, 400.0f);
-    EXPECT_FLOAT_EQ(p.afGroupAttackValue[0], 3.0f);
+    EXPECT_FLOAT_EQ(p.afGroupAttackValue[0], -1.0f);
     EXPECT_FLOAT_EQ(p.afGroupAttackValue[1], -1.5f);
     // Plan names that leave the folder are refused; a missing file is not.
     EXPECT_TRUE(bProblem(p, "StartManFile \"..\\\\escape.txt\" is no plain file name"));
@@ -203,7 +203,7 @@ TEST_F(PersonalityFiles, PlanFilesReadTheirNumbersAndStopAtTheFirstBadWord) {
 // included, and a writer refuses plan names that would leave the folder.
 TEST_F(PersonalityFiles, WrittenFilesReadBackAsTheSameRecord) {
     AIPersonality a;
-    a.bLoad(0, dir, 3);  // defaults
+    a.bLoad(0, dir);  // defaults
     a.iGuardMin = 2;
     a.iGuardMax = 4;
     a.fCombatBuildPadding = 123.25f;
@@ -223,7 +223,7 @@ TEST_F(PersonalityFiles, WrittenFilesReadBackAsTheSameRecord) {
     for (int l = 0; l < kManpowerLevels; ++l) ASSERT_TRUE(a.bWriteManFile(Path(names.asManFile[l]), l));
     ASSERT_TRUE(a.bWriteJobFile(Path(names.sJobFile)));
     AIPersonality b;
-    ASSERT_TRUE(b.bLoad(2, dir, 9));
+    ASSERT_TRUE(b.bLoad(2, dir));
     EXPECT_TRUE(b.asProblems.empty()) << b.asProblems.front();
     a.asProblems.clear();
     EXPECT_EQ(b.sIniText(names), a.sIniText(names));
@@ -243,7 +243,7 @@ TEST_F(PersonalityFiles, WrittenFilesReadBackAsTheSameRecord) {
 TEST_F(PersonalityFiles, ANewPlayerIsAggressiveAndSeedsItsDoctrinesFromIt) {
     vWrite("AggressiveAI.ini", "[AI]\niPatrolMax=3\nafRetreatAtDamage4=0.25\naiRepairRange4=900\naiRefit4=2\n");
     vWrite("DefensiveAI.ini", "[AI]\niPatrolMax=4\n");
-    ASSERT_TRUE(bCreateAIPersonalitiesFrom(dir, 3));
+    ASSERT_TRUE(bCreateAIPersonalitiesFrom(dir));
     ASSERT_NE(prGetAIPersonality(0), nullptr);
     EXPECT_EQ(prGetAIPersonality(0)->iPatrolMax, 3);
     EXPECT_EQ(prGetAIPersonality(1)->iPatrolMax, 4);
@@ -256,7 +256,7 @@ TEST_F(PersonalityFiles, ANewPlayerIsAggressiveAndSeedsItsDoctrinesFromIt) {
     EXPECT_EQ(player.aiRepairRange[4], 900);
     EXPECT_EQ(player.aiRefit[4], 2);
     EXPECT_EQ(player.aiDefaultFormation[3], FORMATION_ARROW);
-    EXPECT_FLOAT_EQ(player.afGroupAttackValue[0], 3.0f);
+    EXPECT_FLOAT_EQ(player.afGroupAttackValue[0], -1.0f);
     vDestroyAIPersonalities();
     EXPECT_EQ(prGetAIPersonality(0), nullptr);
 }

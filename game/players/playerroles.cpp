@@ -12,6 +12,7 @@
 #include "game/bodies/bodymodel.h"
 #include "game/bodies/bodyworld.h"
 #include "game/players/gameevents.h"
+#include "game/players/groupattack.h"
 #include "game/players/launch.h"
 #include "game/players/nearestbase.h"
 #include "game/players/player.h"
@@ -147,7 +148,7 @@ const cssUnitType* PlayerRoles::pReferenceUnitType(int player) {
 
 float PlayerRoles::fGroupAttackValue(int player, int doctrine) {
     const cssPlayer* p = pRecord(player);
-    return p && bDoctrineSlot(doctrine) ? p->afGroupAttackValue[doctrine] : 0.0f;
+    return p && bDoctrineSlot(doctrine) ? fGroupAttackValueOf(p->afGroupAttackValue[doctrine]) : 0.0f;
 }
 
 int PlayerRoles::iDefaultFormation(int player, int doctrine) {

@@ -4,10 +4,16 @@
 // and nothing else would show it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "game/bodies/bodyevents.h"
+#include "game/bodies/simulation.h"
+#include "game/players/personality.h"
 #include "game/players/playerroles.h"
 #include "game/players/players.h"
 #include "game/players/playerworld_test_support.h"
+#include "game/shell/config/settings.h"
 
 namespace {
 
@@ -230,6 +236,36 @@ TEST_F(PlayerRolesTest, DoctrinesAnswerFromTheRecord) {
     EXPECT_EQ(d.iDefaultFormation(1, 3), builtIn.iDefaultFormation(1, 3));
     EXPECT_EQ(d.iDefaultFormation(6, 2), builtIn.iDefaultFormation(6, 2));
     EXPECT_EQ(d.pReferenceUnitType(1), P(1).prThreatUnitType);
+}
+
+// A group attack value left to "attack_in_group" (-1, the personalities'
+// default) is read from the shared simulation settings when a group is
+// made: a local game follows this machine's setting, and under the network
+// profile two machines with different settings make groups of one size.
+TEST_F(PlayerRolesTest, AGroupAttackValueLeftToTheSettingReadsTheSharedRecord) {
+    const int wasGroup = g_Settings.Debug.attack_in_group;
+    char wasFolder[sizeof g_Settings.data_directory];
+    std::memcpy(wasFolder, g_Settings.data_directory, sizeof wasFolder);
+    const SimulationSettings wasSimulation = g_Simulation;
+    std::snprintf(g_Settings.data_directory, sizeof g_Settings.data_directory, "%s", "/nonexistent-qel-ai-folder");
+    const int local[2] = {2, 7};
+    float shared[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        g_Settings.Debug.attack_in_group = local[i];
+        ASSERT_TRUE(bCreateAIPersonalities());  // no files: every value -1
+        vAllocate(2);
+        ASSERT_FLOAT_EQ(P(1).afGroupAttackValue[2], -1.0f);
+        g_Simulation.vFillFromSettings(g_Settings);
+        EXPECT_FLOAT_EQ(Players_Doctrines().fGroupAttackValue(1, 2), static_cast<float>(local[i]));
+        g_Simulation.vApplyNetworkProfile();
+        shared[i] = Players_Doctrines().fGroupAttackValue(1, 2);
+    }
+    EXPECT_FLOAT_EQ(shared[0], shared[1]);
+    EXPECT_FLOAT_EQ(shared[0], static_cast<float>(SimulationSettings().iAttackInGroup));
+    vDestroyAIPersonalities();
+    g_Simulation = wasSimulation;
+    g_Settings.Debug.attack_in_group = wasGroup;
+    std::memcpy(g_Settings.data_directory, wasFolder, sizeof wasFolder);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ void Script_vWalkZone(const cssZone& zone, const std::function<void(cssBodyTrans
         visit(body);
         // The bodies found stay the ones inside only while nothing moves,
         // enters or leaves, and the zone stays as it was.
-        if (!(UnitIndex_Mark() == mark) || !shape.bSame(stcZoneShape::Of(zone))) {
+        if (!(UnitIndex_Mark() == mark) || !shape.bSameAs(zone)) {
             walk(place + 1);
             return;
         }

@@ -444,6 +444,8 @@ public:
     }
 
     int iTeamId() const { return bBuilt ? iTeam : -1; }
+    // No teammate's reach alerts anything: a notice alerts nobody.
+    bool bHoldsNone() const { return spots.empty(); }
 
 private:
     static constexpr double kCellLimit = 1 << 20;
@@ -832,13 +834,17 @@ struct NoticeIndexes {
 NoticeIndex& rRunnerNoticeIndex(const cssPlayer& owner) {
     ScriptWorldServices& world = Scripting_World();
     const int tick = world.iUpdateTick();
-    const uint64_t motion = world.uBodyMotionStamp();
-    const bool journalled = world.bMovesJournalled();
     NoticeIndex* index = nullptr;
     for (NoticeIndex& known : g_NoticeIndexes.teams)
         if (known.iTeamId() == owner.iTeamId) index = &known;
     if (!index) index = &g_NoticeIndexes.teams.emplace_back();
-    if (!index->bCurrent(tick, owner)) {
+    const bool current = index->bCurrent(tick, owner);
+    // A current index of no entries (no teammate's reach alerts anything)
+    // has nothing to follow: only a new build gives it entries.
+    if (current && index->bHoldsNone()) return *index;
+    const uint64_t motion = world.uBodyMotionStamp();
+    const bool journalled = world.bMovesJournalled();
+    if (!current) {
         // The journal keeps the moves of one tick: the first index built in a tick starts it over.
         if (journalled && (!g_NoticeIndexes.bJournalTick || g_NoticeIndexes.iJournalTick != tick)) {
             cssMoveJournal::rGet().vNewRound();

@@ -200,11 +200,19 @@ stcZoneShape stcZoneShape::Of(const cssZone& zone) {
     return stcZoneShape{zone.RotationMatrix, zone.rCentre(), zone.rRadii()};
 }
 
-bool stcZoneShape::bSame(const stcZoneShape& o) const {
-    // The same bits give the same answers (a zero of the other sign, or
-    // another NaN, counts as a change).
-    return std::memcmp(&rotation, &o.rotation, sizeof rotation) == 0 &&
-           std::memcmp(&centre, &o.centre, sizeof centre) == 0 && std::memcmp(&radii, &o.radii, sizeof radii) == 0;
+namespace {
+// The same bits give the same answers (a zero of the other sign, or another
+// NaN, counts as a change).
+bool bSameShapeBits(const stcZoneShape& s, const D3DMATRIX& rotation, const D3DVECTOR& centre, const D3DVECTOR& radii) {
+    return std::memcmp(&s.rotation, &rotation, sizeof rotation) == 0 &&
+           std::memcmp(&s.centre, &centre, sizeof centre) == 0 && std::memcmp(&s.radii, &radii, sizeof radii) == 0;
+}
+}  // namespace
+
+bool stcZoneShape::bSame(const stcZoneShape& o) const { return bSameShapeBits(*this, o.rotation, o.centre, o.radii); }
+
+bool stcZoneShape::bSameAs(const cssZone& zone) const {
+    return bSameShapeBits(*this, zone.RotationMatrix, zone.rCentre(), zone.rRadii());
 }
 
 namespace {
@@ -251,7 +259,7 @@ bool UnitIndex_bInZone(const cssZone& zone, std::vector<cssBodyTransform*>& worl
     if (!entry) {
         entry = &index.zones.emplace_back();
         vFindInZone(index, *entry, zone, journal);
-    } else if (!entry->shape.bSame(stcZoneShape::Of(zone)) || !bZoneEntryHolds(index, *entry, journal)) {
+    } else if (!entry->shape.bSameAs(zone) || !bZoneEntryHolds(index, *entry, journal)) {
         vFindInZone(index, *entry, zone, journal);
     }
     world = index.world;

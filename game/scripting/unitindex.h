@@ -48,6 +48,8 @@ struct stcZoneShape {
     D3DVECTOR centre, radii;
     static stcZoneShape Of(const cssZone& zone);
     bool bSame(const stcZoneShape& o) const;
+    // The same as bSame(Of(zone)), read in place.
+    bool bSameAs(const cssZone& zone) const;
 };
 
 // The world's list as the index took it (in `world`) and the places in it

@@ -461,10 +461,15 @@ bool cssTableAction<cssScanAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssScanAction&>(*this);
     const cssPlayer* player = Script_pPlayer(a.iPlayer);
     if (!player) return true;
+    // The players of the scanner's team, found once: marking a body
+    // changes no player.
+    int team[kMaxPlayers];
+    int members = 0;
+    for (int k = 0; k < iNumPlayers && k < kMaxPlayers; ++k)
+        if (aprPlayers[k] && aprPlayers[k]->iTeamId == player->iTeamId) team[members++] = k;
     for (cssBodyTransform* b : Script_WorldBodiesFor(a.acBody, a.acBodyParsed)) {
         if (!b || !bMatchUnitSpecifier(b, a.acBody, a.acBodyParsed)) continue;
-        for (int k = 0; k < iNumPlayers && k < kMaxPlayers; ++k)
-            if (aprPlayers[k] && aprPlayers[k]->iTeamId == player->iTeamId) b->aiScanned[k] = 1;
+        for (int m = 0; m < members; ++m) b->aiScanned[team[m]] = 1;
     }
     return true;
 }

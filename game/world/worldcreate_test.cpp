@@ -614,7 +614,7 @@ TEST_F(WorldLifeCycle, EveryPlayersPersonalityPrintsAreAskedForAsTheBodiesStand)
     const std::string old = std::filesystem::current_path().string();
     char folder[] = "/tmp/qel_worldprintsXXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    ASSERT_TRUE(bCreateAIPersonalitiesFrom(folder, 3));  // no files: every key its default
+    ASSERT_TRUE(bCreateAIPersonalitiesFrom(folder));  // no files: every key its default
     std::filesystem::current_path(folder);
     auto read = [](const char* name) {
         std::ifstream in(name);

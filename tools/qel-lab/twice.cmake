@@ -62,9 +62,9 @@ endforeach()
 
 # The players' worlds over a long run: eight players with their relations,
 # key bodies and starter ships, the battle whose ships change hands, the
-# battle its script runs to its VICTORY, and the computer players' skirmish
-# to its end and long after it.
-foreach(_case players-8:5000 capture:5000 scripted-battle:1200 ai-skirmish:20000)
+# battle its script runs to its VICTORY, and the computer players' fleets
+# to their end and long after it.
+foreach(_case players-8:5000 capture:5000 scripted-battle:1200 ai-fleets:20000)
   string(REPLACE ":" ";" _parts ${_case})
   list(GET _parts 0 _s)
   list(GET _parts 1 _ticks)

@@ -100,7 +100,7 @@ AIPersonality SamplePersonality(int type) {
     AIPersonality p;
     if (type < 0 || type >= kPersonalityTypes) return p;
     // The defaults of an empty file, then what sets the personality apart.
-    p.bLoad(type, "/nonexistent-personality-folder", 3);
+    p.bLoad(type, "/nonexistent-personality-folder");
     p.asProblems.clear();
     struct Groups {
         int patrol[2], guard[2], main[2], strike[2];
@@ -174,7 +174,7 @@ bool bCheckPersonalities(const std::string& dataRoot, std::vector<std::string>& 
             problems.push_back(file + ": missing");
             continue;
         }
-        p.bLoad(type, dataRoot, 3);
+        p.bLoad(type, dataRoot);
         for (const std::string& s : p.asProblems) problems.push_back(s);
         const AIPersonality made = SamplePersonality(type);
         const PersonalityPlanNames names = SamplePersonalityNames(type);

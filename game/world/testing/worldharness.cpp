@@ -21,6 +21,7 @@
 #include "game/world/world.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/worldcreate.h"
+#include "game/world/worldplayers.h"
 #include "game/world/worldtick.h"
 #include "platform/math/detm.h"
 
@@ -188,6 +189,22 @@ void vNeutralPlayer(cssPlayer& r, int p) {
 }
 }  // namespace
 
+// --- The players' services ---------------------------------------------------------------------
+
+void HarnessPlayers::Services::vGetWorldBodies(std::vector<cssBodyTransform*>& out) {
+    World_rPlayerServices().vGetWorldBodies(out);
+}
+void HarnessPlayers::Services::vGetWorldSatellites(std::vector<cssBodyTransform*>& out) {
+    World_rPlayerServices().vGetWorldSatellites(out);
+}
+void HarnessPlayers::Services::vGetWorldPlanets(std::vector<cssBodyTransform*>& out) {
+    World_rPlayerServices().vGetWorldPlanets(out);
+}
+void HarnessPlayers::Services::vGetWorldBox(D3DVECTOR& min, D3DVECTOR& max) {
+    World_rPlayerServices().vGetWorldBox(min, max);
+}
+int HarnessPlayers::Services::iScenarioGameType() { return World_rPlayerServices().iScenarioGameType(); }
+
 // --- World -------------------------------------------------------------------------------------
 
 WorldHarness::WorldHarness(int playerCount, int32_t seed)
@@ -236,6 +253,7 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed)
     vRandomNewFrame();
     m_pPreviousSoundList = &qel::Installed<SoundBodies>::get();
     g_PlayArea = PlayAreaRecord{};
+    World_rWorld().PlayBox = WorldPlayBox{};
     vCreateBodyServers();
 }
 
@@ -246,6 +264,7 @@ WorldHarness::~WorldHarness() {
     vFreeBodyServers();
     qel::Installed<SoundBodies>::install(m_pPreviousSoundList);
     g_PlayArea = PlayAreaRecord{};
+    World_rWorld().PlayBox = WorldPlayBox{};
     const KeptSettings& k = m_KeptSettings;
     g_Settings.Debug.flag_collisions = k.iCollisions;
     g_Settings.Scenario.flag_triggers = k.iTriggers;
@@ -264,6 +283,10 @@ void WorldHarness::vSetBounds(const D3DVECTOR& min, const D3DVECTOR& max) {
     g_PlayArea.bActive = true;
     g_PlayArea.rMin = min;
     g_PlayArea.rMax = max;
+    // The same box as the world's, which the players measure.
+    WorldPlayBox& box = World_rWorld().PlayBox;
+    box.fMinX = min.x, box.fMinY = min.y, box.fMinZ = min.z;
+    box.fMaxX = max.x, box.fMaxY = max.y, box.fMaxZ = max.z;
 }
 
 cssShip* WorldHarness::pAddShip(const cssBodyModel* model, cssUnitType* type, int owner, const D3DVECTOR& at,

@@ -83,7 +83,8 @@ struct PostedEvent {
 // The harness's players: the real records of the table (aprPlayers) as the
 // tests reach them, and recorders of what the bodies asked of them. Events
 // are recorded, then posted through the real roles; the bodies given
-// technology bonuses are recorded (research is not modelled).
+// technology bonuses are recorded, and given them by their players' done
+// research as in the game.
 class HarnessPlayers : public PlayerEvents {
 public:
     std::vector<PostedEvent> events;
@@ -125,12 +126,24 @@ private:
         void vDetachSound(int sound, cssBodyTransform* body) override;
     };
     EventsHost m_EventsHost;
+    // The world's own answers to the players' questions about its bodies,
+    // satellites and planets, its box and its kind of game; the bodies
+    // given technology bonuses are recorded and given them (a unit built
+    // after its owner's research gets the bonus as one saved and reloaded
+    // does). The update counter stays 0 for
+    // the players (the tests' players keep their clocks still).
     class Services : public PlayerServices {
     public:
         explicit Services(HarnessPlayers* owner) : m_pOwner(owner) {}
-        void vApplyTechBonuses(cssPlayer&, cssBodyTransform* body) override {
+        void vApplyTechBonuses(cssPlayer& player, cssBodyTransform* body) override {
             m_pOwner->techBonusBodies.push_back(body);
+            PlayerServices::vApplyTechBonuses(player, body);
         }
+        void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
+        void vGetWorldSatellites(std::vector<cssBodyTransform*>& out) override;
+        void vGetWorldPlanets(std::vector<cssBodyTransform*>& out) override;
+        void vGetWorldBox(D3DVECTOR& min, D3DVECTOR& max) override;
+        int iScenarioGameType() override;
 
     private:
         HarnessPlayers* m_pOwner;

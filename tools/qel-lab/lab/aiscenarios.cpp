@@ -1,4 +1,4 @@
-// The computer players' scenarios. In the skirmish two computer players, an
+// The computer players' scenarios. In the fleets two computer players, an
 // aggressive and a defensive one on two teams, start with a fleet each
 // about their home: their planning adopts the idle ships into the main
 // force, measures both fleets, sends the main force's capital ships to
@@ -9,7 +9,9 @@
 // the build queues of its spaceport and shipyard, and forms its patrol and
 // guard groups from the fighters waiting in their hangars; in the expansion
 // the second player is an expansionist with a mining plant, whose builds
-// hold cargo ships. The eight-player world
+// hold cargo ships; in the skirmish each side starts with three fighters
+// and a cargo ship beside its spaceport and shipyard, nearer the other,
+// with resource asteroids between them. The eight-player world
 // runs the planning of eight computer players in four teams, three
 // personalities among them.
 #include "tools/qel-lab/lab/aiscenarios.h"
@@ -383,21 +385,28 @@ public:
     // The homes lie farther apart than a body's neighbourhood reaches
     // (50000): a fighter waiting in a hangar sees no enemy, and stays for its
     // group, until one comes near.
-    static constexpr float kHomeZ = 40000.0f;
-    static constexpr int kDecidedBy = 12000, kExpandedBy = 6000;
+    // The skirmish's homes are nearer: a main force's step from its gather
+    // point reaches the other side's.
+    const float kHomeZ;
+    static constexpr int kDecidedBy = 12000, kExpandedBy = 6000, kSkirmishBy = 20000;
     static constexpr float kShotDistance = 3000.0f, kShotHeight = 1200.0f, kShotPitch = 0.35f;
     static constexpr float kMineResources = 50000.0f;
+    static constexpr int kResourceRocks = 4;
+    static constexpr float kRockResources = 20000.0f;
 
     // The second side expands in place of defending: it builds cargo
     // ships, and its home has a mining plant on a rich asteroid.
     const bool bExpansion;
+    // The skirmish: each side starts with three fighters and a cargo ship,
+    // resource asteroids lie between the homes, and the game is decided.
+    const bool bSkirmish;
     LabFullSkirmishSettings settings;
     ArmedTypes types;
     TestUnitType spaceportType{STRUCTURE, SPACEPORT, 3000.0f, 10.0f, 0.0f, 0.0f, 100.0f};
     TestUnitType yardType{SHIP_CAPITAL, SHIPYARD, 2000.0f, 10.0f, 0.0f, 0.0f, 80.0f};
     TestUnitType cargoType{SHIP_CAPITAL, CARGO1, 400.0f, 10.0f, 3.0f, 1.0f, 30.0f};
     TestUnitType mineType{WORLD_OBJECT, MINING_PLANT, 5000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    LabFullSkirmishTables tables{types, spaceportType.type, yardType.type, bExpansion ? &cargoType.type : nullptr};
+    LabFullSkirmishTables tables{types, spaceportType.type, yardType.type, bExpansion || bSkirmish ? &cargoType.type : nullptr};
     cssBodyModel homeModel = CarrierModel(CarrierSpecOf(1, 0, 1, 2, 4));
     cssBodyModel mineModel;
     // The models of the units the builders finish: those of the starting
@@ -423,17 +432,6 @@ public:
     WorldHarness world{2, 53};
     WorldReactionServices reactions;
     qel::Installed<AIReactionServices>::Scope reactionsScope{&reactions};
-    // The world's bodies as the game answers the players (the harness
-    // answers none): the planning weighs the builds under way, finds the
-    // asteroids to mine and keeps its attack points out of large bodies.
-    class WorldBodies final : public PlayerServices {
-    public:
-        void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override {
-            const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
-            out.assign(all.begin(), all.end());
-        }
-    } worldBodies;
-    qel::Installed<PlayerServices>::Scope worldBodiesScope{&worldBodies};
 
     // What the run saw, per side: the units its builders finished, the
     // destroyers and the cargo ships among them, the research items it completed, the first tick
@@ -448,10 +446,17 @@ public:
     int32_t iGuardAt[2] = {-1, -1};
     int32_t iGroupAttackAt[2] = {-1, -1};
     int32_t iDecidedAt[2] = {-1, -1};
+    // The units built per role (patrol, guard, attack), the first tick a
+    // unit of the side was ordered to retreat, and the first tick an attack
+    // unit was on its way to a point.
+    int32_t iBuiltRole[2][3] = {};
+    int32_t iRetreatAt[2] = {-1, -1};
+    int32_t iMainForceAt[2] = {-1, -1};
     // The newest body id of a unit counted as built, per side.
     int32_t iLastBodyId[2] = {};
 
-    explicit FullSkirmishScenario(bool expansion) : bExpansion(expansion) {
+    FullSkirmishScenario(bool expansion, bool skirmish)
+        : kHomeZ(skirmish ? 30000.0f : 40000.0f), bExpansion(expansion), bSkirmish(skirmish) {
         cssBody::iBodyIdCounter = 0;
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-60000, -5000, -60000), D3DVECTOR(60000, 5000, 60000));
@@ -498,6 +503,7 @@ public:
         }
         vSetUpPlayers();
         if (bExpansion) vMine(kDefensive);
+        if (bSkirmish) vResourceRocks();
         iLastBodyId[0] = iLastBodyId[1] = cssBody::iBodyIdCounter;
         world.rRunTriggers(true, kAggressive);
     }
@@ -525,7 +531,7 @@ public:
         p.prCurrentResearch = nullptr;
         vFreeResearchList(p.prResearchTree);
         p.prResearchTree =
-            pFullSkirmishTree(&types.fighter.type, &types.destroyer.type, bExpansion ? &cargoType.type : nullptr);
+            pFullSkirmishTree(&types.fighter.type, &types.destroyer.type, bExpansion || bSkirmish ? &cargoType.type : nullptr);
         p.iMaxResearch = 2;
         p.vResearchChanged();
     }
@@ -565,6 +571,17 @@ public:
         m->iTeamId = world.players[side].iTeamId;
         world.players[side].vAddBodyTransform(m);
     }
+    // Rocks rich in resources, free to mine, on both flanks between the homes.
+    void vResourceRocks() {
+        for (int i = 0; i < kResourceRocks; ++i) {
+            const float x = (i % 2 == 0 ? -1.0f : 1.0f) * 12000.0f, z = (i < 2 ? -1.0f : 1.0f) * 0.4f * kHomeZ;
+            auto* rock = new cssAsteroid(&mineModel, nullptr, D3DVECTOR(x, 0.0f, z), D3DVECTOR(0, 0, 0), nullptr,
+                                         nullptr);
+            rock->iAsteroidClass = cssAsteroid::RESOURCES;
+            rock->vSetResources(kRockResources);
+            rock->iFogowar = 0xFFFFFFFFu;
+        }
+    }
     // The home of a side: the spaceport and the shipyard side by side, the
     // starting fleet in front of them.
     void vHome(int side) {
@@ -578,8 +595,13 @@ public:
             b->pComputer->fUpgradeProgress = 1.0f;
         }
         world.players[side].prKeyBody.vSet(spaceport);
-        const int destroyers = side == kAggressive ? 3 : 2, fighters = side == kAggressive ? 4 : 3;
+        const int destroyers = bSkirmish ? 0 : side == kAggressive ? 3 : 2;
+        const int fighters = bSkirmish ? 3 : side == kAggressive ? 4 : 3;
         const float ahead = side == kAggressive ? 1200.0f : -1200.0f;
+        if (bSkirmish) {
+            const D3DVECTOR at(0.0f, 0.0f, z + ahead);
+            pShip(side, &builtCargoModel, &cargoType.type, at, at + facing);
+        }
         for (int i = 0; i < destroyers; ++i) {
             const D3DVECTOR at(-600.0f + 600.0f * static_cast<float>(i), 0.0f, z + ahead);
             pShip(side, &types.destroyerModel, &types.destroyer.type, at, at + facing);
@@ -610,6 +632,9 @@ public:
                     b->pUnitType != &cargoType.type)
                     continue;
                 ++iBuilt[side];
+                if (const stcAIOrder* o = b->pComputer ? b->pComputer->pAIOrder.get() : nullptr;
+                    o && o->iTypeBuilt >= kRolePatrol && o->iTypeBuilt <= kRoleAttack)
+                    ++iBuiltRole[side][o->iTypeBuilt - kRolePatrol];
                 if (b->pUnitType == &types.destroyer.type) ++iBuiltDestroyers[side];
                 if (b->pUnitType == &cargoType.type) ++iBuiltCargo[side];
                 newest = std::max(newest, body->BodyId);
@@ -630,8 +655,40 @@ public:
                 const auto* group = dynamic_cast<const cssFormation*>(f);
                 if (iGroupAttackAt[side] < 0 && group && group->bGroupAttack) iGroupAttackAt[side] = ticks;
             }
+            // A retreat ordered from a sighting, and the main force's first
+            // move out towards its goal.
+            for (const cssBodyTransform* b : world.players.Bodies(side)) {
+                const stcAIOrder* o = bLivingBody(b) && b->pComputer ? b->pComputer->pAIOrder.get() : nullptr;
+                if (!o) continue;
+                if (iRetreatAt[side] < 0 && o->iAction == kAIRetreat) iRetreatAt[side] = ticks;
+                if (iMainForceAt[side] < 0 && o->iTypeBuilt == kRoleAttack && b->prFindMission(MISSION_REACHNAVPOINT))
+                    iMainForceAt[side] = ticks;
+            }
             if (iDecidedAt[side] < 0 && p.iVictoryState != 0) iDecidedAt[side] = ticks;
         }
+    }
+    // The skirmish holds every step of the planning by the end of its run:
+    // both sides research, build units of the patrol, guard and attack
+    // roles, form patrol and guard groups, send their main forces out and
+    // order retreats from sightings stronger than their fleets. The end of
+    // the game is kept and saved but not demanded: a main force whose
+    // leader falls far from its units has no leader again until a new
+    // attack unit waits at a builder, and the units go back to their
+    // gather point between steps, so neither side's home falls in the run.
+    std::string CheckSkirmish(int ticks) const {
+        if (ticks < kSkirmishBy) return {};
+        for (int side = 0; side < 2; ++side) {
+            if (iResearched[side] != 2)
+                return LabFormat("side %.0f completed %.0f research items, not 2", side, iResearched[side]);
+            for (int r = 0; r < 3; ++r)
+                if (iBuiltRole[side][r] == 0)
+                    return LabFormat("side %.0f built no unit of role %.0f (1 patrol, 2 guard, 3 attack)", side, r + 1);
+            if (iPatrolAt[side] < 0) return LabFormat("side %.0f never formed a patrol group", side);
+            if (iGuardAt[side] < 0) return LabFormat("side %.0f never formed a guard group", side);
+            if (iMainForceAt[side] < 0) return LabFormat("side %.0f never sent its main force out", side);
+            if (iRetreatAt[side] < 0) return LabFormat("side %.0f never retreated from a sighting", side);
+        }
+        return {};
     }
     // The planning runs on real bases: both sides finish builds from their
     // queues, research the destroyer and build destroyers with it. The
@@ -643,6 +700,7 @@ public:
     // side, only the mixes are demanded: its builds hold cargo ships (for
     // its mining plant), the aggressive side's none.
     std::string Check(int ticks) const override {
+        if (bSkirmish) return CheckSkirmish(ticks);
         if (ticks < (bExpansion ? kExpandedBy : kDecidedBy)) return {};
         for (int side = 0; side < 2; ++side) {
             if (iBuilt[side] < 8) return LabFormat("side %.0f finished %.0f builds, not 8 or more", side, iBuilt[side]);
@@ -664,7 +722,8 @@ public:
     // In front of the defensive side's home, looking at its spaceport and
     // shipyard from the side the aggressive main force comes from.
     bool bFrameShot(LabShotFrame* frame) const override {
-        frame->eye = D3DVECTOR(0.0f, kShotHeight, kHomeZ - kShotDistance);
+        const float back = bSkirmish ? 2.0f : 1.0f;
+        frame->eye = D3DVECTOR(0.0f, back * kShotHeight, kHomeZ - back * kShotDistance);
         frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
         return true;
     }
@@ -676,7 +735,7 @@ public:
                     NavPoint_pSharedModel(), &fx.beam, &fx.shield, &fx.explosion, &fx.impact};
         c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type),
                        const_cast<cssUnitType*>(&spaceportType.type), const_cast<cssUnitType*>(&yardType.type)};
-        if (bExpansion) {
+        if (bExpansion || bSkirmish) {
             c.models.push_back(&builtCargoModel);
             c.models.push_back(&mineModel);
             c.unitTypes.push_back(const_cast<cssUnitType*>(&cargoType.type));
@@ -691,7 +750,8 @@ public:
             s << " side: " << iBuilt[side] << " " << iBuiltDestroyers[side] << " " << iBuiltCargo[side] << " "
               << iResearched[side] << " "
               << iPatrolAt[side] << " " << iGuardAt[side] << " " << iGroupAttackAt[side] << " " << iDecidedAt[side]
-              << " " << iLastBodyId[side] << "\n";
+              << " " << iLastBodyId[side] << " " << iBuiltRole[side][0] << " " << iBuiltRole[side][1] << " "
+              << iBuiltRole[side][2] << " " << iRetreatAt[side] << " " << iMainForceAt[side] << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
@@ -704,7 +764,8 @@ public:
             }
         for (int side = 0; side < 2; ++side)
             s >> iBuilt[side] >> iBuiltDestroyers[side] >> iBuiltCargo[side] >> iResearched[side] >> iPatrolAt[side] >> iGuardAt[side] >>
-                iGroupAttackAt[side] >> iDecidedAt[side] >> iLastBodyId[side];
+                iGroupAttackAt[side] >> iDecidedAt[side] >> iLastBodyId[side] >> iBuiltRole[side][0] >>
+                iBuiltRole[side][1] >> iBuiltRole[side][2] >> iRetreatAt[side] >> iMainForceAt[side];
         if (s.bFailed()) {
             s.vNoteFailure("what the full skirmish saw");
             return false;
@@ -815,9 +876,10 @@ public:
 }  // namespace
 
 std::unique_ptr<LabScenario> LabMakeAIEight() { return std::make_unique<AIEightScenario>(); }
-std::unique_ptr<LabScenario> LabMakeAISkirmish() { return std::make_unique<SkirmishScenario>(); }
-std::unique_ptr<LabScenario> LabMakeAISkirmishFull() { return std::make_unique<FullSkirmishScenario>(false); }
-std::unique_ptr<LabScenario> LabMakeAIExpansion() { return std::make_unique<FullSkirmishScenario>(true); }
+std::unique_ptr<LabScenario> LabMakeAIFleets() { return std::make_unique<SkirmishScenario>(); }
+std::unique_ptr<LabScenario> LabMakeAISkirmishFull() { return std::make_unique<FullSkirmishScenario>(false, false); }
+std::unique_ptr<LabScenario> LabMakeAIExpansion() { return std::make_unique<FullSkirmishScenario>(true, false); }
+std::unique_ptr<LabScenario> LabMakeAISkirmish() { return std::make_unique<FullSkirmishScenario>(false, true); }
 
 void Lab_vAIPersonality(AIPersonality& p, bool aggressive) {
     vLabPersonality(p, aggressive ? LabTemper::AGGRESSIVE : LabTemper::DEFENSIVE);

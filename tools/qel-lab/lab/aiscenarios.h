@@ -9,7 +9,7 @@
 
 #include "tools/qel-lab/lab/lab.h"
 
-std::unique_ptr<LabScenario> LabMakeAISkirmish();
+std::unique_ptr<LabScenario> LabMakeAIFleets();
 
 // What other scenarios of computer players share: a personality of the
 // aggressive (or the defensive) kind, and the part of a computer player the
@@ -25,3 +25,4 @@ std::unique_ptr<LabScenario> LabMakeAIEight();
 std::unique_ptr<LabScenario> LabMakeAISkirmishFull();
 std::unique_ptr<LabScenario> LabMakeAIExpansion();
 std::unique_ptr<LabScenario> LabMakeAIBattle();
+std::unique_ptr<LabScenario> LabMakeAISkirmish();

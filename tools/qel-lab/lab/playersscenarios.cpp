@@ -31,7 +31,8 @@ namespace {
 
 // The players' services of a lab world: the world's bodies and satellites,
 // each player's detection flags, every design buildable, and the body
-// events recorded by the harness and posted through the real roles.
+// events recorded by the harness and posted through the real roles, and the
+// technology bonuses recorded and given by the players' done research.
 class LabPlayerServices : public PlayerServices {
 public:
     explicit LabPlayerServices(WorldHarness& world) : m_World(world) {}
@@ -60,8 +61,9 @@ public:
         return it == detected.end() ? 0u : it->second;
     }
     bool bCanBuildDesign(cssPlayer&, cssUnitType*) override { return true; }
-    void vApplyTechBonuses(cssPlayer&, cssBodyTransform* body) override {
+    void vApplyTechBonuses(cssPlayer& player, cssBodyTransform* body) override {
         m_World.players.techBonusBodies.push_back(body);
+        PlayerServices::vApplyTechBonuses(player, body);
     }
     void vPostBodyEvent(int event, int player, cssBodyTransform* body) override {
         m_World.players.vPostEvent(event, player, body);

@@ -490,9 +490,13 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          1800, &LabMakeMovieReplay},
         {"event-play", "a trigger plays an event script: its ships come, fly, take a camera set and a text, and go",
          120, &LabMakeEventPlay},
-        {"ai-skirmish", "two computer players adopt their fleets into main forces and send their capital ships to "
+        {"ai-fleets", "two computer players adopt their fleets into main forces and send their capital ships to "
          "the world's navigation points; the aggressive one wins the battle by the system triggers", 8000,
-         &LabMakeAISkirmish},
+         &LabMakeAIFleets},
+        {"ai-skirmish", "two computer players, aggressive against defensive, with a spaceport, a shipyard, three "
+         "fighters and a cargo ship each and resource asteroids between them: both research, build by role, form "
+         "patrol and guard groups, send their main forces out and retreat from stronger sightings",
+         20000, &LabMakeAISkirmish},
         {"ai-skirmish-full", "two computer players with bases research, build fighters and destroyers through their "
          "build queues, form patrol and guard groups and a main force, and fight until the system triggers decide",
          12000, &LabMakeAISkirmishFull},
