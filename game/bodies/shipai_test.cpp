@@ -591,6 +591,34 @@ TEST_F(ShipAI, ACarrierCallsInItsFightersBeforeItJumps) {
     EXPECT_EQ(o->bReadyToJump, 0);
 }
 
+TEST_F(ShipAI, ACarrierCallsInAFighterOnItsWayIntoAGroupAsWellAsAGroupsMembers) {
+    // Beside the carrier: a fighter that is a member of a group with one more
+    // member, and a fighter still on its way into another group, which has no
+    // member yet. The members are called with their group, the joiner on its own.
+    g_Simulation.bFastDocking = 1;
+    cssShip* carrier = Carrier();
+    ASSERT_NE(carrier->pDoor, nullptr);
+    armed.fighter.type.iSU = 1;
+    cssShip* member = Fighter(D3DVECTOR(500, 0, 0));
+    cssShip* other = Fighter(D3DVECTOR(600, 0, 0));
+    cssShip* joiner = Fighter(D3DVECTOR(800, 0, 0));
+    auto* group = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(550, 0, 0), D3DVECTOR(550, 0, 1),
+                                   std::vector<cssBodyTransform*>{member, other}, 0);
+    auto* joining = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(3000, 0, 0), D3DVECTOR(3000, 0, 1), {}, 0);
+    joiner->prGiveMission(MISSION_JOINFORMATION, joining, joining);
+    ASSERT_EQ(member->prGetParent(0), group);
+    ASSERT_EQ(joiner->prGetParent(0), joining);
+    ASSERT_LT(joining->iGetMemberIndex(joiner), 0);
+    stcAIOrder* o = carrier->pComputer->pAIOrder.get();
+    o->iAction = 9;
+    o->rDest = D3DVECTOR(0, 0, 60000);
+    computer.hyperjump = true;
+    carrier->vUpdateAI();
+    EXPECT_EQ(o->iToDock, 3);
+    for (cssShip* s : {member, other, joiner}) EXPECT_NE(s->prFindMission(MISSION_FAST_DOCK), nullptr);
+    EXPECT_EQ(carrier->prFindMission(MISSION_JUMP), nullptr);
+}
+
 TEST_F(ShipAI, TroopTransportsBuildersAndMineLayersWithNothingToDoGoHome) {
     TestUnitType troops{SHIP_MINING, TROOP_TRANSPORT, 100.0f, 0.0f, 4.0f, 4.0f, 3.0f};
     TestUnitType layer{SHIP_MINING, MINE_LAYER, 100.0f, 0.0f, 4.0f, 4.0f, 3.0f};
