@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
@@ -34,6 +35,10 @@ constexpr int kBattleWindow = 100;
 constexpr int kBattleMostFormationsPerWindow = 600;
 // By this tick every player's groups, patrols, cargo ships and carrier are at work.
 constexpr int kBattleSettled = 40;
+// By this tick every carrier's wing is aboard and the carrier has jumped.
+constexpr int kBattleCarriersAboard = 100;
+// A patrol that wanders goes farther from its centre than the rally radius.
+constexpr int32_t kBattleRallyRadius = 5000;
 constexpr float kShotHeight = 250.0f, kShotBack = 450.0f, kShotPitch = 0.5f;
 
 // What a home guard ship of each doctrine was seen doing: bits.
@@ -56,7 +61,9 @@ public:
     // What the run saw.
     int32_t iFormationsAtWindow = 0, iMostFormationsPerWindow = 0;
     int32_t iMostAttackGroups = 0, iLargestAttackGroup = 0, iAttackGroupsTooLarge = 0;
-    int32_t iPatrolTicksOut = 0, iPatrolStrays = 0;
+    int32_t iPatrolTicksOut = 0, iPatrolStrays = 0, iPatrolFarthest = 0;
+    // The largest attack group (members and joiners) of each personality.
+    int32_t aiLargestGroupOf[3] = {};
     int32_t aiMostHarvesting[kBattlePlayers] = {}, aiMostRetiring[kBattlePlayers] = {};
     int32_t aiOverQuota[kBattlePlayers] = {};
     int32_t aiCarrier[kBattlePlayers] = {};
@@ -99,6 +106,13 @@ public:
             iFormationsAtWindow = cssFormation::iFormationCounter;
         }
         iFewestShips = std::min(iFewestShips, iShips());
+        // The ships on their way into each group (not yet its members).
+        std::unordered_map<const cssBodyTransform*, int> joining;
+        for (cssShip* s : cssShip::AllShips()) {
+            if (!s || s->bDestroyed || !s->prFindMission(MISSION_JOINFORMATION)) continue;
+            const auto* to = dynamic_cast<const cssFormation*>(s->prGetParent(0));
+            if (to && to->iGetMemberIndex(s) < 0) ++joining[to];
+        }
         int32_t groups = 0;
         for (cssFormation* f : cssFormation::AllFormations()) {
             if (!f || f->bDestroyed || f->iOwner < 0 || !f->pComputer || !f->pComputer->pAIOrder) continue;
@@ -106,9 +120,13 @@ public:
             if (o.iTypeBuilt != kRoleAttack || o.iAction != kAIMainForce) continue;
             ++groups;
             const AIPersonality* temper = world.players[f->iOwner].prPersonality;
-            int members = 0;
+            // Its members and the ships on their way in.
+            const auto in = joining.find(f);
+            int members = in == joining.end() ? 0 : in->second;
             for (int i = 0; f->pGetMemberAt(i); ++i) ++members;
             iLargestAttackGroup = std::max(iLargestAttackGroup, static_cast<int32_t>(members));
+            int32_t& largestOf = aiLargestGroupOf[f->iOwner % 3];
+            largestOf = std::max(largestOf, static_cast<int32_t>(members));
             if (temper && members > temper->iMainForceMax) ++iAttackGroupsTooLarge;
         }
         iMostAttackGroups = std::max(iMostAttackGroups, groups);
@@ -123,8 +141,11 @@ public:
                     retiring += b->prFindMission(MISSION_RETIRE) != nullptr;
                 } else if (AIBattle_bIsCarrier(b, battle) && o) {
                     if (o->iToDock > 0) aiCarrier[p] |= BATTLE_CARRIER_CALLED;
-                    if (b->prFindMission(MISSION_JUMP))
+                    if (b->prFindMission(MISSION_JUMP)) {
+                        if (!(aiCarrier[p] & BATTLE_CARRIER_JUMP) && std::getenv("QEL_LAB_BATTLE_REPORT"))
+                            std::printf("tick %d: player %d's carrier jumps\n", ticks, p);
                         aiCarrier[p] |= o->iToDock == 0 ? BATTLE_CARRIER_JUMP : BATTLE_CARRIER_EARLY;
+                    }
                 } else if (o && o->iTypeBuilt == kRolePatrol && o->iAction == kAIPatrol) {
                     // A patrol ship, or the patrol group the patrols band into.
                     const cssCommand* reach = b->prFindCommand(COMMAND_REACH_NAVPOINT);
@@ -132,7 +153,9 @@ public:
                     if (!to || range <= 0.0f) continue;
                     ++iPatrolTicksOut;
                     const D3DVECTOR d = to->TranslationVector - o->rOrigin;
-                    if (std::max({d.x, -d.x, d.z, -d.z}) > range + 1.0f) ++iPatrolStrays;
+                    const float out = std::max({d.x, -d.x, d.z, -d.z});
+                    if (out > range + 1.0f) ++iPatrolStrays;
+                    iPatrolFarthest = std::max(iPatrolFarthest, static_cast<int32_t>(out));
                 } else if (o && o->iTypeBuilt == kAIBattleStandingRole && b->iTransformType == TRANSFORMTYPE_SHIP) {
                     const int d = b->pComputer->iDoctrine;
                     if (d < 0 || d > 5) continue;
@@ -156,8 +179,11 @@ public:
 
     std::string Check(int ticks) const override {
         if (ticks < 1) return {};
-        if (iMostFormationsPerWindow > kBattleMostFormationsPerWindow)
-            return LabFormat("%.0f formations were made in 100 ticks, more than %.0f", iMostFormationsPerWindow,
+        // The windows closed so far and the one still open.
+        const int32_t formations =
+            std::max(iMostFormationsPerWindow, cssFormation::iFormationCounter - iFormationsAtWindow);
+        if (formations > kBattleMostFormationsPerWindow)
+            return LabFormat("%.0f formations were made in 100 ticks, more than %.0f", formations,
                              kBattleMostFormationsPerWindow);
         if (iAttackGroupsTooLarge > 0)
             return LabFormat("an attack group grew to %.0f members, above its personality's largest",
@@ -174,23 +200,33 @@ public:
             called += (aiCarrier[p] & BATTLE_CARRIER_CALLED) != 0;
             jumped += (aiCarrier[p] & BATTLE_CARRIER_JUMP) != 0;
         }
+        // The evasive never attack; nor do the neutral, whose hold value
+        // nothing raises.
         if (aiDoctrine[5] & BATTLE_DOCTRINE_ATTACKED) return "a ship of the evasive doctrine 5 attacked";
+        if (aiDoctrine[2] & BATTLE_DOCTRINE_ATTACKED) return "a ship of the neutral doctrine 2 attacked";
         if (ticks < kBattleSettled) return {};
         // By now every player has banded fighters into attack groups, sent
         // patrols out, set its cargo ships to work and its carrier going.
         if (iLargestAttackGroup < 2) return "no attack group of two or more fighters formed";
         if (iMostAttackGroups < kBattlePlayers)
             return LabFormat("at most %.0f attack groups stood at once, fewer than one per player", iMostAttackGroups);
+        // Each personality's fighters gathered as many as it founds a group with.
+        for (int k = 0; k < 3; ++k)
+            if (aiLargestGroupOf[k] < tempers[k].iMainForceMin)
+                return LabFormat("personality %.0f's largest attack group held %.0f, below its least %.0f", k,
+                                 aiLargestGroupOf[k], tempers[k].iMainForceMin);
         if (iPatrolTicksOut == 0) return "no patrol was sent out";
+        if (iPatrolFarthest < kBattleRallyRadius)
+            return LabFormat("no patrol was sent farther than %.0f from its centre", iPatrolFarthest);
         for (int p = 0; p < kBattlePlayers; ++p) {
             if (aiMostHarvesting[p] == 0) return LabFormat("no cargo ship of player %.0f harvested", p);
             if (aiMostHarvesting[p] + aiMostRetiring[p] < AIBattleLayout::kCargo)
                 return LabFormat("%.0f of player %.0f's cargo ships neither harvested nor retired",
                                  AIBattleLayout::kCargo - aiMostHarvesting[p] - aiMostRetiring[p], p);
-            if (aiCarrier[p] == 0) return LabFormat("player %.0f's carrier neither called its wing in nor jumped", p);
+            if (!(aiCarrier[p] & BATTLE_CARRIER_CALLED)) return LabFormat("player %.0f's carrier never called its wing in", p);
+            if (ticks >= kBattleCarriersAboard && !(aiCarrier[p] & BATTLE_CARRIER_JUMP))
+                return LabFormat("player %.0f's carrier never jumped once its wing was aboard", p);
         }
-        if (called == 0 || jumped == 0)
-            return LabFormat("%.0f carriers called bodies in and %.0f jumped: none did both", called, jumped);
         bool retired = false;
         for (int p = 0; p < kBattlePlayers; ++p) retired = retired || aiMostRetiring[p] > 0;
         if (!retired) return "no cargo ship beyond its player's quota retired";
@@ -226,9 +262,10 @@ public:
     }
 
     void vReport() const {
-        std::printf("ai-battle: formations/100 %d, attack groups %d (largest %d), patrol ticks %d strays %d, fewest "
-                    "ships %d\n",
-                    iMostFormationsPerWindow, iMostAttackGroups, iLargestAttackGroup, iPatrolTicksOut, iPatrolStrays,
+        std::printf("ai-battle: formations/100 %d, attack groups %d (largest %d; by personality %d %d %d), patrol "
+                    "ticks %d strays %d farthest %d, fewest ships %d\n",
+                    iMostFormationsPerWindow, iMostAttackGroups, iLargestAttackGroup, aiLargestGroupOf[0],
+                    aiLargestGroupOf[1], aiLargestGroupOf[2], iPatrolTicksOut, iPatrolStrays, iPatrolFarthest,
                     iFewestShips);
         for (int p = 0; p < kBattlePlayers; ++p)
             std::printf("  player %d: harvesting %d retiring %d carrier %d\n", p, aiMostHarvesting[p],
@@ -240,7 +277,8 @@ public:
         if (!bSaveAIWorld(s)) return false;
         s << " seen: " << iFormationsAtWindow << " " << iMostFormationsPerWindow << " " << iMostAttackGroups << " "
           << iLargestAttackGroup << " " << iAttackGroupsTooLarge << " " << iPatrolTicksOut << " " << iPatrolStrays
-          << " " << iFewestShips << "\n";
+          << " " << iPatrolFarthest << " " << iFewestShips << " " << aiLargestGroupOf[0] << " " << aiLargestGroupOf[1]
+          << " " << aiLargestGroupOf[2] << "\n";
         for (int p = 0; p < kBattlePlayers; ++p)
             s << " player: " << aiMostHarvesting[p] << " " << aiMostRetiring[p] << " " << aiOverQuota[p] << " "
               << aiCarrier[p] << "\n";
@@ -251,7 +289,8 @@ public:
     bool bLoad(cssStream& s) override {
         if (!bLoadAIWorld(s)) return false;
         s >> iFormationsAtWindow >> iMostFormationsPerWindow >> iMostAttackGroups >> iLargestAttackGroup >>
-            iAttackGroupsTooLarge >> iPatrolTicksOut >> iPatrolStrays >> iFewestShips;
+            iAttackGroupsTooLarge >> iPatrolTicksOut >> iPatrolStrays >> iPatrolFarthest >> iFewestShips >>
+            aiLargestGroupOf[0] >> aiLargestGroupOf[1] >> aiLargestGroupOf[2];
         for (int p = 0; p < kBattlePlayers; ++p)
             s >> aiMostHarvesting[p] >> aiMostRetiring[p] >> aiOverQuota[p] >> aiCarrier[p];
         for (int32_t& d : aiDoctrine) s >> d;
