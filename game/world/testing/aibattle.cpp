@@ -19,17 +19,7 @@ namespace {
 constexpr float kBattleRockResources = 20000.0f;
 
 cssAsteroid* pBattleRock(WorldHarness& world, AIBattleTypes& types, const D3DVECTOR& at, int cls, int owner) {
-    auto* a = new cssAsteroid(&types.rockModel, &types.rock.type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
-    a->iAsteroidClass = cls;
-    a->vSetResources(kBattleRockResources);
-    a->iFogowar = 0xFFFFFFFFu;
-    std::fill(std::begin(a->aiScanned), std::end(a->aiScanned), 1);
-    if (owner >= 0) {
-        a->iOwner = owner;
-        a->iTeamId = world.players[owner].iTeamId;
-        world.players[owner].vAddBodyTransform(a);
-    }
-    return a;
+    return AIBattle_pRock(world, &types.rockModel, &types.rock.type, at, cls, kBattleRockResources, owner);
 }
 
 cssShip* pBattleShip(WorldHarness& world, const cssBodyModel* model, cssUnitType* type, int owner,
@@ -65,6 +55,21 @@ void AIBattle_vSetUpComputerPlayer(cssPlayer& p, int team, AIPersonality* temper
     p.iTeamId = team;
     p.prPersonality = temper;
     p.prThreatUnitType = threat;
+}
+
+cssAsteroid* AIBattle_pRock(WorldHarness& world, const cssBodyModel* model, cssUnitType* type, const D3DVECTOR& at,
+                            int cls, float resources, int owner) {
+    auto* a = new cssAsteroid(model, type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
+    a->iAsteroidClass = cls;
+    a->vSetResources(resources);
+    a->iFogowar = 0xFFFFFFFFu;
+    std::fill(std::begin(a->aiScanned), std::end(a->aiScanned), 1);
+    if (owner >= 0) {
+        a->iOwner = owner;
+        a->iTeamId = world.players[owner].iTeamId;
+        world.players[owner].vAddBodyTransform(a);
+    }
+    return a;
 }
 
 stcAIOrder& AIBattle_rOrder(cssBodyTransform& b) {

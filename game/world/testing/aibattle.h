@@ -15,6 +15,7 @@
 #include "game/world/testing/armed.h"
 
 struct AIPersonality;
+class cssAsteroid;
 
 // Home of player p of n on a ring of the given radius (the first at +z).
 D3DVECTOR AIBattle_rRingHome(int p, int players, float ring);
@@ -26,6 +27,10 @@ D3DVECTOR AIBattle_rFleetSlot(const D3DVECTOR& home, int k, bool capital, float 
 void AIBattle_vSetUpComputerPlayer(cssPlayer& p, int team, AIPersonality* temper, cssUnitType* threat);
 // The order record of a body, made when it has none.
 stcAIOrder& AIBattle_rOrder(cssBodyTransform& b);
+// A rock of the class holding the resources, seen and scanned by every
+// team, filed with its owner (-1: none).
+cssAsteroid* AIBattle_pRock(WorldHarness& world, const cssBodyModel* model, cssUnitType* type, const D3DVECTOR& at,
+                            int cls, float resources, int owner);
 
 // The unit types and models the battle adds to the armed ones: a light
 // carrier that jumps (doors, berths and interiors), a cargo ship and a rock.
