@@ -39,7 +39,7 @@ constexpr int kBattleSettled = 40;
 constexpr int kBattleCarriersAboard = 100;
 // A patrol that wanders goes farther from its centre than the rally radius.
 constexpr int32_t kBattleRallyRadius = 5000;
-constexpr float kShotHeight = 250.0f, kShotBack = 450.0f, kShotPitch = 0.5f;
+constexpr float kShotHeight = 700.0f, kShotBack = 1300.0f, kShotPitch = 0.5f;
 
 // What a home guard ship of each doctrine was seen doing: bits.
 enum : int32_t {
@@ -240,8 +240,8 @@ public:
     }
 
     // Behind and above player 0's ship nearest to player 2's (who meet on
-    // the first battlefield), looking down at the front: the fight between
-    // them once they have met.
+    // the first battlefield), far enough back to hold the ships about it,
+    // looking down at the front: the fight between them once they have met.
     bool bFrameShot(LabShotFrame* frame) const override {
         D3DVECTOR at = AIBattle_rRingHome(0, 4, layout.fFieldRing);
         float best = 1e30f;
