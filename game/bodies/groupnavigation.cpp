@@ -111,7 +111,11 @@ void ShipAI_vPrepareJump(cssBodyTransform* carrier, cssBodyTransform* nav, JumpC
             const stcAIOrder* o = pNavOrder(q);
             if (o && o->bCalledToDock) continue;
             if (!(SquareMagnitude(q->TranslationVector - carrier->TranslationVector) < range * range)) continue;
-            if (auto* group = dynamic_cast<cssFormation*>(q->prGetParent(0))) {
+            // A member is called with its whole group. A ship still on its
+            // way into a group belongs to none yet and is called on its own:
+            // the group's members, who do not count it, would leave it out.
+            auto* group = dynamic_cast<cssFormation*>(q->prGetParent(0));
+            if (group && group->iGetMemberIndex(q) >= 0) {
                 // Each member's mission takes it out of the group: walk a copy.
                 const std::vector<cssBodyTransform*> members = group->pGetMembers();
                 for (cssBodyTransform* m : members)

@@ -207,8 +207,15 @@ void cssShip::vFoundAttackGroup() {
     const int type = iGetUnitType();
     const int variant = iVariantOf(this);
     const float range = fShipAISensorRange(this);
-    auto matches = [&](const cssBodyTransform* s) {
-        if (!s || s->bDestroyed || !s->pComputer || !s->pComputer->pAIOrder) return false;
+    // A fighter already in a group, or on its way into one, founds none and
+    // is taken into none: were it counted, every attacker would found a new
+    // group each tick and pull the members of the last one away before they
+    // arrived, without end.
+    auto grouped = [](cssBodyTransform* s) {
+        return s->prGetParent(0) != nullptr || s->prFindMission(MISSION_JOINFORMATION) != nullptr;
+    };
+    auto matches = [&](cssBodyTransform* s) {
+        if (!s || s->bDestroyed || !s->pComputer || !s->pComputer->pAIOrder || grouped(s)) return false;
         const stcAIOrder* o = s->pComputer->pAIOrder.get();
         if (o->iTypeBuilt < 0 || o->iTypeBuilt != own->iTypeBuilt) return false;
         if (s->iGetUnitType() != type || iVariantOf(s) != variant) return false;
@@ -217,7 +224,7 @@ void cssShip::vFoundAttackGroup() {
     std::vector<cssBodyTransform*> ships;
     computer.vShips(iOwner, ships);
     int count = 0;
-    if (!prFindMission(MISSION_JOINFORMATION))
+    if (!grouped(this))
         for (cssBodyTransform* s : ships)
             if (count < k.iMainForceMax && matches(s)) ++count;
     if (count < k.iMainForceMin) return;

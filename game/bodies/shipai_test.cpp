@@ -164,6 +164,18 @@ struct ShipAI : ::testing::Test {
     cssShip* Fighter(const D3DVECTOR& at, int owner = 0) {
         return Ship(armed.fighter, at, owner, &armed.fighterModel);
     }
+    // A fighter of the main force (role 3, step 5), and n of them 100 apart along x.
+    cssShip* MainForceFighter(const D3DVECTOR& at) {
+        cssShip* f = Fighter(at);
+        f->pComputer->pAIOrder->iTypeBuilt = 3;
+        f->pComputer->pAIOrder->iAction = 5;
+        return f;
+    }
+    std::vector<cssShip*> MainForceFighters(int n, float z) {
+        std::vector<cssShip*> out;
+        for (int i = 0; i < n; ++i) out.push_back(MainForceFighter(D3DVECTOR(100.0f * static_cast<float>(i), 0, z)));
+        return out;
+    }
     cssAsteroid* Rock(const D3DVECTOR& at, int cls, float resources, int owner = -1) {
         auto* a = new cssAsteroid(&rockModel, &rockType.type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
         a->iAsteroidClass = cls;
@@ -271,12 +283,7 @@ TEST_F(ShipAI, FightersFoundAnAttackGroupOnlyWhenEnoughAreNear) {
         computer.groupsMade.clear();
         computer.personality.iMainForceMin = min;
         computer.personality.iMainForceMax = 8;
-        std::vector<cssShip*> four;
-        for (int i = 0; i < 4; ++i) {
-            four.push_back(Fighter(D3DVECTOR(100.0f * static_cast<float>(i), 0, 0)));
-            four.back()->pComputer->pAIOrder->iTypeBuilt = 3;
-            four.back()->pComputer->pAIOrder->iAction = 5;
-        }
+        std::vector<cssShip*> four = MainForceFighters(4, 0.0f);
         cssShip* enemy = Fighter(D3DVECTOR(0, 0, 20000), 1);
         four[0]->prGiveMission(MISSION_ATTACK, enemy, enemy);
         four[0]->vUpdateAI();
@@ -313,6 +320,41 @@ TEST_F(ShipAI, NoGroupIsFoundedWithoutAGroupSizeOrWhileJoining) {
         f->vUpdateAI();
         EXPECT_TRUE(computer.groupsMade.empty()) << joining;
     }
+}
+
+TEST_F(ShipAI, FightersInAGroupOrJoiningOneFoundNoOtherAndAreTakenIntoNone) {
+    // Four fighters of one role near each other, two of them attacking. The
+    // first attacker founds a group the four join; the second, joining, founds
+    // none. Once they are members, an attacker among them founds none, and a
+    // free attacker beside them finds too few free fighters for a group.
+    computer.personality.iMainForceMin = 2;
+    computer.personality.iMainForceMax = 8;
+    std::vector<cssShip*> four = MainForceFighters(4, 0.0f);
+    cssShip* enemy = Fighter(D3DVECTOR(0, 0, 20000), 1);
+    four[0]->prGiveMission(MISSION_ATTACK, enemy, enemy);
+    four[1]->prGiveMission(MISSION_ATTACK, enemy, enemy);
+    four[0]->vUpdateAI();
+    four[1]->vUpdateAI();
+    ASSERT_EQ(computer.groupsMade.size(), 1u);
+    for (cssShip* s : four) EXPECT_NE(s->prFindMission(MISSION_JOINFORMATION), nullptr);
+
+    // Four more of the role, members of a group of their own.
+    computer.ships.clear();
+    std::vector<cssShip*> members = MainForceFighters(4, 3000.0f);
+    auto* group = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(150, 0, 3000), D3DVECTOR(150, 0, 3001),
+                                   std::vector<cssBodyTransform*>(members.begin(), members.end()), 0);
+    for (cssShip* s : members) ASSERT_EQ(s->prGetParent(0), group);
+    computer.groupsMade.clear();
+    // An attack queued behind its belonging, as a doctrine reaction queues one.
+    members[2]->iAddMission(new cssMission(MISSION_ATTACK, enemy, enemy, nullptr, members[2]));
+    ASSERT_EQ(members[2]->prGetParent(0), group);
+    members[2]->vUpdateAI();
+    EXPECT_TRUE(computer.groupsMade.empty());
+    cssShip* free = MainForceFighter(D3DVECTOR(0, 0, 3100));
+    free->prGiveMission(MISSION_ATTACK, enemy, enemy);
+    free->vUpdateAI();
+    EXPECT_TRUE(computer.groupsMade.empty());
+    for (cssShip* s : members) EXPECT_EQ(s->prFindMission(MISSION_JOINFORMATION), nullptr);
 }
 
 TEST_F(ShipAI, CargoShipsWorkUpToTheQuotaAndRetireBeyondIt) {
@@ -547,6 +589,34 @@ TEST_F(ShipAI, ACarrierCallsInItsFightersBeforeItJumps) {
     carrier->vUpdateAI();
     EXPECT_NE(carrier->prFindMission(MISSION_JUMP), nullptr);
     EXPECT_EQ(o->bReadyToJump, 0);
+}
+
+TEST_F(ShipAI, ACarrierCallsInAFighterOnItsWayIntoAGroupAsWellAsAGroupsMembers) {
+    // Beside the carrier: a fighter that is a member of a group with one more
+    // member, and a fighter still on its way into another group, which has no
+    // member yet. The members are called with their group, the joiner on its own.
+    g_Simulation.bFastDocking = 1;
+    cssShip* carrier = Carrier();
+    ASSERT_NE(carrier->pDoor, nullptr);
+    armed.fighter.type.iSU = 1;
+    cssShip* member = Fighter(D3DVECTOR(500, 0, 0));
+    cssShip* other = Fighter(D3DVECTOR(600, 0, 0));
+    cssShip* joiner = Fighter(D3DVECTOR(800, 0, 0));
+    auto* group = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(550, 0, 0), D3DVECTOR(550, 0, 1),
+                                   std::vector<cssBodyTransform*>{member, other}, 0);
+    auto* joining = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(3000, 0, 0), D3DVECTOR(3000, 0, 1), {}, 0);
+    joiner->prGiveMission(MISSION_JOINFORMATION, joining, joining);
+    ASSERT_EQ(member->prGetParent(0), group);
+    ASSERT_EQ(joiner->prGetParent(0), joining);
+    ASSERT_LT(joining->iGetMemberIndex(joiner), 0);
+    stcAIOrder* o = carrier->pComputer->pAIOrder.get();
+    o->iAction = 9;
+    o->rDest = D3DVECTOR(0, 0, 60000);
+    computer.hyperjump = true;
+    carrier->vUpdateAI();
+    EXPECT_EQ(o->iToDock, 3);
+    for (cssShip* s : {member, other, joiner}) EXPECT_NE(s->prFindMission(MISSION_FAST_DOCK), nullptr);
+    EXPECT_EQ(carrier->prFindMission(MISSION_JUMP), nullptr);
 }
 
 TEST_F(ShipAI, TroopTransportsBuildersAndMineLayersWithNothingToDoGoHome) {

@@ -219,7 +219,8 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
     auto has = [&](int d) { return c->bHasDoctrine(this, d); };
     AIReactionServices& services = AIServices();
     // Back to the anchor. The hold value (the field after the doctrine)
-    // keeps a neutral ship engaged.
+    // would keep a neutral ship engaged; nothing sets it above 0, so a
+    // neutral ship never attacks of its own accord.
     if ((has(2) && c->iUnused <= 0) || !h) {
         c->iUnused = 0;
         if ((!has(1) && !has(2)) || bIsNullVector(c->prOrgDocPosition)) return;

@@ -35,6 +35,13 @@ constexpr float kNavScatter = 2000.0f;
 
 stcAIOrder* pGroupOrder(cssBodyTransform* b) { return b && b->pComputer ? b->pComputer->pAIOrder.get() : nullptr; }
 
+// Whether the point lies strictly inside the radius of one of the living bases.
+bool bInsideAnyBase(const std::vector<cssBodyTransform*>& bases, const D3DVECTOR& point) {
+    for (const cssBodyTransform* b : bases)
+        if (bLivingBody(b) && SquareMagnitude(point - b->TranslationVector) < b->fRadiusMax * b->fRadiusMax) return true;
+    return false;
+}
+
 // Idle, or heading for a navigation point (itself or its formation).
 bool bIdleOrNavigating(cssBodyTransform* b) {
     if (cssBodyTransform::bIsFree(b)) return true;
@@ -374,10 +381,7 @@ void cssPlayer::vAIDeployArtillery() {
     bool clear = false;
     for (int tries = 0; tries < kArtilleryRedraws && !clear; ++tries) {
         target = ai->rMainForceLocation[6] + rGetRandomD3DVECTOR<D3DVECTOR>(-r, r);
-        clear = true;
-        for (cssBodyTransform* b : ai->tick.bases)
-            if (bLivingBody(b) && SquareMagnitude(target - b->TranslationVector) < b->fRadiusMax * b->fRadiusMax)
-                clear = false;
+        clear = !bInsideAnyBase(ai->tick.bases, target);
     }
     if (clear) {
         // The artillery's speed limits: its capital ships, its ships in
@@ -610,6 +614,8 @@ cssBodyTransform* cssPlayer::prPickGuardTarget() {
     }
     return first;
 }
+
+bool cssPlayer::bInsideOwnBase(const D3DVECTOR& point) const { return bInsideAnyBase(prBases.Snapshot(), point); }
 
 void cssPlayer::vClampToWorld(D3DVECTOR& point) {
     D3DVECTOR lo, hi;

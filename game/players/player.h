@@ -547,6 +547,9 @@ public:
     bool bIsGuarded(cssBodyTransform* body);
     // Keeps a point inside the world, a margin of fPatrolTrim from its edges.
     void vClampToWorld(D3DVECTOR& point);
+    // Whether a point lies strictly inside the radius of one of the
+    // player's living bases (the patrol, guard and artillery points keep out).
+    bool bInsideOwnBase(const D3DVECTOR& point) const;
 
     // --- Sightings and threat response (aisightings.cpp) -------------------------------------
     // Sightings gather what a player sees of its enemies into clusters of

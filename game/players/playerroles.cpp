@@ -184,6 +184,16 @@ cssBodyTransform* PlayerRoles::prFindScanTarget(const cssBodyTransform* scanner,
     return p ? p->prFindScanTarget(scanner, cluster, minimumSize) : nullptr;
 }
 
+float PlayerRoles::fPatrolRange(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p && p->prAIState ? p->prAIState->fPatrolRadius : 0.0f;
+}
+
+bool PlayerRoles::bInsideOwnBase(int player, const D3DVECTOR& point) {
+    const cssPlayer* p = pRecord(player);
+    return p && p->bInsideOwnBase(point);
+}
+
 cssBodyTransform* PlayerRoles::prFindNearestAsteroid(const cssBodyTransform* reference) {
     cssPlayer* p = reference ? pRecord(reference->iOwner) : nullptr;
     return p ? p->prFindNearestAsteroid(reference) : nullptr;

@@ -68,6 +68,11 @@ public:
                                                    const D3DVECTOR& centre) override;
     cssBodyTransform* prFindScanTarget(const cssBodyTransform* scanner, cssBodyTransform* cluster,
                                        int minimumSize) override;
+    // A computer player's patrol radius (its working record's); 0 for a
+    // player without one.
+    float fPatrolRange(int player) override;
+    // Inside the radius of one of the player's living bases.
+    bool bInsideOwnBase(int player, const D3DVECTOR& point) override;
 
     // --- Units -----------------------------------------------------------------------------
     // A unit of the type made and filed by the player, without the design

@@ -94,6 +94,50 @@ TEST_F(PlayerRolesTest, TheTableAnswersFromTheRecords) {
     EXPECT_EQ(pGetViewingPlayer(), &P(0));
 }
 
+// A computer player's patrols wander within the patrol radius its planning
+// keeps; a player without a working record has none.
+TEST_F(PlayerRolesTest, ThePatrolRangeIsTheComputerPlayersPatrolRadius) {
+    vAllocate(2);
+    P(1).bIsAI = 1;
+    P(1).prAIState = std::make_unique<stcAIState>();
+    P(1).prAIState->fPatrolRadius = 12500.0f;
+    PlayerSearches& s = Players_Searches();
+    EXPECT_EQ(s.fPatrolRange(1), 12500.0f);
+    EXPECT_EQ(s.fPatrolRange(0), 0.0f);
+    EXPECT_EQ(s.fPatrolRange(5), 0.0f);
+    EXPECT_EQ(s.fPatrolRange(-1), 0.0f);
+}
+
+// A patrol or guard point drawn inside one of the player's bases is drawn
+// again: the roles answer from the player's own living bases, strictly
+// inside their radius.
+TEST_F(PlayerRolesTest, APointInsideOneOfThePlayersOwnBasesIsInsideItsBase) {
+    vAllocate(2);
+    cssShip* base = Unit(fighterType, P(0));
+    cssShip* theirs = Unit(fighterType, P(1));
+    base->TranslationVector = D3DVECTOR(1000, 0, 0);
+    theirs->TranslationVector = D3DVECTOR(-1000, 0, 0);
+    for (cssShip* b : {base, theirs}) b->fRadiusMax = 500.0f;
+    P(0).prBases.vPush(base);
+    P(1).prBases.vPush(theirs);
+    PlayerSearches& s = Players_Searches();
+    const struct Case {
+        int player;
+        D3DVECTOR at;
+        bool inside;
+    } cases[] = {
+        {0, D3DVECTOR(1000, 0, 0), true},     {0, D3DVECTOR(1000, 0, 499), true},
+        {0, D3DVECTOR(1500, 0, 0), false},    // on the rim: not inside
+        {0, D3DVECTOR(-1000, 0, 0), false},   // another player's base
+        {1, D3DVECTOR(-1000, 0, 100), true},  {5, D3DVECTOR(1000, 0, 0), false},
+        {-1, D3DVECTOR(1000, 0, 0), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(s.bInsideOwnBase(c.player, c.at), c.inside) << c.player << " " << c.at.x;
+    base->bDestroyed = 1;
+    EXPECT_FALSE(s.bInsideOwnBase(0, D3DVECTOR(1000, 0, 0)));
+    base->bDestroyed = 0;
+}
+
 // The fleet a new ship counts for the largest fleet is the ship list as it
 // stands: a destroyed ship still filed counts, a character does not.
 TEST_F(PlayerRolesTest, TheShipCountIsTheShipListsShipsDestroyedOnesStillFiledIncluded) {

@@ -1,8 +1,9 @@
 // The body core under load: the 8 x 250 ship scenario ticking in the real
 // world's tick (with the collision manager, and without collisions), the
 // same fleets fighting, the collision pass alone on them and on a wide
-// battlefield, the creation and destruction of 10,000 bodies, and a compact
-// save of 2,000 ships.
+// battlefield, the creation and destruction of 10,000 bodies, a compact
+// save of 2,000 ships, and the computer players' battle of the lab (eight
+// players of the sample personalities, with 250 ships each and with 1,250).
 #include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,11 @@
 
 #include "game/foundation/qelstream.h"
 #include "game/shell/config/settings.h"
+#include "game/bodies/formation.h"
+#include "game/world/testing/aibattle.h"
 #include "game/world/testing/battle.h"
+#include "game/world/worldservices.h"
+#include "tools/qeldatagen/gen_personalities.h"
 #include "game/world/testing/scenario.h"
 #include "game/bodies/bodykinds.h"
 #include "game/world/worldbodylist.h"
@@ -110,6 +115,55 @@ void BM_CollisionPass2000And500(benchmark::State& state) {
     world.vClear();
 }
 BENCHMARK(BM_CollisionPass2000And500)->Unit(benchmark::kMillisecond);
+
+// The lab's AI battle: eight computer players of the three sample
+// personalities, their planning, ship, formation and doctrine AI every tick
+// over fleets of `ships` each on four battlefields. The first ticks (the
+// adoption into roles and the first groups) run before the measurement.
+class BenchAIBattle {
+public:
+    ArmedTypes armed;
+    AIBattleTypes types{armed};
+    AIPersonality tempers[3] = {SamplePersonality(0), SamplePersonality(1), SamplePersonality(2)};
+    WorldHarness world{8, 71};
+    WorldReactionServices reactions;
+    qel::Installed<AIReactionServices>::Scope reactionsScope{&reactions};
+
+    explicit BenchAIBattle(int ships) {
+        cssBody::iBodyIdCounter = 0;
+        world.bFeedSound = false;
+        vCreateFormationDefinitions();
+        world.vSetBounds(D3DVECTOR(-80000, -5000, -80000), D3DVECTOR(80000, 5000, 80000));
+        AIBattleLayout layout;
+        layout.iShips = ships;
+        AIBattle_vBuild(world, armed, types, layout, tempers);
+    }
+    ~BenchAIBattle() {
+        for (int i = 0; i < world.players.iCount(); ++i) {
+            world.players[i].prPersonality = nullptr;
+            world.players[i].prThreatUnitType = nullptr;
+        }
+        world.vClear();
+    }
+    BenchAIBattle(const BenchAIBattle&) = delete;
+    BenchAIBattle& operator=(const BenchAIBattle&) = delete;
+};
+
+void vBenchAIBattle(benchmark::State& state, int ships) {
+    BenchAIBattle battle(ships);
+    for (int t = 0, n = qelbench::sized(20, 2); t < n; ++t) battle.world.vTick();  // 2 in the smoke run
+    for (auto _ : state) battle.world.vTick();
+    state.counters["ships"] = static_cast<double>(cssShip::AllShips().size());
+    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Goal: 100 ticks per second on one core.
+void BM_AIBattle8x250(benchmark::State& state) { vBenchAIBattle(state, 250); }
+BENCHMARK(BM_AIBattle8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(50));
+
+// The same battle with 10,000 ships. Goal: 30 ticks per second on one core.
+void BM_AIBattle10k(benchmark::State& state) { vBenchAIBattle(state, qelbench::sized(1250, 50)); }  // 400 in the smoke run
+BENCHMARK(BM_AIBattle10k)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(10));
 
 void BM_CreateDestroy10k(benchmark::State& state) {
     WorldHarness world(8);

@@ -16,6 +16,7 @@
 // runs the planning of eight computer players in four teams, three
 // personalities among them.
 #include "tools/qel-lab/lab/aiscenarios.h"
+#include "tools/qel-lab/lab/aiworld.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,29 +85,6 @@ void vLabPersonality(AIPersonality& p, LabTemper temper) {
     p.iDestructionProbeTime = 1000;
 }
 
-// The combat table's worth of the lab's two types against the threat type
-// (the destroyer), and the races' first destroyer design, while it lives.
-class LabAICombat {
-public:
-    explicit LabAICombat(ArmedTypes& types) : m_Types(types), m_Races({&types.destroyer.type}) {
-        types.fighter.type.iIndex = 1;
-        types.destroyer.type.iIndex = 2;
-        vWorth(types.fighter.type, 10);
-        vWorth(types.destroyer.type, 50);
-    }
-    ~LabAICombat() { std::copy(m_SavedCombat.begin(), m_SavedCombat.end(), g_aiCombatTable); }
-    LabAICombat(const LabAICombat&) = delete;
-    LabAICombat& operator=(const LabAICombat&) = delete;
-
-private:
-    ArmedTypes& m_Types;
-    RaceDesignsScope m_Races;
-    std::vector<int32_t> m_SavedCombat{g_aiCombatTable, g_aiCombatTable + kTypePairCells};
-    void vWorth(const cssUnitType& t, int value) {
-        const cssUnitType& threat = m_Types.destroyer.type;
-        g_aiCombatTable[uTypePairCell(t.iCategory, t.iIndex, threat.iCategory, threat.iIndex)] = value;
-    }
-};
 
 // What the lab's saved world leaves out of a computer player: its working
 // record and its sightings (the game's player record saves only a part of
@@ -176,102 +154,6 @@ bool bLoadComputerPlayer(cssStream& s, cssPlayer& p) {
     return !s.bFailed();
 }
 
-// --- What both worlds share -----------------------------------------------------------------------
-
-// A world of computer players of the lab's armed types: the three
-// personalities in turn (player i has personality i % 3), teams of
-// `perTeam` neighbours, the destroyer as the threat all measure against,
-// no building and no research; the world makes the navigation points the
-// players ask for, and the points made are counted.
-class LabAIWorld : public LabScenario {
-public:
-    ArmedTypes types;
-    LabAICombat combat{types};
-    AIPersonality tempers[3];
-    WorldHarness world;
-    WorldReactionServices reactions;
-    qel::Installed<AIReactionServices>::Scope reactionsScope{&reactions};
-    int32_t iNavPointsMade = 0;
-
-    LabAIWorld(int players, int32_t seed, int perTeam) : world(players, seed), m_iPerTeam(perTeam) {
-        cssBody::iBodyIdCounter = 0;
-        world.bFeedSound = false;
-        vLabPersonality(tempers[0], LabTemper::AGGRESSIVE);
-        vLabPersonality(tempers[1], LabTemper::DEFENSIVE);
-        vLabPersonality(tempers[2], LabTemper::EXPANSIONIST);
-        vSetUpPlayers();
-    }
-    ~LabAIWorld() override {
-        for (int i = 0; i < world.players.iCount(); ++i) {
-            world.players[i].prPersonality = nullptr;
-            world.players[i].prThreatUnitType = nullptr;
-        }
-        world.vClear();
-    }
-    LabAIWorld(const LabAIWorld&) = delete;
-    LabAIWorld& operator=(const LabAIWorld&) = delete;
-
-    // A loaded player keeps the personality it was made with: a reload gives
-    // each its own again.
-    void vSetUpPlayers() {
-        for (int i = 0; i < world.players.iCount(); ++i) {
-            cssPlayer& p = world.players[i];
-            p.bIsAI = 1;
-            p.bCanBuild = 0;
-            p.iTeamId = i / m_iPerTeam;
-            p.prPersonality = &tempers[i % 3];
-            p.prThreatUnitType = &types.destroyer.type;
-        }
-    }
-    // A ship of the owner that both sides know, with no doctrine of its
-    // own: it waits, idle, for the role its player gives it.
-    cssShip* pShip(int owner, bool capital, const D3DVECTOR& at, const D3DVECTOR& facing) {
-        cssShip* s = world.pAddShip(capital ? &types.destroyerModel : &types.fighterModel,
-                                    capital ? &types.destroyer.type : &types.fighter.type, owner, at, facing);
-        s->iFogowar = 0xFFFFFFFFu;
-        s->pComputer->iDoctrine = DOCTRINE_NONE;
-        return s;
-    }
-
-    WorldHarness& World() override { return world; }
-    void vTick() override {
-        const size_t before = cssNavPoint::NavPoints().size();
-        world.vTick();
-        if (cssNavPoint::NavPoints().size() > before)
-            iNavPointsMade += static_cast<int32_t>(cssNavPoint::NavPoints().size() - before);
-    }
-
-    SavedWorldCatalogue Catalogue() const {
-        const EffectModels& fx = SharedEffectModels();
-        SavedWorldCatalogue c;
-        c.models = {&types.fighterModel, &types.destroyerModel, NavPoint_pSharedModel(), &fx.beam, &fx.shield,
-                    &fx.explosion, &fx.impact};
-        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
-        return c;
-    }
-    // The world, then what it leaves out of the computer players.
-    bool bSaveAIWorld(cssStream& s) const {
-        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        for (int p = 0; p < world.players.iCount(); ++p) vSaveComputerPlayer(s, world.players[p]);
-        s << " iNavPointsMade: " << iNavPointsMade << "\n";
-        return !s.bWriteFailed();
-    }
-    bool bLoadAIWorld(cssStream& s) {
-        world.vClear();
-        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        for (int p = 0; p < world.players.iCount(); ++p)
-            if (!bLoadComputerPlayer(s, world.players[p])) {
-                s.vNoteFailure("computer player %d", p);
-                return false;
-            }
-        s >> iNavPointsMade;
-        vSetUpPlayers();
-        return !s.bFailed();
-    }
-
-private:
-    int m_iPerTeam;
-};
 
 // --- The skirmish ------------------------------------------------------------------------------
 
@@ -963,8 +845,7 @@ public:
     AIEightScenario() : LabAIWorld(kPlayers, 37, 2) {
         world.vSetBounds(D3DVECTOR(-120000, -4000, -120000), D3DVECTOR(120000, 4000, 120000));
         for (int p = 0; p < kPlayers; ++p) {
-            const float a = static_cast<float>(p) * 0.7853982f;
-            const D3DVECTOR home(kRing * detm::sinf(a), 0.0f, kRing * detm::cosf(a));
+            const D3DVECTOR home = AIBattle_rRingHome(p, kPlayers, kRing);
             // The gather points where a builder at home would have put them
             // (this world has no builder to compute them around).
             cssPlayer& owner = world.players[p];
@@ -972,9 +853,7 @@ public:
             for (int g : {3, 5, 6}) owner.prAIState->rMainForceLocation[g] = home;
             for (int k = 0; k < kUnits; ++k) {
                 const bool capital = k < kDestroyers;
-                const D3DVECTOR at = home + D3DVECTOR(static_cast<float>(k % 16 - 8) * kSpacing * (capital ? 3.0f : 1.0f),
-                                                      capital ? 0.0f : 150.0f,
-                                                      static_cast<float>(k / 16) * kSpacing);
+                const D3DVECTOR at = AIBattle_rFleetSlot(home, k, capital, kSpacing);
                 pShip(p, capital, at, at - home);
             }
         }
@@ -1055,3 +934,8 @@ void Lab_vAIPersonality(AIPersonality& p, bool aggressive) {
 }
 void Lab_vSaveComputerPlayer(cssStream& s, const cssPlayer& p) { vSaveComputerPlayer(s, p); }
 bool Lab_bLoadComputerPlayer(cssStream& s, cssPlayer& p) { return bLoadComputerPlayer(s, p); }
+void Lab_vAITempers(AIPersonality (&tempers)[3]) {
+    vLabPersonality(tempers[0], LabTemper::AGGRESSIVE);
+    vLabPersonality(tempers[1], LabTemper::DEFENSIVE);
+    vLabPersonality(tempers[2], LabTemper::EXPANSIONIST);
+}

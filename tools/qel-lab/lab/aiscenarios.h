@@ -24,4 +24,5 @@ bool Lab_bLoadComputerPlayer(cssStream& s, cssPlayer& p);
 std::unique_ptr<LabScenario> LabMakeAIEight();
 std::unique_ptr<LabScenario> LabMakeAISkirmishFull();
 std::unique_ptr<LabScenario> LabMakeAIExpansion();
+std::unique_ptr<LabScenario> LabMakeAIBattle();
 std::unique_ptr<LabScenario> LabMakeAISkirmish();

@@ -720,6 +720,10 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
         s.vNoteFailure("nbPlayers");
         return false;
     }
+    // Each player's units, newest first: filed again once every player is
+    // read (a teammate's base is filed with both, and forgetting one
+    // player's bodies would take it from the other).
+    std::vector<std::vector<cssBodyTransform*>> filedOf(static_cast<size_t>(world.players.iCount()));
     for (int p = 0; p < world.players.iCount(); ++p) {
         cssPlayer& r = world.players[p];
         int32_t built = 0, largest = 0, ships = 0, bases = 0, unkept = 0, units = 0;
@@ -736,7 +740,7 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
         r.iLargestFleet = largest;
         r.iShipsKilled = ships;
         r.basesDestroyed = bases;
-        std::vector<cssBodyTransform*> filed;  // newest first
+        std::vector<cssBodyTransform*>& filed = filedOf[static_cast<size_t>(p)];
         for (int32_t k = 0; k < units && !s.bFailed(); ++k) {
             int32_t i = -1;
             s >> i;
@@ -766,9 +770,12 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
         r.iResearchUnits = researchUnits;
         r.iSpyUnits = spyUnits;
         r.iNextSuBack = nextBack;
-        // Filed again oldest first, so that the lists stand as saved.
-        world.players.vForgetBodies(p);
-        for (auto b = filed.rbegin(); b != filed.rend(); ++b) r.vAddBodyTransform(*b);
+    }
+    // Filed again oldest first, so that the lists stand as saved.
+    for (int p = 0; p < world.players.iCount(); ++p) world.players.vForgetBodies(p);
+    for (int p = 0; p < world.players.iCount(); ++p) {
+        const std::vector<cssBodyTransform*>& filed = filedOf[static_cast<size_t>(p)];
+        for (auto b = filed.rbegin(); b != filed.rend(); ++b) world.players[p].vAddBodyTransform(*b);
     }
     if (version == kLabWorldVersion && !Lab_bLoadTriggers(s, world)) {
         s.vNoteFailure("the world's triggers");

@@ -16,6 +16,7 @@
 
 #include "game/bodies/mine.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/servers.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"

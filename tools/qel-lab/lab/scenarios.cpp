@@ -510,6 +510,9 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeShipAI},
         {"ai-8", "eight computer players in four teams, three personalities, adopt their 250 units each into their "
          "main forces and send their capital ships out; nothing hangs and no body is left over", 100, &LabMakeAIEight},
+        {"ai-battle", "eight computer players of the three sample personalities, 250 ships each, fight: attack groups of "
+         "the personality's size, patrols within their range, cargo ships within their quota, carriers that call "
+         "their wings in before they jump, a home guard on doctrines 0 to 5", 100, &LabMakeAIBattle},
     };
     return list;
 }

@@ -24,6 +24,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/players/personality.h"
 #include "game/players/player.h"
+#include "game/world/testing/aibattle.h"
 #include "game/world/testing/armed.h"
 #include "game/world/worldservices.h"
 #include "tools/qel-lab/lab/aiscenarios.h"
@@ -161,17 +162,7 @@ public:
     }
     // A rock of the class for the owner (-1 none), seen and scanned by every player.
     cssAsteroid* pRock(const D3DVECTOR& at, int cls, int owner) {
-        auto* a = new cssAsteroid(&rockModel, &rockType.type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
-        a->iAsteroidClass = cls;
-        a->vSetResources(kShipAIMineResources);
-        a->iFogowar = 0xFFFFFFFFu;
-        std::fill(std::begin(a->aiScanned), std::end(a->aiScanned), 1);
-        if (owner >= 0) {
-            a->iOwner = owner;
-            a->iTeamId = world.players[owner].iTeamId;
-            world.players[owner].vAddBodyTransform(a);
-        }
-        return a;
+        return AIBattle_pRock(world, &rockModel, &rockType.type, at, cls, kShipAIMineResources, owner);
     }
 
     void vTick() override { world.vTick(); }
