@@ -47,12 +47,21 @@ bool bSameSpecifier(const stcUnitSpecifier& a, const stcUnitSpecifier& b) {
            a.iAttacked == b.iAttacked;
 }
 
+// One of the player's lists as it stands (as the pass index keeps it, when
+// it does).
+void vTakeList(const PlayerBodyList& list, std::vector<cssBodyTransform*>& out) {
+    if (const std::vector<cssBodyTransform*>* kept = UnitIndex_pListSnapshot(list))
+        out.assign(kept->begin(), kept->end());
+    else
+        list.vSnapshotInto(out);
+}
+
 // The player's lists as they stand.
 void vTakeUnits(int index, stcCountedUnits& out) {
     const cssPlayer& player = *aprPlayers[index];
-    player.prShips.vSnapshotInto(out.ships);
-    player.prSatellites.vSnapshotInto(out.satellites);
-    player.prBases.vSnapshotInto(out.bases);
+    vTakeList(player.prShips, out.ships);
+    vTakeList(player.prSatellites, out.satellites);
+    vTakeList(player.prBases, out.bases);
     std::erase_if(out.bases, [index](const cssBodyTransform* b) { return b->iOwner != index && b->iOwner != -1; });
 }
 
