@@ -304,6 +304,9 @@ namespace {
 // The body's proximity list of the last collision pass holds an asteroid
 // near enough to shelter it.
 bool bShelteredByAsteroid(const cssBodyTransform* body) {
+    // No list at all (nothing near it in the last pass): the walk would find
+    // nothing, and the copy of the pass's records is not looked at.
+    if (!body->pProximities) return false;
     ProximityWalk walk(*body);
     stcProximityItem items[32];
     for (int n = walk.iNext(items, 32); n > 0; n = walk.iNext(items, 32))
