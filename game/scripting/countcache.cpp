@@ -47,21 +47,12 @@ bool bSameSpecifier(const stcUnitSpecifier& a, const stcUnitSpecifier& b) {
            a.iAttacked == b.iAttacked;
 }
 
-// One of the player's lists as it stands (as the pass index keeps it, when
-// it does).
-void vTakeList(const PlayerBodyList& list, std::vector<cssBodyTransform*>& out) {
-    if (const std::vector<cssBodyTransform*>* kept = UnitIndex_pListSnapshot(list))
-        out.assign(kept->begin(), kept->end());
-    else
-        list.vSnapshotInto(out);
-}
-
 // The player's lists as they stand.
 void vTakeUnits(int index, stcCountedUnits& out) {
     const cssPlayer& player = *aprPlayers[index];
-    vTakeList(player.prShips, out.ships);
-    vTakeList(player.prSatellites, out.satellites);
-    vTakeList(player.prBases, out.bases);
+    UnitIndex_vTakeList(player.prShips, out.ships);
+    UnitIndex_vTakeList(player.prSatellites, out.satellites);
+    UnitIndex_vTakeList(player.prBases, out.bases);
     std::erase_if(out.bases, [index](const cssBodyTransform* b) { return b->iOwner != index && b->iOwner != -1; });
 }
 

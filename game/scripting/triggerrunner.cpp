@@ -281,15 +281,6 @@ bool bRunnerWatchSees(const stcAttackWatch& watch, cssBodyTransform* victim) {
 
 std::vector<cssBodyTransform*> g_NoticeWalk;  // reused: a notice per hit allocates nothing
 
-// The list as it stands, into g_NoticeWalk: copied from the pass's kept one
-// when the pass index keeps it (the same bodies in the same order).
-void vRunnerTakeList(const PlayerBodyList& list) {
-    if (const std::vector<cssBodyTransform*>* kept = UnitIndex_pListSnapshot(list))
-        g_NoticeWalk.assign(kept->begin(), kept->end());
-    else
-        list.vSnapshotInto(g_NoticeWalk);
-}
-
 cssPlayer* pRunnerOwner(const cssBodyTransform* victim) {
     return victim->iOwner >= 0 && victim->iOwner < kMaxPlayers ? aprPlayers[victim->iOwner] : nullptr;
 }
@@ -304,10 +295,10 @@ void vRunnerWalkTeam(const cssPlayer& owner, Alert&& alert) {
     for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p) {
         cssPlayer* friendly = aprPlayers[p];
         if (!friendly || friendly->iTeamId != owner.iTeamId) continue;
-        vRunnerTakeList(friendly->prFormations);
+        UnitIndex_vTakeList(friendly->prFormations, g_NoticeWalk);
         for (cssBodyTransform* f : g_NoticeWalk)
             if (bRunnerBigFormation(f)) alert(f, services.fSecondSensorRange(f) * help, ordinal++);
-        vRunnerTakeList(friendly->prShips);
+        UnitIndex_vTakeList(friendly->prShips, g_NoticeWalk);
         for (cssBodyTransform* s : g_NoticeWalk)
             if (!bRunnerBigFormation(s->pGetParent())) alert(s, services.fSecondSensorRange(s) * help, ordinal++);
     }

@@ -240,6 +240,13 @@ const std::vector<cssBodyTransform*>* UnitIndex_pListSnapshot(const PlayerBodyLi
     return &entry->bodies;
 }
 
+void UnitIndex_vTakeList(const PlayerBodyList& list, std::vector<cssBodyTransform*>& out) {
+    if (const std::vector<cssBodyTransform*>* kept = UnitIndex_pListSnapshot(list))
+        out.assign(kept->begin(), kept->end());
+    else
+        list.vSnapshotInto(out);
+}
+
 stcZoneShape stcZoneShape::Of(const cssZone& zone) {
     return stcZoneShape{zone.RotationMatrix, zone.rCentre(), zone.rRadii()};
 }

@@ -49,6 +49,9 @@ const std::vector<cssBodyTransform*>* UnitIndex_pDocked();
 // object has gone (a body deleted since would read as none in the list).
 // Null when nothing is kept (outside a pass, or the index switched off).
 const std::vector<cssBodyTransform*>* UnitIndex_pListSnapshot(const PlayerBodyList& list);
+// The same bodies into `out` (its old contents go): copied from the kept
+// list when there is one, else taken from the list as it stands.
+void UnitIndex_vTakeList(const PlayerBodyList& list, std::vector<cssBodyTransform*>& out);
 
 // What a zone's test rests on besides the body: its rotation, centre and
 // radii.

@@ -41,8 +41,9 @@ std::string Script_sPlayerHead(int index) { return "   -Player " + Script_sQuote
 
 
 std::vector<cssBodyTransform*> Script_vLiving(const PlayerBodyList& list) {
-    if (const std::vector<cssBodyTransform*>* kept = UnitIndex_pListSnapshot(list)) return *kept;
-    return list.Snapshot();
+    std::vector<cssBodyTransform*> living;
+    UnitIndex_vTakeList(list, living);
+    return living;
 }
 
 cssBodyTransform* Script_pMover(cssBodyTransform* unit, bool joinTarget) {
