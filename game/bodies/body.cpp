@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "game/bodies/asteroid.h"
 #include "game/bodies/beam.h"
@@ -334,12 +335,17 @@ bool bExaminedBodyTakesOrder(cssBodyTransform* b, int32_t t, bool towing) {
 }
 }  // namespace
 
+static_assert(!std::is_base_of_v<cssBody, cssFormation>, "bCanTakeOrder asks a body with a model no formation cast");
+
 bool cssBodyTransform::bCanTakeOrder(int32_t t) {
     if (pComputer && pComputer->fUpgradeProgress < 1.0f) return false;  // still being built
     if (bDestroyed) return true;
     // The examined bodies: the body itself, or every member of a formation
-    // (member formations flattened; at most 511 bodies).
-    if (const auto* formation = dynamic_cast<const cssFormation*>(this)) {
+    // (member formations flattened; at most 511 bodies). A body with a model
+    // is never a formation: it is spared the cast, which costs much on this
+    // many-based class and is asked for every ship a script orders.
+    const auto* formation = pBodyOrNull() ? nullptr : dynamic_cast<const cssFormation*>(this);
+    if (formation) {
         constexpr int kMaxExamined = 512;
         std::vector<cssBodyTransform*> examined(kMaxExamined, nullptr);
         const int n = formation->iGetAllMembers(examined.data(), kMaxExamined, 0);

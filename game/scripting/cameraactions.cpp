@@ -17,6 +17,7 @@
 #include "game/scene/camera.h"
 #include "game/scene/motion/transform.h"
 #include "game/scripting/scriptbodies.h"
+#include "game/scripting/scriptunits.h"
 #include "game/scripting/scriptview.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/unitmatch.h"
@@ -76,7 +77,7 @@ cssBodyTransform* pGlideUnit(const char* text, const stcUnitSpecifier& parsed) {
     if (prViewingPlayer)
         for (const PlayerBodyList* list : {&prViewingPlayer->prShips, &prViewingPlayer->prSatellites,
                                            &prViewingPlayer->prBases})
-            if (cssBodyTransform* b = pFirstNamed(list->Snapshot(), text, parsed)) return b;
+            if (cssBodyTransform* b = pFirstNamed(Script_vLiving(*list), text, parsed)) return b;
     return pFirstNamed(Script_WorldBodies(), text, parsed);
 }
 

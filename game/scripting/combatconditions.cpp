@@ -8,6 +8,7 @@
 #include "game/foundation/array.h"
 #include "game/bodies/body.h"
 #include "game/players/playertable.h"
+#include "game/scripting/scriptunits.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
 #include "game/scripting/unitmatch.h"
@@ -95,7 +96,7 @@ bool cssTableCondition<cssKillsCondition>::bEvaluate(const int*) {
     cssPlayer* p = pCombatPlayer(self->Player);
     if (!p) return true;
     for (const PlayerBodyList* list : {&p->prSatellites, &p->prShips})
-        for (cssBodyTransform* body : list->Snapshot())
+        for (cssBodyTransform* body : Script_vLiving(*list))
             if (body && !body->bDestroyed && bMatchUnitSpecifier(body, self->Unit, self->UnitParsed)) return false;
     return true;
 }
@@ -121,7 +122,7 @@ bool cssTableCondition<cssDamagedCondition>::bEvaluate(const int*) {
     cssBodyTransform* found = nullptr;
     if (cssPlayer* p = pCombatPlayer(self->Player)) {
         for (const PlayerBodyList* list : {&p->prShips, &p->prSatellites}) {
-            for (cssBodyTransform* b : list->Snapshot())
+            for (cssBodyTransform* b : Script_vLiving(*list))
                 if (matches(b)) {
                     found = b;
                     break;

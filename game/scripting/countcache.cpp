@@ -50,9 +50,9 @@ bool bSameSpecifier(const stcUnitSpecifier& a, const stcUnitSpecifier& b) {
 // The player's lists as they stand.
 void vTakeUnits(int index, stcCountedUnits& out) {
     const cssPlayer& player = *aprPlayers[index];
-    player.prShips.vSnapshotInto(out.ships);
-    player.prSatellites.vSnapshotInto(out.satellites);
-    player.prBases.vSnapshotInto(out.bases);
+    UnitIndex_vTakeList(player.prShips, out.ships);
+    UnitIndex_vTakeList(player.prSatellites, out.satellites);
+    UnitIndex_vTakeList(player.prBases, out.bases);
     std::erase_if(out.bases, [index](const cssBodyTransform* b) { return b->iOwner != index && b->iOwner != -1; });
 }
 

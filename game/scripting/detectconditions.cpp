@@ -18,6 +18,7 @@
 #include "game/players/player.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptbodies.h"
+#include "game/scripting/scriptunits.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/unitindex.h"
 #include "game/scripting/unitmatch.h"
@@ -66,7 +67,7 @@ void vNoteDetected(const cssBodyTransform* body) {
 std::vector<cssBodyTransform*> Concatenated(std::initializer_list<const PlayerBodyList*> lists) {
     std::vector<cssBodyTransform*> out;
     for (const PlayerBodyList* list : lists) {
-        const std::vector<cssBodyTransform*> part = list->Snapshot();
+        const std::vector<cssBodyTransform*> part = Script_vLiving(*list);
         out.insert(out.end(), part.begin(), part.end());
     }
     return out;
@@ -247,13 +248,13 @@ bool cssTableCondition<cssCannotHarvestCondition>::bEvaluate(const int*) {
     const auto& c = static_cast<const cssCannotHarvestCondition&>(*this);
     cssPlayer* player = Script_pPlayer(c.Player);
     if (!player) return false;
-    const std::vector<cssBodyTransform*> ships = player->prShips.Snapshot();
+    const std::vector<cssBodyTransform*> ships = Script_vLiving(player->prShips);
     if (player->prSatellites.iCount() == 0 && player->prBases.iCount() == 0 && !ships.empty()) {
         const int id = ships.front()->iGetUnitType();
         if (id != LIGHT_CARRIER && id != LIGHT_CARRIER2 && id != BATTLE_CRUISER && id != BATTLE_CRUISER2) return true;
     }
     int bases = 0;
-    for (cssBodyTransform* base : player->prBases.Snapshot())
+    for (cssBodyTransform* base : Script_vLiving(player->prBases))
         if (base->iGetAsteroidState() == cssAsteroid::MINE && fHeldResources(base) > 0.0f) ++bases;
     const float available = player->fGetAvailableResources();
     if (bases == 0) {

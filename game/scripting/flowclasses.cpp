@@ -14,6 +14,7 @@
 #include "game/players/playertable.h"
 #include "game/scripting/flowactions.h"
 #include "game/scripting/runnerservices.h"
+#include "game/scripting/scriptunits.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
 #include "game/shell/config/settings.h"
@@ -135,7 +136,7 @@ template <>
 bool cssTableAction<cssDestroyPersistantAction>::bExecute(const int*) {
     cssPlayer* owner = iNumPlayers > 0 ? aprPlayers[0] : nullptr;
     if (!owner || !owner->bPersistantFleet) return true;
-    for (cssBodyTransform* body : owner->prShips.Snapshot()) {
+    for (cssBodyTransform* body : Script_vLiving(owner->prShips)) {
         auto* ship = dynamic_cast<cssShip*>(body);
         if (!ship || !ship->bPersistant) continue;
         const int take = ship->pUnitType ? ship->pUnitType->iSU : 0;
@@ -171,7 +172,7 @@ int iCanContinue(int i) {
     RunnerServices& services = Runner_Services();
     float w = player.fGetAvailableResources() + player.fResearchResources;
     bool harvester = false, refinery = false, base = false, otherBase = false, container = false, science = false;
-    for (cssBodyTransform* body : player.prShips.Snapshot()) {
+    for (cssBodyTransform* body : Script_vLiving(player.prShips)) {
         if (!bLivingBody(body)) continue;
         if (services.bUnitArmed(body)) return GO_ON_ARMED;
         const int id = body->iGetUnitType();
@@ -190,7 +191,7 @@ int iCanContinue(int i) {
         otherBase = true;
         w += services.fBuildQueueCost(key);
     }
-    for (cssBodyTransform* body : player.prBases.Snapshot()) {
+    for (cssBodyTransform* body : Script_vLiving(player.prBases)) {
         if (!body || !services.bBodyInPlayArea(body)) continue;
         w += services.fBuildQueueCost(body);
         const int id = body->iGetUnitType();

@@ -657,8 +657,9 @@ void vTriggerTick300AllClasses(benchmark::State& state, bool indexed) {
     BenchRunnerServices services;
     qel::Installed<RunnerServices>::Scope scope{&services};
     // The world says, as the game's does, that every move is journalled (it
-    // keeps no motion stamp); its tick stays, as before, so the team alerts
-    // keep the index of their first notice.
+    // keeps no motion stamp); its tick moves on at every iteration, as the
+    // game's does, so what is kept for one tick (the team alerts' index) is
+    // found again in each, as a mission's every tick finds it.
     BenchScriptWorld world;
     world.bKeepsStamp = false;
     world.bJournalled = true;
@@ -707,6 +708,7 @@ void vTriggerTick300AllClasses(benchmark::State& state, bool indexed) {
     std::sort(standing.begin(), standing.end());
     int kept = 0;
     for (auto _ : state) {
+        ++world.iTick;
         if (iRunTriggers(TriggerList) == 0 && bRunnerSystemTriggersDue()) iRunTriggers(SystemTriggerList);
         state.PauseTiming();
         vReapMadeBodies(standing);

@@ -96,21 +96,21 @@ std::vector<cssBodyTransform*> Script_WorldBodiesFor(const char* text, const stc
 }
 
 void Script_vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit) {
-    std::vector<cssBodyTransform*> world;
-    std::vector<uint32_t> places;
-    // The rest of the snapshot from `first` on, each body asked in its turn.
-    auto walk = [&](size_t first) {
-        for (size_t i = first; i < world.size(); ++i)
-            if (bIsInZone(world[i], &zone)) visit(world[i]);
+    // The rest of a snapshot from `first` on, each body asked in its turn.
+    auto walk = [&](const std::vector<cssBodyTransform*>& bodies, size_t first) {
+        for (size_t i = first; i < bodies.size(); ++i)
+            if (bIsInZone(bodies[i], &zone)) visit(bodies[i]);
     };
-    if (!UnitIndex_bInZone(zone, world, places)) {
-        world = Script_WorldBodies();
-        walk(0);
+    UnitIndexBodies shared;
+    UnitIndexPlaces places;
+    if (!UnitIndex_bInZone(zone, shared, places)) {
+        walk(Script_WorldBodies(), 0);
         return;
     }
+    const std::vector<cssBodyTransform*>& world = *shared;
     const stcUnitIndexMark mark = UnitIndex_Mark();
     const stcZoneShape shape = stcZoneShape::Of(zone);
-    for (const uint32_t place : places) {
+    for (const uint32_t place : *places) {
         cssBodyTransform* body = world[place];
         // Its position lies inside as long as the mark holds; whether it
         // counts is asked now.
@@ -119,7 +119,7 @@ void Script_vWalkZone(const cssZone& zone, const std::function<void(cssBodyTrans
         // The bodies found stay the ones inside only while nothing moves,
         // enters or leaves, and the zone stays as it was.
         if (!(UnitIndex_Mark() == mark) || !shape.bSameAs(zone)) {
-            walk(place + 1);
+            walk(world, place + 1);
             return;
         }
     }

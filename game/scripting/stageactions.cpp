@@ -15,6 +15,7 @@
 #include "game/players/player.h"
 #include "game/scene/motion/movejournal.h"
 #include "game/scripting/scriptbodies.h"
+#include "game/scripting/scriptunits.h"
 #include "game/scripting/stageactions.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/unitmatch.h"
@@ -197,7 +198,7 @@ bool cssTableAction<cssSetFOWAction>::bExecute(const int*) {
     const cssPlayer* player = Script_pPlayer(a.Player);
     if (!player || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     for (const PlayerBodyList* list : {&player->prSatellites, &player->prShips})
-        for (cssBodyTransform* body : list->Snapshot()) {
+        for (cssBodyTransform* body : Script_vLiving(*list)) {
             cssBody* shown = body->pBodyOrNull();
             if (shown && bMatchUnitSpecifier(body, a.Unit, a.UnitParsed)) shown->bIsVisibleInScenario = a.State ? 2 : 1;
         }

@@ -17,6 +17,7 @@
 #include "game/players/player.h"
 #include "game/scene/motion/collisions.h"
 #include "game/scripting/scriptbodies.h"
+#include "game/scripting/scriptunits.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/unitmatch.h"
 
@@ -53,7 +54,7 @@ std::vector<cssBodyTransform*> TeamUnits(int index) {
     const cssPlayer* player = Script_pPlayer(index);
     if (!player) return units;
     for (const PlayerBodyList* list : {&player->prShips, &player->prSatellites, &player->prBases}) {
-        const std::vector<cssBodyTransform*> part = list->Snapshot();
+        const std::vector<cssBodyTransform*> part = Script_vLiving(*list);
         units.insert(units.end(), part.begin(), part.end());
     }
     return units;
@@ -64,8 +65,8 @@ std::vector<cssBodyTransform*> OwnUnits(int index) {
     std::vector<cssBodyTransform*> units;
     const cssPlayer* player = Script_bPlayerIndex(index) ? Script_pPlayer(index) : nullptr;
     if (!player) return units;
-    units = player->prSatellites.Snapshot();
-    const std::vector<cssBodyTransform*> ships = player->prShips.Snapshot();
+    units = Script_vLiving(player->prSatellites);
+    const std::vector<cssBodyTransform*> ships = Script_vLiving(player->prShips);
     units.insert(units.end(), ships.begin(), ships.end());
     return units;
 }
@@ -210,7 +211,7 @@ bool cssTableAction<cssSetPersistAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssSetPersistAction&>(*this);
     const cssPlayer* player = Script_pPlayer(a.Player);
     if (!player || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
-    for (cssBodyTransform* body : player->prShips.Snapshot())
+    for (cssBodyTransform* body : Script_vLiving(player->prShips))
         if (body->iTransformType == TRANSFORMTYPE_SHIP && bMatchUnitSpecifier(body, a.Unit, a.UnitParsed))
             static_cast<cssShip*>(body)->bPersistant = a.bPersist;
     return true;
@@ -241,7 +242,7 @@ bool cssTableAction<cssSetPersistInZoneAction>::bExecute(const int*) {
         static_cast<cssShip*>(ship)->bPersistant = a.bPersist;
         return a.iMax != 0 && ++count >= a.iMax;
     };
-    for (cssBodyTransform* body : player->prShips.Snapshot()) {
+    for (cssBodyTransform* body : Script_vLiving(player->prShips)) {
         if (body->iTransformType != TRANSFORMTYPE_SHIP || !bMatchUnitSpecifier(body, a.Unit, a.UnitParsed) ||
             !bIsInZone(body, zone))
             continue;
@@ -303,6 +304,9 @@ namespace {
 // The body's proximity list of the last collision pass holds an asteroid
 // near enough to shelter it.
 bool bShelteredByAsteroid(const cssBodyTransform* body) {
+    // No list at all (nothing near it in the last pass): the walk would find
+    // nothing, and the copy of the pass's records is not looked at.
+    if (!body->pProximities) return false;
     ProximityWalk walk(*body);
     stcProximityItem items[32];
     for (int n = walk.iNext(items, 32); n > 0; n = walk.iNext(items, 32))

@@ -15,6 +15,7 @@
 #include "game/players/playertable.h"
 #include "game/scene/motion/missiontypes.h"
 #include "game/scripting/scriptworld.h"
+#include "game/scripting/scriptunits.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
 
@@ -292,7 +293,7 @@ bool cssTableCondition<cssMissionCondition>::bEvaluate(const int*) {
     const auto& c = static_cast<const cssMissionCondition&>(*this);
     cssPlayer* player = c.Player >= 0 && c.Player < kMaxPlayers ? aprPlayers[c.Player] : nullptr;
     if (!player) return false;
-    for (cssBodyTransform* ship : player->prShips.Snapshot()) {
+    for (cssBodyTransform* ship : Script_vLiving(player->prShips)) {
         if (!bMatchUnitSpecifier(ship, c.Unit, c.UnitParsed)) continue;
         int count = 0;
         if (bCountMissions(*ship, c.iMission, c.iTotal, count)) return true;

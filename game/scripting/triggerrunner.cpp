@@ -37,6 +37,7 @@
 #include "game/scripting/timers.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/unitindex.h"
 #include "game/shell/config/settings.h"
 #include "game/tables/records.h"
 
@@ -294,10 +295,10 @@ void vRunnerWalkTeam(const cssPlayer& owner, Alert&& alert) {
     for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p) {
         cssPlayer* friendly = aprPlayers[p];
         if (!friendly || friendly->iTeamId != owner.iTeamId) continue;
-        friendly->prFormations.vSnapshotInto(g_NoticeWalk);
+        UnitIndex_vTakeList(friendly->prFormations, g_NoticeWalk);
         for (cssBodyTransform* f : g_NoticeWalk)
             if (bRunnerBigFormation(f)) alert(f, services.fSecondSensorRange(f) * help, ordinal++);
-        friendly->prShips.vSnapshotInto(g_NoticeWalk);
+        UnitIndex_vTakeList(friendly->prShips, g_NoticeWalk);
         for (cssBodyTransform* s : g_NoticeWalk)
             if (!bRunnerBigFormation(s->pGetParent())) alert(s, services.fSecondSensorRange(s) * help, ordinal++);
     }

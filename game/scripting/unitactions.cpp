@@ -21,6 +21,7 @@
 #include "game/players/playerservices.h"
 #include "game/players/race.h"
 #include "game/scripting/scriptbodies.h"
+#include "game/scripting/scriptunits.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/unitindex.h"
 #include "game/scripting/unitmatch.h"
@@ -147,7 +148,7 @@ std::string sDebris(int debris) { return debris ? "\"yes\"" : "\"no\""; }
 template <class Each>
 void vEachMatching(const PlayerBodyList& list, const char* text, const stcUnitSpecifier& parsed, Each&& each) {
     if (Script_bNoneNamed(text, parsed)) return;
-    for (cssBodyTransform* body : list.Snapshot())
+    for (cssBodyTransform* body : Script_vLiving(list))
         if (bMatchUnitSpecifier(body, text, parsed) && each(body)) return;
 }
 

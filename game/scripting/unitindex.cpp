@@ -11,6 +11,8 @@
 #include "game/bodies/body.h"
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/zone.h"
+#include "game/foundation/handlecuts.h"
+#include "game/players/player.h"
 #include "game/scene/motion/movejournal.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptworld.h"
@@ -25,6 +27,7 @@ struct stcZoneEntry {
     stcZoneShape shape{};
     uint32_t uRound = 0, uMoves = 0;
     std::vector<uint32_t> places;
+    UnitIndexPlaces shared;  // `places` as handed out; reset whenever they change
 };
 
 // The place of each body of the taken list, by its address as the move
@@ -65,6 +68,14 @@ private:
     std::vector<Slot> slots;
 };
 
+// A player's list as a walk takes it, with the count of its changes it was
+// taken at.
+struct stcListEntry {
+    const PlayerBodyList* pList = nullptr;
+    uint32_t uChanges = 0;
+    std::vector<cssBodyTransform*> bodies;
+};
+
 struct stcUnitIndex {
     int iPasses = 0;
     bool bEnabled = true;
@@ -75,6 +86,7 @@ struct stcUnitIndex {
     uint64_t uRenamesAtTake = 0;
     uint64_t uRenames = 0;
     std::vector<cssBodyTransform*> world;
+    UnitIndexBodies sharedWorld;  // `world` as handed out; reset whenever it changes
     std::vector<cssBodyTransform*> fresh;  // the list taken anew, to compare
     std::map<std::string, std::vector<cssBodyTransform*>, std::less<>> named;
     bool bDockedTaken = false;
@@ -82,6 +94,11 @@ struct stcUnitIndex {
     std::vector<cssBodyTransform*> docked;
     std::vector<stcZoneEntry> zones;
     PlaceTable places;
+    // The players' lists taken in this pass (the first iLists entries; the
+    // rest keep their storage), all taken while uHandleCuts was uListCuts.
+    std::vector<stcListEntry> lists;
+    size_t iLists = 0;
+    uint64_t uListCuts = 0;
 };
 
 stcUnitIndex& rIndex() {
@@ -92,11 +109,13 @@ stcUnitIndex& rIndex() {
 void vForget(stcUnitIndex& index) {
     index.bTaken = false;
     index.world.clear();
+    index.sharedWorld.reset();
     index.named.clear();
     index.bDockedTaken = false;
     index.docked.clear();
     index.zones.clear();
     index.places.vClear();
+    index.iLists = 0;
 }
 
 // The bodies of `bodies` (in their order) that the list of found ones must
@@ -138,9 +157,11 @@ bool bTakeNewFront(stcUnitIndex& index, uint64_t stamp) {
             if (added[p] && bPointInZone(added[p]->TranslationVector, entry.pZone)) places.push_back(p);
         for (uint32_t p : entry.places) places.push_back(p + shift);
         entry.places.swap(places);
+        entry.shared.reset();
     }
     index.places.vClear();
     index.world.swap(index.fresh);
+    index.sharedWorld.reset();
     index.uListStamp = stamp;
     return true;
 }
@@ -196,6 +217,36 @@ const std::vector<cssBodyTransform*>* UnitIndex_pDocked() {
     return &index.docked;
 }
 
+const std::vector<cssBodyTransform*>* UnitIndex_pListSnapshot(const PlayerBodyList& list) {
+    stcUnitIndex& index = rIndex();
+    if (index.iPasses <= 0 || !index.bEnabled) return nullptr;
+    // An object deleted since the lists were taken may be one of their
+    // bodies, which the list now reads as none: they are all taken again.
+    if (index.uListCuts != uHandleCuts) {
+        index.iLists = 0;
+        index.uListCuts = uHandleCuts;
+    }
+    stcListEntry* entry = nullptr;
+    for (size_t i = 0; i < index.iLists && !entry; ++i)
+        if (index.lists[i].pList == &list) entry = &index.lists[i];
+    if (entry && entry->uChanges == list.uChanges()) return &entry->bodies;
+    if (!entry) {
+        if (index.iLists == index.lists.size()) index.lists.emplace_back();
+        entry = &index.lists[index.iLists++];
+        entry->pList = &list;
+    }
+    list.vSnapshotInto(entry->bodies);
+    entry->uChanges = list.uChanges();
+    return &entry->bodies;
+}
+
+void UnitIndex_vTakeList(const PlayerBodyList& list, std::vector<cssBodyTransform*>& out) {
+    if (const std::vector<cssBodyTransform*>* kept = UnitIndex_pListSnapshot(list))
+        out.assign(kept->begin(), kept->end());
+    else
+        list.vSnapshotInto(out);
+}
+
 stcZoneShape stcZoneShape::Of(const cssZone& zone) {
     return stcZoneShape{zone.RotationMatrix, zone.rCentre(), zone.rRadii()};
 }
@@ -243,12 +294,13 @@ void vFindInZone(stcUnitIndex& index, stcZoneEntry& entry, const cssZone& zone, 
     entry.uRound = journal.uRound();
     entry.uMoves = journal.uCount();
     entry.places.clear();
+    entry.shared.reset();
     for (uint32_t p = 0; p < index.world.size(); ++p)
         if (index.world[p] && bPointInZone(index.world[p]->TranslationVector, &zone)) entry.places.push_back(p);
 }
 }  // namespace
 
-bool UnitIndex_bInZone(const cssZone& zone, std::vector<cssBodyTransform*>& world, std::vector<uint32_t>& places) {
+bool UnitIndex_bInZone(const cssZone& zone, UnitIndexBodies& world, UnitIndexPlaces& places) {
     if (!Scripting_World().bMovesJournalled()) return false;
     stcUnitIndex& index = rIndex();
     if (!bReady(index)) return false;
@@ -262,8 +314,10 @@ bool UnitIndex_bInZone(const cssZone& zone, std::vector<cssBodyTransform*>& worl
     } else if (!entry->shape.bSameAs(zone) || !bZoneEntryHolds(index, *entry, journal)) {
         vFindInZone(index, *entry, zone, journal);
     }
-    world = index.world;
-    places = entry->places;
+    if (!index.sharedWorld) index.sharedWorld = std::make_shared<const std::vector<cssBodyTransform*>>(index.world);
+    if (!entry->shared) entry->shared = std::make_shared<const std::vector<uint32_t>>(entry->places);
+    world = index.sharedWorld;
+    places = entry->shared;
     return true;
 }
 

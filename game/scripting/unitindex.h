@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/scripting/unitmatch.h"
@@ -30,6 +31,7 @@
 
 class cssBodyTransform;
 class cssZone;
+class PlayerBodyList;
 
 // The world's bodies that bear the name the specifier gives (their own
 // name, or a planet's special name), destroyed ones too, in the order of
@@ -40,6 +42,16 @@ const std::vector<cssBodyTransform*>* UnitIndex_pNamed(const char* text, const s
 // The world's bodies docked in a carrier (their bays link set), in the
 // order of the world's list. Null when nothing is kept.
 const std::vector<cssBodyTransform*>* UnitIndex_pDocked();
+
+// The bodies of a player's list that still exist, in list order: what
+// PlayerBodyList::Snapshot gives. Taken once in a pass and kept while the
+// list is as it was (nothing pushed, removed or cleared since) and no
+// object has gone (a body deleted since would read as none in the list).
+// Null when nothing is kept (outside a pass, or the index switched off).
+const std::vector<cssBodyTransform*>* UnitIndex_pListSnapshot(const PlayerBodyList& list);
+// The same bodies into `out` (its old contents go): copied from the kept
+// list when there is one, else taken from the list as it stands.
+void UnitIndex_vTakeList(const PlayerBodyList& list, std::vector<cssBodyTransform*>& out);
 
 // What a zone's test rests on besides the body: its rotation, centre and
 // radii.
@@ -58,8 +70,12 @@ struct stcZoneShape {
 // (bCanBeInZone), the bodies of the list inside the zone, while no body
 // enters or leaves the list and none moves. False when nothing is kept (as
 // for names, and also while the world does not say that every move is
-// journalled, so that a move could go unseen).
-bool UnitIndex_bInZone(const cssZone& zone, std::vector<cssBodyTransform*>& world, std::vector<uint32_t>& places);
+// journalled, so that a move could go unseen). The two are shared, not
+// copied, and never change: what the index finds later goes into new ones,
+// so a walk holding them keeps its snapshot whatever its visits do.
+using UnitIndexBodies = std::shared_ptr<const std::vector<cssBodyTransform*>>;
+using UnitIndexPlaces = std::shared_ptr<const std::vector<uint32_t>>;
+bool UnitIndex_bInZone(const cssZone& zone, UnitIndexBodies& world, UnitIndexPlaces& places);
 
 // What the answers rest on now: the world list's count and the place of the
 // move journal. Equal marks: no body entered or left the list, and none

@@ -1,8 +1,9 @@
-// The pass index of the bodies' names and of the docked bodies: whatever an
-// action of an earlier trigger does in the same pass (a body made, named,
-// destroyed, docked or undocked), a later trigger sees the world as it
-// stands then, as a walk over every body would; and nothing is kept from one
-// pass to the next.
+// The pass index of the bodies' names, of the docked bodies and of the
+// players' lists: whatever an action of an earlier trigger does in the same
+// pass (a body made, named, destroyed, deleted, docked or undocked, or
+// handed to another player), a later trigger sees the world as it stands
+// then, as a walk over every body would; and nothing is kept from one pass
+// to the next.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,10 +14,14 @@
 #include "game/bodies/bodylisthook.h"
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/ship.h"
 #include "game/bodies/zone.h"
+#include "game/players/player.h"
+#include "game/players/playertable.h"
 #include "game/scene/motion/movejournal.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptclass_testing.h"
+#include "game/scripting/scriptunits.h"
 #include "game/scripting/scriptworld.h"
 #include "game/scripting/timers.h"
 #include "game/scripting/trigger.h"
@@ -151,6 +156,76 @@ TEST_P(PassIndex, ABodyRenamedBetweenTwoPassesIsFoundByItsNewName) {
     std::snprintf(ship->acName, sizeof ship->acName, "Late");
     vRunPass();
     EXPECT_TRUE(ship->bDestroyed);
+}
+
+// A ship handed to player 1 earlier in the pass is among player 1's ships
+// for a later trigger, though player 1's ships were walked (and kept) before
+// it came; the ship left behind in player 0's list is not touched.
+TEST_P(PassIndex, AShipStolenEarlierInThePassIsWalkedWithItsNewOwnersShips) {
+    cssShip* lone = Named("Lone", 0);
+    cssShip* stays = Named("Stays", 100);
+    lone->bPersistant = stays->bPersistant = 0;
+    auto persist = [](const char* unit) {
+        auto* a = pNew<cssSetPersistAction>(ACTION_SET_PERSIST);
+        SET_UNIT(*a, Unit, unit);
+        a->Player = 1;
+        a->bPersist = 1;
+        return a;
+    };
+    auto* steal = pNew<cssStealUnitAction>(ACTION_STEAL);
+    SET_UNIT(*steal, Unit, "Lone");
+    steal->iPlayer = 1;
+    vAdd({pAlways()}, {persist("all")});
+    vAdd({pAlways()}, {steal});
+    vAdd({pAlways()}, {persist("Lone")});
+    vRunPass();
+    EXPECT_EQ(lone->iOwner, 1);
+    EXPECT_EQ(lone->bPersistant, 1);
+    EXPECT_EQ(stays->bPersistant, 0);
+}
+
+// The players' lists as the scripts take them in a pass are the lists as
+// they stand at each step: after a ship is filed, after one leaves the list,
+// after one of them is destroyed (it stays) and after one is deleted (it
+// goes), in the order of the list; after a ship was filed with another
+// player too, and after that ship was deleted while the other player's list
+// still held it. Kept only inside a pass with the index on.
+TEST_P(PassIndex, ThePlayersListsAsTheScriptsTakeThemAreTheListsAsTheyStand) {
+    cssPlayer& owner = *aprPlayers[0];
+    cssPlayer& other = *aprPlayers[1];
+    cssShip* first = Named("First", 0);
+    cssShip* second = Named("Second", 100);
+    std::vector<std::vector<cssBodyTransform*>> taken, standing;
+    bool kept = false;
+    auto look = [&] {
+        for (const cssPlayer* player : {&owner, &other}) {
+            taken.push_back(Script_vLiving(player->prShips));
+            taken.push_back(Script_vLiving(player->prShips));  // the kept one, asked again
+            standing.push_back(player->prShips.Snapshot());
+            standing.push_back(player->prShips.Snapshot());
+        }
+        kept = UnitIndex_pListSnapshot(owner.prShips) != nullptr;
+    };
+    cssShip* third = nullptr;
+    const std::vector<std::function<void()>> steps = {
+        [&] { third = Named("Third", 200); },
+        [&] { owner.prShips.bRemove(second); },
+        [&] { third->bDestroy(true); },
+        [&] { delete first; },
+        [&] { other.prShips.vPush(second); },
+        // Deleted while player 1's list still holds it: only its handle there tells.
+        [&] { delete second; },
+    };
+    vAdd({pAlways()}, {new TestStep(look)});
+    for (const std::function<void()>& step : steps) {
+        vAdd({pAlways()}, {new TestStep(step)});
+        vAdd({pAlways()}, {new TestStep(look)});
+    }
+    vRunPass();
+    ASSERT_EQ(taken.size(), 4 * (steps.size() + 1));
+    for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], standing[i]) << "look " << i / 4;
+    EXPECT_EQ(kept, GetParam());
+    EXPECT_EQ(UnitIndex_pListSnapshot(owner.prShips), nullptr);  // outside a pass
 }
 
 // Docked by the bays earlier in the pass, undocked earlier in a later pass:

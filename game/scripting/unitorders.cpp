@@ -29,6 +29,7 @@
 #include "game/scripting/scriptunits.h"
 #include "game/scripting/scriptworld.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/unitindex.h"
 #include "game/scripting/unitmatch.h"
 #include "game/shell/config/settings.h"
 #include "game/tables/combat.h"
@@ -39,7 +40,11 @@
 std::string Script_sPlayerHead(int index) { return "   -Player " + Script_sQuoted(Script_pcPlayerName(index, "NA")); }
 
 
-std::vector<cssBodyTransform*> Script_vLiving(const PlayerBodyList& list) { return list.Snapshot(); }
+std::vector<cssBodyTransform*> Script_vLiving(const PlayerBodyList& list) {
+    std::vector<cssBodyTransform*> living;
+    UnitIndex_vTakeList(list, living);
+    return living;
+}
 
 cssBodyTransform* Script_pMover(cssBodyTransform* unit, bool joinTarget) {
     if (!unit) return nullptr;
