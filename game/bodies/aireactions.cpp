@@ -160,7 +160,7 @@ bool CanBeAttacked(const cssBodyTransform* a, const cssBodyTransform* b, bool ho
         // A body hidden in the scenario is out of reach. An asteroid is shown
         // or hidden only by the local drawing switch, which no peer may let
         // decide a fight: its display flag is not read.
-        const auto* body = dynamic_cast<const cssBody*>(b);
+        const cssBody* body = b->pBodyOrNull();
         const bool shownBySwitch = b->iTransformType == TRANSFORMTYPE_ASTEROID;
         if (!b->iInWorld) return false;
         if (body && (body->bIsVisibleInScenario == 0 || (body->iDisplayFlag == 0 && !shownBySwitch))) return false;
@@ -286,8 +286,13 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
                 if (e->pComputer->bIsDisabled && x->iOwner >= 0 && x->iOwner < 8 &&
                     e->pComputer->abBeCaptured[x->iOwner])
                     continue;
+                // Only a body that would widen the range is tested further
+                // (the tests only read).
+                if (!(p->fDist2 > fAIRange * fAIRange)) continue;
+                const float range = fAISensor2Range(e);
+                if (!(range > fAIRange)) continue;
                 if (!CanBeAttacked(x, e, true) || !services.bIsInPlayArea(e->TranslationVector)) continue;
-                if (p->fDist2 > fAIRange * fAIRange) fAIRange = std::max(fAIRange, fAISensor2Range(e));
+                fAIRange = range;
             }
         } else {
             fAIRange = -1.0f;
@@ -296,6 +301,8 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     const bool fromAnchor = anchored && !bIsNullVector(prOrgDocPosition) && fAIRange > 0.0f;
     cssBodyTransform* best = nullptr;
     float bestValue = -1000000.0f;
+    EngagementShooter shooter;
+    bool shooterReady = false;
     // The neighbours are gathered a batch at a time (from the body's copy of
     // its list, which lies side by side) and their bodies fetched ahead of
     // the tests; the tests run in the list's order.
@@ -320,11 +327,18 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
             if (f->iTransformType == TRANSFORMTYPE_ASTEROID &&
                 !(x->iTeamId >= 0 && x->iTeamId < 8 && f->aiScanned[x->iTeamId]))
                 continue;
-            if (!CanBeAttacked(x, f, true)) continue;
             if (fromAnchor && fDistance2(f, prOrgDocPosition) > fAIRange * fAIRange) continue;
             if (f->iGetUnitClass() <= WORLD_OBJECT) continue;
-            const float v = fGetEngagementValue(x, f, -1);
-            if (v > bestValue) {
+            // Nothing the pass reads of x changes within it: x's side of the
+            // value is worked out at the first candidate.
+            if (!shooterReady) {
+                vPrepareEngagement(x, -1, shooter);
+                shooterReady = true;
+            }
+            // Every test here only reads: the costly one last, and only for a
+            // candidate whose value would take the lead.
+            const float v = fEngagementValue(shooter, f);
+            if (v > bestValue && CanBeAttacked(x, f, true)) {
                 bestValue = v;
                 best = f;
             }
