@@ -251,7 +251,6 @@ namespace {
 cssBodyTransform* pProximityBody(cssWorldTransform* w) {
     return w && w->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(w) : nullptr;
 }
-cssBodyTransform* pProximityBody(const stcProximity& p) { return pProximityBody(p.prOther); }
 
 // Asks for the fields of the neighbour's body that the check reads first.
 void vPrefetchNeighbour(cssWorldTransform* w) {
@@ -279,21 +278,26 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     if (fAIRange == 0.0f) {
         if (player && anchored) {
             fAIRange = fAISensor2Range(x);
-            for (stcProximity* p = x->pProximities; p; p = p->pNext) {
-                cssBodyTransform* e = pProximityBody(*p);
-                if (!e || e->bDestroyed || !e->pComputer || e->fCloakDuration != -1.0f || e->iOwner < 0) continue;
-                if (e->iTeamId == x->iTeamId || e->pComputer->iCapture == 1) continue;
-                if (e->pComputer->bIsDisabled && x->iOwner >= 0 && x->iOwner < 8 &&
-                    e->pComputer->abBeCaptured[x->iOwner])
-                    continue;
-                // Only a body that would widen the range is tested further
-                // (the tests only read).
-                if (!(p->fDist2 > fAIRange * fAIRange)) continue;
-                const float range = fAISensor2Range(e);
-                if (!(range > fAIRange)) continue;
-                if (!CanBeAttacked(x, e, true) || !services.bIsInPlayArea(e->TranslationVector)) continue;
-                fAIRange = range;
-            }
+            // Only a body that would widen the range is tested further, the
+            // record's own distance first (every test only reads).
+            constexpr int kRangeBatch = 64;
+            stcProximityItem batch[kRangeBatch];
+            ProximityWalk walk(*x);
+            for (int n; (n = walk.iNext(batch, kRangeBatch)) > 0;)
+                for (int k = 0; k < n; ++k) {
+                    const stcProximityItem& p = batch[k];
+                    if (!(p.fDist2 > fAIRange * fAIRange)) continue;
+                    cssBodyTransform* e = pProximityBody(p.prOther);
+                    if (!e || e->bDestroyed || !e->pComputer || e->fCloakDuration != -1.0f || e->iOwner < 0) continue;
+                    if (e->iTeamId == x->iTeamId || e->pComputer->iCapture == 1) continue;
+                    if (e->pComputer->bIsDisabled && x->iOwner >= 0 && x->iOwner < 8 &&
+                        e->pComputer->abBeCaptured[x->iOwner])
+                        continue;
+                    const float range = fAISensor2Range(e);
+                    if (!(range > fAIRange)) continue;
+                    if (!CanBeAttacked(x, e, true) || !services.bIsInPlayArea(e->TranslationVector)) continue;
+                    fAIRange = range;
+                }
         } else {
             fAIRange = -1.0f;
         }
