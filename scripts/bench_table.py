@@ -132,6 +132,13 @@ for case, what in (('BM_Tick8x250', '8 x 250 ships ticking'),
     goal = 300.0 if case == 'BM_Tick8x250' else 120.0
     at_least(f'bench_bodies: {what}', 1000.0 / t, f'{t:.2f} ms per tick, {1000.0 / t:.0f} ticks/s', goal,
              f'≥ {goal:.0f} ticks/s')
+# The computer players' battle of the lab: eight players of the sample
+# personalities with 250 ships each, and with 1,250 each (10,000 ships).
+for case, what, goal in (('BM_AIBattle8x250', 'AI battle, 8 x 250 ships', 100.0),
+                         ('BM_AIBattle10k', 'AI battle, 8 x 1,250 ships', 30.0)):
+    t = ms('bench_bodies', case)
+    at_least(f'bench_bodies: {what}', 1000.0 / t, f'{t:.1f} ms per tick, {1000.0 / t:.1f} ticks/s', goal,
+             f'≥ {goal:.0f} ticks/s')
 t = ms('bench_bodies', 'BM_Tick8x250NoCollisions')
 at_least('bench_bodies: 8 x 250 ships ticking, no collisions', 1000.0 / t,
          f'{t:.2f} ms per tick, {1000.0 / t:.0f} ticks/s', 300.0, '≥ 300 ticks/s')

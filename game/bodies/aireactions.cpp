@@ -160,7 +160,7 @@ bool CanBeAttacked(const cssBodyTransform* a, const cssBodyTransform* b, bool ho
         // A body hidden in the scenario is out of reach. An asteroid is shown
         // or hidden only by the local drawing switch, which no peer may let
         // decide a fight: its display flag is not read.
-        const auto* body = dynamic_cast<const cssBody*>(b);
+        const cssBody* body = b->pBodyOrNull();
         const bool shownBySwitch = b->iTransformType == TRANSFORMTYPE_ASTEROID;
         if (!b->iInWorld) return false;
         if (body && (body->bIsVisibleInScenario == 0 || (body->iDisplayFlag == 0 && !shownBySwitch))) return false;
@@ -251,7 +251,6 @@ namespace {
 cssBodyTransform* pProximityBody(cssWorldTransform* w) {
     return w && w->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(w) : nullptr;
 }
-cssBodyTransform* pProximityBody(const stcProximity& p) { return pProximityBody(p.prOther); }
 
 // Asks for the fields of the neighbour's body that the check reads first.
 void vPrefetchNeighbour(cssWorldTransform* w) {
@@ -279,16 +278,26 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     if (fAIRange == 0.0f) {
         if (player && anchored) {
             fAIRange = fAISensor2Range(x);
-            for (stcProximity* p = x->pProximities; p; p = p->pNext) {
-                cssBodyTransform* e = pProximityBody(*p);
-                if (!e || e->bDestroyed || !e->pComputer || e->fCloakDuration != -1.0f || e->iOwner < 0) continue;
-                if (e->iTeamId == x->iTeamId || e->pComputer->iCapture == 1) continue;
-                if (e->pComputer->bIsDisabled && x->iOwner >= 0 && x->iOwner < 8 &&
-                    e->pComputer->abBeCaptured[x->iOwner])
-                    continue;
-                if (!CanBeAttacked(x, e, true) || !services.bIsInPlayArea(e->TranslationVector)) continue;
-                if (p->fDist2 > fAIRange * fAIRange) fAIRange = std::max(fAIRange, fAISensor2Range(e));
-            }
+            // Only a body that would widen the range is tested further, the
+            // record's own distance first (every test only reads).
+            constexpr int kRangeBatch = 64;
+            stcProximityItem batch[kRangeBatch];
+            ProximityWalk walk(*x);
+            for (int n; (n = walk.iNext(batch, kRangeBatch)) > 0;)
+                for (int k = 0; k < n; ++k) {
+                    const stcProximityItem& p = batch[k];
+                    if (!(p.fDist2 > fAIRange * fAIRange)) continue;
+                    cssBodyTransform* e = pProximityBody(p.prOther);
+                    if (!e || e->bDestroyed || !e->pComputer || e->fCloakDuration != -1.0f || e->iOwner < 0) continue;
+                    if (e->iTeamId == x->iTeamId || e->pComputer->iCapture == 1) continue;
+                    if (e->pComputer->bIsDisabled && x->iOwner >= 0 && x->iOwner < 8 &&
+                        e->pComputer->abBeCaptured[x->iOwner])
+                        continue;
+                    const float range = fAISensor2Range(e);
+                    if (!(range > fAIRange)) continue;
+                    if (!CanBeAttacked(x, e, true) || !services.bIsInPlayArea(e->TranslationVector)) continue;
+                    fAIRange = range;
+                }
         } else {
             fAIRange = -1.0f;
         }
@@ -296,6 +305,8 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     const bool fromAnchor = anchored && !bIsNullVector(prOrgDocPosition) && fAIRange > 0.0f;
     cssBodyTransform* best = nullptr;
     float bestValue = -1000000.0f;
+    EngagementShooter shooter;
+    bool shooterReady = false;
     // The neighbours are gathered a batch at a time (from the body's copy of
     // its list, which lies side by side) and their bodies fetched ahead of
     // the tests; the tests run in the list's order.
@@ -320,11 +331,18 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
             if (f->iTransformType == TRANSFORMTYPE_ASTEROID &&
                 !(x->iTeamId >= 0 && x->iTeamId < 8 && f->aiScanned[x->iTeamId]))
                 continue;
-            if (!CanBeAttacked(x, f, true)) continue;
             if (fromAnchor && fDistance2(f, prOrgDocPosition) > fAIRange * fAIRange) continue;
             if (f->iGetUnitClass() <= WORLD_OBJECT) continue;
-            const float v = fGetEngagementValue(x, f, -1);
-            if (v > bestValue) {
+            // Nothing the pass reads of x changes within it: x's side of the
+            // value is worked out at the first candidate.
+            if (!shooterReady) {
+                vPrepareEngagement(x, -1, shooter);
+                shooterReady = true;
+            }
+            // Every test here only reads: the costly one last, and only for a
+            // candidate whose value would take the lead.
+            const float v = fEngagementValue(shooter, f);
+            if (v > bestValue && CanBeAttacked(x, f, true)) {
                 bestValue = v;
                 best = f;
             }

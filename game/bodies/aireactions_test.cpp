@@ -476,6 +476,107 @@ TEST_F(Reactions, ProximityCheckByDoctrine) {
     EXPECT_EQ(c->fAIRange, 1000.0f);
 }
 
+// The proximity check against a plain pass over the list in its order, on
+// a crowd of both sides: every test in the order written, the engagement
+// value of each survivor, the first of the highest values winning. Some
+// enemies cannot be attacked, are unseen, captured or dead, some stand on
+// the same spot (equal values: the earlier in the list wins), and some are
+// already attacked by the body's side (their share of the value shrinks).
+cssBodyTransform* pPlainProximityChoice(cssBodyTransform* x, float range, const D3DVECTOR& anchor, bool fromAnchor) {
+    cssBodyTransform* best = nullptr;
+    float bestValue = -1000000.0f;
+    for (const stcProximity* p = x->pProximities; p; p = p->pNext) {
+        if (range > 0.0f && p->fDist2 > range * range) continue;
+        auto* f = dynamic_cast<cssBodyTransform*>(p->prOther);
+        if (!f || f->bDestroyed || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
+        if (f->pComputer && f->pComputer->iCapture == 1) continue;
+        if (((f->iFogowar >> (2 * x->iTeamId)) & 3u) != 3u) continue;
+        if (!CanBeAttacked(x, f, true)) continue;
+        if (fromAnchor && SquareMagnitude(f->TranslationVector - anchor) > range * range) continue;
+        if (f->iGetUnitClass() <= WORLD_OBJECT) continue;
+        const float v = fGetEngagementValue(x, f, -1);
+        if (v > bestValue) {
+            bestValue = v;
+            best = f;
+        }
+    }
+    return best;
+}
+
+TEST_F(Reactions, TheProximityCheckChoosesAsAPlainPassOverItsListWould) {
+    cssSensorStats wide = types.sensor;
+    wide.fRange = 1500.0f;  // the second sensor
+    types.fighter.type.apSensor[1] = &wide;
+    g_CombatTargeting.fMultiTargetFactor = 0.5f;
+    uint64_t seed = 0x5eed;
+    auto next = [&seed](int n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
+    };
+    std::vector<cssShip*> ships;
+    for (int i = 0; i < 90; ++i) {
+        const D3DVECTOR at = i % 9 == 8 ? ships.back()->TranslationVector
+                                        : D3DVECTOR(static_cast<float>(next(6000) - 3000), static_cast<float>(next(400)),
+                                                    static_cast<float>(next(6000) - 3000));
+        const bool twin = i % 9 == 8;
+        cssShip* s = Fighter(twin ? ships.back()->iOwner : i % 3, at,
+                             at + D3DVECTOR(static_cast<float>(next(200) - 100), 0, 100));
+        s->frameStats[0].Hull = static_cast<float>(10 + next(50));
+        if (twin) {
+            // A twin of the one before: the same side, hull and marks, the
+            // same value.
+            const cssShip* t = ships.back();
+            s->frameStats[0].Hull = t->frameStats[0].Hull;
+            s->pComputer->aiIsAttacked[0] = t->pComputer->aiIsAttacked[0];
+            s->pComputer->iCapture = t->pComputer->iCapture;
+            s->bCanBeAttacked = t->bCanBeAttacked;
+            s->iFogowar = t->iFogowar;
+            ships.push_back(s);
+            continue;
+        }
+        switch (next(10)) {
+            case 0: s->bCanBeAttacked = 0; break;
+            case 1: s->vKnownToOwnSide(); break;
+            case 2: s->pComputer->iCapture = 1; break;
+            case 3: s->pComputer->aiIsAttacked[0] = 1 + next(3); break;
+            default: break;
+        }
+        ships.push_back(s);
+    }
+    ships[7]->bDestroy(false);
+    vNear();
+    int chosen = 0;
+    for (int k = 0; k < 30; ++k) {
+        cssShip* x = ships[static_cast<size_t>(3 * k)];
+        if (x->bDestroyed) continue;
+        cssBodyComputer* c = x->pComputer.get();
+        // Aggressive (no reach) and neutral about an anchor (the reach the
+        // range step works out).
+        for (int doctrine : {DOCTRINE_AGGRESSIVE, DOCTRINE_NEUTRAL}) {
+            SCOPED_TRACE(::testing::Message() << "ship " << 3 * k << " doctrine " << doctrine);
+            c->iDoctrine = doctrine;
+            c->fAIRange = 0.0f;
+            c->bProximityValid = 0;
+            c->prOrgDocPosition = doctrine == DOCTRINE_NEUTRAL ? x->TranslationVector + D3DVECTOR(0, 0, 400)
+                                                               : D3DVECTOR(0, 0, 0);
+            cssBodyTransform* h = c->prCheckProximityForAI(x);
+            // The reach of the range step: the second sensor's, which every
+            // ship of the crowd shares (nobody reaches farther).
+            const float range = doctrine == DOCTRINE_NEUTRAL ? wide.fRange : -1.0f;
+            if (doctrine == DOCTRINE_NEUTRAL) {
+                EXPECT_EQ(c->fAIRange, h ? wide.fRange : 0.0f);
+            }
+            EXPECT_EQ(h, pPlainProximityChoice(x, range, c->prOrgDocPosition, doctrine == DOCTRINE_NEUTRAL));
+            if (h) ++chosen;
+            // One preparation of the body serves every target.
+            EngagementShooter prepared;
+            vPrepareEngagement(x, -1, prepared);
+            for (cssShip* t : ships) EXPECT_EQ(fEngagementValue(prepared, t), fGetEngagementValue(x, t, -1));
+        }
+    }
+    EXPECT_GT(chosen, 20);
+}
+
 // --- The afterburner ----------------------------------------------------------------------------------
 
 // With a hostile in reach and no attack of its own, each tick burns one

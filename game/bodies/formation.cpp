@@ -1596,9 +1596,15 @@ bool bStaysInAttackingGroup(const cssBodyTransform* body) {
 }
 
 void cssFormation::vFlyNicely() {
+    // An armed hostile within 10000: the first one found settles it (the
+    // list read from its side-by-side copy).
     bool enemy = false;
-    for (const stcProximity* p = pProximities; p; p = p->pNext)
-        if (p->fDist2 <= 1e8f && bArmedHostile(p->prOther)) enemy = true;
+    constexpr int kNearBatch = 64;
+    stcProximityItem batch[kNearBatch];
+    ProximityWalk walk(*this);
+    for (int n; !enemy && (n = walk.iNext(batch, kNearBatch)) > 0;)
+        for (int k = 0; k < n && !enemy; ++k)
+            enemy = batch[k].fDist2 <= 1e8f && bArmedHostile(batch[k].prOther);
     const bool turning = bTurningNow();
     if (enemy != (bEnemyNear != 0) || turning != (bTurning != 0)) {
         bEnemyNear = enemy ? 1 : 0;

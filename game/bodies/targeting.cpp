@@ -133,13 +133,10 @@ constexpr Affinity kAffinity[7][7] = {
 };
 }  // namespace
 
-float fGetClassAffinity(const cssBodyTransform* a, const cssBodyTransform* b) {
-    if (!a || !b || a->bDestroyed || b->bDestroyed) return -6.0f;
-    if (b->iGetUnitType() == BUILDER) {
-        const cssMission* head = b->pGetMission(0);
-        if (head && head->iType == MISSION_BOARD) return 1.0f;
-    }
-    if (!b->pWeapon) return -6.0f;
+namespace {
+// The attacker's row of the affinity table: its unit type, or what it fights
+// with when its missiles or torpedoes count (-1 outside the ship types).
+int iAffinityRow(const cssBodyTransform* a) {
     int k = a->iGetUnitType();
     const cssBodyWeapon* w = a->pWeapon.get();
     if (w && w->iTorpedoMounts > 0 && w->bUseMissiles) {
@@ -163,12 +160,28 @@ float fGetClassAffinity(const cssBodyTransform* a, const cssBodyTransform* b) {
             }
         }
     }
-    const int row = iAttackerRow(k);
+    return iAttackerRow(k);
+}
+
+// The affinity of the attacker, whose row is given, for target b.
+float fAffinityFor(const cssBodyTransform* a, int row, const cssBodyTransform* b) {
+    if (!a || !b || a->bDestroyed || b->bDestroyed) return -6.0f;
+    if (b->iGetUnitType() == BUILDER) {
+        const cssMission* head = b->pGetMission(0);
+        if (head && head->iType == MISSION_BOARD) return 1.0f;
+    }
+    if (!b->pWeapon) return -6.0f;
     const int col = iTargetGroup(b->iGetUnitType());
     if (row < 0 || col < 0) return 0.0f;
     const bool T = b->pWeapon->iTorpedoMounts > 0;
     const bool Mi = b->pFrameRecord && b->pFrameRecord->iMissiles != 0;
     return kAffinity[row][col].fFor(T, Mi);
+}
+}  // namespace
+
+float fGetClassAffinity(const cssBodyTransform* a, const cssBodyTransform* b) {
+    if (!a || !b || a->bDestroyed || b->bDestroyed) return -6.0f;
+    return fAffinityFor(a, iAffinityRow(a), b);
 }
 
 namespace {
@@ -193,43 +206,61 @@ int iFirstRowMount(const cssBodyWeapon* w) {
     return 0;
 }
 
-// The engagement value of mount i of shooter S against T.
-float fEngagement(const cssBodyTransform* S, const cssBodyTransform* T, int i) {
+// The shooter's side of the engagement value of mount i: what does not
+// depend on the target, worked out once for a pass over many targets.
+void vPrepareMount(const cssBodyTransform* S, int i, EngagementShooter& e) {
     const cssBodyWeapon* w = S->pWeapon.get();
-    const bool turreted = w->bIsNonGunMount(S, i);
-    const int c = iGetWeaponClass(w->iGetMountKind(i), turreted, S);
-    if (c < 0) return -1000.0f;
-    float lo = 0.0f, R = 0.0f;
-    w->vGetMountRange(i, &lo, &R);
-    if (R == 0.0f) return 0.0f;
-    WeaponWeights W;
-    vGetWeaponWeights(c, &W);
-    D3DVECTOR P, F0;
+    e.turreted = w->bIsNonGunMount(S, i);
+    const int c = iGetWeaponClass(w->iGetMountKind(i), e.turreted, S);
+    if (c < 0) {
+        e.mode = EngagementShooter::kBase;
+        e.fValue = -1000.0f;
+        return;
+    }
+    float lo = 0.0f;
+    e.R = 0.0f;
+    w->vGetMountRange(i, &lo, &e.R);
+    if (e.R == 0.0f) {
+        e.mode = EngagementShooter::kBase;
+        e.fValue = 0.0f;
+        return;
+    }
+    vGetWeaponWeights(c, &e.W);
     const BodyNode* mount = w->pGetWeaponMount(i);
-    cssBodyWeapon::vGetMountFrame(S, mount, &P, &F0);
-    if (!bIsNullVector(F0)) fNormalize(F0);
-    D3DVECTOR D = T->TranslationVector - P;
-    const float len = Magnitude(D);
-    if (len >= 1e-8f) D = D * (1.0f / len);
-    const float a0 = fFacing(D, F0);
+    cssBodyWeapon::vGetMountFrame(S, mount, &e.P, &e.F0);
+    if (!bIsNullVector(e.F0)) fNormalize(e.F0);
     // A fixed mount is judged twice by its barrel; a turret's second term
     // reads its mount's axis (the shooter is a body, never a formation).
-    const float a1 = turreted ? fFacing(D, rMountAxis(S, mount)) : a0;
+    if (e.turreted) e.Z = rMountAxis(S, mount);
+    e.shooter = S;
+    e.iRow = iAffinityRow(S);
+    e.mode = EngagementShooter::kTarget;
+}
+
+// The engagement value of the prepared mount against T.
+float fEngagementOf(const EngagementShooter& e, const cssBodyTransform* T) {
+    D3DVECTOR D = T->TranslationVector - e.P;
+    const float len = Magnitude(D);
+    if (len >= 1e-8f) D = D * (1.0f / len);
+    const float a0 = fFacing(D, e.F0);
+    const float a1 = e.turreted ? fFacing(D, e.Z) : a0;
     const float d = len - T->fRadiusMax;
-    const float a2 = d <= 30.0f * R ? 1.0f - d / (30.0f * R) : -6.0f;
+    const float a2 = d <= 30.0f * e.R ? 1.0f - d / (30.0f * e.R) : -6.0f;
     const float maxHull = T->fMaxHull();
     // A frame without a hull has no damage term.
     const float a3 = maxHull > 0.0f ? 1.0f - T->fHull() / maxHull : 0.0f;
-    const float a5 = fGetClassAffinity(S, T);
+    const float a5 = fAffinityFor(e.shooter, e.iRow, T);
+    const WeaponWeights& W = e.W;
     return W.angle * a0 + W.angleZero * a1 + W.distance * a2 + W.hits * a3 + W.weapons * 0.0f + W.cls * a5;
 }
 }  // namespace
 
-float fGetEngagementValue(const cssBodyTransform* S, const cssBodyTransform* T, int i) {
-    if (!S || !T || T->iTransformType < 3) return -1.0f;
+void vPrepareEngagement(const cssBodyTransform* S, int i, EngagementShooter& e) {
+    e = EngagementShooter{};
+    e.body = S;
+    if (!S) return;
     const bool formation = S->iTransformType == TRANSFORMTYPE_FORMATION;
-    if (!S->pWeapon && !formation) return -1.0f;
-    float v;
+    if (!S->pWeapon && !formation) return;
     if (formation && !S->pWeapon) {
         // The first member with weapon rows shoots for the formation.
         const cssBodyTransform* shooter = nullptr;
@@ -239,22 +270,44 @@ float fGetEngagementValue(const cssBodyTransform* S, const cssBodyTransform* T, 
                 shooter = m;
                 break;
             }
-        if (!shooter) return -1000.0f;
-        v = fEngagement(shooter, T, i < 0 ? iFirstRowMount(shooter->pWeapon.get()) : i);
+        if (!shooter) {
+            e.mode = EngagementShooter::kFixed;
+            e.fValue = -1000.0f;
+            return;
+        }
+        vPrepareMount(shooter, i < 0 ? iFirstRowMount(shooter->pWeapon.get()) : i, e);
     } else {
         const cssBodyWeapon* w = S->pWeapon.get();
         if (i < 0) {
-            if (w->iMountCount == 0) return -1000.0f;
+            if (w->iMountCount == 0) {
+                e.mode = EngagementShooter::kFixed;
+                e.fValue = -1000.0f;
+                return;
+            }
             i = iFirstRowMount(w);
         }
-        v = fEngagement(S, T, i);
+        vPrepareMount(S, i, e);
     }
+}
+
+float fEngagementValue(const EngagementShooter& e, const cssBodyTransform* T) {
+    if (!e.body || !T || T->iTransformType < 3 || e.mode == EngagementShooter::kNone) return -1.0f;
+    if (e.mode == EngagementShooter::kFixed) return e.fValue;
+    float v = e.mode == EngagementShooter::kBase ? e.fValue : fEngagementOf(e, T);
     const float f = g_CombatTargeting.fMultiTargetFactor;
+    const cssBodyTransform* S = e.body;
     if (T->pComputer && S->iOwner >= 0 && S->iOwner < 8) {
         const int n = T->pComputer->aiIsAttacked[S->iOwner];
         if (n > 0 && f > 0.0f && f <= 1.0f) v = ((1.0f - f) + 1.0f) * v / static_cast<float>(n + 1);
     }
     return v;
+}
+
+float fGetEngagementValue(const cssBodyTransform* S, const cssBodyTransform* T, int i) {
+    if (!S || !T || T->iTransformType < 3) return -1.0f;
+    EngagementShooter e;
+    vPrepareEngagement(S, i, e);
+    return fEngagementValue(e, T);
 }
 
 namespace {

@@ -53,6 +53,29 @@ float fGetClassAffinity(const cssBodyTransform* attacker, const cssBodyTransform
 // first listed mount); -1 for a body without weapons or a target below
 // kind 3; -1000 when no mount has a class.
 float fGetEngagementValue(const cssBodyTransform* body, const cssBodyTransform* target, int mount);
+// The same for one body against many targets: what the value takes of the
+// body and its mount (the shooting member of a formation, the mount's
+// place, facing, reach and weights, the attacker's row of the affinity
+// table) is worked out once, and each target then costs only its own terms.
+// The body must not change between the preparation and the values.
+struct EngagementShooter {
+    enum Mode { kNone, kFixed, kBase, kTarget };
+    // kNone: -1 for every target; kFixed: fValue for every target of kind 3
+    // or more; kBase: fValue before the share of the target's attackers;
+    // kTarget: the terms below.
+    Mode mode = kNone;
+    float fValue = 0.0f;
+    const cssBodyTransform* body = nullptr;
+    const cssBodyTransform* shooter = nullptr;
+    bool turreted = false;
+    int iRow = -1;
+    float R = 0.0f;
+    WeaponWeights W;
+    D3DVECTOR P{0.0f, 0.0f, 0.0f}, F0{0.0f, 0.0f, 0.0f}, Z{0.0f, 0.0f, 0.0f};
+};
+void vPrepareEngagement(const cssBodyTransform* body, int mount, EngagementShooter& out);
+// Equal to fGetEngagementValue (body, target, mount) of the prepared body.
+float fEngagementValue(const EngagementShooter& prepared, const cssBodyTransform* target);
 // The mount choosers of the weapon commands: among the body's proximity
 // list within its first sensor's range, the living enemy ship, satellite,
 // space port, character, mine, missile or owned asteroid with a computer

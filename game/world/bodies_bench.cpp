@@ -154,6 +154,8 @@ void vBenchAIBattle(benchmark::State& state, int ships) {
     for (int t = 0, n = qelbench::sized(20, 2); t < n; ++t) battle.world.vTick();  // 2 in the smoke run
     for (auto _ : state) battle.world.vTick();
     state.counters["ships"] = static_cast<double>(cssShip::AllShips().size());
+    // The proximity records of the last tick's collision pass (two a pair).
+    state.counters["proximities"] = World_rCollisions().iProximityCount;
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
