@@ -573,9 +573,7 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
         vEnterAllBodies(this);
         Players_Events().vPostEvent(EVENT_UNIT_CREATED, owner, this);
     }
-    if (owner >= 0 && owner < players.iPlayerCount() && pComputer)
-        Players_Doctrines().bDoctrineTables(owner, pComputer->afRetreatAtDamage, pComputer->aiRefit,
-                                            pComputer->aiRepairRange);
+    if (pComputer) pComputer->bTakeDoctrineTables(owner);
 }
 
 cssBody::~cssBody() {

@@ -195,6 +195,11 @@ std::vector<cssBodyTransform*> RejoiningMembers(const cssFormation& f) {
 }
 }  // namespace
 
+bool cssBodyComputer::bTakeDoctrineTables(int owner) {
+    if (owner < 0 || owner >= Players_Table().iPlayerCount()) return false;
+    return Players_Doctrines().bDoctrineTables(owner, afRetreatAtDamage, aiRefit, aiRepairRange);
+}
+
 void cssBodyComputer::vSetDoctrine(cssBodyTransform* body, int d, int rejoin) {
     iDoctrine = d;
     auto* f = body && body->iTransformType == TRANSFORMTYPE_FORMATION ? dynamic_cast<cssFormation*>(body) : nullptr;

@@ -175,6 +175,11 @@ public:
     // A doctrine outside 0..9 is a locked state: it stays.
     int iChangeDoctrine(int doctrine);
     void vSetDoctrine(cssBodyTransform* body, int doctrine, int rejoin);
+    // Copies the owner's doctrine table (the retreat damage, refit value and
+    // repair range of the ten doctrines) into the computer's own copies, as
+    // a joining body takes them and as the owner hands a changed table out;
+    // false, changing nothing, for an owner outside the player table.
+    bool bTakeDoctrineTables(int owner);
     bool bHasDoctrine(const cssBodyTransform* body, int doctrine) const;
 
     // The per-tick upkeep (construction, doctrine wait, capture and disable

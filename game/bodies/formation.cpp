@@ -352,8 +352,7 @@ void cssFormation::vInitCommon() {
 void cssFormation::vSetUpComputer() {
     PlayerTable& players = Players_Table();
     if (iOwner < 0 || iOwner >= players.iPlayerCount()) return;
-    Players_Doctrines().bDoctrineTables(iOwner, pComputer->afRetreatAtDamage, pComputer->aiRefit,
-                                        pComputer->aiRepairRange);
+    pComputer->bTakeDoctrineTables(iOwner);
     if (players.bIsComputer(iOwner)) {
         pComputer->pAIOrder = std::make_unique<stcAIOrder>();
         pComputer->pAIOrder->iMembers = 1;

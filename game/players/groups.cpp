@@ -1,5 +1,6 @@
-// A player's ten unit groups, its map pings, its log of received messages
-// and its default doctrines, with their saved records.
+// A player's ten unit groups, its map pings, its log of received messages,
+// its default doctrines and their handing to its bodies, with the saved
+// records.
 
 #include "game/players/groups.h"
 
@@ -7,11 +8,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
+#include "game/players/playerservices.h"
 #include "game/players/playertable.h"
 
 namespace {
@@ -427,4 +431,17 @@ void cssPlayer::vSetDefaultDoctrines() {
     iFighterDoctrine = 2;
     iCapitalDoctrine = 2;
     iSupportDoctrine = 2;
+}
+
+void cssPlayer::vApplyDoctrineTable() {
+    // The world's bodies as they stand now: re-forming a formation does not
+    // change which bodies are walked.
+    std::vector<cssBodyTransform*> bodies;
+    Players_Services().vGetWorldBodies(bodies);
+    for (cssBodyTransform* body : bodies) {
+        if (!body || body->bDestroyed || body->iOwner != iPlayerId || !body->pComputer) continue;
+        cssBodyComputer& computer = *body->pComputer;
+        computer.bTakeDoctrineTables(iPlayerId);
+        if (body->iTransformType == TRANSFORMTYPE_FORMATION) computer.vSetDoctrine(body, computer.iGetDoctrine(), 0);
+    }
 }

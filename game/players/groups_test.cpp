@@ -4,12 +4,14 @@
 // stamps and the default doctrine table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/bodies/bodies.h"
 #include "game/bodies/formation.h"
 #include "game/players/groups.h"
 #include "game/players/playerworld_test_support.h"
@@ -429,6 +431,98 @@ TEST_F(PlayerGroups, DefaultDoctrinesSetSixSlotsAndTheClassDoctrines) {
     cssPlayer fresh(0);
     EXPECT_EQ(fresh.aiDefaultFormation[2], FORMATION_WEDGE);
     EXPECT_EQ(fresh.iCapitalDoctrine, 2);
+}
+
+// A computer's per-doctrine copies set to a mark no doctrine table holds.
+void vMarkDoctrineCopies(cssBodyComputer& c) {
+    std::fill(std::begin(c.afRetreatAtDamage), std::end(c.afRetreatAtDamage), -7.0f);
+    std::fill(std::begin(c.aiRefit), std::end(c.aiRefit), -7);
+    std::fill(std::begin(c.aiRepairRange), std::end(c.aiRepairRange), -7);
+}
+
+// The doctrine table handed to the bodies: exactly the player's living
+// bodies with a computer take the new values of all ten doctrines, its
+// formation flies the table's shape for its doctrine, and a saved and
+// reloaded ship keeps what it took.
+TEST_F(PlayerGroups, TheDoctrineTableReachesExactlyThePlayersLivingComputers) {
+    vCreateFormationDefinitions();
+    TestUnitType type{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    cssShip* first = Unit(type, P(0));
+    cssShip* second = Unit(type, P(0));
+    cssShip* lost = Unit(type, P(0));
+    cssShip* foreign = Unit(type, P(1));
+    cssShip* foreignMember = Unit(type, P(1));
+    auto* formation = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                       std::vector<cssBodyTransform*>{first}, 0);
+    auto* foreignFormation = new cssFormation(1, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                              std::vector<cssBodyTransform*>{foreignMember}, 0);
+    cssBody* plain = Body();
+    plain->iOwner = 0;
+    ASSERT_EQ(plain->pComputer, nullptr);
+    lost->bDestroy(false);
+    ASSERT_TRUE(lost->bDestroyed);
+
+    // Every computer starts from a mark the table never holds.
+    const std::vector<cssBodyTransform*> computers = {first, second, lost, foreign, foreignMember, formation,
+                                                      foreignFormation};
+    for (cssBodyTransform* b : computers) {
+        ASSERT_NE(b->pComputer, nullptr);
+        vMarkDoctrineCopies(*b->pComputer);
+    }
+    formation->pComputer->iDoctrine = 6;
+    foreignFormation->pComputer->iDoctrine = 6;
+    groups.bodies = {first, second, lost, foreign, foreignMember, formation, foreignFormation, plain};
+
+    // The players change their tables; only player 0 hands its out.
+    for (int d = 0; d < kPlayerDoctrineSlots; ++d) {
+        for (cssPlayer* p : {&P(0), &P(1)}) {
+            const int base = p->iPlayerId == 0 ? 10 : 50;
+            p->afRetreatAtDamage[d] = 0.05f * static_cast<float>(d + 1 + base);
+            p->aiRefit[d] = base + d;
+            p->aiRepairRange[d] = base + 20 + d;
+        }
+    }
+    P(0).aiDefaultFormation[6] = FORMATION_WEDGE;
+    P(1).aiDefaultFormation[6] = FORMATION_PRONG;
+    P(0).vApplyDoctrineTable();
+
+    struct Row {
+        const char* name;
+        cssBodyTransform* body;
+        bool takes;
+    } const rows[] = {
+        {"the player's member ship", first, true},
+        {"the player's free ship", second, true},
+        {"the player's formation", formation, true},
+        {"the player's destroyed ship", lost, false},
+        {"another player's ship", foreign, false},
+        {"another player's member ship", foreignMember, false},
+        {"another player's formation", foreignFormation, false},
+    };
+    for (const Row& r : rows) {
+        const cssBodyComputer& c = *r.body->pComputer;
+        for (int d = 0; d < kPlayerDoctrineSlots; ++d) {
+            EXPECT_EQ(c.afRetreatAtDamage[d], r.takes ? P(0).afRetreatAtDamage[d] : -7.0f) << r.name << " " << d;
+            EXPECT_EQ(c.aiRefit[d], r.takes ? P(0).aiRefit[d] : -7) << r.name << " " << d;
+            EXPECT_EQ(c.aiRepairRange[d], r.takes ? P(0).aiRepairRange[d] : -7) << r.name << " " << d;
+        }
+    }
+    EXPECT_EQ(formation->pComputer->iGetDoctrine(), 6);
+    EXPECT_EQ(formation->iFormation, FORMATION_WEDGE);
+    EXPECT_EQ(foreignFormation->iFormation, FORMATION_ARROW);
+    EXPECT_EQ(plain->pComputer, nullptr);
+
+    for (bool compact : {false, true}) {
+        const std::string saved = sSavedBytes(compact, [&](cssStream& s) { second->vDump(s); });
+        cssShip* reloaded = Unit(type, P(0));
+        vMarkDoctrineCopies(*reloaded->pComputer);
+        ASSERT_TRUE(bLoadedBytes(compact, saved, [&](cssStream& s) { return reloaded->vLoad(s), true; })) << compact;
+        for (int d = 0; d < kPlayerDoctrineSlots; ++d) {
+            EXPECT_EQ(reloaded->pComputer->afRetreatAtDamage[d], P(0).afRetreatAtDamage[d]) << compact << " " << d;
+            EXPECT_EQ(reloaded->pComputer->aiRefit[d], P(0).aiRefit[d]) << compact << " " << d;
+            EXPECT_EQ(reloaded->pComputer->aiRepairRange[d], P(0).aiRepairRange[d]) << compact << " " << d;
+        }
+    }
 }
 
 }  // namespace

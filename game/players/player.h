@@ -433,6 +433,12 @@ public:
     // The fixed values of doctrine slots 0, 2, 5, 6, 7 and 8, and the class
     // doctrines 2.
     void vSetDefaultDoctrines();
+    // Hands the doctrine table to the player's living bodies: every one with
+    // a computer takes the retreat damage, refit value and repair range of
+    // the ten doctrines, and a formation re-applies the doctrine it has, so
+    // that it flies that doctrine's shape of the table. The doctrine set-up
+    // action ends with it.
+    void vApplyDoctrineTable();
 
     // --- The 3D view (view3d.cpp) --------------------------------------------------------
     // Draws the world's bodies through the player's view (its scene and the
