@@ -243,6 +243,9 @@ public:
     // the first battlefield), far enough back to hold the ships about it,
     // looking down at the front: the fight between them once they have met.
     bool bFrameShot(LabShotFrame* frame) const override {
+        // The fiercest fight; before the fleets meet, player 0's ship
+        // nearest an enemy.
+        if (Lab_bFrameFight(world, kBattlePlayers, kShotPitch, frame)) return true;
         D3DVECTOR at = AIBattle_rRingHome(0, 4, layout.fFieldRing);
         float best = 1e30f;
         for (const cssBodyTransform* a : world.players.Bodies(0)) {

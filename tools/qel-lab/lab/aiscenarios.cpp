@@ -392,12 +392,11 @@ public:
     static constexpr int kDecidedBy = 12000, kExpandedBy = 6000, kSkirmishBy = 20000;
     // The skirmish's end: the system triggers give the aggressive side
     // DEFEAT in this tick and the defensive side VICTORY in the next.
-    static constexpr int kSkirmishDefeatAt = 19165;
+    static constexpr int kSkirmishDefeatAt = 16827;
     // The skirmish's fighters and destroyers fly and speed up three times as
     // fast as the lab's: the homes lie 60000 apart, which a destroyer of the
     // lab (2.5 a tick) crosses in 24000 ticks.
     static constexpr float kSkirmishPace = 3.0f;
-    static constexpr float kFightReach = 1500.0f, kFightShotDistance = 700.0f, kFightShotHeight = 280.0f;
     static constexpr float kShotDistance = 3000.0f, kShotHeight = 1200.0f, kShotPitch = 0.35f;
     static constexpr float kMineResources = 50000.0f;
     static constexpr int kResourceRocks = 4;
@@ -741,41 +740,12 @@ public:
     // shipyard from the side the aggressive main force comes from. In the
     // skirmish, while ships fight, the fight: from above and behind it.
     bool bFrameShot(LabShotFrame* frame) const override {
-        if (bSkirmish && bFrameFight(frame)) return true;
+        if (bSkirmish && Lab_bFrameFight(world, 2, kShotPitch, frame)) return true;
         const float back = bSkirmish ? 2.0f : 1.0f;
         frame->eye = D3DVECTOR(0.0f, back * kShotHeight, kHomeZ - back * kShotDistance);
         frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
         return true;
     }
-    bool bFrameFight(LabShotFrame* frame) const {
-        // The ship with the most enemy ships within a weapon's reach, and
-        // the middle of that fight.
-        const cssBodyTransform* hub = nullptr;
-        int most = 0;
-        D3DVECTOR middle(0, 0, 0);
-        for (int side = 0; side < 2; ++side)
-            for (const cssBodyTransform* a : world.players.Bodies(side)) {
-                if (!bLivingBody(a) || a->iTransformType != TRANSFORMTYPE_SHIP) continue;
-                int n = 0;
-                D3DVECTOR sum = a->TranslationVector;
-                for (const cssBodyTransform* d : world.players.Bodies(1 - side))
-                    if (bLivingBody(d) && d->iTransformType == TRANSFORMTYPE_SHIP &&
-                        SquareMagnitude(a->TranslationVector - d->TranslationVector) < kFightReach * kFightReach) {
-                        ++n;
-                        sum += d->TranslationVector;
-                    }
-                if (n > most) {
-                    most = n;
-                    hub = a;
-                    middle = sum * (1.0f / static_cast<float>(n + 1));
-                }
-            }
-        if (!hub) return false;
-        frame->eye = middle + D3DVECTOR(0.0f, kFightShotHeight, -kFightShotDistance);
-        frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
-        return true;
-    }
-
     SavedWorldCatalogue Catalogue() const {
         const EffectModels& fx = SharedEffectModels();
         SavedWorldCatalogue c;
@@ -934,6 +904,40 @@ void Lab_vAIPersonality(AIPersonality& p, bool aggressive) {
 }
 void Lab_vSaveComputerPlayer(cssStream& s, const cssPlayer& p) { vSaveComputerPlayer(s, p); }
 bool Lab_bLoadComputerPlayer(cssStream& s, cssPlayer& p) { return bLoadComputerPlayer(s, p); }
+bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabShotFrame* frame) {
+    constexpr float kFightReach = 1500.0f, kFightShotDistance = 700.0f, kFightShotHeight = 280.0f;
+    auto ship = [](const cssBodyTransform* b) { return bLivingBody(b) && b->iTransformType == TRANSFORMTYPE_SHIP; };
+    std::vector<std::vector<cssBodyTransform*>> fleets(static_cast<size_t>(players));
+    for (int p = 0; p < players; ++p) fleets[static_cast<size_t>(p)] = world.players.Bodies(p);
+    const cssBodyTransform* hub = nullptr;
+    int most = 0;
+    D3DVECTOR middle(0, 0, 0);
+    for (int side = 0; side < players; ++side)
+        for (const cssBodyTransform* a : fleets[static_cast<size_t>(side)]) {
+            if (!ship(a)) continue;
+            int n = 0;
+            D3DVECTOR sum = a->TranslationVector;
+            for (int other = 0; other < players; ++other) {
+                if (world.players[other].iTeamId == world.players[side].iTeamId) continue;
+                for (const cssBodyTransform* d : fleets[static_cast<size_t>(other)])
+                    if (ship(d) &&
+                        SquareMagnitude(a->TranslationVector - d->TranslationVector) < kFightReach * kFightReach) {
+                        ++n;
+                        sum += d->TranslationVector;
+                    }
+            }
+            if (n > most) {
+                most = n;
+                hub = a;
+                middle = sum * (1.0f / static_cast<float>(n + 1));
+            }
+        }
+    if (!hub) return false;
+    frame->eye = middle + D3DVECTOR(0.0f, kFightShotHeight, -kFightShotDistance);
+    frame->angles = D3DVECTOR(pitch, 0.0f, 0.0f);
+    return true;
+}
+
 void Lab_vAITempers(AIPersonality (&tempers)[3]) {
     vLabPersonality(tempers[0], LabTemper::AGGRESSIVE);
     vLabPersonality(tempers[1], LabTemper::DEFENSIVE);

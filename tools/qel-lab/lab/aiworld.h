@@ -23,6 +23,13 @@
 // The lab's three personalities: aggressive, defensive, expansionist.
 void Lab_vAITempers(AIPersonality (&tempers)[3]);
 
+// Frames the fiercest fight among the first `players` players: the ship
+// with the most ships of other teams within a weapon's reach (the first
+// such in player and list order), seen from behind and above the middle of
+// it and them. False, and the frame untouched, when no two ships of
+// different teams are that near.
+bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabShotFrame* frame);
+
 // The combat table's worth of the lab's two types against the threat type
 // (the destroyer), and the races' first destroyer design, while it lives.
 class LabAICombat {
