@@ -940,6 +940,97 @@ TEST_F(Runner, ANoticeAlertsTheVictimOrItsBigFormationAndReachingTeammates) {
     g_Simulation.fHelpFriendsFactor = savedHelp;
 }
 
+// A team whose reaches alert nobody answers its notices without looking
+// further while nothing it rests on changes; each change below makes the
+// next notice of the same tick (or of the next tick) find the teammate that
+// now reaches the victim, as the walk does.
+TEST_F(Runner, ATeamThatAlertsNobodyIsAskedAgainAfterEachChange) {
+    AlertRecorder recorder;
+    qel::Installed<RunnerServices>::Scope scope{&recorder};
+    const float savedHelp = g_Simulation.fHelpFriendsFactor;
+    struct Case {
+        const char* name;
+        float fHelp;       // the help factor at first
+        float fMateReach;  // the teammate's sensor reach at first
+        // Makes a ship of the victim's team reach it; returns that ship.
+        std::function<cssBodyTransform*(cssShip* mate, cssShip* enemy, MotionWorld& world)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a teammate's new ship",
+         1.0f,
+         0.0f,
+         [&](cssShip*, cssShip*, MotionWorld&) -> cssBodyTransform* {
+             cssShip* late = Ship(1, "Late");
+             late->TranslationVector = D3DVECTOR(30.0f, 0.0f, 0.0f);
+             recorder.reaches.push_back({late, 100.0f});
+             return late;
+         }},
+        {"an enemy's ship given to a teammate",
+         1.0f,
+         0.0f,
+         [&](cssShip*, cssShip* enemy, MotionWorld&) -> cssBodyTransform* {
+             P(2).vRemoveBodyTransform(enemy, 1, 0);
+             enemy->iOwner = 1;
+             P(1).vAddBodyTransform(enemy);
+             return enemy;
+         }},
+        {"the enemy joins the team",
+         1.0f,
+         0.0f,
+         [&](cssShip*, cssShip* enemy, MotionWorld&) -> cssBodyTransform* {
+             P(2).iTeamId = 0;
+             return enemy;
+         }},
+        {"the help factor grows from nothing",
+         0.0f,
+         100.0f,
+         [&](cssShip* mate, cssShip*, MotionWorld&) -> cssBodyTransform* {
+             g_Simulation.fHelpFriendsFactor = 1.0f;
+             return mate;
+         }},
+        {"a new tick with the teammate's reach grown",
+         1.0f,
+         0.0f,
+         [&](cssShip* mate, cssShip*, MotionWorld& world) -> cssBodyTransform* {
+             for (auto& entry : recorder.reaches)
+                 if (entry.first == mate) entry.second = 100.0f;
+             ++world.iTick;
+             return mate;
+         }},
+    };
+    for (const bool journalled : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (journalled ? ", journalled" : ""));
+            g_Simulation.fHelpFriendsFactor = c.fHelp;
+            MotionWorld world;
+            world.bJournalled = journalled;
+            world.iTick = 1;
+            qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
+            vTeams({0, 0, 1});
+            Runner_vForgetNoticeIndex();
+            recorder.reaches.clear();
+            cssShip* victim = Ship(0, "Victim");
+            cssShip* mate = Ship(1, "Mate");
+            cssShip* enemy = Ship(2, "Enemy");
+            victim->TranslationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
+            mate->TranslationVector = D3DVECTOR(20.0f, 0.0f, 0.0f);
+            enemy->TranslationVector = D3DVECTOR(10.0f, 0.0f, 0.0f);
+            // Only the enemy reaches (at a help factor above 0); the team of
+            // the victim alerts nobody.
+            recorder.reaches = {{victim, 0.0f}, {mate, c.fMateReach}, {enemy, 100.0f}};
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(WalkedAndIndexed(recorder, victim).empty());
+            cssBodyTransform* reaching = c.change(mate, enemy, world);
+            const std::vector<cssBodyTransform*> walked = WalkedAndIndexed(recorder, victim);
+            EXPECT_NE(walked.end(), std::find(walked.begin(), walked.end(), reaching));
+            // And the victim's own alert stays first at every notice.
+            recorder.alerted.clear();
+            vNotifyUnitAttacked(victim);
+            ASSERT_FALSE(recorder.alerted.empty());
+            EXPECT_EQ(victim, recorder.alerted.front());
+        }
+    g_Simulation.fHelpFriendsFactor = savedHelp;
+}
+
 // --- MISSION ---------------------------------------------------------------------------------------------
 
 // The ship's queue becomes exactly `types`, head first.

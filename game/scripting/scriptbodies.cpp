@@ -95,7 +95,8 @@ std::vector<cssBodyTransform*> Script_WorldBodiesFor(const char* text, const stc
     return Script_WorldBodies();
 }
 
-void Script_vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit) {
+namespace {
+void vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit, bool still) {
     // The rest of a snapshot from `first` on, each body asked in its turn.
     auto walk = [&](const std::vector<cssBodyTransform*>& bodies, size_t first) {
         for (size_t i = first; i < bodies.size(); ++i)
@@ -118,11 +119,21 @@ void Script_vWalkZone(const cssZone& zone, const std::function<void(cssBodyTrans
         visit(body);
         // The bodies found stay the ones inside only while nothing moves,
         // enters or leaves, and the zone stays as it was.
+        if (still) continue;
         if (!(UnitIndex_Mark() == mark) || !shape.bSameAs(zone)) {
             walk(world, place + 1);
             return;
         }
     }
+}
+}  // namespace
+
+void Script_vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit) {
+    vWalkZone(zone, visit, false);
+}
+
+void Script_vWalkZoneStill(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit) {
+    vWalkZone(zone, visit, true);
 }
 
 bool Script_bNoneNamed(const char* text, const stcUnitSpecifier& parsed) {

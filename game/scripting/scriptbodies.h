@@ -42,6 +42,11 @@ std::vector<cssBodyTransform*> Script_WorldBodiesFor(const char* text, const stc
 // nothing moves; when a visit changes that, the rest of the snapshot is
 // walked whole.
 void Script_vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit);
+// The same walk for a visit that only sets values of the body it is given:
+// it moves no body, puts none into the world's list or takes none out, and
+// leaves every zone as it is. What the pass index found then stays the
+// answer for the whole walk, which is not asked again after each visit.
+void Script_vWalkZoneStill(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit);
 // True when the pass index knows that no body of the world bears the name
 // the specifier gives: a walk over any list of bodies would match none.
 bool Script_bNoneNamed(const char* text, const stcUnitSpecifier& parsed);

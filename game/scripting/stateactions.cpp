@@ -282,7 +282,7 @@ bool cssTableAction<cssSetPowerUpInZoneAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssSetPowerUpInZoneAction&>(*this);
     const cssZone* zone = Script_pZoneOrSunZone(a.Zone);
     if (!zone || a.iType < 0 || a.iType >= kBonusMax) return true;
-    Script_vWalkZone(*zone, [&](cssBodyTransform* body) {
+    Script_vWalkZoneStill(*zone, [&](cssBodyTransform* body) {
         if (body->iOwner == -1 || !body->pComputer) return;
         float& bonus = body->pComputer->afPowerUpBonus[a.iType];
         if (a.fPowerUp > bonus) bonus = a.fPowerUp;
@@ -352,7 +352,7 @@ bool cssTableAction<cssRepairUnitInZoneAction>::bExecute(const int*) {
     // A zone as large as the body it follows gives no finite factor: taken
     // as the damage takes it.
     if (r0 == R) r0 = R - 1.0f;
-    Script_vWalkZone(*zone, [&](cssBodyTransform* body) {
+    Script_vWalkZoneStill(*zone, [&](cssBodyTransform* body) {
         if (body->iOwner == -1 || body->frameStats.empty()) return;
         float amount = a.Repair;
         if (a.Formula) {

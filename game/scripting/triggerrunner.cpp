@@ -825,6 +825,9 @@ private:
 // With the check on, every team alert is also walked and the two compared.
 struct NoticeIndexes {
     std::vector<NoticeIndex> teams;
+    // The place in `teams` of the index a notice last found holding none;
+    // asked first by the next notice (it is checked whole again there).
+    size_t uLastNone = SIZE_MAX;
     int iJournalTick = 0;
     bool bJournalTick = false;
     bool bCheck = false;
@@ -882,10 +885,24 @@ void Runner_vAlertTeamByWalk(cssBodyTransform* victim) {
 }
 
 namespace {
+// Whether the index the last notice found holding none is the current one
+// of the owner's team and still holds none: rRunnerNoticeIndex would give
+// it back as it stands and the notice would alert nobody. Most notices of
+// a tick ask this of the same team, so they go no further.
+bool bRunnerAlertsNobody(const cssPlayer& owner) {
+    const size_t at = g_NoticeIndexes.uLastNone;
+    if (at >= g_NoticeIndexes.teams.size() || g_NoticeIndexes.bCheck) return false;
+    const NoticeIndex& index = g_NoticeIndexes.teams[at];
+    return index.iTeamId() == owner.iTeamId && index.bHoldsNone() &&
+           index.bCurrent(Scripting_World().iUpdateTick(), owner);
+}
+
 // Alerts the team of `owner` about a victim at `at` (see Runner_vAlertTeam).
-void vRunnerAlertTeamAt(const cssPlayer& owner, const D3DVECTOR& at) {
+__attribute__((noinline)) void vRunnerAlertTeamAtAll(const cssPlayer& owner, const D3DVECTOR& at) {
     RunnerServices& services = Runner_Services();
     NoticeIndex& index = rRunnerNoticeIndex(owner);
+    g_NoticeIndexes.uLastNone =
+        index.bHoldsNone() ? static_cast<size_t>(&index - g_NoticeIndexes.teams.data()) : SIZE_MAX;
     if (!g_NoticeIndexes.bCheck) {
         index.vQuery(at, [&](cssBodyTransform* body) { services.vSetUnderAttack(body); });
         return;
@@ -901,6 +918,10 @@ void vRunnerAlertTeamAt(const cssPlayer& owner, const D3DVECTOR& at) {
     ++g_NoticeIndexes.uChecked;
     if (walked != indexed) ++g_NoticeIndexes.uDiffered;
     for (cssBodyTransform* body : indexed) services.vSetUnderAttack(body);
+}
+
+void vRunnerAlertTeamAt(const cssPlayer& owner, const D3DVECTOR& at) {
+    if (!bRunnerAlertsNobody(owner)) vRunnerAlertTeamAtAll(owner, at);
 }
 }  // namespace
 

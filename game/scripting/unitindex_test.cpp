@@ -366,6 +366,38 @@ TEST_P(PassZones, ABodyMadeOrMovedIntoTheZoneEarlierInThePassIsHurt) {
     EXPECT_FLOAT_EQ(made->fMaxHull() - made->fHull(), 10.0f);
 }
 
+// REPAIR UNIT IN ZONE and SET POWER UP IN ZONE only set values of the
+// bodies they visit: each takes the bodies inside as they stand when its
+// trigger runs, after steps of the same pass moved one in and one out.
+TEST_P(PassZones, RepairAndPowerUpTakeTheBodiesInsideAsTheyStandAtTheirTrigger) {
+    cssShip* inside = w.Fighter(D3DVECTOR(5000, 0, 0));
+    inside->IsCollidable = 1;
+    ASSERT_TRUE(inside->pComputer && ship->pComputer);
+    for (cssShip* s : {inside, ship}) s->frameStats[0].Hull = s->fMaxHull() - 50.0f;
+    const float keptBonus = inside->pComputer->afPowerUpBonus[0];
+    auto repair = [] {
+        auto* a = pNew<cssRepairUnitInZoneAction>(ACTION_REAPAIR_UNIT_IN_ZONE);
+        std::snprintf(a->Zone, sizeof a->Zone, "Pen");
+        a->Repair = 5.0f;
+        a->Formula = 0;
+        return a;
+    };
+    auto* powerUp = pNew<cssSetPowerUpInZoneAction>(ACTION_SET_POWER_UP_IN_ZONE);
+    std::snprintf(powerUp->Zone, sizeof powerUp->Zone, "Pen");
+    powerUp->iType = 0;
+    powerUp->fPowerUp = keptBonus + 2.0f;
+    vAdd({pAlways()}, {repair()});
+    vAdd({pAlways()}, {new TestStep([&] { vSetPosition(*ship, D3DVECTOR(5010, 0, 0)); })});
+    vAdd({pAlways()}, {repair()});
+    vAdd({pAlways()}, {new TestStep([&] { vSetPosition(*inside, D3DVECTOR(0, 2000, 0)); })});
+    vAdd({pAlways()}, {repair(), powerUp});
+    vRunPass();
+    EXPECT_FLOAT_EQ(inside->fMaxHull() - inside->fHull(), 40.0f);
+    EXPECT_FLOAT_EQ(ship->fMaxHull() - ship->fHull(), 40.0f);
+    EXPECT_EQ(inside->pComputer->afPowerUpBonus[0], keptBonus);
+    EXPECT_EQ(ship->pComputer->afPowerUpBonus[0], keptBonus + 2.0f);
+}
+
 // A hit the walk deals moves a body it has still to reach into the zone
 // (the alert of the first victim moves the fixture's ship, which comes later
 // in the world's list, into the zone): the ship is asked in its turn, where
