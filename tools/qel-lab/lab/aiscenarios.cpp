@@ -805,11 +805,15 @@ public:
     static constexpr float kRing = 90000.0f;
     static constexpr float kSpacing = 60.0f;
     static constexpr float kShotHeight = 1500.0f, kShotBack = 2000.0f, kShotPitch = 0.55f;
+    // The main force's first pass: each player sends its capital ships from
+    // home once; later passes step them on from where they stand.
+    static constexpr int kFirstPass = 100;
     // What the run saw: the most units of the attack role a player held at
-    // once, the tick each player first sent a capital ship to a point, and
-    // the most bodies in play at once.
+    // once, the tick each player first sent a capital ship to a point, the
+    // points made in the first pass, and the most bodies in play at once.
     int32_t iAdopted[kPlayers] = {};
     int32_t iSentAt[kPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t iFirstPassPoints = -1;
     int32_t iMostBodies = 0;
 
     AIEightScenario() : LabAIWorld(kPlayers, 37, 2) {
@@ -835,6 +839,7 @@ public:
         for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
             if (b && !b->bDestroyed && b->iTransformType != TRANSFORMTYPE_FORMATION) ++bodies;
         iMostBodies = std::max(iMostBodies, bodies);
+        if (ticks == kFirstPass) iFirstPassPoints = iNavPointsMade;
         for (int p = 0; p < kPlayers; ++p) {
             int32_t attackRole = 0;
             for (const cssBodyTransform* b : world.players.Bodies(p)) {
@@ -855,12 +860,17 @@ public:
             if (iSentAt[p] != 1)
                 return LabFormat("player %.0f first sent its main force after tick %.0f, not the first", p, iSentAt[p]);
         }
-        // Each player sends its capital ships once, from home: one point each.
-        if (iNavPointsMade != kPlayers * kDestroyers)
-            return LabFormat("the world made %.0f navigation points, not %.0f", iNavPointsMade, kPlayers * kDestroyers);
-        if (iMostBodies > kPlayers * kUnits + iNavPointsMade)
-            return LabFormat("%.0f bodies were in play at once, more than the %.0f ships and their points", iMostBodies,
-                             kPlayers * kUnits);
+        // In the first pass each player sends its capital ships once, from
+        // home: one point each.
+        const int32_t firstPass = ticks <= kFirstPass ? iNavPointsMade : iFirstPassPoints;
+        if (firstPass != kPlayers * kDestroyers)
+            return LabFormat("the world made %.0f navigation points in the main force's first pass, not %.0f",
+                             firstPass, kPlayers * kDestroyers);
+        // However long the run, the count of bodies does not grow: a capital
+        // ship holds one point at a time, and a point it has left goes.
+        if (iMostBodies > kPlayers * (kUnits + kDestroyers))
+            return LabFormat("%.0f bodies were in play at once, more than the %.0f ships and a point for each capital ship",
+                             iMostBodies, kPlayers * kUnits);
         return {};
     }
 
@@ -875,13 +885,13 @@ public:
     bool bSave(cssStream& s) const override {
         if (!bSaveAIWorld(s)) return false;
         for (int p = 0; p < kPlayers; ++p) s << " player: " << iAdopted[p] << " " << iSentAt[p] << "\n";
-        s << " iMostBodies: " << iMostBodies << "\n";
+        s << " iFirstPassPoints: " << iFirstPassPoints << " iMostBodies: " << iMostBodies << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
         if (!bLoadAIWorld(s)) return false;
         for (int p = 0; p < kPlayers; ++p) s >> iAdopted[p] >> iSentAt[p];
-        s >> iMostBodies;
+        s >> iFirstPassPoints >> iMostBodies;
         if (s.bFailed()) {
             s.vNoteFailure("what the eight players' world saw");
             return false;
