@@ -548,14 +548,11 @@ public:
         p.iMaxResearch = 2;
         p.vResearchChanged();
     }
-    // What a reload does not bring back: each player's personality, threat
-    // type and key body (its spaceport, found again as the game finds a
-    // player's key body among its bodies).
+    // What a reload does not bring back: each player's personality and
+    // threat type (the world's load restores its key body).
     void vSetUpPlayers() {
         for (int side = 0; side < 2; ++side) {
             cssPlayer& p = world.players[side];
-            for (cssBodyTransform* b : world.players.Bodies(side))
-                if (bLivingBody(b) && b->pUnitType == &spaceportType.type) p.prKeyBody.vSet(b);
             p.bIsAI = 1;
             p.bCanBuild = 1;
             p.iTeamId = side;

@@ -468,8 +468,11 @@ std::vector<WorldCounters> Counters() {
 // the bodies' part is followed by the carriers' formations'
 // renormalisation counts and update phases and by the doors' docking slots;
 // the characters' counter ends the counters.
-constexpr int32_t kLabWorldVersion = 9;
-constexpr int32_t kLabWorldVersionWithoutTriggers = 8;
+// 11 (10 without triggers): each player's units are followed by its key body
+// and its current body (the cursor of its builders' rotation, which holds
+// its body: a destroyed key body stays in the world while it is current).
+constexpr int32_t kLabWorldVersion = 11;
+constexpr int32_t kLabWorldVersionWithoutTriggers = 10;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
 constexpr int32_t kMaxSupportUnits = kSupportOverride;
 constexpr int32_t kMaxCapitalAttackRuns = 1 << 16;
@@ -592,6 +595,8 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
         s << " nbUnits: " << static_cast<int32_t>(units.size());
         for (int32_t i : units) s << " " << i;
         s << "\n";
+        s << " prKeyBody: " << Lab_iBodyIndex(r.prGetKeyBody()) << " prCurrentBody: "
+          << Lab_iBodyIndex(r.prGetCurrentBody()) << "\n";
         s << " iSupportUnits: " << int32_t{r.iSupportUnits} << " iDeadUnits: " << int32_t{r.iDeadUnits}
           << " iResearchUnits: " << int32_t{r.iResearchUnits} << " iSpyUnits: " << int32_t{r.iSpyUnits}
           << " iNextSuBack: " << int32_t{r.iNextSuBack} << "\n";
@@ -724,6 +729,7 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     // read (a teammate's base is filed with both, and forgetting one
     // player's bodies would take it from the other).
     std::vector<std::vector<cssBodyTransform*>> filedOf(static_cast<size_t>(world.players.iCount()));
+    std::vector<std::pair<cssBodyTransform*, cssBodyTransform*>> heldOf(static_cast<size_t>(world.players.iCount()));
     for (int p = 0; p < world.players.iCount(); ++p) {
         cssPlayer& r = world.players[p];
         int32_t built = 0, largest = 0, ships = 0, bases = 0, unkept = 0, units = 0;
@@ -748,10 +754,16 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
                 s.vFail("the unit %d is no body of the saved world", i);
             if (cssBodyTransform* b = Lab_pBodyAt(i)) filed.push_back(b);
         }
+        int32_t key = -1, current = -1;
+        s >> key >> current;
+        for (const int32_t i : {key, current})
+            if (!s.bFailed() && (i < -1 || i >= static_cast<int32_t>(SavedOrder().size())))
+                s.vFail("the key or current body %d is no body of the saved world", i);
         if (s.bFailed()) {
             s.vNoteFailure("the units of player %d", p);
             return false;
         }
+        heldOf[static_cast<size_t>(p)] = {Lab_pBodyAt(key), Lab_pBodyAt(current)};
         int32_t supportUnits = 0, deadUnits = 0, researchUnits = 0, spyUnits = 0, nextBack = 0;
         s >> supportUnits >> deadUnits >> researchUnits >> spyUnits >> nextBack;
         if (!s.bFailed())
@@ -771,11 +783,24 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
         r.iSpyUnits = spyUnits;
         r.iNextSuBack = nextBack;
     }
-    // Filed again oldest first, so that the lists stand as saved.
+    // Filed again oldest first, so that the lists stand as saved. A
+    // destroyed unit (a player keeps its destroyed key body) left its kind's
+    // list when it was removed: it is filed among the units only.
     for (int p = 0; p < world.players.iCount(); ++p) world.players.vForgetBodies(p);
     for (int p = 0; p < world.players.iCount(); ++p) {
+        cssPlayer& r = world.players[p];
         const std::vector<cssBodyTransform*>& filed = filedOf[static_cast<size_t>(p)];
-        for (auto b = filed.rbegin(); b != filed.rend(); ++b) world.players[p].vAddBodyTransform(*b);
+        for (auto b = filed.rbegin(); b != filed.rend(); ++b) {
+            if (!(*b)->bDestroyed) {
+                r.vAddBodyTransform(*b);
+                continue;
+            }
+            BodyHandle unit;
+            unit.vSet(*b);
+            r.prBodyTransforms.push_back(unit);
+        }
+        r.prKeyBody.vSet(heldOf[static_cast<size_t>(p)].first);
+        r.vSetCurrentBody(heldOf[static_cast<size_t>(p)].second);
     }
     if (version == kLabWorldVersion && !Lab_bLoadTriggers(s, world)) {
         s.vNoteFailure("the world's triggers");
