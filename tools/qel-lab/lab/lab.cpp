@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/itemservers.h"
@@ -38,6 +39,7 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/foundation/reference.h"
 #include "game/bodies/starfield.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
@@ -911,7 +913,14 @@ bool Lab_bLoadScenario(LabScenario& sc, const std::string& data, bool compact, s
         why = "the saved world of " + std::to_string(data.size()) + " bytes is too large to read";
         return false;
     }
+    // The bodies are wired while the scenario loads: a destroyed body whose
+    // last reference a reader lets go of (a queue made afresh by its carrier
+    // and replaced by the saved one) waits until every holder is read again
+    // (its player's current body, say); what nothing holds then goes.
+    const bool wasLoading = std::exchange(bScenarioLoading, true);
     const bool loaded = sc.bLoad(in);
+    bScenarioLoading = wasLoading;
+    Lab_vQueueUnheldDestroyed();
     if (loaded && in.bExpectEnd()) return true;
     // A loader that refused without a word still stopped somewhere.
     if (!in.bFailed())
