@@ -520,13 +520,7 @@ public:
         iLastBodyId[0] = iLastBodyId[1] = cssBody::iBodyIdCounter;
         world.rRunTriggers(true, kAggressive);
     }
-    ~FullSkirmishScenario() override {
-        for (int i = 0; i < world.players.iCount(); ++i) {
-            world.players[i].prPersonality = nullptr;
-            world.players[i].prThreatUnitType = nullptr;
-        }
-        world.vClear();
-    }
+    ~FullSkirmishScenario() override { AIBattle_vClearWorld(world); }
     FullSkirmishScenario(const FullSkirmishScenario&) = delete;
     FullSkirmishScenario& operator=(const FullSkirmishScenario&) = delete;
 
