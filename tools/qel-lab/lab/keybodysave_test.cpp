@@ -88,7 +88,7 @@ TEST(DestroyedKeyBodySaves, AReloadAfterTheLossContinuesAsTheRunThatNeverStopped
     const LabResult continuous = RunLabScenario(kLostKeyBody, straight);
     ASSERT_EQ(continuous.failure, "");
     for (const bool compact : {false, true})
-        for (const int at : {LostKeyBodyScenario::kLostAt, LostKeyBodyScenario::kLostAt + 1, 8}) {
+        for (const int at : {LostKeyBodyScenario::kLostAt, LostKeyBodyScenario::kLostAt + 1, 8, 12}) {
             LabOptions options;
             options.iSaveAt = at;
             options.bCompact = compact;

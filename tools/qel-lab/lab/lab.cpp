@@ -472,7 +472,8 @@ std::vector<WorldCounters> Counters() {
 // the characters' counter ends the counters.
 // 11 (10 without triggers): each player's units are followed by its key body
 // and its current body (the cursor of its builders' rotation, which holds
-// its body: a destroyed key body stays in the world while it is current).
+// its body: a destroyed key body stays in the world while it is current);
+// a carrier formation's part ends with its computer's nearest enemy.
 constexpr int32_t kLabWorldVersion = 11;
 constexpr int32_t kLabWorldVersionWithoutTriggers = 10;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
@@ -567,8 +568,11 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
     // read: their rotation's renormalisation count and update phase.
     const std::vector<cssFormation*> carried = SavedWorld_CarrierFormations();
     s << " nbCarrierFormations: " << static_cast<int32_t>(carried.size()) << "\n";
-    for (const cssFormation* f : carried)
-        s << " iRenormCount: " << f->iRenormCount << " iStaggerPhase: " << f->iStaggerPhase << "\n";
+    for (const cssFormation* f : carried) {
+        s << " iRenormCount: " << f->iRenormCount << " iStaggerPhase: " << f->iStaggerPhase;
+        if (f->pComputer) s << " prProximityTarget: " << Lab_iBodyIndex(f->pComputer->prProximityTarget.get());
+        s << "\n";
+    }
     // The carriers' docking slots: who holds each (a body between its way
     // out of a parking and its door's vacancy request holds its slot with no
     // request in its queue to find it by).
@@ -686,6 +690,12 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     for (cssFormation* f : carried) {
         if (s.bFailed()) break;
         s >> f->iRenormCount >> f->iStaggerPhase;
+        if (!f->pComputer) continue;
+        int32_t nearest = -1;
+        s >> nearest;
+        if (!s.bFailed() && nearest != -1 && !Lab_pBodyAt(nearest))
+            s.vFail("the nearest enemy %d of a carrier formation is no body of the saved world", nearest);
+        f->pComputer->prProximityTarget.vSet(Lab_pBodyAt(nearest));
     }
     if (s.bFailed()) {
         s.vNoteFailure("the lab's part of the carrier formations");
@@ -965,6 +975,9 @@ LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ti
         vRun(*sc, options.iSaveAt, ticks, r, options);
     }
     vFinish(*sc, ticks, r);
+    // A reload at the last tick runs no tick: the reloaded world itself is
+    // what ends the run.
+    if (saving && options.iSaveAt == ticks) r.uDigest = LabDigest();
     return r;
 }
 
