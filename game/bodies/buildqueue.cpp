@@ -80,6 +80,11 @@ const cssUnitType* cssBuildQueue::pUnitTypeOf(BuildOrder& order) {
     return order.pUnitType;
 }
 
+const cssUnitType* cssBuildQueue::pKnownUnitTypeOf(const BuildOrder& order) {
+    if (order.pUnitType || !order.acUnitType[0]) return order.pUnitType;
+    return pGetUnitTypeByName(order.acUnitType, order.Side);
+}
+
 cssBodyTransform* cssBuildQueue::pBuildingBodyOf(BuildOrder& order) {
     if (!order.pBuildingBody.bWasSet() && order.rBody.iType != -1) {
         // A loaded order: its body exists once the whole world is loaded.
@@ -134,9 +139,7 @@ void cssBuildQueue::vPostBuiltEvent(const std::vector<BuildOrder>& remaining, cs
     if (!unit) return;
     const int type = unit->iGetUnitType();
     for (const BuildOrder& o : remaining) {
-        // A loaded order not yet examined knows its type by name only.
-        const cssUnitType* t =
-            o.pUnitType ? o.pUnitType : (o.acUnitType[0] ? pGetUnitTypeByName(o.acUnitType, o.Side) : nullptr);
+        const cssUnitType* t = pKnownUnitTypeOf(o);
         if (o.iPlayer == unit->iOwner && t && t->pFrame && t->pFrame->iSpecType == type) return;
     }
     const int event = iShipVoice(unit->iGetUnitClass(), type) == VOICE_FIGHTER ? EVENT_BUILT_SHIP : EVENT_BUILT_UNIT;

@@ -38,5 +38,8 @@ public:
     // The order's unit type (found again by name within its category after
     // a load), and its body under construction (found again by reference).
     static const cssUnitType* pUnitTypeOf(BuildOrder& order);
+    // The same for a reader that leaves the order as it is: a loaded order
+    // not yet examined is known by its name and category all the same.
+    static const cssUnitType* pKnownUnitTypeOf(const BuildOrder& order);
     static cssBodyTransform* pBuildingBodyOf(BuildOrder& order);
 };

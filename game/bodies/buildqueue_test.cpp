@@ -244,6 +244,31 @@ TEST_F(BuildQueue, NoBuiltNoticeWhileALoadedOrderForTheSameTypeWaits) {
     portal->iTransformType = TRANSFORMTYPE_SHIP;
 }
 
+TEST_F(BuildQueue, ALoadedOrderCountsForItsPlayerBeforeTheQueueExaminesIt) {
+    // A started order takes its unit type's support units from its player
+    // and counts against the unit limit of its category; right after a load
+    // the order knows its type by name only, and counts all the same.
+    vName(a, "QA", 10.0f, 100.0f, 5);
+    cssPlayer& p = world.players[0];
+    p.iSupportUnits = 40;
+    p.iFighterSupport = 1;
+    cssShip* yard = pBuilder(&model2, shipyardType);
+    cssBuildQueue::vAddToBuildQueue(yard->pDoor, &a.type, 0, 0);
+    BuildOrder& order = yard->pDoor->queue[0];
+    order.fTime = 3.0f;
+    const int free = p.iGetFreeSupportUnits();
+    ASSERT_FALSE(p.bBelowUnitLimit(&a.type, 1));
+    order.pUnitType = nullptr;
+    EXPECT_EQ(p.iGetFreeSupportUnits(), free);
+    EXPECT_FALSE(p.bBelowUnitLimit(&a.type, 1));
+    // Reading the queue leaves the order as it was loaded.
+    EXPECT_EQ(order.pUnitType, nullptr);
+    EXPECT_EQ(cssBuildQueue::pKnownUnitTypeOf(order), &a.type);
+    // An order not yet started takes nothing.
+    order.fTime = 0.0f;
+    EXPECT_EQ(p.iGetFreeSupportUnits(), free + 5);
+}
+
 TEST_F(BuildQueue, WithQueuesOffAnOrderIsBuiltAtOnceAndPaidWhole) {
     g_Simulation.bQueues = 0;
     cssShip* yard = pBuilder(&model2, yardType);

@@ -9,6 +9,7 @@
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/bodytuning.h"
+#include "game/bodies/buildqueue.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/players/player.h"
@@ -103,7 +104,7 @@ int cssPlayer::iTakeStartedOrders(cssBodyTransform* unit) {
     int take = 0;
     if (const std::vector<BuildOrder>* queue = pQueueOf(unit))
         for (const BuildOrder& order : *queue)
-            if (order.fTime != 0.0f && order.pUnitType) take += order.pUnitType->iSU;
+            if (const cssUnitType* t = cssBuildQueue::pKnownUnitTypeOf(order); order.fTime != 0.0f && t) take += t->iSU;
     return take;
 }
 

@@ -15,6 +15,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/buildqueue.h"
 #include "game/bodies/character.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/doorcommands.h"
@@ -154,7 +155,7 @@ void vCountQueued(cssBodyTransform* unit, int counts[4]) {
     cssBody* body = unit ? unit->pBodyOrNull() : nullptr;
     if (!body || !body->pDoor) return;
     for (const BuildOrder& order : body->pDoor->queue)
-        if (order.pUnitType) ++counts[iCategoryOfType(order.pUnitType)];
+        if (const cssUnitType* t = cssBuildQueue::pKnownUnitTypeOf(order)) ++counts[iCategoryOfType(t)];
 }
 
 // A world offset of a local one: scaled by the body's scale, turned by its

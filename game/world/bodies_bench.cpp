@@ -138,13 +138,7 @@ public:
         layout.iShips = ships;
         AIBattle_vBuild(world, armed, types, layout, tempers);
     }
-    ~BenchAIBattle() {
-        for (int i = 0; i < world.players.iCount(); ++i) {
-            world.players[i].prPersonality = nullptr;
-            world.players[i].prThreatUnitType = nullptr;
-        }
-        world.vClear();
-    }
+    ~BenchAIBattle() { AIBattle_vClearWorld(world); }
     BenchAIBattle(const BenchAIBattle&) = delete;
     BenchAIBattle& operator=(const BenchAIBattle&) = delete;
 };

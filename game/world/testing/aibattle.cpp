@@ -57,6 +57,22 @@ void AIBattle_vSetUpComputerPlayer(cssPlayer& p, int team, AIPersonality* temper
     p.prThreatUnitType = threat;
 }
 
+void AIBattle_vClearWorld(WorldHarness& world) {
+    for (int i = 0; i < world.players.iCount(); ++i) {
+        world.players[i].prPersonality = nullptr;
+        world.players[i].prThreatUnitType = nullptr;
+    }
+    world.vClear();
+}
+
+void AIBattle_vMakeJumper(cssUnitType& type) {
+    type.bJump = 1;
+    type.iPortalID = 0;
+    type.fJumpGrowth = 10.0f;
+    type.lJumpRecharge = 1000;
+    type.fJumpTime = -1.0f;
+}
+
 cssAsteroid* AIBattle_pRock(WorldHarness& world, const cssBodyModel* model, cssUnitType* type, const D3DVECTOR& at,
                             int cls, float resources, int owner) {
     auto* a = new cssAsteroid(model, type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
@@ -85,11 +101,7 @@ AIBattleTypes::AIBattleTypes(ArmedTypes& armed) {
     carrierModel = CarrierModel(spec);
     carrierModel.name = "battlecarrier";
     carrier.type.apSensor[0] = &armed.armoury.sensor;
-    carrier.type.bJump = 1;
-    carrier.type.iPortalID = 0;
-    carrier.type.fJumpGrowth = 10.0f;
-    carrier.type.lJumpRecharge = 1000;
-    carrier.type.fJumpTime = -1.0f;
+    AIBattle_vMakeJumper(carrier.type);
     carrier.engine.fRotSpeed = 1.0f;
     carrier.engine.fRotThrust = 0.5f;
     cargo.frame.fCargoCapacity = 250.0f;

@@ -25,6 +25,13 @@ D3DVECTOR AIBattle_rFleetSlot(const D3DVECTOR& home, int k, bool capital, float 
 // A computer player that builds nothing, of a team, a personality and the
 // unit type it measures threats against.
 void AIBattle_vSetUpComputerPlayer(cssPlayer& p, int team, AIPersonality* temper, cssUnitType* threat);
+// The end of a world of computer players: each player lets go of its
+// personality and threat type (they go with their world's builder), then
+// the world is cleared.
+void AIBattle_vClearWorld(WorldHarness& world);
+// A unit type that jumps by its own drive (no portal): it grows 10 a tick
+// into the jump, recharges for 1000 ticks and takes its jump's own time.
+void AIBattle_vMakeJumper(cssUnitType& type);
 // The order record of a body, made when it has none.
 stcAIOrder& AIBattle_rOrder(cssBodyTransform& b);
 // A rock of the class holding the resources, seen and scanned by every

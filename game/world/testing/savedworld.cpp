@@ -240,6 +240,9 @@ bool bSaveWorldRest(cssStream& s, const std::vector<cssBodyTransform*>& bodies) 
     const std::vector<cssFormation*> carried = SavedWorld_CarrierFormations();
     s << " CarrierFormations: " << static_cast<int32_t>(carried.size()) << "\n";
     for (cssFormation* f : carried) f->vSaveMembers(s);
+    // And their queues: a carrier makes them with its own missions, which
+    // they have left since (one whose carrier went goes free).
+    for (cssFormation* f : carried) f->vSaveMissions(s);
     // Where each stands in the list of bodies: the carriers make them again
     // beside themselves, but levelling moved them since.
     // A destroyed one is not made again: the places count past it.
@@ -459,6 +462,15 @@ bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
             s.vNoteFailure("the members of carrier formation %d", f->iBodyTransformId);
             return false;
         }
+    for (cssFormation* f : carried) {
+        const int reports = iBehaviourReportCount();
+        if (!f->bLoadMissions(s, true)) {
+            if (!s.bFailed())
+                s.vFail("%s", iBehaviourReportCount() != reports ? pcLastBehaviourReport() : "the queue was refused");
+            s.vNoteFailure("the mission queue of carrier formation %d", f->iBodyTransformId);
+            return false;
+        }
+    }
     // Every parent link is read now (the member lists link members that had
     // none), the carriers' formations last.
     std::vector<cssBodyTransform*> linked = bodies;

@@ -520,13 +520,7 @@ public:
         iLastBodyId[0] = iLastBodyId[1] = cssBody::iBodyIdCounter;
         world.rRunTriggers(true, kAggressive);
     }
-    ~FullSkirmishScenario() override {
-        for (int i = 0; i < world.players.iCount(); ++i) {
-            world.players[i].prPersonality = nullptr;
-            world.players[i].prThreatUnitType = nullptr;
-        }
-        world.vClear();
-    }
+    ~FullSkirmishScenario() override { AIBattle_vClearWorld(world); }
     FullSkirmishScenario(const FullSkirmishScenario&) = delete;
     FullSkirmishScenario& operator=(const FullSkirmishScenario&) = delete;
 
@@ -548,14 +542,11 @@ public:
         p.iMaxResearch = 2;
         p.vResearchChanged();
     }
-    // What a reload does not bring back: each player's personality, threat
-    // type and key body (its spaceport, found again as the game finds a
-    // player's key body among its bodies).
+    // What a reload does not bring back: each player's personality and
+    // threat type (the world's load restores its key body).
     void vSetUpPlayers() {
         for (int side = 0; side < 2; ++side) {
             cssPlayer& p = world.players[side];
-            for (cssBodyTransform* b : world.players.Bodies(side))
-                if (bLivingBody(b) && b->pUnitType == &spaceportType.type) p.prKeyBody.vSet(b);
             p.bIsAI = 1;
             p.bCanBuild = 1;
             p.iTeamId = side;

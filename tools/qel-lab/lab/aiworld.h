@@ -78,13 +78,7 @@ public:
         Lab_vAITempers(tempers);
         vSetUpPlayers();
     }
-    ~LabAIWorld() override {
-        for (int i = 0; i < world.players.iCount(); ++i) {
-            world.players[i].prPersonality = nullptr;
-            world.players[i].prThreatUnitType = nullptr;
-        }
-        world.vClear();
-    }
+    ~LabAIWorld() override { AIBattle_vClearWorld(world); }
     LabAIWorld(const LabAIWorld&) = delete;
     LabAIWorld& operator=(const LabAIWorld&) = delete;
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/itemservers.h"
@@ -38,6 +39,7 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/foundation/reference.h"
 #include "game/bodies/starfield.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
@@ -468,8 +470,12 @@ std::vector<WorldCounters> Counters() {
 // the bodies' part is followed by the carriers' formations'
 // renormalisation counts and update phases and by the doors' docking slots;
 // the characters' counter ends the counters.
-constexpr int32_t kLabWorldVersion = 9;
-constexpr int32_t kLabWorldVersionWithoutTriggers = 8;
+// 11 (10 without triggers): each player's units are followed by its key body
+// and its current body (the cursor of its builders' rotation, which holds
+// its body: a destroyed key body stays in the world while it is current);
+// a carrier formation's part ends with its computer's nearest enemy.
+constexpr int32_t kLabWorldVersion = 11;
+constexpr int32_t kLabWorldVersionWithoutTriggers = 10;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
 constexpr int32_t kMaxSupportUnits = kSupportOverride;
 constexpr int32_t kMaxCapitalAttackRuns = 1 << 16;
@@ -562,8 +568,11 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
     // read: their rotation's renormalisation count and update phase.
     const std::vector<cssFormation*> carried = SavedWorld_CarrierFormations();
     s << " nbCarrierFormations: " << static_cast<int32_t>(carried.size()) << "\n";
-    for (const cssFormation* f : carried)
-        s << " iRenormCount: " << f->iRenormCount << " iStaggerPhase: " << f->iStaggerPhase << "\n";
+    for (const cssFormation* f : carried) {
+        s << " iRenormCount: " << f->iRenormCount << " iStaggerPhase: " << f->iStaggerPhase;
+        if (f->pComputer) s << " prProximityTarget: " << Lab_iBodyIndex(f->pComputer->prProximityTarget.get());
+        s << "\n";
+    }
     // The carriers' docking slots: who holds each (a body between its way
     // out of a parking and its door's vacancy request holds its slot with no
     // request in its queue to find it by).
@@ -592,6 +601,8 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
         s << " nbUnits: " << static_cast<int32_t>(units.size());
         for (int32_t i : units) s << " " << i;
         s << "\n";
+        s << " prKeyBody: " << Lab_iBodyIndex(r.prGetKeyBody()) << " prCurrentBody: "
+          << Lab_iBodyIndex(r.prGetCurrentBody()) << "\n";
         s << " iSupportUnits: " << int32_t{r.iSupportUnits} << " iDeadUnits: " << int32_t{r.iDeadUnits}
           << " iResearchUnits: " << int32_t{r.iResearchUnits} << " iSpyUnits: " << int32_t{r.iSpyUnits}
           << " iNextSuBack: " << int32_t{r.iNextSuBack} << "\n";
@@ -679,6 +690,12 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     for (cssFormation* f : carried) {
         if (s.bFailed()) break;
         s >> f->iRenormCount >> f->iStaggerPhase;
+        if (!f->pComputer) continue;
+        int32_t nearest = -1;
+        s >> nearest;
+        if (!s.bFailed() && nearest != -1 && !Lab_pBodyAt(nearest))
+            s.vFail("the nearest enemy %d of a carrier formation is no body of the saved world", nearest);
+        f->pComputer->prProximityTarget.vSet(Lab_pBodyAt(nearest));
     }
     if (s.bFailed()) {
         s.vNoteFailure("the lab's part of the carrier formations");
@@ -724,6 +741,7 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     // read (a teammate's base is filed with both, and forgetting one
     // player's bodies would take it from the other).
     std::vector<std::vector<cssBodyTransform*>> filedOf(static_cast<size_t>(world.players.iCount()));
+    std::vector<std::pair<cssBodyTransform*, cssBodyTransform*>> heldOf(static_cast<size_t>(world.players.iCount()));
     for (int p = 0; p < world.players.iCount(); ++p) {
         cssPlayer& r = world.players[p];
         int32_t built = 0, largest = 0, ships = 0, bases = 0, unkept = 0, units = 0;
@@ -748,10 +766,16 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
                 s.vFail("the unit %d is no body of the saved world", i);
             if (cssBodyTransform* b = Lab_pBodyAt(i)) filed.push_back(b);
         }
+        int32_t key = -1, current = -1;
+        s >> key >> current;
+        for (const int32_t i : {key, current})
+            if (!s.bFailed() && (i < -1 || i >= static_cast<int32_t>(SavedOrder().size())))
+                s.vFail("the key or current body %d is no body of the saved world", i);
         if (s.bFailed()) {
             s.vNoteFailure("the units of player %d", p);
             return false;
         }
+        heldOf[static_cast<size_t>(p)] = {Lab_pBodyAt(key), Lab_pBodyAt(current)};
         int32_t supportUnits = 0, deadUnits = 0, researchUnits = 0, spyUnits = 0, nextBack = 0;
         s >> supportUnits >> deadUnits >> researchUnits >> spyUnits >> nextBack;
         if (!s.bFailed())
@@ -771,11 +795,24 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
         r.iSpyUnits = spyUnits;
         r.iNextSuBack = nextBack;
     }
-    // Filed again oldest first, so that the lists stand as saved.
+    // Filed again oldest first, so that the lists stand as saved. A
+    // destroyed unit (a player keeps its destroyed key body) left its kind's
+    // list when it was removed: it is filed among the units only.
     for (int p = 0; p < world.players.iCount(); ++p) world.players.vForgetBodies(p);
     for (int p = 0; p < world.players.iCount(); ++p) {
+        cssPlayer& r = world.players[p];
         const std::vector<cssBodyTransform*>& filed = filedOf[static_cast<size_t>(p)];
-        for (auto b = filed.rbegin(); b != filed.rend(); ++b) world.players[p].vAddBodyTransform(*b);
+        for (auto b = filed.rbegin(); b != filed.rend(); ++b) {
+            if (!(*b)->bDestroyed) {
+                r.vAddBodyTransform(*b);
+                continue;
+            }
+            BodyHandle unit;
+            unit.vSet(*b);
+            r.prBodyTransforms.push_back(unit);
+        }
+        r.prKeyBody.vSet(heldOf[static_cast<size_t>(p)].first);
+        r.vSetCurrentBody(heldOf[static_cast<size_t>(p)].second);
     }
     if (version == kLabWorldVersion && !Lab_bLoadTriggers(s, world)) {
         s.vNoteFailure("the world's triggers");
@@ -886,7 +923,14 @@ bool Lab_bLoadScenario(LabScenario& sc, const std::string& data, bool compact, s
         why = "the saved world of " + std::to_string(data.size()) + " bytes is too large to read";
         return false;
     }
+    // The bodies are wired while the scenario loads: a destroyed body whose
+    // last reference a reader lets go of (a queue made afresh by its carrier
+    // and replaced by the saved one) waits until every holder is read again
+    // (its player's current body, say); what nothing holds then goes.
+    const bool wasLoading = std::exchange(bScenarioLoading, true);
     const bool loaded = sc.bLoad(in);
+    bScenarioLoading = wasLoading;
+    Lab_vQueueUnheldDestroyed();
     if (loaded && in.bExpectEnd()) return true;
     // A loader that refused without a word still stopped somewhere.
     if (!in.bFailed())
@@ -931,6 +975,9 @@ LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ti
         vRun(*sc, options.iSaveAt, ticks, r, options);
     }
     vFinish(*sc, ticks, r);
+    // A reload at the last tick runs no tick: the reloaded world itself is
+    // what ends the run.
+    if (saving && options.iSaveAt == ticks) r.uDigest = LabDigest();
     return r;
 }
 

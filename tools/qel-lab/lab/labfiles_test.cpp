@@ -204,6 +204,8 @@ TEST(LabSavedWorld, ValuesOutOfRangeAreRefusedWithTheirNames) {
         {" prProximityTarget: -1", " prProximityTarget: 9999", "the nearest enemy 9999 of body"},
         {" nbCarrierFormations: 0", " nbCarrierFormations: 3", "the count of carrier formations 3"},
         {" nbDoors: 0", " nbDoors: -2", "the count of doors -2 is out of range"},
+        {" prKeyBody: (-?[0-9]+)", " prKeyBody: 9999", "the key or current body 9999 is no body"},
+        {" prCurrentBody: (-?[0-9]+)", " prCurrentBody: -5", "the key or current body -5 is no body"},
     };
     for (const auto& row : rows) vExpectEditRefused(saved, row.pattern, row.replacement, row.expected);
 }
@@ -215,15 +217,15 @@ TEST(LabSavedWorld, TheTriggersPartIsWrittenOnlyForTriggersAndCheckedOnReading) 
     const SavedScenario saved("system-victory", 120, false);
     ASSERT_TRUE(plain.bReady());
     ASSERT_TRUE(saved.bReady());
-    EXPECT_NE(plain.Data().find(" qelworld 8\n"), std::string::npos);
+    EXPECT_NE(plain.Data().find(" qelworld 10\n"), std::string::npos);
     EXPECT_EQ(plain.Data().find("bTriggersOn"), std::string::npos);
-    EXPECT_NE(saved.Data().find(" qelworld 9\n"), std::string::npos);
+    EXPECT_NE(saved.Data().find(" qelworld 11\n"), std::string::npos);
     const struct {
         const char* pattern;
         const char* replacement;
         const char* expected;
     } rows[] = {
-        {" qelworld 9\n", " qelworld 5\n", "the world's save version 5 is not 8 or 9"},
+        {" qelworld 11\n", " qelworld 5\n", "the world's save version 5 is not 10 or 11"},
         {" bTriggersOn: 1 ", " bTriggersOn: 7 ", "the trigger step's state 7"},
         {" iVictoryState: -1 ", " iVictoryState: 5 ", "the game state 5 is not -1, 0 or 1"},
         {" nbObjectives: 0", " nbObjectives: 99999", "the count of objectives 99999 is out of range"},

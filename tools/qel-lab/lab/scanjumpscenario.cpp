@@ -26,6 +26,7 @@
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/transformai_names.h"
+#include "game/world/testing/aibattle.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/scanjumpscenarios.h"
@@ -88,11 +89,7 @@ public:
         rockModel.fRadius = 60.0f;
         fighterModel.name = "jumper";
         fighterModel.fRadius = 4.0f;
-        jumperType.type.bJump = 1;
-        jumperType.type.iPortalID = 0;
-        jumperType.type.fJumpGrowth = 10.0f;
-        jumperType.type.lJumpRecharge = 1000;
-        jumperType.type.fJumpTime = -1.0f;
+        AIBattle_vMakeJumper(jumperType.type);
         jumperType.engine.fRotSpeed = 4.0f;
         jumperType.engine.fRotThrust = 1.0f;
         bodies.resize(SJ_COUNT);
