@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/behaviour/movecommands.h"
@@ -17,6 +18,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
+#include "game/foundation/profiler.h"
 #include "game/foundation/testing/allocationcount.h"
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
@@ -186,6 +188,20 @@ TEST_F(AITick, TheGatesStopTheWholeTick) {
         EXPECT_EQ(p->prAIState != nullptr, c.runs) << c.name;
         EXPECT_EQ(GameRandomState != before, c.runs) << c.name;
     }
+}
+
+// The whole tick is timed as the profiler's "AI" section, once per tick.
+TEST_F(AITick, TheTickIsTimedAsTheAISection) {
+    cssScopedValue<unsigned char> profiling{bProfilerOn, 1};
+    int aiSection = -1;
+    for (int id = 0; id < kProfilerSectionCount && aiSection < 0; ++id)
+        if (std::string(Profiler_pGetSection(id)->acName) == "AI") aiSection = id;
+    ASSERT_EQ(aiSection, 60);
+    const int before = Profiler_pGetSection(aiSection)->iCount;
+    const int formations = Profiler_pGetSection(66)->iCount;
+    p->vAITick();
+    EXPECT_EQ(Profiler_pGetSection(aiSection)->iCount, before + 1);
+    EXPECT_EQ(Profiler_pGetSection(66)->iCount, formations) << "the formation structure section is another's";
 }
 
 // The first tick draws every group size in the order main force, strike,
@@ -394,6 +410,31 @@ TEST_F(AITick, ReplanningEndsWhenOnlyFreeDesignsFit) {
     EXPECT_EQ(GameRandomState, before);
 }
 
+// The upgrade selection replaces the player's lost builder ship even while
+// a teammate's lives nearer the key body; while its own lives it spends
+// nothing on one.
+TEST_F(AITick, ALostBuilderShipIsReplacedThoughATeammateHasOne) {
+    PlanDesign yardDesign(p->iRaceId, 1);
+    yardDesign.frame.iSpecType = SHIPYARD;
+    yardDesign.type.fCost = 100.0f;
+    TestUnitType yard{SHIP_CAPITAL, SHIPYARD, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    yard.type.iIndex = 6;
+    P(1).iTeamId = 0;
+    vGiveTree(*p, {{1, "yards", 100.0f}});
+    Item(*p, 1)->bResearched = 1;
+    Item(*p, 1)->apUnlocks.push_back(&yardDesign.type);
+    p->vResearchChanged();
+    p->prKeyBody.vSet(Fighter(*p, D3DVECTOR(0, 0, 0)));
+    cssShip* mates = Ship(P(1), yard, D3DVECTOR(0, 0, 500));
+    p->prAIState = std::make_unique<stcAIState>();
+    int counts[49] = {};
+    counts[CARGO1 - 49] = 1;  // with no cargo ship nothing is replaced
+    EXPECT_FLOAT_EQ(p->fAIUpgradeSelection(1000.0f, counts), 100.0f) << "a teammate's builder ship is not the player's";
+    mates->bDestroy(true);
+    Ship(*p, yard, D3DVECTOR(0, 0, 5000));
+    EXPECT_FLOAT_EQ(p->fAIUpgradeSelection(1000.0f, counts), 0.0f) << "its own lives";
+}
+
 // The world clamp keeps a margin of fPatrolTrim times the larger of the
 // smaller horizontal extent and the vertical one; without a box in x the
 // play area decides.
@@ -586,6 +627,39 @@ TEST_F(AITick, TheMainForceKeepsToItsSlowestShipAndCloaks) {
         }
         EXPECT_EQ(ships[i]->bCloaked, u.cloaked ? 1 : 0) << u.name;
     }
+}
+
+// The main force sends capital ships and formations that are themselves
+// idle or on their way to a point: a capital attack ship held by an idle
+// formation (its membership keeps it busy) stays with its formation; only
+// the speed limits look at a ship's formation.
+TEST_F(AITick, TheMainForceLeavesABusyMemberOfAnIdleFormation) {
+    NavPointMaker nav(world);
+    vWorth(armed.fighter, 10);
+    vWorth(armed.destroyer, 50);
+    p->prAIState = std::make_unique<stcAIState>();
+    TestUnitType design90{SHIP_CAPITAL, 90, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    design90.type.iIndex = 6;
+    vWorth(design90, 50);
+    RaceListsScope races(p->iRaceId);
+    races.vAddType(&design90.type);
+    cssShip* leader = Ship(*p, armed.destroyer, D3DVECTOR(0, 0, 0), &armed.destroyerModel);
+    cssShip* member = Ship(*p, armed.destroyer, D3DVECTOR(300, 0, 0), &armed.destroyerModel);
+    for (cssShip* s : {leader, member}) Order(s).iTypeBuilt = kRoleAttack;
+    auto* group = new cssFormation(p->iPlayerId, FORMATION_ARROW, D3DVECTOR(300, 0, 0), D3DVECTOR(0, 0, 1),
+                                   std::vector<cssBodyTransform*>{member}, 0);
+    ASSERT_EQ(member->prGetParent(0), group);
+    ASSERT_TRUE(cssBodyTransform::bIsFree(group));
+    ASSERT_FALSE(cssBodyTransform::bIsFree(member));
+    p->prAIState->prMainForceLeader.vSet(leader);
+    cssShip* goal = Fighter(P(1), D3DVECTOR(0, 0, 100000));
+    goal->iFogowar = 0xffffffffu;
+
+    p->vAIMainForceAttack();
+    EXPECT_NE(leader->prFindCommand(COMMAND_REACH_NAVPOINT), nullptr) << "the idle leader is sent";
+    EXPECT_EQ(member->prFindCommand(COMMAND_REACH_NAVPOINT), nullptr) << "the busy member keeps its own mission";
+    EXPECT_EQ(member->prGetParent(0), group);
+    EXPECT_EQ(nav.made.size(), 1u);
 }
 
 // The artillery waits for its countdown, holds while a unit is away from its
