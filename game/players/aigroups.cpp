@@ -81,18 +81,17 @@ void vWaitingContainers(cssBodyTransform* builder, std::vector<cssFormation*>& o
         if (f.get() && !f.get()->bDestroyed) out.push_back(f.get());
 }
 
-// The units waiting at a builder, container by container.
-void vWaitingUnits(cssBodyTransform* builder, std::vector<cssBodyTransform*>& out) {
+// The units waiting at a builder, container by container (the containers
+// listed in the buffer given).
+void vWaitingUnits(cssBodyTransform* builder, std::vector<cssBodyTransform*>& out,
+                   std::vector<cssFormation*>& containers) {
     out.clear();
-    std::vector<cssFormation*> containers;
     vWaitingContainers(builder, containers);
-    for (cssFormation* f : containers)
-        for (cssBodyTransform* m : cssBodyDoor::LiveMembers(f)) out.push_back(m);
+    for (cssFormation* f : containers) cssBodyDoor::vAppendLiveMembers(f, out);
 }
 
 // Where a new group stands: at the builder's interior or first hangar.
-D3DVECTOR rGroupPlace(cssBodyTransform* builder) {
-    std::vector<cssFormation*> containers;
+D3DVECTOR rGroupPlace(cssBodyTransform* builder, std::vector<cssFormation*>& containers) {
     vWaitingContainers(builder, containers);
     return containers.empty() ? builder->TranslationVector : containers.front()->TranslationVector;
 }
@@ -143,7 +142,7 @@ void cssPlayer::vAIFormGroups(cssBodyTransform* builder) {
     stcAIState* ai = prAIState.get();
     if (!ai || !prPersonality || !bLivingBody(builder)) return;
     std::vector<cssBodyTransform*>& waiting = ai->tick.waiting;
-    vWaitingUnits(builder, waiting);
+    vWaitingUnits(builder, waiting, ai->tick.containers);
     if (waiting.empty()) return;
     const bool portal = builder->iTransformType == TRANSFORMTYPE_PORTAL;
 
@@ -178,7 +177,7 @@ void cssPlayer::vAIFormGroups(cssBodyTransform* builder) {
         }
     }
 
-    const D3DVECTOR at = rGroupPlace(builder);
+    const D3DVECTOR at = rGroupPlace(builder, ai->tick.containers);
     const D3DVECTOR facing = at + D3DVECTOR(0.0f, 0.0f, 1.0f);
     struct GroupRule {
         int role, entry, min, max, slot, doctrine, action;
@@ -211,7 +210,7 @@ void cssPlayer::vAIFillFormation(cssBodyTransform* formation, cssBodyTransform* 
     formation->prGiveMission(MISSION_FREE);
 
     std::vector<cssBodyTransform*>& waiting = ai->tick.waiting;
-    vWaitingUnits(builder, waiting);
+    vWaitingUnits(builder, waiting, ai->tick.containers);
     const int size = ai->aiGroupSize[groupEntry];
     int taken = 0;
     for (cssBodyTransform* u : waiting) {

@@ -966,6 +966,39 @@ TEST_F(AITick, APatrolGroupFormsFromTheUnitsWaitingAtABuilder) {
     builder->pDoor = nullptr;
 }
 
+// Looking over the units that wait in a builder's hangars, as every tick
+// does at every builder, allocates nothing once the tick's buffers have
+// grown, though too few wait to form a group.
+TEST_F(AITick, LookingOverABuildersHangarsAllocatesNothing) {
+    if (!bCountsAllocations) GTEST_SKIP() << "the sanitizer build keeps its own allocation functions";
+    vCreateFormationDefinitions();
+    p->prAIState = std::make_unique<stcAIState>();
+    p->prAIState->aiGroupSize[kGroupPatrol] = 5;
+    p->prAIState->aiGroupSize[kGroupGuard] = 5;
+    cssBodyModel carrierModel = CarrierModel(CarrierSpecOf(0, 0, 2, 1, 1));
+    cssBodyDoor door(&carrierModel, 0, "carrier");
+    cssShip* builder = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
+    builder->pDoor = &door;
+    builder->vBindSubSystem();
+    ASSERT_TRUE(builder->pSubSystem && builder->pSubSystem->ppExternalParkings.size() >= 2u);
+    cssFormation* hangar = builder->pSubSystem->ppExternalParkings.front().get();
+    cssShip* waiting = Fighter(*p, D3DVECTOR(10, 0, 0));
+    Order(waiting).iTypeBuilt = kRolePatrol;
+    hangar->bAddMember(waiting);
+    const int formationsBefore = p->prFormations.iCount();
+    for (int t = 0; t < 3; ++t) p->vAIFormGroups(builder);
+    int64_t allocations = 0;
+    {
+        AllocationCount count;
+        for (int t = 0; t < 100; ++t) p->vAIFormGroups(builder);
+        allocations = count.iCount();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(p->prFormations.iCount(), formationsBefore) << "one waiting unit forms no group";
+    hangar->bRemoveMember(waiting);
+    builder->pDoor = nullptr;
+}
+
 // Once its buffers have grown, a computer player's tick allocates nothing:
 // adopted ships, the enemies' mix, the regrouping at its
 // period and the human player's walk included, and so do the body searches
