@@ -132,6 +132,14 @@ protected:
         return s;
     }
     cssShip* Fighter(cssPlayer& owner, const D3DVECTOR& at) { return Ship(owner, armed.fighter, at, &armed.fighterModel); }
+    // The main force's values: a fighter worth 10, a destroyer and the
+    // threshold design 50 each, and a working record.
+    void vMainForceValues(const TestUnitType& threshold) {
+        vWorth(armed.fighter, 10);
+        vWorth(armed.destroyer, 50);
+        vWorth(threshold, 50);
+        p->prAIState = std::make_unique<stcAIState>();
+    }
     static stcAIOrder& Order(cssBodyTransform* b) {
         if (!b->pComputer->pAIOrder) b->pComputer->pAIOrder = std::make_unique<stcAIOrder>();
         return *b->pComputer->pAIOrder;
@@ -151,6 +159,17 @@ struct PlanDesign {
         type.pFrame = &frame;
         type.iSU = manpower;
         races.vAddType(&type);
+    }
+};
+
+// The race's only design, a destroyer (unit type id 90): its worth is the
+// main force's threshold.
+struct DestroyerDesign {
+    RaceListsScope races;
+    TestUnitType unit{SHIP_CAPITAL, 90, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    explicit DestroyerDesign(int race) : races(race) {
+        unit.type.iIndex = 6;
+        races.vAddType(&unit.type);
     }
 };
 
@@ -632,14 +651,9 @@ TEST_F(AITick, TheGuardDrawFavoursARichMine) {
 TEST_F(AITick, TheMainForceAttackPointClearsLargeBodies) {
     NavRecorder nav;
     qel::Installed<AIReactionServices>::Scope navScope(&nav);
-    vWorth(armed.fighter, 10);
-    vWorth(armed.destroyer, 50);
-    p->prAIState = std::make_unique<stcAIState>();
     // The threshold: the worth of the race's first destroyer design.
-    TestUnitType design90{SHIP_CAPITAL, 90, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
-    design90.type.iIndex = 6;
-    RaceListsScope races(p->iRaceId);
-    races.vAddType(&design90.type);
+    DestroyerDesign design90(p->iRaceId);
+    vMainForceValues(design90.unit);
     cssShip* leader = Ship(*p, armed.destroyer, D3DVECTOR(0, 0, 0), &armed.destroyerModel);
     Order(leader).iTypeBuilt = kRoleAttack;
     Order(Ship(*p, armed.destroyer, D3DVECTOR(0, 100, 0), &armed.destroyerModel)).iTypeBuilt = kRoleArtil;
@@ -669,7 +683,7 @@ TEST_F(AITick, TheMainForceAttackPointClearsLargeBodies) {
             tick.bodies.push_back(planet);
         }
         Order(leader).iAction = c.retreat ? kAIRetreat : kAIMainForce;
-        vWorth(design90, c.weak ? 101 : 100);  // the two destroyers are worth 100
+        vWorth(design90.unit, c.weak ? 101 : 100);  // the two destroyers are worth 100
         p->vAIMainForceAttack();
         if (c.z == 0.0f) {
             EXPECT_TRUE(nav.points.empty()) << c.name;
@@ -691,14 +705,8 @@ TEST_F(AITick, TheMainForceAttackPointClearsLargeBodies) {
 // or without a cloak, does not.
 TEST_F(AITick, TheMainForceKeepsToItsSlowestShipAndCloaks) {
     NavPointMaker nav(world);
-    vWorth(armed.fighter, 10);
-    vWorth(armed.destroyer, 50);
-    p->prAIState = std::make_unique<stcAIState>();
-    TestUnitType design90{SHIP_CAPITAL, 90, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
-    design90.type.iIndex = 6;
-    vWorth(design90, 50);
-    RaceListsScope races(p->iRaceId);
-    races.vAddType(&design90.type);
+    DestroyerDesign design90(p->iRaceId);
+    vMainForceValues(design90.unit);
     struct Unit {
         const char* name;
         bool capital;
@@ -752,14 +760,8 @@ TEST_F(AITick, TheMainForceKeepsToItsSlowestShipAndCloaks) {
 // the speed limits look at a ship's formation.
 TEST_F(AITick, TheMainForceLeavesABusyMemberOfAnIdleFormation) {
     NavPointMaker nav(world);
-    vWorth(armed.fighter, 10);
-    vWorth(armed.destroyer, 50);
-    p->prAIState = std::make_unique<stcAIState>();
-    TestUnitType design90{SHIP_CAPITAL, 90, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
-    design90.type.iIndex = 6;
-    vWorth(design90, 50);
-    RaceListsScope races(p->iRaceId);
-    races.vAddType(&design90.type);
+    DestroyerDesign design90(p->iRaceId);
+    vMainForceValues(design90.unit);
     cssShip* leader = Ship(*p, armed.destroyer, D3DVECTOR(0, 0, 0), &armed.destroyerModel);
     cssShip* member = Ship(*p, armed.destroyer, D3DVECTOR(300, 0, 0), &armed.destroyerModel);
     for (cssShip* s : {leader, member}) Order(s).iTypeBuilt = kRoleAttack;
