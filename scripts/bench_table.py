@@ -178,6 +178,17 @@ t = ms('bench_players', 'BM_PlayersUpdate8x250')
 report('bench_players: 8 players of 250 ships, update', f'{short(t)} per tick, {1000.0 / t:.0f} ticks/s, '
                                                         f'{b.get("allocations/tick", 0):.0f} allocations per tick')
 
+# The computer players' planning: the same 8 players, each with a shipyard
+# it builds at, the race's designs and a research tree; a steady tick, and a
+# tick in which every player re-plans its manpower, regroups and chooses
+# research.
+for case, what, goal in (('BM_AIPlanning8x250', 'planning tick', 2.0),
+                         ('BM_AIReplanning8x250', 're-planning tick', 8.0)):
+    b = results('bench_players')[case]
+    t = ms('bench_players', case)
+    at_most(f'bench_players: 8 computer players of 250 ships, {what}', t,
+            f'{t:.2f} ms per tick, {b.get("allocations/tick", 0):.0f} allocations per tick', goal, f'≤ {goal:.0f} ms')
+
 # The attacked-unit notices of a heavy tick: 5,000 hits over 2,000 bodies,
 # the team index built anew; bodies without a second sensor (as the world
 # answers today), then every ship's sensor alerting its neighbours; the plain

@@ -399,13 +399,17 @@ int cssBodyDoor::iGetDockedBodies(cssBodyTransform** out, int n) const {
 
 std::vector<cssBodyTransform*> cssBodyDoor::LiveMembers(const cssFormation* f) {
     std::vector<cssBodyTransform*> out;
-    if (!f) return out;
+    vAppendLiveMembers(f, out);
+    return out;
+}
+
+void cssBodyDoor::vAppendLiveMembers(const cssFormation* f, std::vector<cssBodyTransform*>& out) {
+    if (!f) return;
     for (cssBodyTransform* m : f->pGetMembers()) {
         bool held = false;
         for (const BodyRef<cssBodyTransform>& r : f->referenced) held = held || (m && r.get() == m);
         if (held && !m->bDestroyed) out.push_back(m);
     }
-    return out;
 }
 
 std::vector<cssBody*> cssBodyDoor::ParkedBodies(size_t max) const {

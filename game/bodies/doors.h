@@ -105,6 +105,9 @@ public:
     // member destroyed by force stays in the member list until the
     // formation's next update; its place is skipped, never read).
     static std::vector<cssBodyTransform*> LiveMembers(const cssFormation* f);
+    // The same members added to the end of `out` (a caller's buffer, so a
+    // walk made every tick allocates nothing once it has grown).
+    static void vAppendLiveMembers(const cssFormation* f, std::vector<cssBodyTransform*>& out);
     // The bodies parked on the plots of every interior, in interior and plot
     // order (at most max).
     std::vector<cssBody*> ParkedBodies(size_t max) const;

@@ -3,6 +3,7 @@
 // destruction probe, the combat design and the builds at a builder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "game/players/player.h"
 #include "game/players/playerworld_test_support.h"
 #include "game/players/seams.h"
+#include "game/tables/combat.h"
 #include "game/world/testing/carrierworld.h"
 
 namespace {
@@ -389,6 +391,48 @@ TEST_F(BuildSelection, TheSupportBuildQueuesWhatThePlanWants) {
     }
 }
 
+// The support build chooses its three designs from the whole list, then
+// drops one this builder cannot build: a lower science vessel or an earlier
+// troop transport never stands in for it.
+TEST_F(BuildSelection, TheSupportBuildDropsAChoiceTheBuilderCannotBuild) {
+    cssScopedValue<int> ownRules{g_BodyTuning.bOverrideBuildSize, 0};
+    BuildDesign science(52, 5, 0, 300.0f), advanced(53, 5, 0, 400.0f), troop(60, 3, 0, 300.0f),
+        troop2(62, 3, 0, 350.0f);
+    BuildDesign* all[] = {&science, &advanced, &troop, &troop2};
+    for (int i = 0; i < 4; ++i) all[i]->type.iIndex = 20 + i;
+    cssUnitType* list[] = {&science.type, &advanced.type, &troop.type, &troop2.type, nullptr};
+    vWant(52, 1);
+    vWant(60, 1);
+    vWant(62, 1);
+    const cssUnitType& by = *carrier->pUnitType;
+    std::vector<uint8_t> savedPairs(g_abBuildPairTable, g_abBuildPairTable + kTypePairCells);
+    auto buildable = [&](BuildDesign& d, bool can) {
+        g_abBuildPairTable[uTypePairCell(by.iCategory, by.iIndex, d.type.iCategory, d.type.iIndex)] = can ? 1 : 0;
+    };
+    struct Case {
+        const char* what;
+        bool advancedBuildable, troop2Buildable;
+        float expected;
+    } cases[] = {
+        {"both chosen designs buildable", true, true, 400.0f + 350.0f},
+        {"the advanced vessel dropped, not replaced", false, true, 350.0f},
+        {"the last troop transport dropped, not replaced", true, false, 400.0f},
+        {"both dropped", false, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        buildable(science, true);
+        buildable(troop, true);
+        buildable(advanced, c.advancedBuildable);
+        buildable(troop2, c.troop2Buildable);
+        int counts[49] = {};
+        EXPECT_FLOAT_EQ(me.fAISupportBuild(list, carrier, 5000.0f, counts), c.expected);
+        EXPECT_EQ(counts[52 - 49], 0);
+        EXPECT_EQ(counts[60 - 49], 0);
+    }
+    std::copy(savedPairs.begin(), savedPairs.end(), g_abBuildPairTable);
+}
+
 // Without a container the economy build keeps its cost back, affordable or
 // not.
 TEST_F(BuildSelection, TheEconomyBuildKeepsTheContainerCostBack) {
@@ -401,6 +445,30 @@ TEST_F(BuildSelection, TheEconomyBuildKeepsTheContainerCostBack) {
     EXPECT_EQ(door->queue.size(), before + 1);
     // Once one is ordered, nothing more.
     EXPECT_FLOAT_EQ(me.fAIEconomyBuild(list, carrier, 900.0f, typeCount), 0.0f);
+}
+
+// Only a builder builds: a body with a door of unit type 32 or above,
+// outside the mining and cargo types 37 to 40 and the units 44 to 87. The
+// economy build shows it: a builder keeps the container's cost back, any
+// other body builds nothing.
+TEST_F(BuildSelection, MiningAndCargoTypesAreNoBuilders) {
+    BuildDesign container(38, 5, 0, 800.0f);
+    cssUnitType* list[] = {&container.type, nullptr};
+    cssFrameStats* frame = carrier->pFrameRecord;
+    ASSERT_TRUE(frame);
+    const int savedType = frame->iSpecType;
+    const struct {
+        int unitType;
+        bool builds;
+    } cases[] = {{SHIPYARD3, true},  {MINING_FACILITY, false}, {CONTAINER, false}, {MINING_PLANT, false},
+                 {BASE1, true},      {ESCAPE_POD, false},      {HEAVY_FIGHTER3, false}, {CARRIER, true},
+                 {SPACEPORT - 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unitType);
+        frame->iSpecType = c.unitType;
+        EXPECT_FLOAT_EQ(me.fAIEconomyBuild(list, carrier, 500.0f, typeCount), c.builds ? 800.0f : 0.0f);
+    }
+    frame->iSpecType = savedType;
 }
 
 // The economy build walks the player's bases, ships, satellites and open

@@ -42,11 +42,17 @@ bool bInsideAnyBase(const std::vector<cssBodyTransform*>& bases, const D3DVECTOR
     return false;
 }
 
-// Idle, or heading for a navigation point (itself or its formation).
-bool bIdleOrNavigating(cssBodyTransform* b) {
+// Idle, or heading for a navigation point itself.
+bool bIdleOrNavigatingItself(cssBodyTransform* b) {
     if (cssBodyTransform::bIsFree(b)) return true;
     const cssMission* head = b->pGetMission(0);
-    if (head && head->iType == MISSION_REACHNAVPOINT) return true;
+    return head && head->iType == MISSION_REACHNAVPOINT;
+}
+
+// Idle, or heading for a navigation point (itself or its formation): the
+// speed limits count a ship whose group is on its way.
+bool bIdleOrNavigating(cssBodyTransform* b) {
+    if (bIdleOrNavigatingItself(b)) return true;
     cssBodyTransform* f = b->prGetParent(0);
     if (f && f->iTransformType == TRANSFORMTYPE_FORMATION) {
         if (cssBodyTransform::bIsFree(f)) return true;
@@ -75,18 +81,17 @@ void vWaitingContainers(cssBodyTransform* builder, std::vector<cssFormation*>& o
         if (f.get() && !f.get()->bDestroyed) out.push_back(f.get());
 }
 
-// The units waiting at a builder, container by container.
-void vWaitingUnits(cssBodyTransform* builder, std::vector<cssBodyTransform*>& out) {
+// The units waiting at a builder, container by container (the containers
+// listed in the buffer given).
+void vWaitingUnits(cssBodyTransform* builder, std::vector<cssBodyTransform*>& out,
+                   std::vector<cssFormation*>& containers) {
     out.clear();
-    std::vector<cssFormation*> containers;
     vWaitingContainers(builder, containers);
-    for (cssFormation* f : containers)
-        for (cssBodyTransform* m : cssBodyDoor::LiveMembers(f)) out.push_back(m);
+    for (cssFormation* f : containers) cssBodyDoor::vAppendLiveMembers(f, out);
 }
 
 // Where a new group stands: at the builder's interior or first hangar.
-D3DVECTOR rGroupPlace(cssBodyTransform* builder) {
-    std::vector<cssFormation*> containers;
+D3DVECTOR rGroupPlace(cssBodyTransform* builder, std::vector<cssFormation*>& containers) {
     vWaitingContainers(builder, containers);
     return containers.empty() ? builder->TranslationVector : containers.front()->TranslationVector;
 }
@@ -137,7 +142,7 @@ void cssPlayer::vAIFormGroups(cssBodyTransform* builder) {
     stcAIState* ai = prAIState.get();
     if (!ai || !prPersonality || !bLivingBody(builder)) return;
     std::vector<cssBodyTransform*>& waiting = ai->tick.waiting;
-    vWaitingUnits(builder, waiting);
+    vWaitingUnits(builder, waiting, ai->tick.containers);
     if (waiting.empty()) return;
     const bool portal = builder->iTransformType == TRANSFORMTYPE_PORTAL;
 
@@ -172,7 +177,7 @@ void cssPlayer::vAIFormGroups(cssBodyTransform* builder) {
         }
     }
 
-    const D3DVECTOR at = rGroupPlace(builder);
+    const D3DVECTOR at = rGroupPlace(builder, ai->tick.containers);
     const D3DVECTOR facing = at + D3DVECTOR(0.0f, 0.0f, 1.0f);
     struct GroupRule {
         int role, entry, min, max, slot, doctrine, action;
@@ -205,7 +210,7 @@ void cssPlayer::vAIFillFormation(cssBodyTransform* formation, cssBodyTransform* 
     formation->prGiveMission(MISSION_FREE);
 
     std::vector<cssBodyTransform*>& waiting = ai->tick.waiting;
-    vWaitingUnits(builder, waiting);
+    vWaitingUnits(builder, waiting, ai->tick.containers);
     const int size = ai->aiGroupSize[groupEntry];
     int taken = 0;
     for (cssBodyTransform* u : waiting) {
@@ -335,7 +340,8 @@ void cssPlayer::vAIMainForceAttack() {
         const stcAIOrder* o = pGroupOrder(s);
         if (!bLivingBody(s) || !o || s->iGetUnitClass() != SHIP_CAPITAL) continue;
         if (o->iTypeBuilt != kRoleAttack && o->iTypeBuilt != kRoleArtil) continue;
-        if (SquareMagnitude(s->TranslationVector - from) > (1.5f * g) * (1.5f * g) || !bIdleOrNavigating(s)) continue;
+        if (SquareMagnitude(s->TranslationVector - from) > (1.5f * g) * (1.5f * g) || !bIdleOrNavigatingItself(s))
+            continue;
         vSendToPoint(s, attack + rGetRandomD3DVECTOR<D3DVECTOR>(-kNavScatter, kNavScatter), limits);
         vCloakIfReady(s);
     }
@@ -343,7 +349,7 @@ void cssPlayer::vAIMainForceAttack() {
     for (cssBodyTransform* f : walk) {
         const stcAIOrder* o = pGroupOrder(f);
         if (!bLivingBody(f) || !o || (o->iTypeBuilt != kRoleAttack && o->iTypeBuilt != kRoleArtil)) continue;
-        if (SquareMagnitude(f->TranslationVector - from) > 15000.0f * 15000.0f || !bIdleOrNavigating(f)) continue;
+        if (SquareMagnitude(f->TranslationVector - from) > 15000.0f * 15000.0f || !bIdleOrNavigatingItself(f)) continue;
         vSendToPoint(f, attack + rGetRandomD3DVECTOR<D3DVECTOR>(-kNavScatter, kNavScatter), limits);
         for (int i = 0; cssBodyTransform* m = f->pGetMemberAt(i); ++i) vCloakIfReady(m);
     }

@@ -23,6 +23,7 @@
 
 class cssBodyTransform;
 class cssBodyModel;
+class cssFormation;
 class cssResearchNode;
 class cssStream;
 class cssUnitType;
@@ -155,6 +156,7 @@ struct stcAIState {
         std::vector<cssBodyTransform*> bases;
         std::vector<cssBodyTransform*> walk;
         std::vector<cssBodyTransform*> waiting;
+        std::vector<cssFormation*> containers;  // where units wait at a builder
         std::vector<cssBodyTransform*> guards;
         std::vector<cssBodyTransform*> candidates;
         // The sightings' walks.
