@@ -283,9 +283,10 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
             constexpr int kRangeBatch = 64;
             stcProximityItem batch[kRangeBatch];
             ProximityWalk walk(*x);
-            for (int n; (n = walk.iNext(batch, kRangeBatch)) > 0;)
+            const stcProximityItem* run = nullptr;
+            for (int n; (n = walk.iNextRun(run, batch, kRangeBatch)) > 0;)
                 for (int k = 0; k < n; ++k) {
-                    const stcProximityItem& p = batch[k];
+                    const stcProximityItem& p = run[k];
                     if (!(p.fDist2 > fAIRange * fAIRange)) continue;
                     cssBodyTransform* e = pProximityBody(p.prOther);
                     if (!e || e->bDestroyed || !e->pComputer || e->fCloakDuration != -1.0f || e->iOwner < 0) continue;
@@ -313,15 +314,16 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     constexpr int kBatch = 64, kAhead = 8;
     stcProximityItem batch[kBatch];
     ProximityWalk walk(*x);
-    for (int n; (n = walk.iNext(batch, kBatch)) > 0;) {
+    const stcProximityItem* run = nullptr;
+    for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
         // Two steps ahead: first the neighbour's kind, which tells whether it
         // is a body, then the body's fields.
         for (int k = 0; k < n; ++k)
-            if (cssWorldTransform* w = batch[k].prOther) __builtin_prefetch(&w->iTransformType);
-        for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(batch[k].prOther);
+            if (cssWorldTransform* w = run[k].prOther) __builtin_prefetch(&w->iTransformType);
+        for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(run[k].prOther);
         for (int k = 0; k < n; ++k) {
-            if (k + kAhead < n) vPrefetchNeighbour(batch[k + kAhead].prOther);
-            const stcProximityItem& p = batch[k];
+            if (k + kAhead < n) vPrefetchNeighbour(run[k + kAhead].prOther);
+            const stcProximityItem& p = run[k];
             // The record's own distance first: every test before it only reads.
             if (fAIRange > 0.0f && p.fDist2 > fAIRange * fAIRange) continue;
             cssBodyTransform* f = pProximityBody(p.prOther);

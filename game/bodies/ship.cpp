@@ -155,11 +155,12 @@ void cssShip::vClearTheWay() {
     constexpr int kBatch = 64;
     stcProximityItem batch[kBatch];
     ProximityWalk walk(*this);
-    for (int n; (n = walk.iNext(batch, kBatch)) > 0;) {
+    const stcProximityItem* run = nullptr;
+    for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
         for (int m = 0; m < n; ++m)
-            if (cssWorldTransform* w = batch[m].prOther) __builtin_prefetch(&w->iTransformType);
+            if (cssWorldTransform* w = run[m].prOther) __builtin_prefetch(&w->iTransformType);
         for (int m = 0; m < n; ++m) {
-            const stcProximityItem* p = &batch[m];
+            const stcProximityItem* p = &run[m];
             // Only ships are pushed, and a ship is a body transform: its kind
             // tells it without a type test (the walk runs every tick).
             cssWorldTransform* w = p->prOther;
