@@ -1,3 +1,4 @@
+#include "game/bodies/proximityeach.h"
 #include "game/bodies/aireactions.h"
 
 #include <algorithm>
@@ -136,10 +137,10 @@ CombatSums rSumCombatAround(const cssBodyTransform& self, const cssUnitType* ref
                             int32_t ownStart) {
     CombatSums sums;
     sums.own = ownStart;
-    for (const stcProximity* p = self.pProximities; p; p = p->pNext) {
-        const auto* b = dynamic_cast<const cssBodyTransform*>(p->prOther);
-        if (!b || b->bDestroyed || b->iOwner < 0 || !b->pUnitType) continue;
-        if (self.iTeamId >= 0 && ((b->iFogowar >> (2 * self.iTeamId)) & 3u) != 3u) continue;
+    Proximity_vEach(self, [&](const stcProximityItem& p) {
+        const auto* b = dynamic_cast<const cssBodyTransform*>(p.prOther);
+        if (!b || b->bDestroyed || b->iOwner < 0 || !b->pUnitType) return;
+        if (self.iTeamId >= 0 && ((b->iFogowar >> (2 * self.iTeamId)) & 3u) != 3u) return;
         const cssUnitType* u = b->pUnitType;
         int32_t v = 0;
         if (reference)
@@ -149,7 +150,7 @@ CombatSums rSumCombatAround(const cssBodyTransform& self, const cssUnitType* ref
             sums.enemy += v;
         else
             sums.own += v;
-    }
+    });
     return sums;
 }
 

@@ -1,3 +1,4 @@
+#include "game/bodies/proximityeach.h"
 #include "game/bodies/ship.h"
 
 #include <algorithm>
@@ -222,13 +223,13 @@ bool cssShip::bFreeAngles() const {
 
 void cssShip::vCaptureAlert() {
     if (!pComputer || pComputer->iCapture != 1) return;
-    for (const stcProximity* p = pProximities; p; p = p->pNext) {
-        const auto* other = dynamic_cast<const cssBodyTransform*>(p->prOther);
+    Proximity_vEach(*this, [&](const stcProximityItem& p) {
+        const auto* other = dynamic_cast<const cssBodyTransform*>(p.prOther);
         if (!other || other->bDestroyed || other->iTeamId == -1 || other->iTeamId == iTeamId || !other->bHasSensor())
-            continue;
+            return;
         const float s = other->fSensorRange();
-        if (s * s / 2.0f > p->fDist2) pComputer->iCapture = 2;
-    }
+        if (s * s / 2.0f > p.fDist2) pComputer->iCapture = 2;
+    });
 }
 
 void cssShip::vUpd(float dt, D3DMATRIX* frame) {
