@@ -133,8 +133,10 @@ for case, what in (('BM_Tick8x250', '8 x 250 ships ticking'),
     at_least(f'bench_bodies: {what}', 1000.0 / t, f'{t:.2f} ms per tick, {1000.0 / t:.0f} ticks/s', goal,
              f'≥ {goal:.0f} ticks/s')
 # The computer players' battle of the lab: eight players of the sample
-# personalities with 250 ships each, and with 1,250 each (10,000 ships).
+# personalities with 250 ships each, the same with the network start-up's
+# values (a proximity recheck every 26 ticks), and with 1,250 each (10,000 ships).
 for case, what, goal in (('BM_AIBattle8x250', 'AI battle, 8 x 250 ships', 100.0),
+                         ('BM_AIBattle8x250Network', 'AI battle, 8 x 250 ships, network values', 100.0),
                          ('BM_AIBattle10k', 'AI battle, 8 x 1,250 ships', 30.0)):
     t = ms('bench_bodies', case)
     at_least(f'bench_bodies: {what}', 1000.0 / t, f'{t:.1f} ms per tick, {1000.0 / t:.1f} ticks/s', goal,

@@ -234,14 +234,15 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
     constexpr int kBatch = 64;
     stcProximityItem batch[kBatch];
     ProximityWalk walk(*body);
-    for (int n; (n = walk.iNext(batch, kBatch)) > 0;) {
+    const stcProximityItem* run = nullptr;
+    for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
         for (int k = 0; k < n; ++k)
-            if (cssWorldTransform* w = batch[k].prOther) {
+            if (cssWorldTransform* w = run[k].prOther) {
                 __builtin_prefetch(&w->iTransformType);
                 __builtin_prefetch(&w->fRadiusMax);
             }
         for (int k = 0; k < n; ++k) {
-            const stcProximityItem* p = &batch[k];
+            const stcProximityItem* p = &run[k];
             cssWorldTransform* other = p->prOther;
             if (!other) continue;
             const int32_t kind = other->iTransformType;

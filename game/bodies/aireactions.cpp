@@ -1,3 +1,4 @@
+#include "game/bodies/proximityeach.h"
 #include "game/bodies/aireactions.h"
 
 #include <algorithm>
@@ -136,10 +137,10 @@ CombatSums rSumCombatAround(const cssBodyTransform& self, const cssUnitType* ref
                             int32_t ownStart) {
     CombatSums sums;
     sums.own = ownStart;
-    for (const stcProximity* p = self.pProximities; p; p = p->pNext) {
-        const auto* b = dynamic_cast<const cssBodyTransform*>(p->prOther);
-        if (!b || b->bDestroyed || b->iOwner < 0 || !b->pUnitType) continue;
-        if (self.iTeamId >= 0 && ((b->iFogowar >> (2 * self.iTeamId)) & 3u) != 3u) continue;
+    Proximity_vEach(self, [&](const stcProximityItem& p) {
+        const auto* b = dynamic_cast<const cssBodyTransform*>(p.prOther);
+        if (!b || b->bDestroyed || b->iOwner < 0 || !b->pUnitType) return;
+        if (self.iTeamId >= 0 && ((b->iFogowar >> (2 * self.iTeamId)) & 3u) != 3u) return;
         const cssUnitType* u = b->pUnitType;
         int32_t v = 0;
         if (reference)
@@ -149,7 +150,7 @@ CombatSums rSumCombatAround(const cssBodyTransform& self, const cssUnitType* ref
             sums.enemy += v;
         else
             sums.own += v;
-    }
+    });
     return sums;
 }
 
@@ -283,9 +284,10 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
             constexpr int kRangeBatch = 64;
             stcProximityItem batch[kRangeBatch];
             ProximityWalk walk(*x);
-            for (int n; (n = walk.iNext(batch, kRangeBatch)) > 0;)
+            const stcProximityItem* run = nullptr;
+            for (int n; (n = walk.iNextRun(run, batch, kRangeBatch)) > 0;)
                 for (int k = 0; k < n; ++k) {
-                    const stcProximityItem& p = batch[k];
+                    const stcProximityItem& p = run[k];
                     if (!(p.fDist2 > fAIRange * fAIRange)) continue;
                     cssBodyTransform* e = pProximityBody(p.prOther);
                     if (!e || e->bDestroyed || !e->pComputer || e->fCloakDuration != -1.0f || e->iOwner < 0) continue;
@@ -313,15 +315,16 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     constexpr int kBatch = 64, kAhead = 8;
     stcProximityItem batch[kBatch];
     ProximityWalk walk(*x);
-    for (int n; (n = walk.iNext(batch, kBatch)) > 0;) {
+    const stcProximityItem* run = nullptr;
+    for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
         // Two steps ahead: first the neighbour's kind, which tells whether it
         // is a body, then the body's fields.
         for (int k = 0; k < n; ++k)
-            if (cssWorldTransform* w = batch[k].prOther) __builtin_prefetch(&w->iTransformType);
-        for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(batch[k].prOther);
+            if (cssWorldTransform* w = run[k].prOther) __builtin_prefetch(&w->iTransformType);
+        for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(run[k].prOther);
         for (int k = 0; k < n; ++k) {
-            if (k + kAhead < n) vPrefetchNeighbour(batch[k + kAhead].prOther);
-            const stcProximityItem& p = batch[k];
+            if (k + kAhead < n) vPrefetchNeighbour(run[k + kAhead].prOther);
+            const stcProximityItem& p = run[k];
             // The record's own distance first: every test before it only reads.
             if (fAIRange > 0.0f && p.fDist2 > fAIRange * fAIRange) continue;
             cssBodyTransform* f = pProximityBody(p.prOther);

@@ -702,9 +702,10 @@ void cssBody::vUpdCombatSpeed() {
         constexpr int kBatch = 32;
         stcProximityItem batch[kBatch];
         ProximityWalk walk(*this);
-        for (int n; !bThreatNear && (n = walk.iNext(batch, kBatch)) > 0;) {
+        const stcProximityItem* run = nullptr;
+        for (int n; !bThreatNear && (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
             for (int k = 0; k < n; ++k) {
-                const stcProximityItem& p = batch[k];
+                const stcProximityItem& p = run[k];
                 if (p.fDist2 > 1e8f) continue;
                 // Every kind from the body transform's on is a body transform:
                 // the kind tells it without a type test (this runs for every

@@ -1601,9 +1601,10 @@ void cssFormation::vFlyNicely() {
     constexpr int kNearBatch = 64;
     stcProximityItem batch[kNearBatch];
     ProximityWalk walk(*this);
-    for (int n; !enemy && (n = walk.iNext(batch, kNearBatch)) > 0;)
+    const stcProximityItem* run = nullptr;
+    for (int n; !enemy && (n = walk.iNextRun(run, batch, kNearBatch)) > 0;)
         for (int k = 0; k < n && !enemy; ++k)
-            enemy = batch[k].fDist2 <= 1e8f && bArmedHostile(batch[k].prOther);
+            enemy = run[k].fDist2 <= 1e8f && bArmedHostile(run[k].prOther);
     const bool turning = bTurningNow();
     if (enemy != (bEnemyNear != 0) || turning != (bTurning != 0)) {
         bEnemyNear = enemy ? 1 : 0;

@@ -900,6 +900,48 @@ TEST(FormationBehaviour, AJoinersBelongMissionComesRightAfterItsJoinAheadOfWhatI
     EXPECT_EQ(home->iGetMemberIndex(joiner), 2);
 }
 
+// A ship sent to one group and then, in place of that join, to another: the
+// group it left lets go of it at its next update, the new group gathers it,
+// and the ship's parent is the new group from the second order on.
+TEST(FormationBehaviour, AJoinReplacedByAnotherLeavesNoStaleParentOrGatheringEntry) {
+    Group g;
+    cssFormation* first = g.pMake(FORMATION_ARROW, 2);
+    g.vAdd(2);
+    std::vector<cssBodyTransform*> others(g.ships.begin() + 2, g.ships.begin() + 3);
+    auto* second = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(3000, 0, 0), D3DVECTOR(3000, 0, 1), others, 0);
+    cssBodyTransform* joiner = g.ships[3];
+    auto gathers = [](const cssFormation* f, const cssBodyTransform* b) {
+        return f->bHasGathering && std::find(f->gathering.begin(), f->gathering.end(), b) != f->gathering.end();
+    };
+    auto holds = [](const cssFormation* f, const cssBodyTransform* b) {
+        return std::any_of(f->referenced.begin(), f->referenced.end(), [&](const auto& r) { return r.get() == b; });
+    };
+    ASSERT_NE(joiner->prGiveMission(MISSION_JOINFORMATION, first, first), nullptr);
+    ASSERT_EQ(joiner->pGetParent(), first);
+    ASSERT_TRUE(gathers(first, joiner));
+    ASSERT_NE(joiner->prGiveMission(MISSION_JOINFORMATION, second, second), nullptr);  // replaces the first
+    EXPECT_EQ(joiner->pGetParent(), second);
+    EXPECT_EQ(first->iJoiningCount, 0);
+    EXPECT_EQ(second->iJoiningCount, 1);
+    EXPECT_TRUE(gathers(second, joiner));
+    for (int t = 0; t < 3; ++t) {
+        g.world.vTick();
+        SCOPED_TRACE(testing::Message() << "tick " << t);
+        EXPECT_FALSE(gathers(first, joiner));
+        EXPECT_FALSE(holds(first, joiner));
+        EXPECT_EQ(first->iGetMemberIndex(joiner), -1);
+        EXPECT_EQ(joiner->pGetParent(), second);
+        EXPECT_TRUE(holds(second, joiner));
+    }
+    for (int t = 0; t < 800 && second->iGetMemberIndex(joiner) < 0; ++t) g.world.vTick();
+    EXPECT_GE(second->iGetMemberIndex(joiner), 0);
+    EXPECT_EQ(first->iGetMemberIndex(joiner), -1);
+    EXPECT_FALSE(gathers(first, joiner));
+    EXPECT_FALSE(holds(first, joiner));
+    EXPECT_EQ(joiner->pGetParent(), second);
+    EXPECT_EQ(joiner->prGetParent(0), second);
+}
+
 // The group settings and the combat table as a test sets them, put back afterwards.
 struct GroupAttackSettingsScope {
     DebugSettings saved = g_Settings.Debug;

@@ -4,6 +4,7 @@
 // has calmed down (no hostile within reach any more) is no longer marked
 // engaged, and the group's doctrine answers the hostile within reach: it
 // attacks, returns to where its last engagement began, falls back or flees.
+#include "game/bodies/proximityeach.h"
 #include "game/bodies/aireactions.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
@@ -148,10 +149,10 @@ void cssFormation::vAddAttackTargets() {
     cssCommand* attack = head->prGetCommand(0);
     if (!attack || attack->iType != COMMAND_ATTACK) return;
     TargetingCommands& commands = qel::Installed<TargetingCommands>::get();
-    for (const stcProximity* p = pProximities; p; p = p->pNext) {
-        auto* b = dynamic_cast<cssBodyTransform*>(p->prOther);
+    Proximity_vEach(*this, [&](const stcProximityItem& p) {
+        auto* b = dynamic_cast<cssBodyTransform*>(p.prOther);
         if (bGroupAttackCandidate(this, b)) commands.bAddAttackTarget(*attack, b);
-    }
+    });
 }
 
 bool cssFormation::bUpdateFormation() {

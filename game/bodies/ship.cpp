@@ -1,3 +1,4 @@
+#include "game/bodies/proximityeach.h"
 #include "game/bodies/ship.h"
 
 #include <algorithm>
@@ -155,11 +156,12 @@ void cssShip::vClearTheWay() {
     constexpr int kBatch = 64;
     stcProximityItem batch[kBatch];
     ProximityWalk walk(*this);
-    for (int n; (n = walk.iNext(batch, kBatch)) > 0;) {
+    const stcProximityItem* run = nullptr;
+    for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
         for (int m = 0; m < n; ++m)
-            if (cssWorldTransform* w = batch[m].prOther) __builtin_prefetch(&w->iTransformType);
+            if (cssWorldTransform* w = run[m].prOther) __builtin_prefetch(&w->iTransformType);
         for (int m = 0; m < n; ++m) {
-            const stcProximityItem* p = &batch[m];
+            const stcProximityItem* p = &run[m];
             // Only ships are pushed, and a ship is a body transform: its kind
             // tells it without a type test (the walk runs every tick).
             cssWorldTransform* w = p->prOther;
@@ -221,13 +223,13 @@ bool cssShip::bFreeAngles() const {
 
 void cssShip::vCaptureAlert() {
     if (!pComputer || pComputer->iCapture != 1) return;
-    for (const stcProximity* p = pProximities; p; p = p->pNext) {
-        const auto* other = dynamic_cast<const cssBodyTransform*>(p->prOther);
+    Proximity_vEach(*this, [&](const stcProximityItem& p) {
+        const auto* other = dynamic_cast<const cssBodyTransform*>(p.prOther);
         if (!other || other->bDestroyed || other->iTeamId == -1 || other->iTeamId == iTeamId || !other->bHasSensor())
-            continue;
+            return;
         const float s = other->fSensorRange();
-        if (s * s / 2.0f > p->fDist2) pComputer->iCapture = 2;
-    }
+        if (s * s / 2.0f > p.fDist2) pComputer->iCapture = 2;
+    });
 }
 
 void cssShip::vUpd(float dt, D3DMATRIX* frame) {

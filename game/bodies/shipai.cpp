@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/bodies/proximityeach.h"
 #include "game/bodies/aireactions.h"
 #include "game/bodies/asteroid.h"
 #include "game/bodies/bodytuning.h"
@@ -456,10 +457,10 @@ void cssShip::vUpdateTroopTransportAI() {
         if (best) prGiveMission(MISSION_SHADOW, best, best);
     }
     if (iOwner < 0 || iOwner >= 8) return;
-    for (const stcProximity* p = pProximities; p; p = p->pNext) {
-        auto* b = dynamic_cast<cssBodyTransform*>(p->prOther);
+    Proximity_vEach(*this, [&](const stcProximityItem& p) {
+        auto* b = dynamic_cast<cssBodyTransform*>(p.prOther);
         if (b && b->pComputer && b->iTeamId != iTeamId) b->pComputer->abBeCaptured[iOwner] = 1;
-    }
+    });
 }
 
 void cssShip::vUpdateBuilderAI() {

@@ -12,6 +12,7 @@
 // their AI routine (shipai.cpp) only shadows and marks enemies for capture.
 #include <vector>
 
+#include "game/bodies/proximityeach.h"
 #include "game/bodies/aireactions.h"
 #include "game/bodies/boardingspots.h"
 #include "game/bodies/bodytuning.h"
@@ -352,10 +353,10 @@ void cssShip::vAddAttackTargets() {
     cssCommand* attack = head->prGetCommand(0);
     if (!attack || attack->iType != COMMAND_ATTACK) return;
     TargetingCommands& commands = qel::Installed<TargetingCommands>::get();
-    for (const stcProximity* p = pProximities; p; p = p->pNext) {
-        auto* b = dynamic_cast<cssBodyTransform*>(p->prOther);
+    Proximity_vEach(*this, [&](const stcProximityItem& p) {
+        auto* b = dynamic_cast<cssBodyTransform*>(p.prOther);
         if (bAttackCandidate(this, b)) commands.bAddAttackTarget(*attack, b);
-    }
+    });
 }
 
 void cssShip::vLeaveGroup(cssFormation* old) {

@@ -331,12 +331,14 @@ void vForEachNear(const cssBodyTransform& body, float range, Visit&& visit) {
     stcProximityItem batch[kBatch];
     const float range2 = range * range;
     ProximityWalk walk(body);
-    for (int n; (n = walk.iNext(batch, kBatch)) > 0;) {
+    const stcProximityItem* run = nullptr;
+    for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
+        // The candidates gather at the front of the batch (`run` may be it).
         int kept = 0;
         for (int k = 0; k < n; ++k) {
-            if (batch[k].fDist2 > range2) continue;
-            if (cssWorldTransform* w = batch[k].prOther) __builtin_prefetch(&w->iTransformType);
-            batch[kept++] = batch[k];
+            if (run[k].fDist2 > range2) continue;
+            if (cssWorldTransform* w = run[k].prOther) __builtin_prefetch(&w->iTransformType);
+            batch[kept++] = run[k];
         }
         for (int k = 0; k < kept; ++k) visit(batch[k]);
     }

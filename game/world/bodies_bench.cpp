@@ -12,6 +12,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/shell/config/settings.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/simulation.h"
 #include "game/world/testing/aibattle.h"
 #include "game/world/testing/battle.h"
 #include "game/world/worldservices.h"
@@ -160,6 +161,17 @@ BENCHMARK(BM_AIBattle8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench:
 // The same battle with 10,000 ships. Goal: 30 ticks per second on one core.
 void BM_AIBattle10k(benchmark::State& state) { vBenchAIBattle(state, qelbench::sized(1250, 50)); }  // 400 in the smoke run
 BENCHMARK(BM_AIBattle10k)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(10));
+
+// The 8 x 250 battle as a network game runs it: the shared values of the
+// network start-up, among them a proximity recheck every 26 ticks ("Doc Prox
+// check" 25) in place of every tick.
+void BM_AIBattle8x250Network(benchmark::State& state) {
+    const SimulationSettings was = g_Simulation;
+    g_Simulation.vApplyNetworkProfile();
+    vBenchAIBattle(state, 250);
+    g_Simulation = was;
+}
+BENCHMARK(BM_AIBattle8x250Network)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(50));
 
 void BM_CreateDestroy10k(benchmark::State& state) {
     WorldHarness world(8);

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
@@ -350,6 +356,10 @@ void cssCollisionManager::vFindPairs() {
         else
             vFindPairsGrid();
     }
+#if defined(__SSE2__)
+    // The records written past the caches are ordered before what follows.
+    _mm_sfence();
+#endif
     vMakeCopies();
 }
 
@@ -515,6 +525,37 @@ void cssCollisionManager::vFindPairsGrid() {
     }
 }
 
+namespace {
+// Writes one proximity record. A pass writes millions, one after the other,
+// and reads few of them soon after (the walks read the copies): the records
+// go past the caches straight to memory where the processor can, which
+// spares it reading every line in before it is overwritten.
+void vStoreProximity(stcCollisionProximity& p, stcCollisionContact* contact, float dist2, uint32_t round,
+                     cssWorldTransform* other, stcCollisionProximity* next) {
+#if defined(__SSE2__)
+    static_assert(sizeof(stcCollisionProximity) == 32 && offsetof(stcCollisionProximity, pContact) == 0 &&
+                      offsetof(stcCollisionProximity, fDist2) == 8 && offsetof(stcCollisionProximity, uRound) == 12 &&
+                      offsetof(stcCollisionProximity, prOther) == 16 && offsetof(stcCollisionProximity, pNext) == 24,
+                  "the record's layout as the stores below write it");
+    if ((reinterpret_cast<uintptr_t>(&p) & 15) == 0) {
+        uint32_t distBits;
+        std::memcpy(&distBits, &dist2, sizeof distBits);
+        const auto word = [](const void* q) { return static_cast<long long>(reinterpret_cast<uintptr_t>(q)); };
+        const long long tail = static_cast<long long>((static_cast<uint64_t>(round) << 32) | distBits);
+        auto* to = reinterpret_cast<__m128i*>(&p);
+        _mm_stream_si128(to, _mm_set_epi64x(tail, word(contact)));
+        _mm_stream_si128(to + 1, _mm_set_epi64x(word(next), word(other)));
+        return;
+    }
+#endif
+    p.pContact = contact;
+    p.fDist2 = dist2;
+    p.uRound = round;
+    p.prOther = other;
+    p.pNext = next;
+}
+}  // namespace
+
 void cssCollisionManager::vRecordPair(cssWorldTransform* first, cssWorldTransform* second,
                                       const stcCollisionTest& test) {
     if (!first->IsCollidable || !second->IsCollidable) return;
@@ -570,17 +611,9 @@ void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransf
         m_bToldRecords = true;
         StuffOut("The collision proximities passed %d records: the store grows", kPlannedRecords);
     }
-    p1.pContact = contactFirst;
-    p1.fDist2 = test.fDist2;
-    p1.uRound = m_uRound;
-    p2.uRound = m_uRound;
-    p1.prOther = second;
-    p1.pNext = first->pProximities;
+    vStoreProximity(p1, contactFirst, test.fDist2, m_uRound, second, first->pProximities);
     first->pProximities = &p1;
-    p2.pContact = contactSecond;
-    p2.fDist2 = test.fDist2;
-    p2.prOther = first;
-    p2.pNext = second->pProximities;
+    vStoreProximity(p2, contactSecond, test.fDist2, m_uRound, first, second->pProximities);
     second->pProximities = &p2;
 }
 

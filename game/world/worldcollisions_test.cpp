@@ -381,7 +381,15 @@ WalkedList ListByWalk(const cssBodyTransform* b) {
     stcProximityItem items[3];
     for (int n; (n = walk.iNext(items, 3)) > 0;)
         for (int k = 0; k < n; ++k) out.push_back({items[k].prOther, uBits(items[k].fDist2)});
-    return out;
+    // The runs read in place give the same list: a walk that differs is
+    // answered with an empty list and a failure.
+    WalkedList runs;
+    ProximityWalk inPlace(*b);
+    const stcProximityItem* run = nullptr;
+    for (int n; (n = inPlace.iNextRun(run, items, 3)) > 0;)
+        for (int k = 0; k < n; ++k) runs.push_back({run[k].prOther, uBits(run[k].fDist2)});
+    EXPECT_EQ(runs, out);
+    return runs == out ? out : WalkedList{};
 }
 
 }  // namespace

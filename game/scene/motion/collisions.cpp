@@ -70,13 +70,26 @@ stcProximity* cssCollisions::pFindContactByBody(const cssWorldTransform* other) 
 
 int ProximityWalk::iNext(stcProximityItem* out, int room) {
     int n = 0;
+    for (int k; n < room; n += k) {
+        const stcProximityItem* run;
+        if ((k = iNextRun(run, out + n, room - n)) == 0) break;
+        if (run != out + n) std::copy(run, run + k, out + n);
+    }
+    return n;
+}
+
+int ProximityWalk::iNextRun(const stcProximityItem*& run, stcProximityItem* out, int room) {
+    int n = 0;
+    run = out;
     while (n < room) {
         if (m_pItem != m_pItemEnd) {
-            const int take = static_cast<int>(std::min<std::ptrdiff_t>(room - n, m_pItemEnd - m_pItem));
-            std::copy(m_pItem, m_pItem + take, out + n);
+            // The copy's records are handed out where they stand; records of
+            // the list before them go first, on their own.
+            if (n > 0) break;
+            const int take = static_cast<int>(std::min<std::ptrdiff_t>(room, m_pItemEnd - m_pItem));
+            run = m_pItem;
             m_pItem += take;
-            n += take;
-            continue;
+            return take;
         }
         if (!m_pNext) break;
         if (m_pNext == m_pHead && m_pNext->uRound == m_uRound && m_pItems) {

@@ -109,6 +109,11 @@ public:
           m_iItems(c.iPassItems), m_uRound(c.uPassRound) {}
     // Up to `room` further records into `out`; how many (0: the end).
     int iNext(stcProximityItem* out, int room);
+    // The same without copying what the object's copy holds: `run` points at
+    // up to `room` further records, in the copy where they stand there, else
+    // in `out`. How many (0: the end). The records stay valid to the end of
+    // the walk.
+    int iNextRun(const stcProximityItem*& run, stcProximityItem* out, int room);
 
 private:
     const stcProximity* m_pNext;

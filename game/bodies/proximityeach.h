@@ -1,0 +1,16 @@
+// A body's proximity list visited record by record in its order, read as the
+// walk reads it: the last collision pass's records from the body's
+// side-by-side copy, the rest through the list's links.
+#pragma once
+
+#include "game/scene/motion/collisions.h"
+
+template <class Visit>
+void Proximity_vEach(const cssCollisions& body, Visit&& visit) {
+    constexpr int kBatch = 64;
+    stcProximityItem batch[kBatch];
+    const stcProximityItem* run = nullptr;
+    ProximityWalk walk(body);
+    for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;)
+        for (int k = 0; k < n; ++k) visit(run[k]);
+}
