@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,11 @@
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/players/race.h"
+#include "game/bodies/asteroid.h"
 #include "game/bodies/bodymodel.h"
+#include "game/bodies/computer.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/sensors.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/ship.h"
@@ -273,6 +278,91 @@ TEST(WorldServices, TheRunnerHearsTheWorldsListsBoxScenarioAndEventScripts) {
     std::memcpy(g_Settings.event_script_directory, savedFolder, sizeof savedFolder);
     std::remove((folder + "/boom.evt").c_str());
     ::rmdir(folder.c_str());
+    world.vClear();
+}
+
+// What the scripts read of the bodies comes from the bodies themselves: the
+// alert reaches the attacked unit's (or formation's) computer, a second
+// sensor's reach (a formation's widest member), a cargo ship's load, a
+// mining plant's ore (-1 for anything else), an asteroid's kind and whether
+// a player's team detects a body. The defaults answer none of these.
+TEST(WorldServices, TheRunnerReadsAlertsSensorsCargoOreKindsAndDetectionOffTheBodies) {
+    WorldHarness world{2};
+    WorldRunnerServices runner;
+    aprPlayers[0]->iTeamId = 0;
+    aprPlayers[1]->iTeamId = 3;
+    cssBodyModel model;
+    model.name = "hull";
+    model.fRadius = 1.0f;
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType cargo{SHIP_MINING, CARGO2, 80.0f, 1.0f, 4.0f, 2.0f, 3.0f};
+    TestUnitType plant{STRUCTURE, MINING_PLANT, 500.0f, 1.0f, 0.0f, 0.0f, 10.0f};
+    auto sensors = [](cssBodyTransform* b, float second) {
+        b->pSensor = std::make_unique<cssBodySensor>();
+        b->pSensor->ppSensorRanges.resize(2);
+        b->pSensor->ppSensorRanges[0].fRange = second / 2.0f;
+        b->pSensor->ppSensorRanges[1].fRange = second;
+    };
+    cssShip* near = world.pMakeShip(&model, &fighter.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* wide = world.pMakeShip(&model, &fighter.type, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(20, 0, 1));
+    cssShip* blind = world.pMakeShip(&model, &fighter.type, 0, D3DVECTOR(40, 0, 0), D3DVECTOR(40, 0, 1));
+    sensors(near, 900.0f);
+    sensors(wide, 2500.0f);
+    blind->pSensor.reset();
+    auto* wing = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {near, wide}, 0);
+    cssShip* hauler = world.pMakeShip(&model, &cargo.type, 0, D3DVECTOR(60, 0, 0), D3DVECTOR(60, 0, 1));
+    ASSERT_FALSE(hauler->frameStats.empty());
+    hauler->frameStats[0].ResourcesOnBoard = 350.0f;
+    cssBodyModel stray;
+    stray.name = "pebble";
+    auto* mine = new cssAsteroid(&stray, &plant.type, D3DVECTOR(100, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+    mine->iAsteroidClass = cssAsteroid::MINE;
+    ASSERT_FALSE(mine->frameStats.empty());
+    mine->vSetResources(1200.0f);
+    auto* rich = new cssAsteroid(&stray, nullptr, D3DVECTOR(200, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+    rich->iAsteroidClass = cssAsteroid::RESOURCES;
+    rich->iFogowar = 1u << (3 * 2);  // a weak detection by team 3 only
+    auto* plain = new cssAsteroid(&stray, nullptr, D3DVECTOR(300, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+    ASSERT_NE(near->pComputer, nullptr);
+    ASSERT_NE(wing->pComputer, nullptr);
+    ASSERT_NE(blind->pComputer, nullptr);
+
+    struct Case {
+        const char* what;
+        std::function<float()> answer;
+        float expected;
+    };
+    const Case cases[] = {
+        {"second sensor of a ship", [&] { return runner.fSecondSensorRange(near); }, 900.0f},
+        {"second sensor of a ship without sensors", [&] { return runner.fSecondSensorRange(blind); }, 0.0f},
+        {"second sensor of a formation: its widest member", [&] { return runner.fSecondSensorRange(wing); }, 2500.0f},
+        {"alert reaches a ship's computer",
+         [&] {
+             runner.vSetUnderAttack(blind);
+             return static_cast<float>(blind->pComputer->iUnused);
+         },
+         1.0f},
+        {"alert reaches a formation's computer, not its members'",
+         [&] {
+             runner.vSetUnderAttack(wing);
+             return static_cast<float>(wing->pComputer->iUnused * 10 + near->pComputer->iUnused);
+         },
+         10.0f},
+        {"cargo on board a cargo ship", [&] { return runner.fCargoLoad(hauler); }, 350.0f},
+        {"cargo of a fighter", [&] { return runner.fCargoLoad(blind); }, 0.0f},
+        {"ore stored by a mining plant", [&] { return runner.fStoredAmount(mine); }, 1200.0f},
+        {"ore stored by a cargo ship: none", [&] { return runner.fStoredAmount(hauler); }, -1.0f},
+        {"ore stored by a resource rock: none", [&] { return runner.fStoredAmount(rich); }, -1.0f},
+        {"kind of a resource asteroid", [&] { return static_cast<float>(runner.iAsteroidSubKind(rich)); }, 2.0f},
+        {"kind of a mining plant's rock", [&] { return static_cast<float>(runner.iAsteroidSubKind(mine)); }, 3.0f},
+        {"kind of a plain rock", [&] { return static_cast<float>(runner.iAsteroidSubKind(plain)); }, 0.0f},
+        {"kind of a ship", [&] { return static_cast<float>(runner.iAsteroidSubKind(hauler)); }, 0.0f},
+        {"detected by a player of the seeing team", [&] { return runner.bDetectedBy(rich, 1) ? 1.0f : 0.0f; }, 1.0f},
+        {"not detected by a player of another team", [&] { return runner.bDetectedBy(rich, 0) ? 1.0f : 0.0f; }, 0.0f},
+        {"not detected by a player who is not there", [&] { return runner.bDetectedBy(rich, 5) ? 1.0f : 0.0f; }, 0.0f},
+        {"not detected by a player index out of range", [&] { return runner.bDetectedBy(rich, 9) ? 1.0f : 0.0f; }, 0.0f},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.answer(), c.expected) << c.what;
     world.vClear();
 }
 
