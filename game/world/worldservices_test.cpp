@@ -31,6 +31,7 @@
 #include "game/players/playertable.h"
 #include "game/shell/config/settings.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
 #include "game/world/testing/carrierworld.h"
 #include "game/world/testing/worldharness.h"
 #include "game/world/texturemodes.h"
@@ -363,6 +364,91 @@ TEST(WorldServices, TheRunnerReadsAlertsSensorsCargoOreKindsAndDetectionOffTheBo
         {"not detected by a player index out of range", [&] { return runner.bDetectedBy(rich, 9) ? 1.0f : 0.0f; }, 0.0f},
     };
     for (const Case& c : cases) EXPECT_EQ(c.answer(), c.expected) << c.what;
+    world.vClear();
+}
+
+// With the world's answers installed, a hit on a unit alerts it and every
+// teammate's ship whose second sensor reaches the victim; a ship farther
+// away, one without sensors and an enemy hear nothing.
+TEST(WorldServices, AHitAlertsTheVictimAndTeammatesWithinSecondSensorReach) {
+    WorldHarness world{3};
+    WorldRunnerServices runner;
+    qel::Installed<RunnerServices>::Scope scope{&runner};
+    aprPlayers[0]->iTeamId = 0;
+    aprPlayers[1]->iTeamId = 0;
+    aprPlayers[2]->iTeamId = 1;
+    cssBodyModel model;
+    model.name = "hull";
+    model.fRadius = 1.0f;
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    auto ship = [&](int owner, float x, float second) {
+        cssShip* s = world.pAddShip(&model, &fighter.type, owner, D3DVECTOR(x, 0, 0), D3DVECTOR(x, 0, 1));
+        if (second > 0.0f) {
+            s->pSensor = std::make_unique<cssBodySensor>();
+            s->pSensor->ppSensorRanges.resize(2);
+            s->pSensor->ppSensorRanges[1].fRange = second;
+        } else {
+            s->pSensor.reset();
+        }
+        return s;
+    };
+    cssShip* victim = ship(0, 0.0f, 0.0f);
+    cssShip* mate = ship(1, 800.0f, 1000.0f);
+    cssShip* far = ship(1, 1500.0f, 1000.0f);
+    cssShip* blind = ship(0, 10.0f, 0.0f);
+    cssShip* enemy = ship(2, 5.0f, 1000.0f);
+    for (cssShip* s : {victim, mate, far, blind, enemy}) ASSERT_NE(s->pComputer, nullptr);
+    vNotifyUnitAttacked(victim);
+    EXPECT_EQ(victim->pComputer->iUnused, 1);
+    EXPECT_EQ(mate->pComputer->iUnused, 1);
+    EXPECT_EQ(far->pComputer->iUnused, 0);
+    EXPECT_EQ(blind->pComputer->iUnused, 0);
+    EXPECT_EQ(enemy->pComputer->iUnused, 0);
+    world.vClear();
+}
+
+// GAME OVER in the running world weighs what the cargo ships carry and what
+// the mining plants store: a player in debt with a base goes on while its
+// cargo or its plant's ore pays the debt, and is out without them.
+TEST(WorldServices, GameOverWeighsCargoOnBoardAndAPlantsStoredOre) {
+    WorldHarness world{2};
+    WorldRunnerServices runner;
+    qel::Installed<RunnerServices>::Scope scope{&runner};
+    aprPlayers[0]->iTeamId = 0;
+    aprPlayers[1]->iTeamId = 1;
+    cssBodyModel model;
+    model.name = "hull";
+    model.fRadius = 1.0f;
+    TestUnitType cargo{SHIP_MINING, CARGO1, 80.0f, 1.0f, 4.0f, 2.0f, 3.0f};
+    TestUnitType base{STRUCTURE, BASE1, 900.0f, 1.0f, 0.0f, 0.0f, 10.0f};
+    TestUnitType plant{STRUCTURE, MINING_PLANT, 500.0f, 1.0f, 0.0f, 0.0f, 10.0f};
+    cssBodyModel stray;
+    stray.name = "pebble";
+    auto rock = [&](cssUnitType* type, int kind, float x) {
+        auto* a = new cssAsteroid(&stray, type, D3DVECTOR(x, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+        a->iAsteroidClass = kind;
+        a->iOwner = 0;
+        a->iTeamId = 0;
+        aprPlayers[0]->vAddBodyTransform(a);
+        return a;
+    };
+    rock(&base.type, cssAsteroid::BASE, 0.0f);
+    ASSERT_EQ(aprPlayers[0]->prBases.iCount(), 1);
+    cssShip* hauler = world.pAddShip(&model, &cargo.type, 0, D3DVECTOR(50, 0, 0), D3DVECTOR(50, 0, 1));
+    ASSERT_FALSE(hauler->frameStats.empty());
+    aprPlayers[0]->fResources = -300.0f;
+    cssGameOverCondition over;
+    int first[8] = {1};
+    hauler->frameStats[0].ResourcesOnBoard = 500.0f;
+    EXPECT_FALSE(over.bEvaluate(first));  // the load pays the debt
+    hauler->frameStats[0].ResourcesOnBoard = 0.0f;
+    EXPECT_TRUE(over.bEvaluate(first));
+    cssAsteroid* mine = rock(&plant.type, cssAsteroid::MINE, 100.0f);
+    ASSERT_FALSE(mine->frameStats.empty());
+    mine->vSetResources(400.0f);
+    EXPECT_FALSE(over.bEvaluate(first));  // so does the plant's ore
+    mine->vSetResources(100.0f);
+    EXPECT_TRUE(over.bEvaluate(first));
     world.vClear();
 }
 
