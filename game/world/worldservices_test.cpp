@@ -282,48 +282,75 @@ TEST(WorldServices, TheRunnerHearsTheWorldsListsBoxScenarioAndEventScripts) {
     world.vClear();
 }
 
+// A running world of three players with the world's answers to the scripts
+// installed, and the unit types the answers are read from.
+class BodyAnswers : public ::testing::Test {
+protected:
+    WorldHarness world{3};
+    WorldRunnerServices runner;
+    qel::Installed<RunnerServices>::Scope scope{&runner};
+    cssBodyModel model, stray;
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType cargo{SHIP_MINING, CARGO2, 80.0f, 1.0f, 4.0f, 2.0f, 3.0f};
+    TestUnitType base{STRUCTURE, BASE1, 900.0f, 1.0f, 0.0f, 0.0f, 10.0f};
+    TestUnitType plant{STRUCTURE, MINING_PLANT, 500.0f, 1.0f, 0.0f, 0.0f, 10.0f};
+
+    BodyAnswers() {
+        model.name = "hull";
+        model.fRadius = 1.0f;
+        stray.name = "pebble";
+    }
+    ~BodyAnswers() override { world.vClear(); }
+    void vTeams(int a, int b, int c) {
+        aprPlayers[0]->iTeamId = a;
+        aprPlayers[1]->iTeamId = b;
+        aprPlayers[2]->iTeamId = c;
+    }
+    // A ship of the player at x; a second sensor of that reach, none for 0.
+    cssShip* pShip(TestUnitType& type, int owner, float x, float secondSensor) {
+        cssShip* s = world.pAddShip(&model, &type.type, owner, D3DVECTOR(x, 0, 0), D3DVECTOR(x, 0, 1));
+        if (secondSensor > 0.0f) {
+            s->pSensor = std::make_unique<cssBodySensor>();
+            s->pSensor->ppSensorRanges.resize(2);
+            s->pSensor->ppSensorRanges[1].fRange = secondSensor;
+        } else {
+            s->pSensor.reset();
+        }
+        return s;
+    }
+    // An asteroid of that kind at x, owned by the player (-1: nobody's).
+    cssAsteroid* pRock(cssUnitType* type, int kind, float x, int owner) {
+        auto* a = new cssAsteroid(&stray, type, D3DVECTOR(x, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+        a->iAsteroidClass = kind;
+        a->iOwner = owner;
+        if (owner >= 0) {
+            a->iTeamId = aprPlayers[owner]->iTeamId;
+            aprPlayers[owner]->vAddBodyTransform(a);
+        }
+        return a;
+    }
+};
+
 // What the scripts read of the bodies comes from the bodies themselves: the
 // alert reaches the attacked unit's (or formation's) computer, a second
 // sensor's reach (a formation's widest member), a cargo ship's load, a
 // mining plant's ore (-1 for anything else), an asteroid's kind and whether
 // a player's team detects a body. The defaults answer none of these.
-TEST(WorldServices, TheRunnerReadsAlertsSensorsCargoOreKindsAndDetectionOffTheBodies) {
-    WorldHarness world{2};
-    WorldRunnerServices runner;
-    aprPlayers[0]->iTeamId = 0;
-    aprPlayers[1]->iTeamId = 3;
-    cssBodyModel model;
-    model.name = "hull";
-    model.fRadius = 1.0f;
-    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
-    TestUnitType cargo{SHIP_MINING, CARGO2, 80.0f, 1.0f, 4.0f, 2.0f, 3.0f};
-    TestUnitType plant{STRUCTURE, MINING_PLANT, 500.0f, 1.0f, 0.0f, 0.0f, 10.0f};
-    auto sensors = [](cssBodyTransform* b, float second) {
-        b->pSensor = std::make_unique<cssBodySensor>();
-        b->pSensor->ppSensorRanges.resize(2);
-        b->pSensor->ppSensorRanges[0].fRange = second / 2.0f;
-        b->pSensor->ppSensorRanges[1].fRange = second;
-    };
-    cssShip* near = world.pMakeShip(&model, &fighter.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-    cssShip* wide = world.pMakeShip(&model, &fighter.type, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(20, 0, 1));
-    cssShip* blind = world.pMakeShip(&model, &fighter.type, 0, D3DVECTOR(40, 0, 0), D3DVECTOR(40, 0, 1));
-    sensors(near, 900.0f);
-    sensors(wide, 2500.0f);
-    blind->pSensor.reset();
+TEST_F(BodyAnswers, TheRunnerReadsAlertsSensorsCargoOreKindsAndDetectionOffTheBodies) {
+    vTeams(0, 3, 1);
+    cssShip* near = pShip(fighter, 0, 0.0f, 900.0f);
+    cssShip* wide = pShip(fighter, 0, 20.0f, 2500.0f);
+    cssShip* blind = pShip(fighter, 0, 40.0f, 0.0f);
     auto* wing = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {near, wide}, 0);
-    cssShip* hauler = world.pMakeShip(&model, &cargo.type, 0, D3DVECTOR(60, 0, 0), D3DVECTOR(60, 0, 1));
+    cssShip* hauler = pShip(cargo, 0, 60.0f, 0.0f);
     ASSERT_FALSE(hauler->frameStats.empty());
     hauler->frameStats[0].ResourcesOnBoard = 350.0f;
-    cssBodyModel stray;
-    stray.name = "pebble";
-    auto* mine = new cssAsteroid(&stray, &plant.type, D3DVECTOR(100, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
-    mine->iAsteroidClass = cssAsteroid::MINE;
+    cssAsteroid* mine = pRock(&plant.type, cssAsteroid::MINE, 100.0f, 0);
     ASSERT_FALSE(mine->frameStats.empty());
     mine->vSetResources(1200.0f);
-    auto* rich = new cssAsteroid(&stray, nullptr, D3DVECTOR(200, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
-    rich->iAsteroidClass = cssAsteroid::RESOURCES;
+    cssAsteroid* rich = pRock(nullptr, cssAsteroid::RESOURCES, 200.0f, -1);
     rich->iFogowar = 1u << (3 * 2);  // a weak detection by team 3 only
-    auto* plain = new cssAsteroid(&stray, nullptr, D3DVECTOR(300, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+    cssAsteroid* plain = pRock(nullptr, cssAsteroid::PLAIN, 300.0f, -1);
     ASSERT_NE(near->pComputer, nullptr);
     ASSERT_NE(wing->pComputer, nullptr);
     ASSERT_NE(blind->pComputer, nullptr);
@@ -364,39 +391,18 @@ TEST(WorldServices, TheRunnerReadsAlertsSensorsCargoOreKindsAndDetectionOffTheBo
         {"not detected by a player index out of range", [&] { return runner.bDetectedBy(rich, 9) ? 1.0f : 0.0f; }, 0.0f},
     };
     for (const Case& c : cases) EXPECT_EQ(c.answer(), c.expected) << c.what;
-    world.vClear();
 }
 
 // With the world's answers installed, a hit on a unit alerts it and every
 // teammate's ship whose second sensor reaches the victim; a ship farther
 // away, one without sensors and an enemy hear nothing.
-TEST(WorldServices, AHitAlertsTheVictimAndTeammatesWithinSecondSensorReach) {
-    WorldHarness world{3};
-    WorldRunnerServices runner;
-    qel::Installed<RunnerServices>::Scope scope{&runner};
-    aprPlayers[0]->iTeamId = 0;
-    aprPlayers[1]->iTeamId = 0;
-    aprPlayers[2]->iTeamId = 1;
-    cssBodyModel model;
-    model.name = "hull";
-    model.fRadius = 1.0f;
-    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
-    auto ship = [&](int owner, float x, float second) {
-        cssShip* s = world.pAddShip(&model, &fighter.type, owner, D3DVECTOR(x, 0, 0), D3DVECTOR(x, 0, 1));
-        if (second > 0.0f) {
-            s->pSensor = std::make_unique<cssBodySensor>();
-            s->pSensor->ppSensorRanges.resize(2);
-            s->pSensor->ppSensorRanges[1].fRange = second;
-        } else {
-            s->pSensor.reset();
-        }
-        return s;
-    };
-    cssShip* victim = ship(0, 0.0f, 0.0f);
-    cssShip* mate = ship(1, 800.0f, 1000.0f);
-    cssShip* far = ship(1, 1500.0f, 1000.0f);
-    cssShip* blind = ship(0, 10.0f, 0.0f);
-    cssShip* enemy = ship(2, 5.0f, 1000.0f);
+TEST_F(BodyAnswers, AHitAlertsTheVictimAndTeammatesWithinSecondSensorReach) {
+    vTeams(0, 0, 1);
+    cssShip* victim = pShip(fighter, 0, 0.0f, 0.0f);
+    cssShip* mate = pShip(fighter, 1, 800.0f, 1000.0f);
+    cssShip* far = pShip(fighter, 1, 1500.0f, 1000.0f);
+    cssShip* blind = pShip(fighter, 0, 10.0f, 0.0f);
+    cssShip* enemy = pShip(fighter, 2, 5.0f, 1000.0f);
     for (cssShip* s : {victim, mate, far, blind, enemy}) ASSERT_NE(s->pComputer, nullptr);
     vNotifyUnitAttacked(victim);
     EXPECT_EQ(victim->pComputer->iUnused, 1);
@@ -404,37 +410,16 @@ TEST(WorldServices, AHitAlertsTheVictimAndTeammatesWithinSecondSensorReach) {
     EXPECT_EQ(far->pComputer->iUnused, 0);
     EXPECT_EQ(blind->pComputer->iUnused, 0);
     EXPECT_EQ(enemy->pComputer->iUnused, 0);
-    world.vClear();
 }
 
 // GAME OVER in the running world weighs what the cargo ships carry and what
 // the mining plants store: a player in debt with a base goes on while its
 // cargo or its plant's ore pays the debt, and is out without them.
-TEST(WorldServices, GameOverWeighsCargoOnBoardAndAPlantsStoredOre) {
-    WorldHarness world{2};
-    WorldRunnerServices runner;
-    qel::Installed<RunnerServices>::Scope scope{&runner};
-    aprPlayers[0]->iTeamId = 0;
-    aprPlayers[1]->iTeamId = 1;
-    cssBodyModel model;
-    model.name = "hull";
-    model.fRadius = 1.0f;
-    TestUnitType cargo{SHIP_MINING, CARGO1, 80.0f, 1.0f, 4.0f, 2.0f, 3.0f};
-    TestUnitType base{STRUCTURE, BASE1, 900.0f, 1.0f, 0.0f, 0.0f, 10.0f};
-    TestUnitType plant{STRUCTURE, MINING_PLANT, 500.0f, 1.0f, 0.0f, 0.0f, 10.0f};
-    cssBodyModel stray;
-    stray.name = "pebble";
-    auto rock = [&](cssUnitType* type, int kind, float x) {
-        auto* a = new cssAsteroid(&stray, type, D3DVECTOR(x, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
-        a->iAsteroidClass = kind;
-        a->iOwner = 0;
-        a->iTeamId = 0;
-        aprPlayers[0]->vAddBodyTransform(a);
-        return a;
-    };
-    rock(&base.type, cssAsteroid::BASE, 0.0f);
+TEST_F(BodyAnswers, GameOverWeighsCargoOnBoardAndAPlantsStoredOre) {
+    vTeams(0, 1, 2);
+    pRock(&base.type, cssAsteroid::BASE, 0.0f, 0);
     ASSERT_EQ(aprPlayers[0]->prBases.iCount(), 1);
-    cssShip* hauler = world.pAddShip(&model, &cargo.type, 0, D3DVECTOR(50, 0, 0), D3DVECTOR(50, 0, 1));
+    cssShip* hauler = pShip(cargo, 0, 50.0f, 0.0f);
     ASSERT_FALSE(hauler->frameStats.empty());
     aprPlayers[0]->fResources = -300.0f;
     cssGameOverCondition over;
@@ -443,13 +428,12 @@ TEST(WorldServices, GameOverWeighsCargoOnBoardAndAPlantsStoredOre) {
     EXPECT_FALSE(over.bEvaluate(first));  // the load pays the debt
     hauler->frameStats[0].ResourcesOnBoard = 0.0f;
     EXPECT_TRUE(over.bEvaluate(first));
-    cssAsteroid* mine = rock(&plant.type, cssAsteroid::MINE, 100.0f);
+    cssAsteroid* mine = pRock(&plant.type, cssAsteroid::MINE, 100.0f, 0);
     ASSERT_FALSE(mine->frameStats.empty());
     mine->vSetResources(400.0f);
     EXPECT_FALSE(over.bEvaluate(first));  // so does the plant's ore
     mine->vSetResources(100.0f);
     EXPECT_TRUE(over.bEvaluate(first));
-    world.vClear();
 }
 
 TEST(WorldServices, ReactionsSeeNavigationPointsAndOwners) {
