@@ -220,8 +220,8 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
     auto has = [&](int d) { return c->bHasDoctrine(this, d); };
     AIReactionServices& services = AIServices();
     // Back to the anchor. The hold value (the field after the doctrine)
-    // would keep a neutral ship engaged; nothing sets it above 0, so a
-    // neutral ship never attacks of its own accord.
+    // keeps a neutral ship engaged; only the attacked-unit alert sets it
+    // above 0, so a neutral ship attacks only once it was alerted.
     if ((has(2) && c->iUnused <= 0) || !h) {
         c->iUnused = 0;
         if ((!has(1) && !has(2)) || bIsNullVector(c->prOrgDocPosition)) return;

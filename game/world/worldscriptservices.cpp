@@ -1,15 +1,21 @@
 // What the world answers the trigger runner: the world's lists, the
-// playable box, the movie script's state, the event-script folder and the
-// scenario the world was built from.
+// playable box, the movie script's state, the event-script folder, the
+// scenario the world was built from, and what the bodies keep of alerts,
+// sensors, cargo, stored ore, asteroid kinds and detection.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "game/behaviour/resourcecommands.h"
+#include "game/bodies/aireactions.h"
+#include "game/bodies/asteroid.h"
 #include "game/bodies/body.h"
+#include "game/bodies/computer.h"
 #include "game/bodies/bodylisthook.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/planets.h"
 #include "game/players/player.h"
+#include "game/players/playertable.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/scripting/moviescript.h"
 #include "game/shell/config/settings.h"
@@ -85,4 +91,44 @@ void WorldRunnerServices::vListBuildableDesigns(cssPlayer& player, std::vector<c
     out.assign(static_cast<size_t>(most > 0 ? most : 0) + 1, nullptr);
     const int n = most > 0 ? player.iListBuildableDesigns(out.data(), most, 0, -1) : 0;
     out.resize(static_cast<size_t>(n > 0 ? n : 0));
+}
+
+// The alert of an attacked unit: its computer's engagement timer (the value
+// after the doctrine) becomes 1, which lets a neutral unit fight back while
+// a hostile stays within reach. A body without a computer hears nothing.
+void WorldRunnerServices::vSetUnderAttack(cssBodyTransform* body) {
+    if (body && body->pComputer) body->pComputer->iUnused = 1;
+}
+
+// The second sensor's reach, as the reactions read it: a formation's
+// largest among its members, 0 for a body without a second sensor.
+float WorldRunnerServices::fSecondSensorRange(cssBodyTransform* body) { return fAISensor2Range(body); }
+
+// What a cargo ship has on board (picked up and not yet dropped off).
+float WorldRunnerServices::fCargoLoad(cssBodyTransform* body) { return Resource_fOnBoard(body); }
+
+// A mining plant's stored ore is the ore its rock still holds, which the
+// cargo ships pick up; every other body stores nothing (-1).
+float WorldRunnerServices::fStoredAmount(cssBodyTransform* body) {
+    if (!body) return -1.0f;
+    const bool plant = body->iGetUnitType() == MINING_PLANT ||
+                       (body->iTransformType == TRANSFORMTYPE_ASTEROID && body->iGetAsteroidState() == cssAsteroid::MINE);
+    return plant ? Resource_fHeld(body) : -1.0f;
+}
+
+// An asteroid's kind (1 artifact, 2 resources, 3 mining plant, 4 base; 0 a
+// plain rock); 0 for anything else.
+int WorldRunnerServices::iAsteroidSubKind(cssBodyTransform* body) {
+    if (!body || body->iTransformType != TRANSFORMTYPE_ASTEROID) return 0;
+    const int kind = body->iGetAsteroidState();
+    return kind > 0 ? kind : 0;
+}
+
+// Detected by a player: any detection bit of the player's team on the body
+// (the fog of war keeps detection per team, two bits each).
+bool WorldRunnerServices::bDetectedBy(cssBodyTransform* body, int player) {
+    const cssBody* seen = body ? body->pBodyOrNull() : nullptr;
+    if (!seen || player < 0 || player >= kMaxPlayers || !aprPlayers[player]) return false;
+    const int team = aprPlayers[player]->iTeamId;
+    return team >= 0 && team < kMaxPlayers && seen->iGetDetection(team) != 0;
 }

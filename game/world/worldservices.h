@@ -57,10 +57,14 @@ public:
 // in the world, whether a body's unit type is armed, what its build queue
 // has cost so far, the designs a player can build now, whether the movie
 // script plays, whether an event script of the event-script folder can be
-// read, and the scenario the world was built from. The rest (the interface,
-// the campaign, the body details the bodies do not keep yet: cargo, stored
-// ore, asteroid kinds, per-player detection, second-sensor alerts) answers
-// as the defaults do.
+// read, and the scenario the world was built from. Of the bodies it answers
+// what they keep: the alert of an attacked unit sets its computer's
+// engagement timer; the reach of a second sensor (a formation's largest
+// among its members); a cargo ship's load on board; a mining plant's stored
+// ore (its resources; below 0 for any other body); an asteroid's sub-kind;
+// and whether a player's team detects a body at all (any detection bit of
+// the team, as the players' searches read it). The rest (the interface, the
+// campaign) answers as the defaults do.
 class WorldRunnerServices : public RunnerServices {
 public:
     bool bNetworkGame() override;
@@ -79,6 +83,12 @@ public:
     bool bUnitArmed(cssBodyTransform* body) override;
     float fBuildQueueCost(cssBodyTransform* body) override;
     void vListBuildableDesigns(cssPlayer& player, std::vector<cssUnitType*>& out, int most) override;
+    void vSetUnderAttack(cssBodyTransform* body) override;
+    float fSecondSensorRange(cssBodyTransform* body) override;
+    float fCargoLoad(cssBodyTransform* body) override;
+    float fStoredAmount(cssBodyTransform* body) override;
+    int iAsteroidSubKind(cssBodyTransform* body) override;
+    bool bDetectedBy(cssBodyTransform* body, int player) override;
 };
 
 // The scenario flow's folders from the settings; a scenario is never

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,11 @@
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/players/race.h"
+#include "game/bodies/asteroid.h"
 #include "game/bodies/bodymodel.h"
+#include "game/bodies/computer.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/sensors.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/ship.h"
@@ -26,6 +31,7 @@
 #include "game/players/playertable.h"
 #include "game/shell/config/settings.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
 #include "game/world/testing/carrierworld.h"
 #include "game/world/testing/worldharness.h"
 #include "game/world/texturemodes.h"
@@ -274,6 +280,160 @@ TEST(WorldServices, TheRunnerHearsTheWorldsListsBoxScenarioAndEventScripts) {
     std::remove((folder + "/boom.evt").c_str());
     ::rmdir(folder.c_str());
     world.vClear();
+}
+
+// A running world of three players with the world's answers to the scripts
+// installed, and the unit types the answers are read from.
+class BodyAnswers : public ::testing::Test {
+protected:
+    WorldHarness world{3};
+    WorldRunnerServices runner;
+    qel::Installed<RunnerServices>::Scope scope{&runner};
+    cssBodyModel model, stray;
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType cargo{SHIP_MINING, CARGO2, 80.0f, 1.0f, 4.0f, 2.0f, 3.0f};
+    TestUnitType base{STRUCTURE, BASE1, 900.0f, 1.0f, 0.0f, 0.0f, 10.0f};
+    TestUnitType plant{STRUCTURE, MINING_PLANT, 500.0f, 1.0f, 0.0f, 0.0f, 10.0f};
+
+    BodyAnswers() {
+        model.name = "hull";
+        model.fRadius = 1.0f;
+        stray.name = "pebble";
+    }
+    ~BodyAnswers() override { world.vClear(); }
+    void vTeams(int a, int b, int c) {
+        aprPlayers[0]->iTeamId = a;
+        aprPlayers[1]->iTeamId = b;
+        aprPlayers[2]->iTeamId = c;
+    }
+    // A ship of the player at x; a second sensor of that reach, none for 0.
+    cssShip* pShip(TestUnitType& type, int owner, float x, float secondSensor) {
+        cssShip* s = world.pAddShip(&model, &type.type, owner, D3DVECTOR(x, 0, 0), D3DVECTOR(x, 0, 1));
+        if (secondSensor > 0.0f) {
+            s->pSensor = std::make_unique<cssBodySensor>();
+            s->pSensor->ppSensorRanges.resize(2);
+            s->pSensor->ppSensorRanges[1].fRange = secondSensor;
+        } else {
+            s->pSensor.reset();
+        }
+        return s;
+    }
+    // An asteroid of that kind at x, owned by the player (-1: nobody's).
+    cssAsteroid* pRock(cssUnitType* type, int kind, float x, int owner) {
+        auto* a = new cssAsteroid(&stray, type, D3DVECTOR(x, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+        a->iAsteroidClass = kind;
+        a->iOwner = owner;
+        if (owner >= 0) {
+            a->iTeamId = aprPlayers[owner]->iTeamId;
+            aprPlayers[owner]->vAddBodyTransform(a);
+        }
+        return a;
+    }
+};
+
+// What the scripts read of the bodies comes from the bodies themselves: the
+// alert reaches the attacked unit's (or formation's) computer, a second
+// sensor's reach (a formation's widest member), a cargo ship's load, a
+// mining plant's ore (-1 for anything else), an asteroid's kind and whether
+// a player's team detects a body. The defaults answer none of these.
+TEST_F(BodyAnswers, TheRunnerReadsAlertsSensorsCargoOreKindsAndDetectionOffTheBodies) {
+    vTeams(0, 3, 1);
+    cssShip* near = pShip(fighter, 0, 0.0f, 900.0f);
+    cssShip* wide = pShip(fighter, 0, 20.0f, 2500.0f);
+    cssShip* blind = pShip(fighter, 0, 40.0f, 0.0f);
+    auto* wing = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {near, wide}, 0);
+    cssShip* hauler = pShip(cargo, 0, 60.0f, 0.0f);
+    ASSERT_FALSE(hauler->frameStats.empty());
+    hauler->frameStats[0].ResourcesOnBoard = 350.0f;
+    cssAsteroid* mine = pRock(&plant.type, cssAsteroid::MINE, 100.0f, 0);
+    ASSERT_FALSE(mine->frameStats.empty());
+    mine->vSetResources(1200.0f);
+    cssAsteroid* rich = pRock(nullptr, cssAsteroid::RESOURCES, 200.0f, -1);
+    rich->iFogowar = 1u << (3 * 2);  // a weak detection by team 3 only
+    cssAsteroid* plain = pRock(nullptr, cssAsteroid::PLAIN, 300.0f, -1);
+    ASSERT_NE(near->pComputer, nullptr);
+    ASSERT_NE(wing->pComputer, nullptr);
+    ASSERT_NE(blind->pComputer, nullptr);
+
+    struct Case {
+        const char* what;
+        std::function<float()> answer;
+        float expected;
+    };
+    const Case cases[] = {
+        {"second sensor of a ship", [&] { return runner.fSecondSensorRange(near); }, 900.0f},
+        {"second sensor of a ship without sensors", [&] { return runner.fSecondSensorRange(blind); }, 0.0f},
+        {"second sensor of a formation: its widest member", [&] { return runner.fSecondSensorRange(wing); }, 2500.0f},
+        {"alert reaches a ship's computer",
+         [&] {
+             runner.vSetUnderAttack(blind);
+             return static_cast<float>(blind->pComputer->iUnused);
+         },
+         1.0f},
+        {"alert reaches a formation's computer, not its members'",
+         [&] {
+             runner.vSetUnderAttack(wing);
+             return static_cast<float>(wing->pComputer->iUnused * 10 + near->pComputer->iUnused);
+         },
+         10.0f},
+        {"cargo on board a cargo ship", [&] { return runner.fCargoLoad(hauler); }, 350.0f},
+        {"cargo of a fighter", [&] { return runner.fCargoLoad(blind); }, 0.0f},
+        {"ore stored by a mining plant", [&] { return runner.fStoredAmount(mine); }, 1200.0f},
+        {"ore stored by a cargo ship: none", [&] { return runner.fStoredAmount(hauler); }, -1.0f},
+        {"ore stored by a resource rock: none", [&] { return runner.fStoredAmount(rich); }, -1.0f},
+        {"kind of a resource asteroid", [&] { return static_cast<float>(runner.iAsteroidSubKind(rich)); }, 2.0f},
+        {"kind of a mining plant's rock", [&] { return static_cast<float>(runner.iAsteroidSubKind(mine)); }, 3.0f},
+        {"kind of a plain rock", [&] { return static_cast<float>(runner.iAsteroidSubKind(plain)); }, 0.0f},
+        {"kind of a ship", [&] { return static_cast<float>(runner.iAsteroidSubKind(hauler)); }, 0.0f},
+        {"detected by a player of the seeing team", [&] { return runner.bDetectedBy(rich, 1) ? 1.0f : 0.0f; }, 1.0f},
+        {"not detected by a player of another team", [&] { return runner.bDetectedBy(rich, 0) ? 1.0f : 0.0f; }, 0.0f},
+        {"not detected by a player who is not there", [&] { return runner.bDetectedBy(rich, 5) ? 1.0f : 0.0f; }, 0.0f},
+        {"not detected by a player index out of range", [&] { return runner.bDetectedBy(rich, 9) ? 1.0f : 0.0f; }, 0.0f},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.answer(), c.expected) << c.what;
+}
+
+// With the world's answers installed, a hit on a unit alerts it and every
+// teammate's ship whose second sensor reaches the victim; a ship farther
+// away, one without sensors and an enemy hear nothing.
+TEST_F(BodyAnswers, AHitAlertsTheVictimAndTeammatesWithinSecondSensorReach) {
+    vTeams(0, 0, 1);
+    cssShip* victim = pShip(fighter, 0, 0.0f, 0.0f);
+    cssShip* mate = pShip(fighter, 1, 800.0f, 1000.0f);
+    cssShip* far = pShip(fighter, 1, 1500.0f, 1000.0f);
+    cssShip* blind = pShip(fighter, 0, 10.0f, 0.0f);
+    cssShip* enemy = pShip(fighter, 2, 5.0f, 1000.0f);
+    for (cssShip* s : {victim, mate, far, blind, enemy}) ASSERT_NE(s->pComputer, nullptr);
+    vNotifyUnitAttacked(victim);
+    EXPECT_EQ(victim->pComputer->iUnused, 1);
+    EXPECT_EQ(mate->pComputer->iUnused, 1);
+    EXPECT_EQ(far->pComputer->iUnused, 0);
+    EXPECT_EQ(blind->pComputer->iUnused, 0);
+    EXPECT_EQ(enemy->pComputer->iUnused, 0);
+}
+
+// GAME OVER in the running world weighs what the cargo ships carry and what
+// the mining plants store: a player in debt with a base goes on while its
+// cargo or its plant's ore pays the debt, and is out without them.
+TEST_F(BodyAnswers, GameOverWeighsCargoOnBoardAndAPlantsStoredOre) {
+    vTeams(0, 1, 2);
+    pRock(&base.type, cssAsteroid::BASE, 0.0f, 0);
+    ASSERT_EQ(aprPlayers[0]->prBases.iCount(), 1);
+    cssShip* hauler = pShip(cargo, 0, 50.0f, 0.0f);
+    ASSERT_FALSE(hauler->frameStats.empty());
+    aprPlayers[0]->fResources = -300.0f;
+    cssGameOverCondition over;
+    int first[8] = {1};
+    hauler->frameStats[0].ResourcesOnBoard = 500.0f;
+    EXPECT_FALSE(over.bEvaluate(first));  // the load pays the debt
+    hauler->frameStats[0].ResourcesOnBoard = 0.0f;
+    EXPECT_TRUE(over.bEvaluate(first));
+    cssAsteroid* mine = pRock(&plant.type, cssAsteroid::MINE, 100.0f, 0);
+    ASSERT_FALSE(mine->frameStats.empty());
+    mine->vSetResources(400.0f);
+    EXPECT_FALSE(over.bEvaluate(first));  // so does the plant's ore
+    mine->vSetResources(100.0f);
+    EXPECT_TRUE(over.bEvaluate(first));
 }
 
 TEST(WorldServices, ReactionsSeeNavigationPointsAndOwners) {
