@@ -2,6 +2,7 @@
 // their fixed orders, the census and memory lines of the logs, and the mesh
 // check behind "BadMeshes.txt".
 #include "game/world/worldcreate.h"
+#include "game/world/worldscenery.h"
 
 #include <sys/sysinfo.h>
 
@@ -480,8 +481,12 @@ void vCreateBodies(const char* scenarioPath) {
     RenderList_vCreate();
     iDeleteNodeList(ParticleSystemList);
     World_SharedObjects().vBuildSinCosTables();
-    if (!scenarioPath || !*scenarioPath) vStep("bodies: default scenery");
-    World_vSeatPlayers();
+    const bool scenery = !scenarioPath || !*scenarioPath;
+    if (scenery) {
+        vStep("bodies: default scenery");
+        vBuildScenery();
+    }
+    World_vSeatPlayers(scenery);
     if (!g_Settings.Scenario.flag_scenario_edit_mode) {
         vStuffoutMemoryStatus("Before alloc players bodies");
         const int viewing = iViewingPlayer;
