@@ -253,6 +253,11 @@ void World_vFillDebrisModelTable() {
     DebrisTableModels() = std::move(models);
 }
 
+void World_vEmptyDebrisModelTable() {
+    World_DebrisModelTable().clear();
+    DebrisTableModels().clear();
+}
+
 const cssBodyModel* World_pAsteroidClassModel(int k) {
     const std::vector<const cssBodyModel*>& rows = AsteroidModelRows();
     return k >= 0 && size_t(k) < rows.size() ? rows[size_t(k)] : nullptr;

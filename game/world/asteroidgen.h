@@ -29,6 +29,7 @@ std::vector<DebrisModelSet>& World_DebrisModelTable();
 // Fills the table from the world's shared models: one entry per model whose
 // name begins with "DEBRIS" (any case), in model-table order.
 void World_vFillDebrisModelTable();
+void World_vEmptyDebrisModelTable();
 
 // Generates the group's asteroids from the block. With keepSeed clear the
 // block first gets a new seed (the time in seconds; in a network game the

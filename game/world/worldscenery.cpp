@@ -115,11 +115,14 @@ void vPlaceStartingSatellite(int player, int race, float orbitAngleY, int spacep
                                         kStartingSatelliteDistance, D3DVECTOR(0, 0, 0),
                                         D3DVECTOR(0.0f, detm::kPi / 2.0f, 0.0f), &one);
     if (!satellite) return;
+    // It leaves the player's lists while it is still the player's: it counts
+    // as none of its units.
+    owner->vRemoveBodyTransform(satellite, 1, 1);
+    while (owner->bRemoveFromBodyTransforms(satellite)) {
+    }
     satellite->iOwner = -1;
     if (auto* s = dynamic_cast<cssSatellite*>(satellite)) s->iSpaceportId = spaceportId;
     owner->vSetCurrentBody(satellite);
-    owner->vRemoveBodyTransform(satellite, 1, 1);
-    owner->bRemoveFromBodyTransforms(satellite);
 }
 
 }  // namespace
