@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/body.h"
 #include "game/bodies/simulation.h"
 #include "game/foundation/dxmath.h"
 #include "game/foundation/reference.h"

@@ -754,7 +754,9 @@ TEST_F(WorldLifeCycle, AWorldWithoutAScenarioHasTheDefaultScenery) {
         EXPECT_EQ(satellite->iSpaceportId, p);
         // The key bodies are assigned after it, by race and team: player 1's
         // satellite is its key body.
-        if (p == 0) EXPECT_EQ(aprPlayers[p]->prGetKeyBody(), satellite);
+        if (p == 0) {
+            EXPECT_EQ(aprPlayers[p]->prGetKeyBody(), satellite);
+        }
         EXPECT_EQ(aprPlayers[p]->prGetDefaultBody(), p == 0 ? static_cast<const cssBodyTransform*>(first) : second);
     }
     ASSERT_TRUE(bDestroyWorld());
