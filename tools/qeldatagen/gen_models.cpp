@@ -17,6 +17,7 @@ bool bBuildModelArchiveImage(std::vector<unsigned char>& image, std::string& err
     all.insert(all.end(), CarrierSampleModels().begin(), CarrierSampleModels().end());
     all.insert(all.end(), PlayerRosterModels().begin(), PlayerRosterModels().end());
     all.insert(all.end(), EffectSampleModels().begin(), EffectSampleModels().end());
+    all.insert(all.end(), SceneryClassSampleModels().begin(), SceneryClassSampleModels().end());
     const std::vector<podw::SampleModel> rocks = AsteroidRowSampleModels();
     all.insert(all.end(), rocks.begin(), rocks.end());
     for (const podw::SampleModel& m : all) {
