@@ -96,6 +96,12 @@ const std::vector<podw::SampleModel>& EffectSampleModels() {
     return models;
 }
 
+std::vector<podw::SampleTexture> EffectSampleTextures() {
+    std::vector<podw::SampleTexture> t;
+    t.push_back({"GREEN.BMP", podw::Bmp24(16, 16, [](int, int) { return podw::rgb(0.2f, 0.7f, 0.25f); })});
+    return t;
+}
+
 DefinitionFileText SampleEffectsFile() {
     DefinitionFileText f;
     f.aSections.resize(kEffectSectionCount);

@@ -33,6 +33,7 @@ bool bBuildModelArchiveImage(std::vector<unsigned char>& image, std::string& err
     for (podw::SampleTexture& t : podw::SampleTextures()) members.push_back({t.file, std::move(t.bmp)});
     for (podw::SampleTexture& t : podw::SampleGeneratedTextures()) members.push_back({t.file, std::move(t.bmp)});
     for (podw::SampleTexture& t : CarrierSampleTextures()) members.push_back({t.file, std::move(t.bmp)});
+    for (podw::SampleTexture& t : EffectSampleTextures()) members.push_back({t.file, std::move(t.bmp)});
     if (!BigFile_bBuildImage(members, image)) {
         error = "the archive cannot be built";
         return false;
