@@ -12,6 +12,7 @@
 #include "game/foundation/installed.h"
 
 class OrbitGroup;
+class cssObject;
 
 // The members of clusters are particle debris of the effects, which make
 // them: a new piece with the model and unit type at the origin, without an
@@ -25,6 +26,14 @@ public:
     // The piece leaves the effects' list of cluster members (a cluster let
     // go of it).
     virtual void vReleaseMember(cssBody* member) {}
+    // What the debris-field generator gives a piece it makes: the salvage
+    // material, and the mark that the piece is kept among the persistent
+    // debris.
+    virtual void vSetMaterial(cssBody* member, float material) {}
+    virtual void vKeepPersistent(cssBody* member) {}
+    // The model the dust clouds of a dense debris field take (the first
+    // special-effect definition); null without one.
+    virtual cssObject* pDustCloudObject() { return nullptr; }
 };
 inline ClusterMembers& Cluster_Members() { return qel::Installed<ClusterMembers>::get(); }
 

@@ -102,6 +102,7 @@ void Effects_vDrawPasses(cssScene* scene, cssCamera* camera) {
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/bodyhash.h"
 #include "game/bodies/servers.h"
+#include "game/effects/effectdefs.h"
 #include "game/effects/particles.h"
 #include "game/foundation/record.h"
 #include "game/scene/motion/movejournal.h"
@@ -130,6 +131,13 @@ public:
         auto* piece = dynamic_cast<cssParticleDebris*>(member);
         if (piece) vLeave(cssParticleDebris::ClusterMemberList(), piece);
     }
+    void vSetMaterial(cssBody* member, float material) override {
+        if (auto* piece = dynamic_cast<cssParticleDebris*>(member)) piece->fMaterial = material;
+    }
+    void vKeepPersistent(cssBody* member) override {
+        if (auto* piece = dynamic_cast<cssParticleDebris*>(member)) piece->iInPersistentList = 1;
+    }
+    cssObject* pDustCloudObject() override { return SpecialObjects[0]; }
 };
 }  // namespace
 

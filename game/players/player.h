@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/body.h"
 #include "game/bodies/simulation.h"
 #include "game/foundation/dxmath.h"
 #include "game/foundation/reference.h"
@@ -691,6 +692,13 @@ public:
     cssBodyTransform* prPlaceSatellite(const cssBodyModel* model, cssUnitType* type, cssBodyTransform* parent,
                                        const D3DVECTOR& position, const D3DVECTOR& facing, const D3DVECTOR& angles,
                                        const D3DVECTOR* scale = nullptr);
+    // The scenery's form: the satellite circles the parent body at the
+    // distance, starting at the orbit angles, turned to the direction's
+    // angles; null without a model or a parent.
+    cssBodyTransform* prPlaceOrbitingSatellite(const cssBodyModel* model, cssUnitType* type,
+                                               cssBodyTransform* parent, const D3DVECTOR& orbitAngles,
+                                               float distance, const D3DVECTOR& position,
+                                               const D3DVECTOR& direction, const D3DVECTOR* scale = nullptr);
     // A formation of the kind with a new ship of each unit type.
     cssBodyTransform* prCreateFormation(int formationKind, const D3DVECTOR& position, const D3DVECTOR& facing,
                                         const std::vector<cssUnitType*>& memberTypes, int transformType,

@@ -479,6 +479,22 @@ cssBodyTransform* cssPlayer::prPlaceSatellite(const cssBodyModel* model, cssUnit
     return satellite;
 }
 
+cssBodyTransform* cssPlayer::prPlaceOrbitingSatellite(const cssBodyModel* model, cssUnitType* type,
+                                                      cssBodyTransform* parent, const D3DVECTOR& orbitAngles,
+                                                      float distance, const D3DVECTOR& position,
+                                                      const D3DVECTOR& direction, const D3DVECTOR* scale) {
+    if (!model || !parent || !parent->pBodyOrNull()) return nullptr;
+    auto* satellite = new cssSatellite(model, type, iPlayerId, parent, orbitAngles, distance, D3DVECTOR(0, 0, 0),
+                                       position, scale);
+    satellite->RotationVector = direction;
+    satellite->vUpdRotationMatrix();
+    satellite->vUpdWorldMatrix();
+    if (iUnitTypeId(type) == kKeyBodyUnitType) satellite->dwBodyFlags |= kBodyFlagKeyBody;
+    Players_bGiveModelInstance(satellite, type);
+    vAddBodyTransform(satellite);
+    return satellite;
+}
+
 cssBodyTransform* cssPlayer::prCreateFormation(int formationKind, const D3DVECTOR& position, const D3DVECTOR& facing,
                                                const std::vector<cssUnitType*>& memberTypes, int transformType,
                                                int snapped) {

@@ -122,7 +122,8 @@ class cssScene;
 // The world's list of all bodies (node list of cssBody; the stand-in world
 // leaves it empty, tests fill it).
 extern cssNode* pWorldBodyList;
-// The first sun (kind 16) of the list that is not destroyed, or null.
+// The first sun (kind 16) of the list that is not destroyed, or null (the
+// world's own sun list: prGetFirstLiveSun() of worldscenery.h).
 cssBody* prGetFirstLiveSun(cssNode* bodies);
 // Sun-occlusion factor of a body (the stand-in table is empty).
 bool bGetSunOcclusion(cssBody* body, float* factor);

@@ -62,14 +62,6 @@ void vCollisionStub() {}
 
 cssNode* pWorldBodyList = nullptr;
 
-cssBody* prGetFirstLiveSun(cssNode* bodies) {
-    for (cssNode* n = bodies; n; n = n->pNext) {
-        auto* body = static_cast<cssBody*>(n->pData);
-        if (body && body->iTransformType == TRANSFORMTYPE_SUN && !body->bDestroyed) return body;
-    }
-    return nullptr;
-}
-
 bool bGetSunOcclusion(cssBody*, float*) { return false; }
 void vUpdateSunOcclusion() {}
 void vDrawTrajectories() {}

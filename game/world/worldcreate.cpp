@@ -2,6 +2,8 @@
 // their fixed orders, the census and memory lines of the logs, and the mesh
 // check behind "BadMeshes.txt".
 #include "game/world/worldcreate.h"
+#include "game/world/asteroidgen.h"
+#include "game/world/worldscenery.h"
 
 #include <sys/sysinfo.h>
 
@@ -20,6 +22,7 @@
 #include "game/bodies/blaster.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodymodel.h"
+#include "game/bodies/orbitgroup.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/weapons.h"
 #include "game/bodies/bodykinds.h"
@@ -352,6 +355,7 @@ void vCreateObjects(const char* scenarioPath) {
 
     vLoading("Initializing Stats...");
     for (int category = 0; category < kWorldObjectCategory; ++category) BindUnitModels(pGetUnitTypeList(category));
+    World_vFillDebrisModelTable();
     vLoading("Verifying Databases...");
     vComputeDesignStats(World_DesignModels().data());
     vLoading("Verifying Databases...");
@@ -369,6 +373,7 @@ void DestroyObjects() {
     World_SharedObjects().FreeWeaponObjects();
     vStep("objects: definition lists");
     World_vEmptyAsteroidRows();
+    World_vEmptyDebrisModelTable();
     World_rWorld().vFreeDefinitionLists();
     vStep("objects: particle scripts");
     World_SharedObjects().FreeParticleScripts();
@@ -480,8 +485,12 @@ void vCreateBodies(const char* scenarioPath) {
     RenderList_vCreate();
     iDeleteNodeList(ParticleSystemList);
     World_SharedObjects().vBuildSinCosTables();
-    if (!scenarioPath || !*scenarioPath) vStep("bodies: default scenery");
-    World_vSeatPlayers();
+    const bool scenery = !scenarioPath || !*scenarioPath;
+    if (scenery) {
+        vStep("bodies: default scenery");
+        vBuildScenery();
+    }
+    World_vSeatPlayers(scenery);
     if (!g_Settings.Scenario.flag_scenario_edit_mode) {
         vStuffoutMemoryStatus("Before alloc players bodies");
         const int viewing = iViewingPlayer;
@@ -607,6 +616,14 @@ void vDestroyBodies() {
         g_Settings.Scenario.flag_scenario_edit_mode = editMode;
     }
     vStep("bodies: flush");
+    // An asteroid field goes with its last asteroid; one that never had any
+    // (a default field without asteroid classes) goes with the world, and
+    // lets go of its centre and mist ring before they are flushed.
+    while (!OrbitGroup::List().empty()) {
+        OrbitGroup* group = OrbitGroup::List().front();
+        group->vClear();
+        delete group;
+    }
     vFlushDestroyedObjects();
     vEmptyItemServers();
     vFlushDestroyedObjects();

@@ -50,7 +50,13 @@
 #include "game/bodies/doors.h"
 #include "game/players/playerservices.h"
 #include "game/world/testing/armed.h"
+#include "game/world/testing/sceneryfixture.h"
 #include "game/world/testing/worldharness.h"
+#include "game/world/worldscenery.h"
+#include "game/bodies/envbodies.h"
+#include "game/bodies/orbitgroup.h"
+#include "game/bodies/planets.h"
+#include "game/bodies/starfield.h"
 #include "game/world/worldtick.h"
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
@@ -657,20 +663,30 @@ TEST_F(WorldLifeCycle, EveryPlayersPersonalityPrintsAreAskedForAsTheBodiesStand)
     PlayersStandinLog = savedStandin;
 }
 
-// A hundred worlds, each with bodies of its own, one destroyed and still
-// held: every world's end leaves no body, no deferred deletion and no player.
+// A hundred worlds, each with the default scenery and bodies of its own,
+// one destroyed and still held: every world's end leaves no body, no
+// deferred deletion, no player, no scenery list entry and no asteroid field.
 TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
     ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    SceneryFixture scenery;
     // Bodies an earlier test destroyed and left to the next tick go first.
     vFlushDestroyedObjects();
     const WorldCensus before = World_Census();
     cssBodyModel model;
     for (int world = 0; world < 100; ++world) {
         ASSERT_TRUE(bCreateWorld(nullptr));
+        ASSERT_NE(g_pBodyList, nullptr);
+        const int scenery = g_pBodyList->iCount();
+        // A sun, a star field, two fogs, two planets, a mist ring, asteroids
+        // and the two starting satellites.
+        ASSERT_GE(scenery, 10) << "world " << world;
+        ASSERT_EQ(OrbitGroup::List().size(), 1u);
+        ASSERT_EQ(OrbitGroup::List().front()->asteroids.size(), 24u) << "world " << world;
+        ASSERT_EQ(cssPlanet::PlanetList().size(), 2u) << "world " << world;
+        ASSERT_EQ(cssSatellite::Satellites().size(), 2u) << "world " << world;
         auto* a = new cssNavPoint(0, &model, nullptr, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         new cssNavPoint(1, &model, nullptr, 1, D3DVECTOR(5, 0, 0), D3DVECTOR(0, 0, 1));
-        ASSERT_NE(g_pBodyList, nullptr);
-        EXPECT_EQ(g_pBodyList->iCount(), 2);
+        EXPECT_EQ(g_pBodyList->iCount(), scenery + 2);
         a->bDestroy(false);
         EXPECT_EQ(World_Census().iPlayers, 2);
         EXPECT_GE(World_Census().iBodies, before.iBodies + 1);
@@ -681,7 +697,78 @@ TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
         ASSERT_EQ(after.iDeferred, 0) << "world " << world;
         ASSERT_EQ(after.iPlayers, 0) << "world " << world;
         ASSERT_EQ(NodeServer.iFreeCount, 0) << "world " << world;
+        ASSERT_TRUE(OrbitGroup::List().empty()) << "world " << world;
+        ASSERT_TRUE(cssSun::SunList().empty()) << "world " << world;
+        ASSERT_TRUE(cssPlanet::PlanetList().empty()) << "world " << world;
+        ASSERT_TRUE(cssFog::FogList().empty()) << "world " << world;
+        ASSERT_TRUE(cssStarField3D::StarFieldList().empty()) << "world " << world;
+        ASSERT_TRUE(cssMist::MistList().empty()) << "world " << world;
+        ASSERT_TRUE(cssAsteroid::AsteroidList().empty()) << "world " << world;
+        ASSERT_TRUE(cssSatellite::Satellites().empty()) << "world " << world;
+        ASSERT_EQ(World_pCurrentStarfield(), nullptr) << "world " << world;
     }
+}
+
+// A world made without a scenario has the default scenery: a sun at the
+// heart, the current star field, a fog per fog class, the "Default" field
+// circling the sun with its mist ring, the two planets, and the starting
+// satellites of players 1 and 2 as their current bodies, owned by no one.
+// In scenario edit mode it has none of it.
+TEST_F(WorldLifeCycle, AWorldWithoutAScenarioHasTheDefaultScenery) {
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    SceneryFixture scenery;
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    ASSERT_EQ(cssSun::SunList().size(), 1u);
+    cssSun* sun = prGetFirstLiveSun();
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(sun->TranslationVector.x, 0.0f);
+    EXPECT_EQ(sun->model.name, "SUN");
+    ASSERT_EQ(cssStarField3D::StarFieldList().size(), 1u);
+    EXPECT_EQ(World_pCurrentStarfield(), cssStarField3D::StarFieldList().front());
+    EXPECT_EQ(cssFog::FogList().size(), 2u);
+    ASSERT_EQ(OrbitGroup::List().size(), 1u);
+    const OrbitGroup& field = *OrbitGroup::List().front();
+    EXPECT_STREQ(field.Name, "Default");
+    EXPECT_EQ(field.iIsOrbiting, 1);
+    EXPECT_EQ(field.prCentre.pGet(), sun);
+    EXPECT_EQ(field.asteroids.size(), 24u);
+    ASSERT_NE(field.prMist.pGet(), nullptr);
+    const auto* mist = dynamic_cast<const cssMist*>(field.prMist.pGet());
+    ASSERT_NE(mist, nullptr);
+    EXPECT_FLOAT_EQ(mist->ScaleVector.x, field.fMaxOrbit / 0.707f * 1.2f);
+    EXPECT_FLOAT_EQ(mist->ScaleVector.z, 1.0f);
+    const cssPlanet* first = prFindPlanet(0);
+    const cssPlanet* second = prFindPlanet(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->model.name, "PLAN1");
+    EXPECT_EQ(second->model.name, "PLAN2");
+    const TestUnitType* ports[2] = {&scenery.port0, &scenery.port1};
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_NE(aprPlayers[p], nullptr);
+        auto* satellite = dynamic_cast<cssSatellite*>(aprPlayers[p]->prGetCurrentBody());
+        ASSERT_NE(satellite, nullptr);
+        EXPECT_EQ(satellite->pUnitType, &ports[p]->type);
+        EXPECT_EQ(satellite->iOwner, -1);
+        EXPECT_EQ(satellite->iSpaceportId, p);
+        // The key bodies are assigned after it, by race and team: player 1's
+        // satellite is its key body.
+        if (p == 0) {
+            EXPECT_EQ(aprPlayers[p]->prGetKeyBody(), satellite);
+        }
+        EXPECT_EQ(aprPlayers[p]->prGetDefaultBody(), p == 0 ? static_cast<const cssBodyTransform*>(first) : second);
+    }
+    ASSERT_TRUE(bDestroyWorld());
+
+    const int editMode = std::exchange(g_Settings.Scenario.flag_scenario_edit_mode, 1);
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    EXPECT_TRUE(cssSun::SunList().empty());
+    EXPECT_TRUE(cssStarField3D::StarFieldList().empty());
+    EXPECT_TRUE(OrbitGroup::List().empty());
+    EXPECT_TRUE(cssSatellite::Satellites().empty());
+    ASSERT_TRUE(bDestroyWorld());
+    g_Settings.Scenario.flag_scenario_edit_mode = editMode;
 }
 
 // What the players hold of the world's bodies lets go before the bodies go:

@@ -1,5 +1,6 @@
 // What the world answers the players.
 #include "game/world/worldplayers.h"
+#include "game/world/worldscenery.h"
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
@@ -115,10 +116,11 @@ bool World_bRunning() { return s_bWorldRunning; }
 
 void World_vSetRunning(bool running) { s_bWorldRunning = running; }
 
-void World_vSeatPlayers() {
+void World_vSeatPlayers(bool startingSatellites) {
     if (g_Settings.Scenario.flag_scenario_edit_mode) return;
     for (cssPlayer* p : aprPlayers)
         if (p) p->vSetDefaultBody(nullptr);
+    if (startingSatellites) vPlaceStartingSatellites(true, true);
     vAssignKeyBodies();
     for (cssPlayer* p : aprPlayers)
         if (p && p->prGetKeyBody()) p->vSetCurrentBody(p->prGetKeyBody());

@@ -62,7 +62,7 @@ void World_vSetRunning(bool running);
 // The players' bodies of a new world, outside scenario edit mode: every
 // player's default body (the first living planet of its race), then the key
 // bodies (vAssignKeyBodies); a player's key body becomes its current body.
-void World_vSeatPlayers();
+void World_vSeatPlayers(bool startingSatellites = false);
 // Sets the update counter (and the bodies' copy) for a new world.
 void World_vResetCounters();
 // The start of a scenario of game type 1, 2 or 3 (outside scenario edit

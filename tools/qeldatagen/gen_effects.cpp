@@ -13,6 +13,8 @@
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/shell/config/settings.h"
+#include "game/tables/tables.h"
+#include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 #include "tools/qeldatagen/roster_check.h"
 
@@ -82,8 +84,22 @@ const std::vector<podw::SampleModel>& EffectSampleModels() {
                       "shape quad size=0.2,1,-1\n"},
         {"sphr01.pod", "# energy sphere: a glowing ball that plays frames and shines through\n"
                        "submesh BLAS01|S01 texture=FX_BURS3.BMP\nshape sphere segments=16 rings=8\n"},
+        // The asteroid clusters' own model (never shown) and the pieces of
+        // the debris fields.
+        {"sphere.pod", "# the asteroid clusters' sphere\nsubmesh CLUS01_S01 texture=AST.BMP\n"
+                       "shape sphere segments=8 rings=4\n"},
+        {"debris01.pod", "# debris: a broken rock\nsubmesh DEBS01_S01 texture=AST.BMP\n"
+                         "shape sphere size=1,0.6,0.8 segments=6 rings=3\n"},
+        {"debris02.pod", "# debris: a slab of rock\nsubmesh DEBS02_S01 texture=AST.BMP\n"
+                         "shape box size=1.2,0.5,0.8\n"},
     };
     return models;
+}
+
+std::vector<podw::SampleTexture> EffectSampleTextures() {
+    std::vector<podw::SampleTexture> t;
+    t.push_back({"GREEN.BMP", podw::Bmp24(16, 16, [](int, int) { return podw::rgb(0.2f, 0.7f, 0.25f); })});
+    return t;
 }
 
 DefinitionFileText SampleEffectsFile() {
@@ -109,8 +125,11 @@ DefinitionFileText SampleEffectsFile() {
             : i == 5         ? sFile("sphr01.pod", 1.0f, i % 5)
                              : sFile(i % 2 ? "impa01.pod" : "shld01.pod", 1.0f, i % 5));
     f.aSections[EFFECT_TRACTOR].asRecords = {sFile("beam01.pod")};
+    // The first is the dust cloud of the debris fields; the last three the
+    // clusters' sphere and the debris models the debris fields choose from.
     f.aSections[EFFECT_SPECIAL].asRecords = {sGenerated("DEBR01", "ast.bmp", 4.0f, 1, 1, 1, -1), sFile("expl01.pod"),
-                                             sFile("impa01.pod"), sFile("shld01.pod")};
+                                             sFile("impa01.pod"), sFile("shld01.pod"), sFile("sphere.pod"),
+                                             sFile("debris01.pod"), sFile("debris02.pod")};
     // Entry kSamplePortalIndex is the jump drives' portal.
     f.aSections[EFFECT_PORTAL].asRecords = {sFile("shld01.pod", 3.0f, 2),
                                             sGenerated(kSamplePortalModel, "ring1.bmp", 3.0f, 1, 1, 1, 4)};
@@ -238,6 +257,17 @@ bool bCheckEffectFiles(const std::string& dataRoot, std::vector<std::string>& pr
         if (!nodes || nodes->name != kSamplePortalModel)
             problems.push_back(std::string("effects.ini: portal ") + std::to_string(kSamplePortalIndex) + " is not " +
                                kSamplePortalModel + (nodes ? " but " + nodes->name : std::string()));
+        // The debris fields: the dust cloud of the first special entry, the
+        // clusters' sphere and the debris models, found by name as the world
+        // finds them.
+        if (!SpecialObjects[0]) problems.push_back("effects.ini: no special entry 0 for the debris fields' dust clouds");
+        int spheres = 0, debris = 0;
+        for (int i = 0; SpecialObjects[i]; ++i) {
+            spheres += qel::stricmp(SpecialObjects[i]->acName, pcWorldModelKey(WorldModelSlot::Sphere, 0)) == 0;
+            debris += qel::strnicmp(SpecialObjects[i]->acName, "DEBRIS", 6) == 0;
+        }
+        if (spheres != 1) problems.push_back("effects.ini: no special entry of the clusters' model SPHERE");
+        if (debris < 1) problems.push_back("effects.ini: no special entry of a DEBRIS model for the debris fields");
     } else
         problems.insert(problems.end(), EffectDefinitions().Problems().begin(), EffectDefinitions().Problems().end());
     FreeEffectObjects();

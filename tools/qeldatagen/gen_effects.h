@@ -15,6 +15,9 @@
 
 // Models the definitions need beside the sample set (packed into "pod.res").
 const std::vector<podw::SampleModel>& EffectSampleModels();
+// The textures the model reader gives those models of its own accord: the
+// clusters' sphere wears "green.bmp".
+std::vector<podw::SampleTexture> EffectSampleTextures();
 
 // The model of the navigation points the game makes (its entry of the
 // "Scanner" section); the world objects' table has a row for it.

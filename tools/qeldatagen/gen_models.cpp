@@ -17,6 +17,7 @@ bool bBuildModelArchiveImage(std::vector<unsigned char>& image, std::string& err
     all.insert(all.end(), CarrierSampleModels().begin(), CarrierSampleModels().end());
     all.insert(all.end(), PlayerRosterModels().begin(), PlayerRosterModels().end());
     all.insert(all.end(), EffectSampleModels().begin(), EffectSampleModels().end());
+    all.insert(all.end(), SceneryClassSampleModels().begin(), SceneryClassSampleModels().end());
     const std::vector<podw::SampleModel> rocks = AsteroidRowSampleModels();
     all.insert(all.end(), rocks.begin(), rocks.end());
     for (const podw::SampleModel& m : all) {
@@ -32,6 +33,7 @@ bool bBuildModelArchiveImage(std::vector<unsigned char>& image, std::string& err
     for (podw::SampleTexture& t : podw::SampleTextures()) members.push_back({t.file, std::move(t.bmp)});
     for (podw::SampleTexture& t : podw::SampleGeneratedTextures()) members.push_back({t.file, std::move(t.bmp)});
     for (podw::SampleTexture& t : CarrierSampleTextures()) members.push_back({t.file, std::move(t.bmp)});
+    for (podw::SampleTexture& t : EffectSampleTextures()) members.push_back({t.file, std::move(t.bmp)});
     if (!BigFile_bBuildImage(members, image)) {
         error = "the archive cannot be built";
         return false;

@@ -38,6 +38,7 @@ TEST(GenModels, ArchiveHoldsEveryModelAndTexture) {
     EXPECT_EQ(archive->members.size(),
               podw::SampleModels().size() + podw::SampleTextures().size() + podw::SampleGeneratedTextures().size() +
                   CarrierSampleModels().size() + CarrierSampleTextures().size() + PlayerRosterModels().size() +
+                  SceneryClassSampleModels().size() + EffectSampleTextures().size() +
                   EffectSampleModels().size() + AsteroidRowSampleModels().size());
     BigFile_Close(archive);
     stdfs::remove_all(root);

@@ -261,6 +261,7 @@ void BuildSampleTables(cssGameTables& t) {
         {"Sun", "SUN", "Sun Frame"},           {"Planet", "PLAN1", "Planet Frame"},
         {"Asteroid 1", "AST1", "Asteroid Frame"}, {"Asteroid 2", "AST2", "Asteroid Frame"},
         {"Asteroid 3", "AST3", "Asteroid Frame"}, {"Asteroid 4", "AST4", "Asteroid Frame"},
+        {"Sphere", "SPHERE", "NONE"},  // the asteroid clusters' own model
         {"Space Object", "", "NONE"},  // every other world model: effects, star field
         {"Nav Point", kSampleNavPointModel, "NONE"},  // the navigation points the game makes
         {"Portal", kSamplePortalModel, "NONE"},       // the portals the jump drives open
@@ -316,6 +317,30 @@ bool bWriteTablesArchive(const cssGameTables& tables, const std::string& dataRoo
             }
             if (!row || !row->pFrame || row->pFrame->iType != WORLD_OBJECT) {
                 std::fprintf(stderr, "tables: no world-object row with a frame for the model %s\n", key);
+                ok = false;
+            }
+        }
+        // The asteroid clusters of the debris fields find the row of their
+        // sphere; the starting satellites of players 1 and 2 find a space
+        // port (type number 32, first special value 0) of races 0 and 1.
+        bool sphereRow = false;
+        for (cssNode* n = check.apUnitTypes[kWorldObjectCategory]; n && !sphereRow; n = n->pNext) {
+            const auto* u = static_cast<const cssUnitType*>(n->pData);
+            sphereRow = u && qel::stricmp(u->acModelName, pcWorldModelKey(WorldModelSlot::Sphere, 0)) == 0;
+        }
+        if (ok && !sphereRow) {
+            std::fprintf(stderr, "tables: no world-object row for the clusters' model SPHERE\n");
+            ok = false;
+        }
+        for (int race = 0; race < 2 && ok; ++race) {
+            bool port = false;
+            for (cssNode* n = check.apUnitTypes[race]; n && !port; n = n->pNext) {
+                const auto* u = static_cast<const cssUnitType*>(n->pData);
+                port = u && u->pFrame && u->pFrame->iSpecType == SAMPLE_SPACEPORT && u->fSpecial[0] == 0.0f &&
+                       u->acModelName[0];
+            }
+            if (!port) {
+                std::fprintf(stderr, "tables: race %d has no space port for its starting satellite\n", race);
                 ok = false;
             }
         }

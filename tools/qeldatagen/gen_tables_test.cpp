@@ -137,7 +137,7 @@ TEST_F(GenTables, TheArchiveHoldsEveryTableAndReadsBackAsAtStartUp) {
     EXPECT_EQ(port->pEngine, nullptr);
     EXPECT_EQ(port->pFrame->iSpecType, 32);
     EXPECT_EQ(port->iIndex, 1);
-    EXPECT_EQ(iCountNodes(tables.apUnitTypes[kWorldObjectCategory]), 9);
+    EXPECT_EQ(iCountNodes(tables.apUnitTypes[kWorldObjectCategory]), 10);
     // The navigation points and the portals the game makes find their rows
     // by their models.
     const cssUnitType* nav = pFindUnitTypeByName(tables.apUnitTypes[kWorldObjectCategory], "Nav Point");

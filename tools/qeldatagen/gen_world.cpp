@@ -29,6 +29,16 @@ std::string WorldFile(const std::string& dataRoot) {
 
 }  // namespace
 
+const std::vector<podw::SampleModel>& SceneryClassSampleModels() {
+    static const std::vector<podw::SampleModel> models = {
+        {"fog01.pod", "# fog: a see-through shell about the scene\nsubmesh FOGS01#S01 texture=ATMOS01.BMP\n"
+                      "shape sphere segments=16 rings=8\n"},
+        {"dust01.pod", "# dust: a thin see-through ring of dust\nsubmesh DUST01#S01 texture=ATMOS01.BMP\n"
+                       "shape torus size=1,1,1 axis=y tube=0.04 segments=48 rings=6 uv=4\n"},
+    };
+    return models;
+}
+
 std::vector<podw::SampleModel> AsteroidRowSampleModels() {
     std::vector<podw::SampleModel> out;
     for (int row = 0; row < kAsteroidModelRows; ++row) {
@@ -47,6 +57,10 @@ WorldDefinition SampleWorldDefinition() {
     WorldDef_vCaptureMaterials(def);
     if (!built) Materials_vFreeCatalogue();
 
+    def.aClasses[WORLD_FOG].push_back(Entry("fog01.pod", 60000, 60000, 60000));
+    // Three layers of dust, each wider than the last.
+    for (float scale : {20000.0f, 30000.0f, 45000.0f})
+        def.aClasses[WORLD_DUST].push_back(Entry("dust01.pod", scale, scale * 0.2f, scale));
     def.aClasses[WORLD_SUN].push_back(Entry("GENERATED", 40, 40, 40, "sun.bmp"));
     def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 1, 1, 1));
     def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 0.6f, 0.6f, 0.6f));
@@ -120,8 +134,18 @@ bool bCheckWorldDefinition(const std::string& dataRoot, std::vector<std::string>
         if (qel::stricmp(rows[row].sModel.c_str(), AsteroidRowFile(static_cast<int>(row)).c_str()) != 0)
             problems.push_back("world.ini: asteroid row " + std::to_string(row) + " is " + rows[row].sModel + ", not " +
                                AsteroidRowFile(static_cast<int>(row)));
-    if (def.aClasses[WORLD_SUN].empty()) problems.push_back("world.ini: no sun");
-    if (def.aClasses[WORLD_PLANET].empty()) problems.push_back("world.ini: no planet");
+    // What a new world's default scenery looks up.
+    struct Needed {
+        int section;
+        size_t count;
+        const char* what;
+    };
+    for (const Needed& n : {Needed{WORLD_SUN, 1, "sun"}, Needed{WORLD_PLANET, 2, "planet"}, Needed{WORLD_FOG, 1, "fog"},
+                            Needed{WORLD_DUST, 3, "dust"}, Needed{WORLD_MIST, 1, "mist"}})
+        if (def.aClasses[n.section].size() < n.count)
+            problems.push_back("world.ini: " + std::to_string(def.aClasses[n.section].size()) + " " + n.what +
+                               " classes, fewer than the default scenery's " + std::to_string(n.count));
+    if (def.aStarfields.empty()) problems.push_back("world.ini: no star-field layer for the star fields");
     std::set<std::string> models;
     for (const std::vector<WorldClassEntry>& section : def.aClasses)
         for (const WorldClassEntry& e : section)
@@ -144,11 +168,20 @@ bool bCheckWorldDefinition(const std::string& dataRoot, std::vector<std::string>
         if (m && !m->pFindAliasByName(MESHALIAS_TRANSLUSCENT, "ATMO", 0))
             problems.push_back("world.ini: planet " + e.sModel + " has no translucent ATMO part");
     }
+    // The dust layers find their ring by its see-through "DUST" part.
+    for (const WorldClassEntry& e : def.aClasses[WORLD_DUST]) {
+        std::string why;
+        const std::unique_ptr<cssObject> object = reader.pLoad(e.sModel, why);
+        const cssModel* m = object ? object->pGetModel(0) : nullptr;
+        if (m && !m->pFindAliasByName(MESHALIAS_TRANSLUSCENT, "DUST", 0))
+            problems.push_back("world.ini: dust " + e.sModel + " has no translucent DUST part");
+    }
     if (report)
         std::fprintf(report, "world: %zu classes, %zu models, %zu star-field layers\n",
                      def.aClasses[WORLD_ASTEROID].size() + def.aClasses[WORLD_PLANET].size() +
                          def.aClasses[WORLD_MOON].size() + def.aClasses[WORLD_SUN].size() +
-                         def.aClasses[WORLD_MIST].size(),
+                         def.aClasses[WORLD_MIST].size() + def.aClasses[WORLD_FOG].size() +
+                         def.aClasses[WORLD_DUST].size(),
                      models.size(), def.aStarfields.size());
     return problems.size() == before;
 }

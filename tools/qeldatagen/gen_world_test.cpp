@@ -92,7 +92,9 @@ TEST_F(GenWorld, TheSelfCheckHoldsTheAsteroidRowsToTheirNames) {
         {"swapped rows", [](WorldDefinition& d) { std::swap(d.aClasses[WORLD_ASTEROID][4], d.aClasses[WORLD_ASTEROID][5]); },
          "asteroid row 4 is AST05.pod, not AST04.pod"},
         {"a row short", [](WorldDefinition& d) { d.aClasses[WORLD_ASTEROID].pop_back(); }, "72 asteroid rows, not 73"},
-        {"no sun", [](WorldDefinition& d) { d.aClasses[WORLD_SUN].clear(); }, "world.ini: no sun"},
+        {"no sun", [](WorldDefinition& d) { d.aClasses[WORLD_SUN].clear(); }, "world.ini: 0 sun classes"},
+        {"two dust layers", [](WorldDefinition& d) { d.aClasses[WORLD_DUST].pop_back(); }, "world.ini: 2 dust classes"},
+        {"no star field", [](WorldDefinition& d) { d.aStarfields.clear(); }, "world.ini: no star-field layer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

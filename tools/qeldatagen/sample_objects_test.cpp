@@ -11,23 +11,40 @@
 #include <vector>
 
 #include "game/bodies/bodyeffects.h"
+#include "game/bodies/bodykinds.h"
+#include "game/bodies/envbodies.h"
+#include "game/bodies/orbitgroup.h"
+#include "game/bodies/planets.h"
+#include "game/bodies/satellite.h"
+#include "game/bodies/starfield.h"
 #include "game/effects/effectdefs.h"
 #include "game/effects/effects.h"
 #include "game/effects/particlescripts.h"
 #include "game/effects/weapondefs.h"
 #include "game/foundation/datawarning.h"
 #include "game/foundation/installed.h"
+#include "game/players/playerroles.h"
+#include "game/players/playertable.h"
 #include "game/players/race.h"
+#include "game/shell/device/debugtext.h"
+#include "game/shell/devtools/infobar.h"
+#include "game/tables/records.h"
+#include "game/tables/tables.h"
 #include "game/scene/renderlist.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
 #include "game/world/worldcreate.h"
+#include "game/world/worldinfobar.h"
+#include "game/world/worldplayers.h"
+#include "game/world/worldscenery.h"
 #include "game/world/worlddefinition.h"
 #include "game/world/worldrender.h"
 #include "game/world/worldservices.h"
 #include "platform/fs/fs.h"
+#include "tools/qeldatagen/gen_catalogues.h"
 #include "tools/qeldatagen/gen_effects.h"
 #include "tools/qeldatagen/gen_models.h"
+#include "tools/qeldatagen/gen_tables.h"
 #include "tools/qeldatagen/gen_world.h"
 #include "tools/qeldatagen/roster_check.h"
 
@@ -241,6 +258,103 @@ TEST_F(SampleObjects, ADamagedFileIsNamedWithItsLineAndTheOthersStillLoad) {
         DestroyObjects();
         WriteAll(File(root, c.file), originals[static_cast<size_t>(c.file)]);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The settings' default asteroid field while a test lives: a small field of
+// the sample's rocks circling the sun, with its mist ring.
+class DefaultFieldScope {
+public:
+    DefaultFieldScope() : saved(*g_Settings.Bodies.pDefaultAsteroidField) {
+        AsteroidFieldSettings& f = *g_Settings.Bodies.pDefaultAsteroidField;
+        f = AsteroidFieldSettings{};
+        f.num_asteroid = 60;
+        f.ast_pecentage_with_resources = 0.2f;
+        f.ast_number_with_mine = 2;
+        f.ast_rand_seed = 1;
+        f.ast_min_distance = 40000.0f;
+        f.ast_track_dist = 500.0f;
+        f.ast_per_track_min = 4;
+        f.ast_per_track_max = 8;
+        f.ast_size_range_min = 1.0f;
+        f.ast_size_range_max = 2.0f;
+        f.ast_mist = 0;
+        f.ast_orbit = 1;
+        f.ast_evenspread = 1;
+    }
+    ~DefaultFieldScope() { *g_Settings.Bodies.pDefaultAsteroidField = saved; }
+
+private:
+    AsteroidFieldSettings saved;
+};
+
+// A new game's world made from the sample data without a scenario: a sun,
+// the star field, the fog, the "Default" asteroid field of the sample's
+// rocks, the two planets and the starting space ports of players 1 and 2,
+// found through the sample's tables and catalogues; the information bar
+// shows the viewing player's current body, its space port.
+TEST_F(SampleObjects, ANewWorldOfTheSampleDataHasTheDefaultScenery) {
+    ASSERT_TRUE(GenRaceCatalogues(root.string()));
+    ASSERT_TRUE(GenTablesArchive(root.string()));
+    const stdfs::path scratch = root / "tables";
+    stdfs::create_directories(scratch);
+    ASSERT_TRUE(bLoadTableArchive(g_GameTables, (root / "dbf" / "dbf.res").string(), scratch.string()));
+    Load(nullptr);
+    ExpectWorldLoaded();
+    qel::Installed<PlayerServices>::Scope services{&World_rPlayerServices()};
+    qel::Installed<PlayerTable>::Scope roles{&Players_rRoles()};
+    DefaultFieldScope field;
+    const int savedPlayers = iNumPlayers;
+    cssPlayer* const savedViewing = prViewingPlayer;
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    ASSERT_TRUE(bCreateWorld(nullptr));
+
+    EXPECT_NE(prGetFirstLiveSun(), nullptr);
+    // The star fields take the world's star object; the world definition
+    // reader builds none yet, and without it no star field is made.
+    const size_t fields = g_WorldObjectClasses.pStar ? size_t(g_Settings.Bodies.iStarFieldNum) : 0u;
+    EXPECT_EQ(cssStarField3D::StarFieldList().size(), fields);
+    EXPECT_EQ(World_pCurrentStarfield() != nullptr, fields > 0);
+    EXPECT_EQ(cssFog::FogList().size(), size_t(g_WorldObjectClasses.aTables[WORLD_FOG].iCount));
+    EXPECT_GE(cssFog::FogList().size(), 1u);
+    ASSERT_EQ(OrbitGroup::List().size(), 1u);
+    const OrbitGroup& rocks = *OrbitGroup::List().front();
+    EXPECT_STREQ(rocks.Name, "Default");
+    EXPECT_EQ(rocks.asteroids.size(), 60u);
+    EXPECT_NE(rocks.prMist.pGet(), nullptr);
+    EXPECT_NE(prFindPlanet(0), nullptr);
+    EXPECT_NE(prFindPlanet(1), nullptr);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_NE(aprPlayers[p], nullptr);
+        const auto* port = dynamic_cast<const cssSatellite*>(aprPlayers[p]->prGetCurrentBody());
+        ASSERT_NE(port, nullptr);
+        ASSERT_NE(port->pUnitType, nullptr);
+        EXPECT_EQ(port->pUnitType->pFrame->iSpecType, 32);
+        EXPECT_EQ(port->pUnitType->iCategory, p);
+        EXPECT_FALSE(port->model.nodes.empty()) << "the space port's own model";
+    }
+
+    prViewingPlayer = aprPlayers[0];
+    WorldInfoBarSource source;
+    InfoBarSwitches on;
+    on.bPlayer = true;
+    std::vector<OverlayText> bar;
+    Info_vComposeBar(on, source, bar);
+    InfoBarBody body;
+    ASSERT_TRUE(source.bCurrentBody(body));
+    bool shown = false;
+    for (const OverlayText& line : bar) shown = shown || line.text.find(body.name) != std::string::npos;
+    EXPECT_TRUE(shown) << body.name;
+    EXPECT_EQ(body.iKind, TRANSFORMTYPE_SATELLITE);
+
+    prViewingPlayer = savedViewing;
+    ASSERT_TRUE(bDestroyWorld());
+    iNumPlayers = savedPlayers;
+    FreeGameTables();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/behaviour/registry.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/defences.h"
+#include "game/bodies/orbitgroup.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/simulation.h"
 #include "game/bodies/testing/effectmodels.h"
@@ -207,6 +208,25 @@ int HarnessPlayers::Services::iScenarioGameType() { return World_rPlayerServices
 
 // --- World -------------------------------------------------------------------------------------
 
+namespace {
+// A test world stands for a world read from a scenario file, which gets no
+// default scenery. The harness has no scenery classes, so what a new world's
+// default scenery leaves in it is the empty "Default" asteroid field: it
+// goes again, and the next field takes the id it would have taken.
+void vCreateWorldWithoutScenery() {
+    const std::vector<OrbitGroup*> before = OrbitGroup::List();
+    const int32_t counter = OrbitGroup::s_iCounter;
+    bCreateWorld(nullptr);
+    const std::vector<OrbitGroup*> after = OrbitGroup::List();
+    for (OrbitGroup* group : after) {
+        if (std::find(before.begin(), before.end(), group) != before.end()) continue;
+        group->vClear();
+        delete group;
+    }
+    OrbitGroup::s_iCounter = counter;
+}
+}  // namespace
+
 WorldHarness::WorldHarness(int playerCount, int32_t seed)
     : m_KeptSettings{g_Settings.Debug.flag_collisions,
                      g_Settings.Scenario.flag_triggers,
@@ -244,7 +264,7 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed)
     // The simulation inputs stay as the owner set them (tests and the lab
     // set them directly, not through the settings a new world reads).
     const SimulationSettings simulation = g_Simulation;
-    bCreateWorld(nullptr);
+    vCreateWorldWithoutScenery();
     g_Simulation = simulation;
     prViewingPlayer = nullptr;  // a headless world has no viewer
     for (int p = 0; p < iNumPlayers; ++p)
