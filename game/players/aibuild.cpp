@@ -65,7 +65,7 @@ bool bQualifiesAsBuilder(cssBodyTransform* b) {
     if (!b) return false;
     if (b->iTransformType == TRANSFORMTYPE_PORTAL) return true;
     const int t = b->iGetUnitType();
-    return t >= SPACEPORT && !(t >= CONTAINER && t <= MINING_PLANT) && !(t >= ESCAPE_POD && t <= HEAVY_FIGHTER3) &&
+    return t >= SPACEPORT && !(t >= MINING_FACILITY && t <= MINING_PLANT) && !(t >= ESCAPE_POD && t <= HEAVY_FIGHTER3) &&
            bBuildHasDoor(b);
 }
 
@@ -290,7 +290,14 @@ int iBuildTeamMembers(const cssPlayer& me) {
 float cssPlayer::fAICombatBuild(cssUnitType* const* designs, cssBodyTransform* builder, float spendable,
                                 int* typeCount) {
     ProfileSectionScope section(kProfileCombatBuild);
-    if (!builder || !designs || !prPersonality) return 0.0f;
+    if (!builder || !prPersonality) return 0.0f;
+    // A player with no gather point yet places them around this builder, so
+    // that what it builds gathers there and not at the world's middle.
+    if (const stcAIState* ai = prAIState.get()) {
+        const D3DVECTOR& main = ai->rMainForceLocation[3];
+        if (main.x == 0.0f && main.y == 0.0f && main.z == 0.0f) vAIComputeGatherPoints(builder);
+    }
+    if (!designs) return 0.0f;
     if (builder->iTransformType != TRANSFORMTYPE_PORTAL && !bQualifiesAsBuilder(builder)) return 0.0f;
     cssUnitType* D = prAIChooseCombatDesign(designs, builder, spendable, typeCount);
     if (!D) return 0.0f;
@@ -347,13 +354,17 @@ float cssPlayer::fAISupportBuild(cssUnitType* const* designs, cssBodyTransform* 
     for (int i = 0; designs[i]; ++i) {
         cssUnitType* d = designs[i];
         const int t = iAIDesignTypeId(d);
-        if (!override && !bBuilderCanBuild(builder, d, iPlayerId)) continue;
         if ((t == SCIENCE_VESSEL || t == ADVANCED_SCIENCE_VESSEL) && scienceWanted &&
             (!c1 || t > iAIDesignTypeId(c1)))
             c1 = d;
         if (bIsTroopTransport(t)) c2 = d;
         if (t == BUILDER) c3 = d;
     }
+    // Chosen first, then dropped when this builder cannot build them: a lower
+    // or earlier design never stands in for one it cannot build.
+    if (!override)
+        for (cssUnitType** c : {&c1, &c2, &c3})
+            if (*c && !bBuilderCanBuild(builder, *c, iPlayerId)) *c = nullptr;
     const int free = iGetFreeSupportUnits();
     auto affordable = [&](const cssUnitType* d) { return d->fCost < spendable && free > d->iSU; };
     float spent = 0.0f;
@@ -480,7 +491,7 @@ float cssPlayer::fAIUpgradeSelection(float spendable, int* typeCount) {
     float spent = 0.0f;
     cssBodyTransform* key = prGetKeyBody();
     if (key) {
-        if (!Players_prFindBuilderShip(key)) {
+        if (!Players_prFindOwnBuilderShip(key, iPlayerId)) {
             cssUnitType* list[101] = {};
             const int n = iListBuildableDesigns(list, 101, 0, -1);
             for (int i = 0; i < n; ++i) {

@@ -3,6 +3,8 @@
 // destruction probe, the combat design and the builds at a builder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "game/players/player.h"
 #include "game/players/playerworld_test_support.h"
 #include "game/players/seams.h"
+#include "game/tables/combat.h"
 #include "game/world/testing/carrierworld.h"
 
 namespace {
@@ -361,6 +364,29 @@ TEST_F(BuildSelection, TheCombatBuildKeepsThePaddingInReserve) {
     EXPECT_EQ(counts[75 - 49], 0);
 }
 
+// A combat build for a player with no gather point yet places the points
+// around its builder first, whatever it then builds; once placed they stay.
+TEST_F(BuildSelection, TheCombatBuildPlacesMissingGatherPoints) {
+    personality.fGatherDistance = 5000.0f;
+    carrier->TranslationVector = D3DVECTOR(0, 0, 100000);
+    const float r = carrier->fRadiusMax;
+    cssUnitType* none[] = {nullptr};
+    EXPECT_FLOAT_EQ(me.fAICombatBuild(none, carrier, 0.0f, typeCount), 0.0f);
+    const struct {
+        int point;
+        float distance;
+    } cases[] = {{3, 2.2f * 5000.0f + 4.0f * r}, {5, 3.3f * 5000.0f + 4.0f * r}, {6, 4.0f * r}};
+    for (const auto& c : cases) {
+        const D3DVECTOR at = ai->rMainForceLocation[c.point];
+        EXPECT_FLOAT_EQ(at.x, 0.0f) << c.point;
+        EXPECT_NEAR(std::fabs(at.z - 100000.0f), c.distance, 0.01f) << c.point;
+    }
+    ai->rMainForceLocation[3] = D3DVECTOR(1, 2, 3);
+    carrier->TranslationVector = D3DVECTOR(0, 0, 50000);
+    me.fAICombatBuild(none, carrier, 0.0f, typeCount);
+    EXPECT_FLOAT_EQ(ai->rMainForceLocation[3].z, 3.0f) << "placed points are kept";
+}
+
 // The support build tests each of its three designs against the money it
 // was given; the builder needs more than 15 ships counted.
 TEST_F(BuildSelection, TheSupportBuildQueuesWhatThePlanWants) {
@@ -389,6 +415,48 @@ TEST_F(BuildSelection, TheSupportBuildQueuesWhatThePlanWants) {
     }
 }
 
+// The support build chooses its three designs from the whole list, then
+// drops one this builder cannot build: a lower science vessel or an earlier
+// troop transport never stands in for it.
+TEST_F(BuildSelection, TheSupportBuildDropsAChoiceTheBuilderCannotBuild) {
+    cssScopedValue<int> ownRules{g_BodyTuning.bOverrideBuildSize, 0};
+    BuildDesign science(52, 5, 0, 300.0f), advanced(53, 5, 0, 400.0f), troop(60, 3, 0, 300.0f),
+        troop2(62, 3, 0, 350.0f);
+    BuildDesign* all[] = {&science, &advanced, &troop, &troop2};
+    for (int i = 0; i < 4; ++i) all[i]->type.iIndex = 20 + i;
+    cssUnitType* list[] = {&science.type, &advanced.type, &troop.type, &troop2.type, nullptr};
+    vWant(52, 1);
+    vWant(60, 1);
+    vWant(62, 1);
+    const cssUnitType& by = *carrier->pUnitType;
+    std::vector<uint8_t> savedPairs(g_abBuildPairTable, g_abBuildPairTable + kTypePairCells);
+    auto buildable = [&](BuildDesign& d, bool can) {
+        g_abBuildPairTable[uTypePairCell(by.iCategory, by.iIndex, d.type.iCategory, d.type.iIndex)] = can ? 1 : 0;
+    };
+    struct Case {
+        const char* what;
+        bool advancedBuildable, troop2Buildable;
+        float expected;
+    } cases[] = {
+        {"both chosen designs buildable", true, true, 400.0f + 350.0f},
+        {"the advanced vessel dropped, not replaced", false, true, 350.0f},
+        {"the last troop transport dropped, not replaced", true, false, 400.0f},
+        {"both dropped", false, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        buildable(science, true);
+        buildable(troop, true);
+        buildable(advanced, c.advancedBuildable);
+        buildable(troop2, c.troop2Buildable);
+        int counts[49] = {};
+        EXPECT_FLOAT_EQ(me.fAISupportBuild(list, carrier, 5000.0f, counts), c.expected);
+        EXPECT_EQ(counts[52 - 49], 0);
+        EXPECT_EQ(counts[60 - 49], 0);
+    }
+    std::copy(savedPairs.begin(), savedPairs.end(), g_abBuildPairTable);
+}
+
 // Without a container the economy build keeps its cost back, affordable or
 // not.
 TEST_F(BuildSelection, TheEconomyBuildKeepsTheContainerCostBack) {
@@ -401,6 +469,30 @@ TEST_F(BuildSelection, TheEconomyBuildKeepsTheContainerCostBack) {
     EXPECT_EQ(door->queue.size(), before + 1);
     // Once one is ordered, nothing more.
     EXPECT_FLOAT_EQ(me.fAIEconomyBuild(list, carrier, 900.0f, typeCount), 0.0f);
+}
+
+// Only a builder builds: a body with a door of unit type 32 or above,
+// outside the mining and cargo types 37 to 40 and the units 44 to 87. The
+// economy build shows it: a builder keeps the container's cost back, any
+// other body builds nothing.
+TEST_F(BuildSelection, MiningAndCargoTypesAreNoBuilders) {
+    BuildDesign container(38, 5, 0, 800.0f);
+    cssUnitType* list[] = {&container.type, nullptr};
+    cssFrameStats* frame = carrier->pFrameRecord;
+    ASSERT_TRUE(frame);
+    const int savedType = frame->iSpecType;
+    const struct {
+        int unitType;
+        bool builds;
+    } cases[] = {{SHIPYARD3, true},  {MINING_FACILITY, false}, {CONTAINER, false}, {MINING_PLANT, false},
+                 {BASE1, true},      {ESCAPE_POD, false},      {HEAVY_FIGHTER3, false}, {CARRIER, true},
+                 {SPACEPORT - 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unitType);
+        frame->iSpecType = c.unitType;
+        EXPECT_FLOAT_EQ(me.fAIEconomyBuild(list, carrier, 500.0f, typeCount), c.builds ? 800.0f : 0.0f);
+    }
+    frame->iSpecType = savedType;
 }
 
 // The economy build walks the player's bases, ships, satellites and open

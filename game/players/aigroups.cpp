@@ -42,11 +42,17 @@ bool bInsideAnyBase(const std::vector<cssBodyTransform*>& bases, const D3DVECTOR
     return false;
 }
 
-// Idle, or heading for a navigation point (itself or its formation).
-bool bIdleOrNavigating(cssBodyTransform* b) {
+// Idle, or heading for a navigation point itself.
+bool bIdleOrNavigatingItself(cssBodyTransform* b) {
     if (cssBodyTransform::bIsFree(b)) return true;
     const cssMission* head = b->pGetMission(0);
-    if (head && head->iType == MISSION_REACHNAVPOINT) return true;
+    return head && head->iType == MISSION_REACHNAVPOINT;
+}
+
+// Idle, or heading for a navigation point (itself or its formation): the
+// speed limits count a ship whose group is on its way.
+bool bIdleOrNavigating(cssBodyTransform* b) {
+    if (bIdleOrNavigatingItself(b)) return true;
     cssBodyTransform* f = b->prGetParent(0);
     if (f && f->iTransformType == TRANSFORMTYPE_FORMATION) {
         if (cssBodyTransform::bIsFree(f)) return true;
@@ -335,7 +341,8 @@ void cssPlayer::vAIMainForceAttack() {
         const stcAIOrder* o = pGroupOrder(s);
         if (!bLivingBody(s) || !o || s->iGetUnitClass() != SHIP_CAPITAL) continue;
         if (o->iTypeBuilt != kRoleAttack && o->iTypeBuilt != kRoleArtil) continue;
-        if (SquareMagnitude(s->TranslationVector - from) > (1.5f * g) * (1.5f * g) || !bIdleOrNavigating(s)) continue;
+        if (SquareMagnitude(s->TranslationVector - from) > (1.5f * g) * (1.5f * g) || !bIdleOrNavigatingItself(s))
+            continue;
         vSendToPoint(s, attack + rGetRandomD3DVECTOR<D3DVECTOR>(-kNavScatter, kNavScatter), limits);
         vCloakIfReady(s);
     }
@@ -343,7 +350,7 @@ void cssPlayer::vAIMainForceAttack() {
     for (cssBodyTransform* f : walk) {
         const stcAIOrder* o = pGroupOrder(f);
         if (!bLivingBody(f) || !o || (o->iTypeBuilt != kRoleAttack && o->iTypeBuilt != kRoleArtil)) continue;
-        if (SquareMagnitude(f->TranslationVector - from) > 15000.0f * 15000.0f || !bIdleOrNavigating(f)) continue;
+        if (SquareMagnitude(f->TranslationVector - from) > 15000.0f * 15000.0f || !bIdleOrNavigatingItself(f)) continue;
         vSendToPoint(f, attack + rGetRandomD3DVECTOR<D3DVECTOR>(-kNavScatter, kNavScatter), limits);
         for (int i = 0; cssBodyTransform* m = f->pGetMemberAt(i); ++i) vCloakIfReady(m);
     }

@@ -18,6 +18,7 @@
 #include "game/foundation/profiler.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/players/nearestbase.h"
 #include "game/players/personality.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr int kProfileAI = 66;  // the profiler's "AI"
+constexpr int kProfileAI = 60;  // the profiler's "AI"
 constexpr int kDesignListCapacity = 101;  // at most 100 designs and the closing null
 constexpr int kPlanResearchEntry = 49;
 constexpr int kPlanSpyEntry = 50;
@@ -540,9 +541,7 @@ void cssPlayer::vAITick() {
     if (bCanBuild) {
         iListBuildableDesigns(designs, kDesignListCapacity, 0, -1);
         cssBodyTransform* key = prKeyBody.pGet();
-        cssBodyTransform* builder = nullptr;
-        for (int type = 34; type <= 36 && !builder && key; ++type)
-            builder = prFindNearestBody(key, TRANSFORMTYPE_SHIP, type, 1);
+        cssBodyTransform* builder = Players_prFindOwnBuilderShip(key, iPlayerId);
         if (bLivingBody(builder) && bFullyBuilt(builder)) {
             cssBodyDoor* door = pTickDoor(builder);
             if (!door || door->queue.empty()) tv.fSpendable -= fAIHeroBuild(builder, tv.fSpendable);

@@ -7,16 +7,19 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/behaviour/movecommands.h"
 #include "game/bodies/aireactions.h"
+#include "game/bodies/asteroid.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
+#include "game/foundation/profiler.h"
 #include "game/foundation/testing/allocationcount.h"
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
@@ -186,6 +189,20 @@ TEST_F(AITick, TheGatesStopTheWholeTick) {
         EXPECT_EQ(p->prAIState != nullptr, c.runs) << c.name;
         EXPECT_EQ(GameRandomState != before, c.runs) << c.name;
     }
+}
+
+// The whole tick is timed as the profiler's "AI" section, once per tick.
+TEST_F(AITick, TheTickIsTimedAsTheAISection) {
+    cssScopedValue<unsigned char> profiling{bProfilerOn, 1};
+    int aiSection = -1;
+    for (int id = 0; id < kProfilerSectionCount && aiSection < 0; ++id)
+        if (std::string(Profiler_pGetSection(id)->acName) == "AI") aiSection = id;
+    ASSERT_EQ(aiSection, 60);
+    const int before = Profiler_pGetSection(aiSection)->iCount;
+    const int formations = Profiler_pGetSection(66)->iCount;
+    p->vAITick();
+    EXPECT_EQ(Profiler_pGetSection(aiSection)->iCount, before + 1);
+    EXPECT_EQ(Profiler_pGetSection(66)->iCount, formations) << "the formation structure section is another's";
 }
 
 // The first tick draws every group size in the order main force, strike,
@@ -382,6 +399,65 @@ TEST_F(AITick, ReplanningKeepsTheTreesDesignsOfAnyManpower) {
     }
 }
 
+// What the re-planning adds with several designs of the race. With no
+// enemy seen every group weighs the same, so a design's value is fixed by
+// its type: 75 0.25, 78 0.55, 81 and 82 1.35, 86 0.675, 90 and 91 1.525. The
+// best three that fit the freed manpower and lie from 75 up to U are kept, a
+// later equal value behind the earlier (82 behind 81), and one of them is
+// drawn with iGetRandomInt(0, min(kept - 1, 2)). U is the highest type from
+// 97 down to 72 the level still wants, else the highest type the tree
+// offers; type 91 takes two units and never fits the one freed.
+TEST_F(AITick, ReplanningDrawsAmongTheBestThreeUpToTheUpperType) {
+    cssScopedValue<int> overrideTree{g_Simulation.bOverrideResearchTree, 1};
+    RaceListsScope races(p->iRaceId);
+    const struct {
+        int type, manpower;
+    } designs[] = {{75, 1}, {78, 1}, {81, 1}, {86, 1}, {82, 1}, {90, 1}, {91, 2}};
+    constexpr int kDesigns = 7;
+    cssFrameStats frames[kDesigns];
+    cssUnitType types[kDesigns];
+    for (int i = 0; i < kDesigns; ++i) {
+        frames[i].iSpecType = designs[i].type;
+        types[i].pFrame = &frames[i];
+        types[i].iSU = designs[i].manpower;
+        types[i].iIndex = 10 + i;
+        races.vAddType(&types[i]);
+    }
+    struct Case {
+        const char* name;
+        int wantedType;            // the plan's one combat entry (0: none)
+        std::vector<int> kept;     // the kept designs' types, in order
+    };
+    const Case cases[] = {
+        {"U is the wanted 82: the tie keeps 81 first", 82, {81, 82, 78}},
+        {"nothing wanted: U is the tree's highest, 91", 0, {90, 81, 82}},
+        {"U 78: two kept", 78, {78, 75}},
+        {"U 76: one kept", 76, {75}},
+    };
+    for (const Case& c : cases) {
+        personality.aiManPlan[0][51] = 1;  // one unit freed at level 0
+        if (c.wantedType) personality.aiManPlan[0][c.wantedType - 49] = 1;
+        bool seen[3] = {};
+        for (int32_t seed = 1; seed <= 40; ++seed) {
+            GameRandomState = seed * 104729;
+            const int i = iGetRandomInt(0, std::min(static_cast<int>(c.kept.size()) - 1, 2));
+            const int32_t after = GameRandomState;
+            seen[i] = true;
+            GameRandomState = seed * 104729;
+            p->prAIState = std::make_unique<stcAIState>();
+            p->vAIReplanManpower();
+            EXPECT_EQ(GameRandomState, after) << c.name << ": one draw";
+            for (int t = 72; t <= 97; ++t) {
+                const int planned = t == c.wantedType ? 1 : 0;
+                EXPECT_EQ(p->prAIState->aiWantedUnits[0][t - 49], planned + (t == c.kept[i] ? 1 : 0))
+                    << c.name << ", type " << t << ", seed " << seed;
+            }
+        }
+        for (size_t k = 0; k < c.kept.size(); ++k) EXPECT_TRUE(seen[k]) << c.name << ": kept " << k << " is drawn";
+        if (c.wantedType) personality.aiManPlan[0][c.wantedType - 49] = 0;
+    }
+}
+
 // A design that takes no manpower never uses any up: the distribution ends
 // instead of drawing it for ever.
 TEST_F(AITick, ReplanningEndsWhenOnlyFreeDesignsFit) {
@@ -392,6 +468,31 @@ TEST_F(AITick, ReplanningEndsWhenOnlyFreeDesignsFit) {
     p->vAIReplanManpower();
     EXPECT_EQ(p->prAIState->aiWantedUnits[0][80 - 49], 0);
     EXPECT_EQ(GameRandomState, before);
+}
+
+// The upgrade selection replaces the player's lost builder ship even while
+// a teammate's lives nearer the key body; while its own lives it spends
+// nothing on one.
+TEST_F(AITick, ALostBuilderShipIsReplacedThoughATeammateHasOne) {
+    PlanDesign yardDesign(p->iRaceId, 1);
+    yardDesign.frame.iSpecType = SHIPYARD;
+    yardDesign.type.fCost = 100.0f;
+    TestUnitType yard{SHIP_CAPITAL, SHIPYARD, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    yard.type.iIndex = 6;
+    P(1).iTeamId = 0;
+    vGiveTree(*p, {{1, "yards", 100.0f}});
+    Item(*p, 1)->bResearched = 1;
+    Item(*p, 1)->apUnlocks.push_back(&yardDesign.type);
+    p->vResearchChanged();
+    p->prKeyBody.vSet(Fighter(*p, D3DVECTOR(0, 0, 0)));
+    cssShip* mates = Ship(P(1), yard, D3DVECTOR(0, 0, 500));
+    p->prAIState = std::make_unique<stcAIState>();
+    int counts[49] = {};
+    counts[CARGO1 - 49] = 1;  // with no cargo ship nothing is replaced
+    EXPECT_FLOAT_EQ(p->fAIUpgradeSelection(1000.0f, counts), 100.0f) << "a teammate's builder ship is not the player's";
+    mates->bDestroy(true);
+    Ship(*p, yard, D3DVECTOR(0, 0, 5000));
+    EXPECT_FLOAT_EQ(p->fAIUpgradeSelection(1000.0f, counts), 0.0f) << "its own lives";
 }
 
 // The world clamp keeps a margin of fPatrolTrim times the larger of the
@@ -465,6 +566,63 @@ TEST_F(AITick, TheGuardTargetIsDrawnOverBasesThenUnarmedShips) {
     GameRandomState = 77;
     EXPECT_EQ(p->prPickGuardTarget(), nullptr);
     EXPECT_EQ(GameRandomState, oneDraw);
+}
+
+// A rich mine (an asteroid base of sub-kind 3 holding resources) weighs 1
+// plus its resources in thousands plus its distance from the gather point in
+// ten thousands; a guarded mine's bonus still counts in the total though the
+// mine is no candidate, and a draw beyond the candidates takes the first.
+TEST_F(AITick, TheGuardDrawFavoursARichMine) {
+    p->prAIState = std::make_unique<stcAIState>();
+    TestUnitType rockType{WORLD_OBJECT, IS_ASTEROID, 500.0f, 0.0f, 0.0f, 0.0f, 100.0f};
+    auto mine = [&](const D3DVECTOR& at, float resources) {
+        auto* rock = new cssAsteroid(&model, &rockType.type, at, D3DVECTOR(0, 0, 0), nullptr, nullptr);
+        rock->iAsteroidClass = cssAsteroid::MINE;
+        rock->vSetResources(resources);
+        rock->iOwner = p->iPlayerId;
+        rock->iTeamId = p->iTeamId;
+        p->prBases.vPush(rock);
+        return rock;
+    };
+    cssShip* port = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
+    p->prShips.bRemove(port);
+    port->iTransformType = TRANSFORMTYPE_SPACEPORT;
+    p->prBases.vPush(port);
+    cssAsteroid* rich = mine(D3DVECTOR(0, 0, 25000), 5500.0f);    // 1 + 5 + 2
+    cssAsteroid* guarded = mine(D3DVECTOR(0, 0, -15000), 3000.0f);  // its 3 + 1 in the total only
+    cssAsteroid* spent = mine(D3DVECTOR(0, 0, 90000), 0.0f);       // empty: 1
+    cssShip* hauled = Ship(*p, hauler, D3DVECTOR(10, 0, 0));
+    cssShip* guardian = Fighter(*p, D3DVECTOR(40, 0, 0));
+    Order(guardian).iAction = kAIGuard;
+    Order(guardian).prTarget.vSet(guarded);
+    std::vector<std::pair<cssBodyTransform*, int>> weights;  // the candidates in walk order
+    for (cssBodyTransform* b : p->prBases.Snapshot()) {
+        if (b == port) weights.emplace_back(b, 1);
+        if (b == rich) weights.emplace_back(b, 8);
+        if (b == spent) weights.emplace_back(b, 1);
+    }
+    weights.emplace_back(hauled, 1);
+    constexpr int kTotal = 1 + 8 + 4 + 1 + 1;
+    bool beyond = false, richTaken = false;
+    for (int32_t seed = 1; seed <= 60; ++seed) {
+        GameRandomState = seed * 7919;
+        const int r = iGetRandomInt(1, kTotal);
+        cssBodyTransform* expected = weights.front().first;
+        int sum = 0;
+        for (const auto& [body, weight] : weights) {
+            sum += weight;
+            if (sum >= r) {
+                expected = body;
+                break;
+            }
+        }
+        beyond = beyond || r > sum;
+        richTaken = richTaken || expected == rich;
+        GameRandomState = seed * 7919;
+        EXPECT_EQ(p->prPickGuardTarget(), expected) << "seed " << seed << ", draw " << r;
+    }
+    EXPECT_TRUE(beyond) << "some draw falls on the guarded mine's share";
+    EXPECT_TRUE(richTaken);
 }
 
 // The main force goes a step of 30000 towards the weakest enemy's nearest
@@ -586,6 +744,39 @@ TEST_F(AITick, TheMainForceKeepsToItsSlowestShipAndCloaks) {
         }
         EXPECT_EQ(ships[i]->bCloaked, u.cloaked ? 1 : 0) << u.name;
     }
+}
+
+// The main force sends capital ships and formations that are themselves
+// idle or on their way to a point: a capital attack ship held by an idle
+// formation (its membership keeps it busy) stays with its formation; only
+// the speed limits look at a ship's formation.
+TEST_F(AITick, TheMainForceLeavesABusyMemberOfAnIdleFormation) {
+    NavPointMaker nav(world);
+    vWorth(armed.fighter, 10);
+    vWorth(armed.destroyer, 50);
+    p->prAIState = std::make_unique<stcAIState>();
+    TestUnitType design90{SHIP_CAPITAL, 90, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    design90.type.iIndex = 6;
+    vWorth(design90, 50);
+    RaceListsScope races(p->iRaceId);
+    races.vAddType(&design90.type);
+    cssShip* leader = Ship(*p, armed.destroyer, D3DVECTOR(0, 0, 0), &armed.destroyerModel);
+    cssShip* member = Ship(*p, armed.destroyer, D3DVECTOR(300, 0, 0), &armed.destroyerModel);
+    for (cssShip* s : {leader, member}) Order(s).iTypeBuilt = kRoleAttack;
+    auto* group = new cssFormation(p->iPlayerId, FORMATION_ARROW, D3DVECTOR(300, 0, 0), D3DVECTOR(0, 0, 1),
+                                   std::vector<cssBodyTransform*>{member}, 0);
+    ASSERT_EQ(member->prGetParent(0), group);
+    ASSERT_TRUE(cssBodyTransform::bIsFree(group));
+    ASSERT_FALSE(cssBodyTransform::bIsFree(member));
+    p->prAIState->prMainForceLeader.vSet(leader);
+    cssShip* goal = Fighter(P(1), D3DVECTOR(0, 0, 100000));
+    goal->iFogowar = 0xffffffffu;
+
+    p->vAIMainForceAttack();
+    EXPECT_NE(leader->prFindCommand(COMMAND_REACH_NAVPOINT), nullptr) << "the idle leader is sent";
+    EXPECT_EQ(member->prFindCommand(COMMAND_REACH_NAVPOINT), nullptr) << "the busy member keeps its own mission";
+    EXPECT_EQ(member->prGetParent(0), group);
+    EXPECT_EQ(nav.made.size(), 1u);
 }
 
 // The artillery waits for its countdown, holds while a unit is away from its

@@ -138,6 +138,12 @@ bool bSearchScannedBy(const cssBodyTransform* b, int player) {
     return player >= 0 && player < 8 && (b->aiScanned[player] & 1) != 0;
 }
 
+// Whose bodies a nearest-body search takes: anyone's, the reference owner's
+// (a teammate's builder ship of type 34 too), or one player's own only.
+enum SearchOwners { kSearchAnyOwner, kSearchRestricted, kSearchOwner };
+cssBodyTransform* pSearchNearestBody(const cssBodyTransform* reference, int kind, int unitType, SearchOwners owners,
+                                     int player);
+
 void vSearchWorldAsteroids(std::vector<cssBodyTransform*>& out) {
     out.clear();
     for (cssAsteroid* a : cssAsteroid::AsteroidList()) out.push_back(a);
@@ -157,13 +163,30 @@ cssBodyTransform* Players_prFindBuilderShip(const cssBodyTransform* reference) {
     return builder;
 }
 
+cssBodyTransform* Players_prFindOwnBuilderShip(const cssBodyTransform* reference, int player) {
+    cssBodyTransform* builder = nullptr;
+    for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3})
+        if (!builder) builder = pSearchNearestBody(reference, TRANSFORMTYPE_SHIP, type, kSearchOwner, player);
+    return builder;
+}
+
 cssBodyTransform* Players_prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType, bool restrict) {
+    return pSearchNearestBody(reference, kind, unitType, restrict ? kSearchRestricted : kSearchAnyOwner,
+                              reference ? reference->iOwner : -1);
+}
+
+namespace {
+
+cssBodyTransform* pSearchNearestBody(const cssBodyTransform* reference, int kind, int unitType, SearchOwners owners,
+                                     int player) {
     if (!reference) return nullptr;
     cssBodyTransform* best = nullptr;
     float bestD2 = kNoneNearer;
     for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
         if (!b || b->bDestroyed || b->iTransformType != kind) continue;
-        if (restrict && b->iOwner != reference->iOwner && !(unitType == SHIPYARD && b->iTeamId == reference->iTeamId))
+        if (owners == kSearchOwner && b->iOwner != player) continue;
+        if (owners == kSearchRestricted && b->iOwner != reference->iOwner &&
+            !(unitType == SHIPYARD && b->iTeamId == reference->iTeamId))
             continue;
         if (unitType != -1) {
             if (b->iGetUnitType() != unitType) continue;
@@ -176,6 +199,8 @@ cssBodyTransform* Players_prFindNearestBody(const cssBodyTransform* reference, i
     }
     return best;
 }
+
+}  // namespace
 
 cssBodyTransform* Players_prFindNearestBase(cssBodyTransform* body, bool dockCheck) {
     if (!body) return nullptr;

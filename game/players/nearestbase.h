@@ -24,5 +24,10 @@ cssBodyTransform* Players_prFindNearestBody(const cssBodyTransform* reference, i
 bool Players_bHasInterior(const cssBodyTransform* body);
 
 // The nearest builder ship of the reference's owner: of unit type 34, else
-// 35, else 36; null when the owner has none.
+// 35, else 36 (a teammate's of type 34 counts, as for any restricted search
+// of that type); null when there is none.
 cssBodyTransform* Players_prFindBuilderShip(const cssBodyTransform* reference);
+
+// The same choice among the player's own ships only: the computer player's
+// planning builds at and replaces its own builder ship, never a teammate's.
+cssBodyTransform* Players_prFindOwnBuilderShip(const cssBodyTransform* reference, int player);

@@ -98,6 +98,23 @@ TEST_F(NearestBase, TheNearestBodyOfAKindAndTypeWithTheOwnerRestriction) {
     EXPECT_EQ(Players_prFindNearestBody(nullptr, TRANSFORMTYPE_SHIP, -1, false), nullptr);
 }
 
+// The computer player's own builder ship: a teammate's type 34, however
+// near, is not its own; its own type 35 is taken before any type 36.
+TEST_F(NearestBase, TheOwnBuilderShipIsNeverATeammates) {
+    world.players[1].iTeamId = 0;
+    TestUnitType builder2{SHIP_CAPITAL, SHIPYARD2, 3000.0f, 0.0f, 3.0f, 1.0f, 20.0f};
+    TestUnitType builder3{SHIP_CAPITAL, SHIPYARD3, 3000.0f, 0.0f, 3.0f, 1.0f, 20.0f};
+    cssShip* mate = world.pAddShip(&plainModel, &builderType.type, 1, D3DVECTOR(0, 0, 1100), D3DVECTOR(0, 0, 1200));
+    EXPECT_EQ(Players_prFindBuilderShip(carrier), mate) << "a restricted search of type 34 takes a teammate's";
+    EXPECT_EQ(Players_prFindOwnBuilderShip(carrier, 0), nullptr);
+    cssShip* own3 = world.pAddShip(&plainModel, &builder3.type, 0, D3DVECTOR(0, 0, 1300), D3DVECTOR(0, 0, 1400));
+    EXPECT_EQ(Players_prFindOwnBuilderShip(carrier, 0), own3);
+    cssShip* own2 = world.pAddShip(&plainModel, &builder2.type, 0, D3DVECTOR(0, 0, 5000), D3DVECTOR(0, 0, 5100));
+    EXPECT_EQ(Players_prFindOwnBuilderShip(carrier, 0), own2) << "type 35 before 36, however far";
+    EXPECT_EQ(Players_prFindOwnBuilderShip(carrier, 1), mate);
+    EXPECT_EQ(Players_prFindOwnBuilderShip(nullptr, 0), nullptr);
+}
+
 // A rock of the class holding the resources, known to team 0 unless hidden.
 class BodySearches : public NearestBase {
 protected:

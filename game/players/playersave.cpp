@@ -16,6 +16,7 @@
 #include "game/foundation/list.h"
 #include "game/foundation/record.h"
 #include "game/players/groups.h"
+#include "game/players/personality.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
 #include "game/tables/records.h"
@@ -586,6 +587,10 @@ void cssPlayer::vLoadStats(cssStream& s) {
         return;
     }
     s.vLoadEnd();
+    // The personality follows the saved doctrine, as the editor's choice set
+    // them together; a doctrine outside the three types takes the first.
+    const int type = iPlayerDoctrine >= 0 && iPlayerDoctrine < kPersonalityTypes ? iPlayerDoctrine : 0;
+    prPersonality = Players_Services().pGetPersonality(type);
     // The prints write only for a computer player with its switch on.
     vPrintResearchSettings();
     vPrintBuildSettings();

@@ -18,6 +18,15 @@
 
 namespace {
 
+// Three personality records the player services hand out by type.
+class PersonalityServices : public ResearchServices {
+public:
+    AIPersonality records[kPersonalityTypes];
+    AIPersonality* pGetPersonality(int type) override {
+        return type >= 0 && type < kPersonalityTypes ? &records[type] : nullptr;
+    }
+};
+
 class PlayerRecord : public ResearchWorld {
 protected:
     RaceListsScope race0{0};
@@ -281,10 +290,11 @@ TEST_F(PlayerRecord, ALoadedRecordRewritesThePersonalityPrintsAfterwards) {
     P(1).bIsAI = 1;
     const std::string bytes = sSaved(P(1), true);
     P(1).bIsAI = 0;
-    AIPersonality personality;
+    PersonalityServices personalities;
+    qel::Installed<PlayerServices>::Scope personalityScope{&personalities};
+    AIPersonality& personality = personalities.records[0];
     personality.iResearchLevel = 3;
     personality.fGuardSpeedFactor = 0.5f;
-    P(1).prPersonality = &personality;
     DebugSwitches prints;
     prints.print_on_ai_res = 1;
     prints.print_on_ai_build = 1;
@@ -312,6 +322,38 @@ TEST_F(PlayerRecord, ALoadedRecordRewritesThePersonalityPrintsAfterwards) {
     EXPECT_FALSE(std::filesystem::exists("aibuildprint.txt"));
     std::filesystem::current_path(old);
     std::filesystem::remove_all(folder);
+    P(1).prPersonality = nullptr;
+}
+
+// A loaded player takes the personality of its saved doctrine, whatever it
+// had before the load: a defensive and an expansionist computer player stay
+// what they were; a doctrine outside the three types takes the aggressive one
+// and is kept as it was read.
+TEST_F(PlayerRecord, ALoadedPlayerTakesThePersonalityOfItsDoctrine) {
+    vAllocate(2);
+    PersonalityServices personalities;
+    qel::Installed<PlayerServices>::Scope personalityScope{&personalities};
+    const struct {
+        const char* what;
+        int doctrine, personality;
+    } cases[] = {{"defensive", 1, 1}, {"expansionist", 2, 2}, {"aggressive", 0, 0}, {"out of range", 7, 0},
+                 {"negative", -1, 0}};
+    vFill(P(1), 1);
+    P(1).bIsAI = 1;
+    for (bool compact : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (compact ? " compact" : " text"));
+            P(1).iPlayerDoctrine = c.doctrine;
+            P(1).prPersonality = &personalities.records[c.personality];
+            const std::string bytes = sSaved(P(1), compact);
+            // Whatever it held before the load.
+            P(1).prPersonality = &personalities.records[(c.personality + 1) % kPersonalityTypes];
+            P(1).prObjectives.clear();
+            ASSERT_TRUE(bLoad(P(1), bytes, compact));
+            EXPECT_EQ(P(1).prPersonality, &personalities.records[c.personality]);
+            EXPECT_EQ(P(1).iPlayerDoctrine, c.doctrine);
+            EXPECT_EQ(sSaved(P(1), compact), bytes);
+        }
     P(1).prPersonality = nullptr;
 }
 
