@@ -392,7 +392,14 @@ public:
     static constexpr int kDecidedBy = 12000, kExpandedBy = 6000, kSkirmishBy = 20000;
     // The skirmish's end: the system triggers give the aggressive side
     // DEFEAT in this tick and the defensive side VICTORY in the next.
-    static constexpr int kSkirmishDefeatAt = 16827;
+    static constexpr int kSkirmishDefeatAt = 9425;
+    // The skirmish's purses: the aggressive side starts poorer than the
+    // defensive side. With equal purses neither fleet outgrows the other
+    // and the sides wear each other down far beyond the run (the defeat
+    // comes near tick 70000); two thirds of the defensive purse leave the
+    // aggressive side fewer and later units, its main force loses the
+    // fights between the homes, and its base falls within the run.
+    static constexpr float kStartResources = 6000.0f, kSkirmishAggressiveResources = 4000.0f;
     // The skirmish's fighters and destroyers fly and speed up three times as
     // fast as the lab's: the homes lie 60000 apart, which a destroyer of the
     // lab (2.5 a tick) crosses in 24000 ticks.
@@ -504,7 +511,7 @@ public:
         for (int side = 0; side < 2; ++side) {
             cssPlayer& p = world.players[side];
             p.iRaceId = side;
-            p.fResources = 6000.0f;
+            p.fResources = bSkirmish && side == kAggressive ? kSkirmishAggressiveResources : kStartResources;
             p.iSupportUnits = 80;
             p.iResearchUnits = 0;
             // The lab has no personality files: every doctrine slot gets the
