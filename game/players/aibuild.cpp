@@ -290,7 +290,14 @@ int iBuildTeamMembers(const cssPlayer& me) {
 float cssPlayer::fAICombatBuild(cssUnitType* const* designs, cssBodyTransform* builder, float spendable,
                                 int* typeCount) {
     ProfileSectionScope section(kProfileCombatBuild);
-    if (!builder || !designs || !prPersonality) return 0.0f;
+    if (!builder || !prPersonality) return 0.0f;
+    // A player with no gather point yet places them around this builder, so
+    // that what it builds gathers there and not at the world's middle.
+    if (const stcAIState* ai = prAIState.get()) {
+        const D3DVECTOR& main = ai->rMainForceLocation[3];
+        if (main.x == 0.0f && main.y == 0.0f && main.z == 0.0f) vAIComputeGatherPoints(builder);
+    }
+    if (!designs) return 0.0f;
     if (builder->iTransformType != TRANSFORMTYPE_PORTAL && !bQualifiesAsBuilder(builder)) return 0.0f;
     cssUnitType* D = prAIChooseCombatDesign(designs, builder, spendable, typeCount);
     if (!D) return 0.0f;

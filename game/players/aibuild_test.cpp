@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -361,6 +362,29 @@ TEST_F(BuildSelection, TheCombatBuildKeepsThePaddingInReserve) {
     EXPECT_EQ(me.fAICombatBuild(list, carrier, 5000.0f, counts), 0.0f);
     EXPECT_EQ(door->queue.size(), before);
     EXPECT_EQ(counts[75 - 49], 0);
+}
+
+// A combat build for a player with no gather point yet places the points
+// around its builder first, whatever it then builds; once placed they stay.
+TEST_F(BuildSelection, TheCombatBuildPlacesMissingGatherPoints) {
+    personality.fGatherDistance = 5000.0f;
+    carrier->TranslationVector = D3DVECTOR(0, 0, 100000);
+    const float r = carrier->fRadiusMax;
+    cssUnitType* none[] = {nullptr};
+    EXPECT_FLOAT_EQ(me.fAICombatBuild(none, carrier, 0.0f, typeCount), 0.0f);
+    const struct {
+        int point;
+        float distance;
+    } cases[] = {{3, 2.2f * 5000.0f + 4.0f * r}, {5, 3.3f * 5000.0f + 4.0f * r}, {6, 4.0f * r}};
+    for (const auto& c : cases) {
+        const D3DVECTOR at = ai->rMainForceLocation[c.point];
+        EXPECT_FLOAT_EQ(at.x, 0.0f) << c.point;
+        EXPECT_NEAR(std::fabs(at.z - 100000.0f), c.distance, 0.01f) << c.point;
+    }
+    ai->rMainForceLocation[3] = D3DVECTOR(1, 2, 3);
+    carrier->TranslationVector = D3DVECTOR(0, 0, 50000);
+    me.fAICombatBuild(none, carrier, 0.0f, typeCount);
+    EXPECT_FLOAT_EQ(ai->rMainForceLocation[3].z, 3.0f) << "placed points are kept";
 }
 
 // The support build tests each of its three designs against the money it
