@@ -552,7 +552,12 @@ void vFlushDestroyedObjects() {
         for (cssZone* z : zones)
             if (z->bDestroyed) z->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
     }
-    iFlushDeferredDeletes();
+    // A destroyed key body stays filed with its player (as it is), until it
+    // is deleted here: its entry goes with it, so the list holds only bodies
+    // that exist, as a reloaded world's does.
+    if (iFlushDeferredDeletes() > 0)
+        for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p)
+            if (aprPlayers[p]) aprPlayers[p]->vCompactBodyTransforms();
 }
 
 void vSpreadAuraBonuses() {

@@ -1123,6 +1123,22 @@ TEST_F(RemoveFromPlayer, ACapturedShipLeavesItsOldPlayerOnce) {
     loser.prKeyBody.vSet(nullptr);
 }
 
+// A destroyed key body stays filed with its player; the deletion at the next
+// tick's start takes its entry with it, so the player's list holds only
+// bodies that exist (a reloaded world files no gone body either).
+TEST_F(RemoveFromPlayer, ADeletedKeyBodyLeavesNoEntryInItsPlayersList) {
+    cssShip* ship = pShip(0, 0.0f);
+    auto* key = new cssMissile(&model, &fighter.type, 0, ship, 0, 0, 10, 0, 0, 1, nullptr, 0);
+    cssPlayer& owner = *aprPlayers[0];
+    owner.vAddToBodyTransforms(key);
+    ASSERT_TRUE(owner.bHoldsBody(key));
+    key->bDestroy(true);
+    EXPECT_EQ(owner.prBodyTransforms.size(), 2u) << "filed until it is deleted";
+    vFlushDestroyedObjects();
+    ASSERT_EQ(owner.prBodyTransforms.size(), 1u);
+    EXPECT_EQ(owner.prBodyTransforms[0].pGet(), ship);
+}
+
 // The paused tick's viewer: the viewing player's camera and current body and
 // the first sun still in play.
 TEST_F(RemoveFromPlayer, ThePausedAliasesSeeTheViewersCameraBodyAndSun) {
