@@ -13,13 +13,16 @@
 // and a cargo ship beside its spaceport and shipyard, nearer the other,
 // with resource asteroids between them, and fights until the system
 // triggers end the game. The eight-player world
-// runs the planning of eight computer players in four teams, three
-// personalities among them.
+// runs the planning of eight computer players in four teams, of the three
+// personalities the game ships.
 #include "tools/qel-lab/lab/aiscenarios.h"
 #include "tools/qel-lab/lab/aiworld.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@
 #include "game/bodies/navpoint.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/effectmodels.h"
+#include "game/foundation/datawarning.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
@@ -53,6 +57,7 @@
 #include "game/world/testing/savedworld.h"
 #include "game/world/worldservices.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qeldatagen/gen_personalities.h"
 
 namespace {
 
@@ -814,7 +819,13 @@ public:
     int32_t iFirstPassPoints = -1;
     int32_t iMostBodies = 0;
 
+    // Why the shipped personalities could not be read ("" when they were).
+    std::string sPersonalityProblem;
+
     AIEightScenario() : LabAIWorld(kPlayers, 37, 2) {
+        // The players run the three personalities the game ships.
+        Lab_bShippedPersonalities(tempers, sPersonalityProblem);
+        vSetUpPlayers();
         world.vSetBounds(D3DVECTOR(-120000, -4000, -120000), D3DVECTOR(120000, 4000, 120000));
         for (int p = 0; p < kPlayers; ++p) {
             const D3DVECTOR home = AIBattle_rRingHome(p, kPlayers, kRing);
@@ -851,6 +862,7 @@ public:
         }
     }
     std::string Check(int ticks) const override {
+        if (!sPersonalityProblem.empty()) return "the shipped personalities were not read: " + sPersonalityProblem;
         if (ticks < 1) return {};
         for (int p = 0; p < kPlayers; ++p) {
             if (iAdopted[p] != kUnits)
@@ -950,4 +962,28 @@ void Lab_vAITempers(AIPersonality (&tempers)[3]) {
     vLabPersonality(tempers[0], LabTemper::AGGRESSIVE);
     vLabPersonality(tempers[1], LabTemper::DEFENSIVE);
     vLabPersonality(tempers[2], LabTemper::EXPANSIONIST);
+}
+
+bool Lab_bShippedPersonalities(AIPersonality (&tempers)[3], std::string& problem) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "qel-lab-personalities-XXXXXX").string();
+    if (ec || !::mkdtemp(pattern.data())) {
+        problem = "no scratch folder for the personality files";
+        return false;
+    }
+    const std::filesystem::path folder(pattern);
+    bool read = GenPersonalities(folder.string());
+    if (!read) problem = "the personality files cannot be written";
+    for (int type = 0; read && type < kPersonalityTypes; ++type) {
+        AIPersonality& p = tempers[type];
+        p = AIPersonality();
+        p.bLoad(type, folder.string());
+        if (!p.asProblems.empty()) {
+            problem = p.asProblems.front();
+            read = false;
+        }
+    }
+    vClearDataWarnings();
+    std::filesystem::remove_all(folder, ec);
+    return read;
 }
