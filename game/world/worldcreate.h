@@ -37,10 +37,11 @@ struct ScenarioHeader {
     int iDifficulty = 2;
 };
 
-// The computer players' settings of the world. A starting value below 0
-// leaves each player's resources as its record made them.
+// The computer players' settings of the world. Every player of a world made
+// without a scenario starts with the starting resources (a new player's 0
+// unless something sets them).
 struct ComputerPlayerSettings {
-    int iStartingResources = -1;
+    int iStartingResources = 0;
     float fResearchFactor = 1.0f;
     float fBuildFactor = 1.0f;
 };

@@ -149,6 +149,8 @@ cssPlanet* prFindMoon(int planetKey, int moonIndex) {
 
 cssStarField3D* World_pCurrentStarfield() { return CurrentStarfield().pGet(); }
 
+void World_vClearSceneryPlacements() { CurrentStarfield().vSet(nullptr); }
+
 cssSun* prAddSun(const D3DVECTOR& position) {
     cssSun::iSunCounter = 0;
     const SceneryModel sun = SceneryModelOf(pClassObject(WORLD_SUN, 0));

@@ -47,3 +47,8 @@ cssPlanet* prFindMoon(int planetKey, int moonIndex);
 // The world's current star field (the first made by vCreateStarfield), or
 // null.
 cssStarField3D* World_pCurrentStarfield();
+// What the scene holds of its placed scenery (the current star field) is let
+// go, so that the scenery a load places starts afresh; the bodies stay in
+// their kinds' lists, which their world's end empties. The world definition's
+// reader calls it before a load (installed with the world's definition hooks).
+void World_vClearSceneryPlacements();

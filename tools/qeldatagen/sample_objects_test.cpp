@@ -228,7 +228,7 @@ TEST_F(SampleObjects, ADamagedFileIsNamedWithItsLineAndTheOthersStillLoad) {
         const char* message;
     };
     const Case cases[] = {
-        {0, "this line has no equals sign", "world.ini:2: "},
+        {0, std::string("Fog0=NAME_OBJ a", 15) + '\0' + ".pod", "world.ini:2: "},
         {1, std::string("Shield0=NAME_OBJ a", 18) + '\0' + ".pod", "effects.ini line 2: refused"},
         {2, std::string("Blaster0=NAME_OBJ b", 19) + '\0' + ".pod", "weapons.ini line 2: refused"},
         {3, std::string("script\0", 7), "scripts.txt line 2: refused"},
