@@ -18,6 +18,7 @@
 #include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"
 #include "game/world/worlddefinition.h"
+#include "game/world/worldscenery.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ void World_vOpenDefinitionArchives() {
 void World_vInstallDefinitionHooks() {
     WorldDefinitionHooks hooks;
     hooks.beforeNewClass = World_vOpenDefinitionArchives;
+    hooks.makeStar = World_pBuildStarObject;
     WorldDef_vSetHooks(std::move(hooks));
 }
 
