@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "game/bodies/bodymodel.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/envbodies.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/orbitgroup.h"
 #include "game/bodies/orbitparams.h"
 #include "game/bodies/planets.h"
@@ -128,6 +130,21 @@ void vPlaceStartingSatellite(int player, int race, float orbitAngleY, int spacep
     while (owner->bRemoveFromBodyTransforms(satellite)) {
     }
     satellite->iOwner = -1;
+    // Its docking and parking formations took the player as their owner
+    // when it was made: they are no player's either (as a saved game makes
+    // them again with their space port).
+    if (auto* port = dynamic_cast<cssBody*>(satellite); port && port->pDoor) {
+        std::vector<cssFormation*> formations;
+        for (int i = 0; i < port->pDoor->iDockFormationCount(); ++i) formations.push_back(port->pDoor->pGetDockFormation(i));
+        for (int i = 0; i < port->pDoor->iInteriorCount(); ++i)
+            for (int k = 0; k < port->pDoor->iPlotCount(i); ++k) formations.push_back(port->pDoor->pGetPlotFormation(i, k));
+        for (cssFormation* f : formations) {
+            if (!f || f->iOwner != player) continue;
+            while (owner->bRemoveFromBodyTransforms(f)) {
+            }
+            f->iOwner = -1;
+        }
+    }
     if (auto* s = dynamic_cast<cssSatellite*>(satellite)) s->iSpaceportId = spaceportId;
     owner->vSetCurrentBody(satellite);
 }

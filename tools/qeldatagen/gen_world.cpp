@@ -70,14 +70,17 @@ WorldDefinition SampleWorldDefinition() {
     // Three layers of dust, each wider than the last.
     for (float scale : {20000.0f, 30000.0f, 45000.0f})
         def.aClasses[WORLD_DUST].push_back(Entry("dust01.pod", scale, scale * 0.2f, scale));
-    def.aClasses[WORLD_SUN].push_back(Entry("GENERATED", 40, 40, 40, "sun.bmp"));
-    def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 1, 1, 1));
-    def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 0.6f, 0.6f, 0.6f));
+    // Sizes in the world's units, for the distances of a new world's
+    // scenery (planets 100000 from the sun, the field's rocks from 40000):
+    // the sample models are about one unit across.
+    def.aClasses[WORLD_SUN].push_back(Entry("GENERATED", 2000, 2000, 2000, "sun.bmp"));
+    def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 3000, 3000, 3000));
+    def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 1800, 1800, 1800));
     // The sample set has no moon model of its own: small planets stand in.
-    for (float scale : {0.25f, 0.2f, 0.15f})
+    for (float scale : {750.0f, 600.0f, 450.0f})
         def.aClasses[WORLD_MOON].push_back(Entry("plan1.pod", scale, scale, scale));
     for (int i = 0; i < kAsteroidModelRows; ++i) {
-        const float size = 0.5f + 0.25f * float(i / 4 % 8);
+        const float size = 75.0f + 37.5f * float(i / 4 % 8);
         def.aClasses[WORLD_ASTEROID].push_back(Entry(AsteroidRowFile(i).c_str(), size, size, size));
     }
     def.aClasses[WORLD_MIST].push_back(Entry("GENERATED", 1, 1, 1, "ring1.bmp"));

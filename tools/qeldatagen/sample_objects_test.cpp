@@ -12,7 +12,9 @@
 
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/envbodies.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/orbitgroup.h"
 #include "game/bodies/planets.h"
 #include "game/bodies/satellite.h"
@@ -357,6 +359,26 @@ TEST_F(SampleObjects, ANewWorldOfTheSampleDataHasTheDefaultScenery) {
         EXPECT_EQ(port->pUnitType->pFrame->iSpecType, 32);
         EXPECT_EQ(port->pUnitType->iCategory, p);
         EXPECT_FALSE(port->model.nodes.empty()) << "the space port's own model";
+        // The port is no player's, and neither are its docking and parking
+        // formations (a saved game makes them again with the port's owner).
+        EXPECT_EQ(port->iOwner, -1);
+        ASSERT_NE(port->pDoor, nullptr);
+        int formations = 0;
+        for (int i = 0; i < port->pDoor->iDockFormationCount(); ++i)
+            if (const cssFormation* f = port->pDoor->pGetDockFormation(i)) {
+                ++formations;
+                EXPECT_EQ(f->iOwner, -1) << f->acName;
+            }
+        for (int i = 0; i < port->pDoor->iInteriorCount(); ++i)
+            for (int k = 0; k < port->pDoor->iPlotCount(i); ++k)
+                if (const cssFormation* f = port->pDoor->pGetPlotFormation(i, k)) {
+                    ++formations;
+                    EXPECT_EQ(f->iOwner, -1) << f->acName;
+                }
+        EXPECT_GT(formations, 0);
+        for (const BodyHandle& h : aprPlayers[p]->prBodyTransforms)
+            EXPECT_FALSE(dynamic_cast<const cssFormation*>(h.pGet()) && h.pGet()->iOwner == -1)
+                << "a formation of no player among player " << p << "'s bodies";
     }
 
     prViewingPlayer = aprPlayers[0];
