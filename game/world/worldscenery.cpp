@@ -134,10 +134,11 @@ void vPlaceStartingSatellite(int player, int race, float orbitAngleY, int spacep
     // when it was made: they are no player's either (as a saved game makes
     // them again with their space port).
     if (auto* port = dynamic_cast<cssBody*>(satellite); port && port->pDoor) {
+        const cssBodyDoor& door = *port->pDoor;
         std::vector<cssFormation*> formations;
-        for (int i = 0; i < port->pDoor->iDockFormationCount(); ++i) formations.push_back(port->pDoor->pGetDockFormation(i));
-        for (int i = 0; i < port->pDoor->iInteriorCount(); ++i)
-            for (int k = 0; k < port->pDoor->iPlotCount(i); ++k) formations.push_back(port->pDoor->pGetPlotFormation(i, k));
+        for (int i = 0; i < door.iDockFormationCount(); ++i) formations.push_back(door.pGetDockFormation(i));
+        for (int i = 0; i < door.iInteriorCount(); ++i)
+            for (int k = 0; k < door.iPlotCount(i); ++k) formations.push_back(door.pGetPlotFormation(i, k));
         for (cssFormation* f : formations) {
             if (!f || f->iOwner != player) continue;
             while (owner->bRemoveFromBodyTransforms(f)) {

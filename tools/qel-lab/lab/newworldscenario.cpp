@@ -69,7 +69,8 @@ constexpr int32_t kNewWorldSeed = 7;
 // pointing the game's data, temporary and model folders at it, and the
 // world's shared objects loaded from it as a scene start loads them. The
 // settings' default asteroid field is a field of 60 of the sample's rocks
-// circling the sun (at 2 degrees a tick per 1000 of distance) with a mist ring, the sky one star field of 400 stars.
+// circling the sun (at 2 degrees a tick per 1000 of distance) with a mist
+// ring, the sky one star field of 400 stars.
 // Everything it changed comes back when it goes.
 class SampleWorldData {
 public:
@@ -283,7 +284,8 @@ public:
     static D3DVECTOR rAnglesLookingAt(const D3DVECTOR& eye, const D3DVECTOR& target) {
         D3DVECTOR dir = target - eye;
         fNormalize(dir);
-        const float level = std::sqrt(dir.x * dir.x + dir.z * dir.z), upright = std::sqrt(dir.y * dir.y + dir.z * dir.z);
+        const float level = std::sqrt(dir.x * dir.x + dir.z * dir.z);
+        const float upright = std::sqrt(dir.y * dir.y + dir.z * dir.z);
         const float forms[2][2] = {{std::atan2(dir.y, level), std::atan2(dir.x, dir.z)},
                                    {std::atan2(dir.y, dir.z), std::atan2(dir.x, upright)}};
         cssCamera camera;
@@ -304,7 +306,8 @@ public:
         if (iSuns != 1) return LabFormat("the new world has %.0f suns", iSuns);
         if (iStarFields != kNewWorldStarFields)
             return LabFormat("the new world has %.0f star fields, not %.0f", iStarFields, kNewWorldStarFields);
-        if (iStarsEach != kNewWorldStars) return LabFormat("its star fields hold %.0f stars, not %.0f", iStarsEach, kNewWorldStars);
+        if (iStarsEach != kNewWorldStars)
+            return LabFormat("its star fields hold %.0f stars, not %.0f", iStarsEach, kNewWorldStars);
         if (iFogs < 1 || iFogs != iFogClasses)
             return LabFormat("the new world has %.0f fogs of %.0f fog classes", iFogs, iFogClasses);
         if (iRocks != int32_t(kNewWorldRocks)) return LabFormat("the default field holds %.0f rocks", iRocks);
