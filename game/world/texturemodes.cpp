@@ -200,6 +200,7 @@ void World_vInstallDefinitionHooks() {
     WorldDefinitionHooks hooks;
     hooks.clearScenery = World_vClearSceneryPlacements;
     hooks.beforeNewClass = World_vOpenDefinitionArchives;
+    hooks.makeStar = World_pBuildStarObject;
     WorldDef_vSetHooks(std::move(hooks));
 }
 

@@ -572,6 +572,14 @@ bool bDestroyWorld() {
     return true;
 }
 
+void World_vClearAsteroidFields() {
+    while (!OrbitGroup::List().empty()) {
+        OrbitGroup* group = OrbitGroup::List().front();
+        group->vClear();
+        delete group;
+    }
+}
+
 void vDestroyBodies() {
     // Nothing given back while the bodies go is pooled again.
     g_bDestroyingBodies = 1;
@@ -617,14 +625,8 @@ void vDestroyBodies() {
         g_Settings.Scenario.flag_scenario_edit_mode = editMode;
     }
     vStep("bodies: flush");
-    // An asteroid field goes with its last asteroid; one that never had any
-    // (a default field without asteroid classes) goes with the world, and
-    // lets go of its centre and mist ring before they are flushed.
-    while (!OrbitGroup::List().empty()) {
-        OrbitGroup* group = OrbitGroup::List().front();
-        group->vClear();
-        delete group;
-    }
+    // The fields left let go of their centres and mist rings before these are flushed.
+    World_vClearAsteroidFields();
     vFlushDestroyedObjects();
     vEmptyItemServers();
     vFlushDestroyedObjects();
