@@ -714,6 +714,9 @@ TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
 TEST_F(WorldLifeCycle, AWorldWithoutAScenarioHasTheDefaultScenery) {
     ASSERT_TRUE(bSetNumPlayers(2, "test"));
     SceneryFixture scenery;
+    // Without a definition read the id counter goes on from the bodies of
+    // earlier worlds in this process.
+    const int32_t firstId = cssBodyTransform::iBodyTransformIdCounter;
     ASSERT_TRUE(bCreateWorld(nullptr));
     ASSERT_EQ(cssSun::SunList().size(), 1u);
     cssSun* sun = prGetFirstLiveSun();
@@ -762,7 +765,7 @@ TEST_F(WorldLifeCycle, AWorldWithoutAScenarioHasTheDefaultScenery) {
     int live = 0;
     for (const cssBodyTransform* body : cssBodyTransform::AllBodyTransforms()) live += body->bDestroyed ? 0 : 1;
     EXPECT_EQ(live, int(cssBodyTransform::AllBodyTransforms().size()));
-    EXPECT_EQ(cssBodyTransform::iBodyTransformIdCounter, live);
+    EXPECT_EQ(cssBodyTransform::iBodyTransformIdCounter - firstId, live);
     ASSERT_TRUE(bDestroyWorld());
 
     const int editMode = std::exchange(g_Settings.Scenario.flag_scenario_edit_mode, 1);
