@@ -19,6 +19,7 @@
 #include "game/shell/config/settings.h"
 #include "game/world/worlddefinition.h"
 #include "game/world/worldscenery.h"
+#include "platform/fs/fs.h"
 
 namespace {
 
@@ -135,6 +136,21 @@ BigFileArchive* BuildTexturePath(const char* folder) {
 
 WorldKeptArchives g_WorldArchives;
 
+BigFileArchive* World_pOpenModelArchive(const char* consequence) {
+    const std::string models = std::string(g_Settings.models_directory) + "\\pod.res";
+    if (BigFileArchive* archive = BigFile_Open(models.c_str())) return archive;
+    // Only a missing archive is looked for in the data folder; a damaged one
+    // is named as it stands.
+    const std::string data = std::string(g_Settings.data_directory) + "\\pod.res";
+    if (!qel::fs::exists(models) && qel::fs::exists(data)) {
+        if (BigFileArchive* archive = BigFile_Open(data.c_str())) return archive;
+        BigFile_vNameUnopened(data.c_str(), "model archive", consequence);
+        return nullptr;
+    }
+    BigFile_vNameUnopened(models.c_str(), "model archive", consequence);
+    return nullptr;
+}
+
 namespace {
 
 struct KeptFolder {
@@ -161,11 +177,7 @@ constexpr KeptFolder kExtraFolders[] = {
 };
 
 void vOpenKeptModels() {
-    if (g_WorldArchives.pModels) return;
-    const std::string models = std::string(g_Settings.models_directory) + "\\pod.res";
-    g_WorldArchives.pModels = BigFile_Open(models.c_str());
-    if (!g_WorldArchives.pModels)
-        BigFile_vNameUnopened(models.c_str(), "model archive", "the saved game's models stay missing");
+    if (!g_WorldArchives.pModels) g_WorldArchives.pModels = World_pOpenModelArchive("the saved game's models stay missing");
 }
 
 template <size_t N>

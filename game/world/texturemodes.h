@@ -59,6 +59,10 @@ struct WorldKeptArchives {
     BigFileArchive* pNebulas = nullptr;
 };
 extern WorldKeptArchives g_WorldArchives;
+// Opens the model archive "pod.res": from the model folder, else from the
+// data folder; null when neither opens, the model folder's archive then
+// named with `consequence` as a data warning.
+BigFileArchive* World_pOpenModelArchive(const char* consequence);
 // While a saved game loads (bScenarioLoading): opens each kept archive not
 // open yet, "pod.res" of the model folder first, then "world", "shared",
 // "vazod", "zavuruzis", "effects", "aliens" and "weapons".

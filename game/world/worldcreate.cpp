@@ -283,9 +283,7 @@ void vCreateObjects(const char* scenarioPath) {
     vLoading("World Objects...");
     WorldKeptArchives& kept = g_WorldArchives;
     vCloseWorldTextures();
-    const std::string models = std::string(g_Settings.models_directory) + "\\pod.res";
-    kept.pModels = BigFile_Open(models.c_str());
-    if (!kept.pModels) BigFile_vNameUnopened(models.c_str(), "model archive", "the races' models stay empty");
+    kept.pModels = World_pOpenModelArchive("the races' models stay empty");
     // A scenario that cannot be read is named; the shared objects then load
     // in full, as for no scenario.
     const bool bScenario = scenarioPath && *scenarioPath && bExtractScenario(scenarioPath);
@@ -407,10 +405,11 @@ bool bCreateWorld(const char* scenarioPath) {
     ++g_WorldStandinLog.iWorldsCreated;
     g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
     vStep("create: begin");
-    // A new world's bodies are numbered from 0 in their classes, whatever
-    // worlds came before it; the simulation inputs are the local settings,
+    // A new world's bodies are numbered from 0, in their classes and as body
+    // transforms, whatever worlds came before it; the simulation inputs are the local settings,
     // or the network profile in a network game.
     vResetBodyClassCounters();
+    cssBodyTransform::vResetSerialCounter();
     Simulation_vBeginWorld();
     // The scripts' timers, switches and runner state start over.
     Scripting_vBeginWorld();

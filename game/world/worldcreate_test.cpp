@@ -166,6 +166,28 @@ TEST_F(TextureArchives, NamesThatLeaveTheFolderAreRefused) {
     EXPECT_EQ(BuildTexturePath("weapons"), nullptr);
 }
 
+// "pod.res" opens from the model folder, else from the data folder when the
+// model folder has none; a damaged one in the model folder is named, not
+// passed over.
+TEST_F(TextureArchives, TheModelArchiveOpensFromTheModelFolderElseTheDataFolder) {
+    const std::string savedData = g_Settings.data_directory;
+    std::snprintf(g_Settings.data_directory, sizeof g_Settings.data_directory, "%s", folder.path().c_str());
+    const std::string models = folder.file("models");
+    fs::create_directory(models);
+    std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", models.c_str());
+    EXPECT_EQ(World_pOpenModelArchive("none"), nullptr);  // in neither folder
+
+    folder.vArchive("pod.res");
+    BigFileArchive* archive = World_pOpenModelArchive("none");
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->path.substr(0, archive->path.find_last_of("\\/")), folder.path());
+    BigFile_Close(archive);
+
+    folder.vBytes("models/pod.res", "not an archive");
+    EXPECT_EQ(World_pOpenModelArchive("none"), nullptr);
+    std::snprintf(g_Settings.data_directory, sizeof g_Settings.data_directory, "%s", savedData.c_str());
+}
+
 // While a saved game loads, the kept archives that are not open yet open, the
 // model archive first; outside a load nothing opens; closing lets every one go.
 TEST_F(TextureArchives, TheKeptArchivesOpenOnlyWhileASavedGameLoads) {
@@ -714,9 +736,9 @@ TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
 TEST_F(WorldLifeCycle, AWorldWithoutAScenarioHasTheDefaultScenery) {
     ASSERT_TRUE(bSetNumPlayers(2, "test"));
     SceneryFixture scenery;
-    // Without a definition read the id counter goes on from the bodies of
-    // earlier worlds in this process.
-    const int32_t firstId = cssBodyTransform::iBodyTransformIdCounter;
+    // As an earlier world of this process leaves it: the new world numbers
+    // its bodies from 0 all the same.
+    cssBodyTransform::iBodyTransformIdCounter = 500;
     ASSERT_TRUE(bCreateWorld(nullptr));
     ASSERT_EQ(cssSun::SunList().size(), 1u);
     cssSun* sun = prGetFirstLiveSun();
@@ -765,7 +787,7 @@ TEST_F(WorldLifeCycle, AWorldWithoutAScenarioHasTheDefaultScenery) {
     int live = 0;
     for (const cssBodyTransform* body : cssBodyTransform::AllBodyTransforms()) live += body->bDestroyed ? 0 : 1;
     EXPECT_EQ(live, int(cssBodyTransform::AllBodyTransforms().size()));
-    EXPECT_EQ(cssBodyTransform::iBodyTransformIdCounter - firstId, live);
+    EXPECT_EQ(cssBodyTransform::iBodyTransformIdCounter, live);
     ASSERT_TRUE(bDestroyWorld());
 
     const int editMode = std::exchange(g_Settings.Scenario.flag_scenario_edit_mode, 1);
