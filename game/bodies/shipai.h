@@ -37,6 +37,9 @@ bool ShipAI_bIsOwnReach(const cssCommand* c);
 // Whether the body is among the members of the formation above it (a body
 // on its way into a formation has it above already, but is no member yet).
 bool ShipAI_bIsGroupMember(cssBodyTransform* body);
+// Whether the ship is a computer player's that waits for its player to
+// give it a group: its order stands at the start step.
+bool ShipAI_bWaitsForGroup(const cssBodyTransform* ship);
 // The first command of the first order of the reach the ship was given gets
 // the mark (an armed ship's defence stays at the head of its queue, so the
 // given mission stands for the head).

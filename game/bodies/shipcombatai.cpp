@@ -97,6 +97,11 @@ D3DVECTOR cssShip::rFreePoint(const D3DVECTOR& centre, float a) {
     return at;
 }
 
+bool ShipAI_bWaitsForGroup(const cssBodyTransform* ship) {
+    const stcAIOrder* order = ship && ship->pComputer ? ship->pComputer->pAIOrder.get() : nullptr;
+    return order && order->iAction == kStepStart;
+}
+
 void cssShip::vUpdateFighterAI() {
     cssBodyComputer* c = pComputer.get();
     stcAIOrder* order = c ? c->pAIOrder.get() : nullptr;

@@ -247,8 +247,16 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
         }
         return;
     }
+    // A fighter in a formation splits from it with its free kin. Not a
+    // computer player's fighter that waits in a hangar (a docking, parking
+    // or portal formation) for the group its player will give it: its
+    // joining step finds no group of its role to take it and sends it home,
+    // where it leaves its bay again at once as an idle ship, in and out for
+    // as long as the enemy stays. It meets the enemy by its doctrine from
+    // where it waits.
     if (!capital) {
-        if (auto* group = dynamic_cast<cssFormation*>(prGetParent(0))) {
+        auto* group = dynamic_cast<cssFormation*>(prGetParent(0));
+        if (group && !(group->iFormationUsage == 1 && ShipAI_bWaitsForGroup(this))) {
             vLeaveGroup(group);
             return;
         }

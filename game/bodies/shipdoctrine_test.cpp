@@ -271,4 +271,45 @@ TEST_F(ShipDoctrine, AGroupedFighterTakesItsFreeKinOutToFight) {
     EXPECT_EQ(made->pGetMission(0)->iType, MISSION_FREE);
 }
 
+// A computer player's fighters that wait in a hangar for the group their
+// player will give them (their orders at the start step) stay in it when a
+// hostile comes: the waiting fighter meets it by its doctrine from there,
+// and no group is made. Once its order has moved on, it splits as any
+// fighter does.
+TEST_F(ShipDoctrine, AComputerPlayersFighterWaitingForItsGroupStaysInItsHangar) {
+    struct Case {
+        const char* what;
+        int32_t action;
+        bool splits;
+    } cases[] = {{"waiting for its group", 0, false}, {"sent on patrol", 3, true}};
+    for (const Case& k : cases) {
+        cssShip* a = Fighter(D3DVECTOR(0, 0, 0));
+        cssShip* b = Fighter(D3DVECTOR(100, 0, 0));
+        auto* hangar = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                        std::vector<cssBodyTransform*>{a, b}, 0);
+        hangar->iFormationUsage = 1;
+        hangar->iFormationUsageType = 1;
+        for (cssShip* s : {a, b}) {
+            s->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
+            s->pComputer->pAIOrder->iTypeBuilt = 2;
+            s->pComputer->pAIOrder->iAction = k.action;
+        }
+        cssShip* hostile = Fighter(D3DVECTOR(0, 0, 600), 1);
+        a->pComputer->iDoctrine = 0;
+        vSense();
+        ASSERT_TRUE(a->bUpdateShip()) << k.what;
+        EXPECT_EQ(owner.groups.size(), k.splits ? 1u : 0u) << k.what;
+        EXPECT_EQ(hangar->iMemberCount(), k.splits ? 0 : 2) << k.what;
+        EXPECT_EQ(a->prFindMission(MISSION_JOINFORMATION) != nullptr, k.splits) << k.what;
+        if (!k.splits) {
+            const cssMission* attack = a->prFindMission(MISSION_ATTACK);
+            ASSERT_NE(attack, nullptr) << k.what;
+            EXPECT_EQ(pTargetOf(attack), hostile) << k.what;
+        }
+        world.vClear();
+        owner.ships.clear();
+        owner.groups.clear();
+    }
+}
+
 }  // namespace

@@ -968,6 +968,68 @@ TEST_F(AITick, APatrolGroupFormsFromTheUnitsWaitingAtABuilder) {
     builder->pDoor = nullptr;
 }
 
+// A guard fighter launched from its spaceport by the bays glides out into
+// the spaceport's hangar and waits there for its group, though an enemy
+// stands within reach: its doctrine may send it against the enemy (and it
+// comes back to wait), but the hangar is no group for it to split from.
+// (Split from it, the fighter found no group of its role and was sent
+// home, left its bay again at once as an idle ship, and went in and out
+// for as long as the enemy stayed.)
+TEST_F(AITick, ALaunchedFighterWaitsInItsSpaceportsHangarWhileAnEnemyIsNear) {
+    vCreateFormationDefinitions();
+    g_Simulation.bFastDocking = 1;
+    TestUnitType spaceport{STRUCTURE, SPACEPORT, 3000.0f, 10.0f, 0.0f, 0.0f, 100.0f};
+    cssBodyModel portModel = CarrierModel(CarrierSpecOf(1, 0, 1, 2, 4));
+    struct Case {
+        const char* what;
+        int doctrine;
+        bool attacks;
+    } cases[] = {{"aggressive", DOCTRINE_AGGRESSIVE, true},
+                 {"guarding its anchor", 1, true},
+                 {"weighing the odds", 3, true},
+                 {"falling back", 4, false},
+                 {"evasive", DOCTRINE_EVASIVE, false}};
+    for (const Case& c : cases) {
+        cssShip* port = Ship(*p, spaceport, D3DVECTOR(0, 0, 0), &portModel);
+        ASSERT_NE(port->pDoor, nullptr);
+        port->pDoor->vInitBodyDoors(port);
+        port->pComputer->fUpgradeProgress = 1.0f;
+        // An unarmed enemy beyond the hangar, seen by both sides.
+        cssShip* enemy = Ship(P(1), threat, D3DVECTOR(0, 0, 2000));
+        BodyHandle unit;
+        unit.vSet(p->prLaunchUnit(&armed.fighterModel, &armed.fighter.type, port, 0, 0));
+        ASSERT_NE(unit.pGet(), nullptr) << c.what;
+        for (cssBodyTransform* b : {static_cast<cssBodyTransform*>(port), static_cast<cssBodyTransform*>(enemy),
+                                    unit.pGet()})
+            b->iFogowar = 0xFFFFFFFFu;
+        Order(unit.pGet()).iTypeBuilt = kRoleGuard;
+        unit.pGet()->pComputer->iDoctrine = c.doctrine;
+        ASSERT_TRUE(port->pSubSystem && !port->pSubSystem->ppExternalParkings.empty()) << c.what;
+        std::vector<cssFormation*> hangars;
+        for (const auto& h : port->pSubSystem->ppExternalParkings) hangars.push_back(h.get());
+        auto waits = [&hangars](cssBodyTransform* b) {
+            const auto* parent = dynamic_cast<const cssFormation*>(b->prGetParent(0));
+            return parent && std::find(hangars.begin(), hangars.end(), parent) != hangars.end();
+        };
+        int out = -1, docking = 0, attacking = 0;
+        for (int t = 0; t < 1500 && bLivingBody(unit.pGet()); ++t) {
+            world.vTick();
+            cssBodyTransform* u = unit.pGet();
+            if (!bLivingBody(u)) break;
+            if (out < 0 && waits(u)) out = t;
+            if (out < 0) continue;
+            if (u->prFindMission(MISSION_FAST_DOCK)) ++docking;
+            if (u->prFindMission(MISSION_ATTACK)) ++attacking;
+            EXPECT_FALSE(u->prGetParent(0) && !waits(u)) << c.what << ": taken into a group at tick " << t;
+        }
+        ASSERT_GE(out, 0) << c.what << ": the fighter never reached the hangar";
+        EXPECT_EQ(docking, 0) << c.what << ": sent back into its bay";
+        EXPECT_EQ(attacking > 0, c.attacks) << c.what;
+        EXPECT_TRUE(bLivingBody(unit.pGet()) && waits(unit.pGet())) << c.what << ": it waits in the hangar";
+        world.vClear();
+    }
+}
+
 // Looking over the units that wait in a builder's hangars, as every tick
 // does at every builder, allocates nothing once the tick's buffers have
 // grown, though too few wait to form a group.
