@@ -94,11 +94,16 @@ cssFog::cssFog(const cssBodyModel* model, cssUnitType* unitType, const D3DVECTOR
     FogList().insert(FogList().begin(), this);
 }
 
-cssFog::cssFog(const cssBodyModel* model, cssUnitType* unitType, int owner)
+cssFog::cssFog(const cssBodyModel* model, cssUnitType* unitType, int owner, int viewAttached)
     : cssBody(model, unitType, owner, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)) {
     vMakeScenery(*this, TRANSFORMTYPE_FOG);
     iClassSerial = iFogCounter++;
     vAppendNameNumber(iClassSerial);
+    bViewAttached = viewAttached;
+    if (bViewAttached) {
+        fDepthRatio = fDepthRatioOf(*this);
+        FogFactors().bSetFactor(0, 1.0f);
+    }
     vFindCorners();
     vSetDisplayed(Bodies().flag_fog);
     FogList().insert(FogList().begin(), this);

@@ -34,8 +34,10 @@ public:
 
     cssFog(const cssBodyModel* model, cssUnitType* unitType, const D3DVECTOR& position, const D3DVECTOR& angles,
            int viewAttached);
-    // The loader's form: the record is read afterwards.
-    cssFog(const cssBodyModel* model, cssUnitType* unitType, int owner);
+    // The loader's form, with the flag a saved fog's head carries: a fog
+    // that travels with the camera takes its depth ratio from its model as
+    // a new one does. The record is read afterwards.
+    cssFog(const cssBodyModel* model, cssUnitType* unitType, int owner, int viewAttached);
     ~cssFog() override;
     void vUpdAliases(float dt) override;
     int bIsInView(cssCamera* camera, cssScene* view) override;

@@ -98,7 +98,7 @@ TEST(Fog, TheRecordKeepsThePartsCornersAndRefusesABadFlag) {
     fog->aCorners[1].ar[2] = D3DVECTOR(7, 8, 9);
     for (bool compact : {false, true}) {
         const std::string data = sBodyRecord(fog, compact);
-        auto* loaded = new cssFog(&model, nullptr, -1);
+        auto* loaded = new cssFog(&model, nullptr, -1, 0);
         ASSERT_TRUE(bLoadBodyRecord(loaded, data, compact)) << data;
         EXPECT_EQ(loaded->aCorners[1].ar[2].y, 8.0f);
         EXPECT_EQ(loaded->TranslationVector.z, 3.0f);
@@ -110,7 +110,7 @@ TEST(Fog, TheRecordKeepsThePartsCornersAndRefusesABadFlag) {
     const size_t at = data.rfind("\n 1\n");
     ASSERT_NE(at, std::string::npos);
     data.replace(at, 4, "\n 5\n");
-    auto* bad = new cssFog(&model, nullptr, -1);
+    auto* bad = new cssFog(&model, nullptr, -1, 0);
     EXPECT_FALSE(bLoadBodyRecord(bad, data, false));
     EXPECT_EQ(bad->aCorners[1].ar[2].y, 30.0f);
 }

@@ -13,6 +13,8 @@
 #include "game/bodies/blaster.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/energysphere.h"
+#include "game/bodies/envbodies.h"
+#include "game/bodies/fogfactors.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/orbitgroup.h"
 #include "game/bodies/servers.h"
@@ -484,6 +486,58 @@ TEST(SavedWorld, ARefusedLoadTakesBackItsFieldsAndBodiesAndTheRunningWorldKeepsI
     vClearGroupsSince(groupsAtStart);
     OrbitGroup::s_iCounter = groupCounter;
     cssAsteroid::iAsteroidCounter = 0;
+}
+
+// A fog's head says whether it travels with the camera: read back, such a
+// fog travels with it again (its depth ratio taken from its model as a new
+// one does, the view factor set back to 1), and one that stands stays
+// standing. A head of version 6, written before the flag, reads as a fog
+// that stands; a flag other than 0 or 1 is refused and named.
+TEST(SavedWorld, AFogComesBackTravellingWithTheCameraOrStandingAsItWasSaved) {
+    WorldHarness world(1);
+    cssBodyModel model;
+    model.name = "fogshell";
+    SavedWorldCatalogue catalogue;
+    catalogue.models = {&model};
+    struct Case {
+        int32_t iAttached;
+        int32_t iVersion;
+        const char* pcFlag;  // replaces " Attached: 1" or " Attached: 0"; null keeps it
+        bool bLoads;
+        int32_t iReadAttached;
+    };
+    const Case cases[] = {
+        {1, kBodyHeadVersion, nullptr, true, 1},
+        {0, kBodyHeadVersion, nullptr, true, 0},
+        {1, 6, "", true, 0},
+        {1, kBodyHeadVersion, " Attached: 2", false, 0},
+    };
+    for (const Case& c : cases) {
+        auto* fog = new cssFog(&model, nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), c.iAttached);
+        cssStream out(1 << 16);
+        out.bOpen(0, nullptr, STREAM_SEPARATORS);
+        World_vWriteBodyHead(out, catalogue, fog);
+        fog->vDump(out);
+        std::string data = sStreamWritten(out);
+        const std::string flag = c.iAttached ? " Attached: 1" : " Attached: 0";
+        const size_t at = data.find(flag);
+        ASSERT_NE(at, std::string::npos) << data;
+        if (c.pcFlag) data.replace(at, flag.size(), c.pcFlag);
+        FogFactors().bSetFactor(0, 4.0f);
+        cssStream in(16);
+        in.bOpenBuffer(0, data.data(), data.size(), STREAM_SEPARATORS);
+        auto* read = dynamic_cast<cssFog*>(World_pReadBody(in, catalogue, 0, c.iVersion));
+        EXPECT_EQ(read != nullptr, c.bLoads) << c.iVersion << " " << (c.pcFlag ? c.pcFlag : "");
+        if (!c.bLoads) {
+            EXPECT_NE(std::string(in.pcFailure()).find("Attached"), std::string::npos) << in.pcFailure();
+        } else if (read) {
+            EXPECT_EQ(read->bViewAttached, c.iReadAttached);
+            EXPECT_EQ(read->fDepthRatio, c.iReadAttached ? fog->fDepthRatio : -1.0f);
+            EXPECT_EQ(FogFactors().afFactor[0], c.iReadAttached ? 1.0f : 4.0f);
+        }
+        FogFactors().vReset();
+        world.vClear();
+    }
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ const cssBodyModel* World_pFindCatalogueModel(const SavedWorldCatalogue& c, cons
 }
 
 cssBodyTransform* World_pBuildBody(int kind, const cssBodyModel* model, cssUnitType* type, int owner, bool rock,
-                                   bool systemZone) {
+                                   bool systemZone, bool viewAttached) {
     if (kind == TRANSFORMTYPE_ASTEROID && rock)
         return new cssAsteroid(model, type, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
     if (kind == TRANSFORMTYPE_ASTEROIDCLUSTER) return new cssAsteroidCluster(model, type, D3DVECTOR(0, 0, 0), nullptr);
@@ -73,7 +73,7 @@ cssBodyTransform* World_pBuildBody(int kind, const cssBodyModel* model, cssUnitT
         case TRANSFORMTYPE_SCANNER:
             return new cssScanner(model, type, owner);
         case TRANSFORMTYPE_FOG:
-            return new cssFog(model, type, owner);
+            return new cssFog(model, type, owner, viewAttached ? 1 : 0);
         case TRANSFORMTYPE_DUST:
             return new cssDust(model, type, owner);
         case TRANSFORMTYPE_MIST:
@@ -136,6 +136,10 @@ void World_vWriteBodyHead(cssStream& s, const SavedWorldCatalogue& catalogue, co
         s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssMine*>(b) ? 1 : 0);
     if (b->iTransformType == TRANSFORMTYPE_FORMATION)
         s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssTowingFormation*>(b) ? 1 : 0);
+    if (b->iTransformType == TRANSFORMTYPE_FOG) {
+        const auto* fog = dynamic_cast<const cssFog*>(b);
+        s << " Attached: " << static_cast<int32_t>(fog && fog->bViewAttached ? 1 : 0);
+    }
     if (b->iTransformType == TRANSFORMTYPE_ZONE) {
         const auto* zone = dynamic_cast<const cssZone*>(b);
         const auto& system = SystemZoneList.Zones();
@@ -189,8 +193,14 @@ cssBodyTransform* World_pReadBody(cssStream& s, const SavedWorldCatalogue& catal
         if (!s.bFailed() && system != 0 && system != 1) s.vFail("the system zone flag %d is not 0 or 1", system);
         if (s.bFailed()) return refuse("System");
     }
+    int32_t attached = 0;
+    if (kind == TRANSFORMTYPE_FOG && version >= 7) {
+        s >> attached;
+        if (!s.bFailed() && attached != 0 && attached != 1) s.vFail("the fog's camera flag %d is not 0 or 1", attached);
+        if (s.bFailed()) return refuse("Attached");
+    }
     cssUnitType* unitType = type >= 0 ? catalogue.unitTypes[static_cast<size_t>(type)] : nullptr;
-    cssBodyTransform* b = World_pBuildBody(kind, model, unitType, owner, rock != 0, system != 0);
+    cssBodyTransform* b = World_pBuildBody(kind, model, unitType, owner, rock != 0, system != 0, attached != 0);
     if (!b) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved bodies: no body of kind %d", kind);
         s.vFail("no body is of kind %d", kind);

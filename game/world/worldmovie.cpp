@@ -132,8 +132,10 @@ bool WorldMovieWorld::bCaptureEnvironment(cssStream& s, const std::vector<cssBod
 bool WorldMovieWorld::bRestoreEnvironment(cssStream& s) {
     int32_t version = 0, typeCount = 0;
     s >> version;
-    if (!s.bFailed() && version != kMovieEnvironmentVersion)
-        s.vFail("the environment's version %d is not %d", version, kMovieEnvironmentVersion);
+    if (!s.bFailed() && version != kMovieEnvironmentVersion && version != 1)
+        s.vFail("the environment's version %d is not 1 or %d", version, kMovieEnvironmentVersion);
+    // The heads of a version 1 block carry no fog flag.
+    const int32_t headVersion = version == 1 ? 6 : kBodyHeadVersion;
     s >> typeCount;
     if (!s.bFailed() && (typeCount < 0 || typeCount > kMovieMaxUnitTypes))
         s.vFail("the count of unit types %d is out of range (0 to %d)", typeCount, kMovieMaxUnitTypes);
@@ -169,7 +171,7 @@ bool WorldMovieWorld::bRestoreEnvironment(cssStream& s) {
         return false;
     };
     for (int32_t i = 0; i < plain + formations; ++i) {
-        cssBodyTransform* b = World_pReadBody(s, catalogue, i, kBodyHeadVersion);
+        cssBodyTransform* b = World_pReadBody(s, catalogue, i, headVersion);
         if (!b) return refuse();
         b->iMovieFlag = 1;
         bodies.push_back(b);

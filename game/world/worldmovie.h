@@ -46,5 +46,7 @@ private:
 WorldMovieWorld& World_rMovieWorld();
 void World_vInstallMovieWorld();
 
-// The version of the environment block the world writes.
-inline constexpr int32_t kMovieEnvironmentVersion = 1;
+// The version of the environment block the world writes: 2 writes the
+// bodies' heads of version 7 (a fog's camera flag); a block of version 1,
+// whose heads are of version 6, still reads.
+inline constexpr int32_t kMovieEnvironmentVersion = 2;

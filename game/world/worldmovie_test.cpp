@@ -181,6 +181,26 @@ TEST_F(MovieWorldFixture, AnEnvironmentThatDoesNotReadWholeIsRefusedAndNamesWhy)
     script.vClear();
 }
 
+// A block written before the heads carried a fog's camera flag (version 1)
+// still restores its world.
+TEST_F(MovieWorldFixture, AnEnvironmentOfTheFirstVersionStillRestores) {
+    world.pAddShip(&model, &fighter.type, 0, D3DVECTOR(10, 0, 0), D3DVECTOR(10, 0, 1));
+    cssMovieScript script;
+    script.vStartRecording();
+    std::string older = script.sEnvironment();
+    const std::string current = " MovieEnvironment: " + std::to_string(kMovieEnvironmentVersion) + "\n";
+    const size_t at = older.find(current);
+    ASSERT_NE(at, std::string::npos) << older;
+    older.replace(at, current.size(), " MovieEnvironment: 1\n");
+    cssStream block;
+    block.bOpenBuffer(STREAM_LOAD, older.data(), older.size(), " \t\r\n");
+    movieWorld.vResetForScripting(false);
+    EXPECT_TRUE(movieWorld.bRestoreEnvironment(block)) << block.pcFailure();
+    block.vFree();
+    EXPECT_EQ(ScriptShips().size(), 1u);
+    script.vClear();
+}
+
 // A reset for scripting refreshes every player's groups after the script's
 // bodies left, so a group that held only those says it became empty.
 TEST_F(MovieWorldFixture, AResetRefreshesEveryPlayersGroups) {

@@ -52,6 +52,8 @@ std::vector<cssBodyServer*> Servers() {
 // 5: the head of a mine group or a mine says whether it is a body of its
 // class (" Own: 1") or a plain body of that kind (0); the mines of a field
 // are written in their group's record.
+// 7: the head of a fog says whether it travels with the camera
+// (" Attached: 1") or stands where it is (0).
 constexpr int32_t kSavedWorldVersion = kBodyHeadVersion;
 // What a saved world may hold of asteroid fields.
 constexpr int32_t kMaxOrbitGroups = 1 << 16;

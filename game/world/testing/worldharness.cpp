@@ -268,9 +268,13 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed, bool scenery)
     // The simulation inputs stay as the owner set them (tests and the lab
     // set them directly, not through the settings a new world reads).
     const SimulationSettings simulation = g_Simulation;
-    if (scenery)
+    if (scenery) {
+        // The fields of a new game's world are numbered as in a program that
+        // makes it first: from 0, once no field of another world is left
+        // (the counter goes on across the worlds of one process).
+        if (OrbitGroup::List().empty()) OrbitGroup::s_iCounter = 0;
         bCreateWorld(nullptr);
-    else
+    } else
         vCreateWorldWithoutScenery();
     g_Simulation = simulation;
     prViewingPlayer = nullptr;  // a headless world has no viewer

@@ -198,7 +198,8 @@ public:
     explicit WorldHarness(int playerCount = 2, int32_t seed = 1);
     // A new game's world: the same, but the default scenery bCreateWorld
     // builds from the loaded world definition stays, its "Default" asteroid
-    // field too.
+    // field too (numbered from 0 when no other field is left, so that every
+    // run of the world in one process gives its fields the same ids).
     struct NewGameWorld {};
     WorldHarness(int playerCount, int32_t seed, NewGameWorld);
     ~WorldHarness();

@@ -9,14 +9,10 @@
 // turns: the rocks go round the sun on their orbits; the planets, whose
 // orbits have no speed, keep their places.
 //
-// It takes no save. The lab's saved world reads this one back record for
-// record (saving the reload gives the same file, but for the sky, which a
-// load builds anew), yet from the first tick after the reload the rocks of
-// the generated field hash otherwise than the running world's, orbiting or
-// not: a rock keeps something outside its records that the generator gave
-// it. Until that is found a save here would only show that difference. The
-// fogs' travel with the camera is another value the fog's record leaves out
-// (see game/world/DEVIATIONS.md).
+// Its saved world is the lab's, with the models and unit types the new
+// world's bodies were made with and what the run observed so far; a reload
+// at any tick goes on as the run that never stopped (the sky, which a load
+// builds anew, draws nothing the world reads).
 #include <unistd.h>
 
 #include <algorithm>
@@ -188,10 +184,57 @@ public:
         world.bFeedSound = false;
         vSeeScenery();
         vMarkStarts();
+        vTakeCatalogue();
     }
-    ~NewWorldScenario() override {
-        world.vClear();
-        World_vClearAsteroidFields();
+    ~NewWorldScenario() override { Lab_vClearWorldAndFields(world); }
+
+    // The models and unit types the new world's bodies were made with, as
+    // made: a saved world names them, and its reload finds them here.
+    std::vector<std::shared_ptr<cssBodyModel>> catalogueModels;
+    SavedWorldCatalogue catalogue;
+    void vTakeCatalogue() {
+        for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
+            if (const auto* body = dynamic_cast<const cssBody*>(b)) {
+                if (!World_pFindCatalogueModel(catalogue, body->model.name.c_str())) {
+                    catalogueModels.push_back(std::make_shared<cssBodyModel>(body->model));
+                    catalogue.models.push_back(catalogueModels.back().get());
+                }
+            }
+            if (b->pUnitType && std::find(catalogue.unitTypes.begin(), catalogue.unitTypes.end(), b->pUnitType) ==
+                                    catalogue.unitTypes.end())
+                catalogue.unitTypes.push_back(b->pUnitType);
+        }
+    }
+    bool bSave(cssStream& s) const override {
+        if (!Lab_bSaveWorld(s, world, catalogue)) return false;
+        s << " fPlanetTravel: " << fPlanetTravel << " fRockTravel: " << fRockTravel << " fOrbitDrift: " << fOrbitDrift
+          << "\n";
+        s << " nbPlanets: " << int32_t(planetStart.size());
+        for (const D3DVECTOR& v : planetStart) s << " " << v.x << " " << v.y << " " << v.z;
+        s << "\n nbRocks: " << int32_t(rockStart.size());
+        for (size_t i = 0; i < rockStart.size(); ++i)
+            s << " " << rockStart[i].x << " " << rockStart[i].y << " " << rockStart[i].z << " " << rockRadius[i];
+        s << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoad(cssStream& s) override {
+        Lab_vClearWorldAndFields(world);
+        if (!Lab_bLoadWorld(s, world, catalogue)) return false;
+        // What was observed: the new world's planets and rocks are those this
+        // one was built with, so the counts must be its own.
+        int32_t planets = 0, rocks = 0;
+        s >> fPlanetTravel >> fRockTravel >> fOrbitDrift >> planets;
+        if (!s.bFailed() && planets != int32_t(planetStart.size()))
+            s.vFail("the count of planets %d is not the new world's %zu", planets, planetStart.size());
+        for (D3DVECTOR& v : planetStart) s >> v.x >> v.y >> v.z;
+        s >> rocks;
+        if (!s.bFailed() && rocks != int32_t(rockStart.size()))
+            s.vFail("the count of rocks %d is not the new world's %zu", rocks, rockStart.size());
+        for (size_t i = 0; i < rockStart.size() && !s.bFailed(); ++i)
+            s >> rockStart[i].x >> rockStart[i].y >> rockStart[i].z >> rockRadius[i];
+        if (s.bFailed()) return false;
+        Lab_vQueueUnheldDestroyed();
+        return pField() != nullptr;
     }
     WorldHarness& World() override { return world; }
     void vTick() override { world.vTick(); }
