@@ -76,9 +76,14 @@ void cssBodyTransform::vResetSerialCounter() {
     iBodyTransformIdCounter = 0;
 }
 
-cssBodyTransform::cssBodyTransform(int owner, int inWorld) : cssTransformAI(inWorld, 0) {
+cssBodyTransform::cssBodyTransform(int owner, int inWorld)
+    : cssBodyTransform(owner, inWorld, iBodyTransformIdCounter++) {}
+
+cssBodyTransform::cssBodyTransform(DrawingOnly) : cssBodyTransform(-1, 0, -1) {}
+
+cssBodyTransform::cssBodyTransform(int owner, int inWorld, int32_t id) : cssTransformAI(inWorld, 0) {
     iTransformType = TRANSFORMTYPE_BODYTRANSFORM;
-    iBodyTransformId = iBodyTransformIdCounter++;
+    iBodyTransformId = id;
     iInWorld = inWorld;
     if (inWorld) {
         iStaggerPhase = iStaggerCounter++;
@@ -510,10 +515,10 @@ void cssBody::vBindModelStates(cssStates* base) {
     pModelStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(this), 0);
 }
 
-cssBody::cssBody(int32_t kind, cssStates* base) : cssBodyTransform(-1, 0) {
+cssBody::cssBody(int32_t kind, cssStates* base) : cssBodyTransform(DrawingOnly{}) {
     iTransformType = kind;
     iFogowar = 0xFFFFFFFFu;
-    BodyId = iBodyIdCounter++;
+    BodyId = -1;
     bSystemsActive = 0;
     vBindModelStates(base);
 }

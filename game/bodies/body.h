@@ -110,6 +110,18 @@ public:
     cssBodyTransform(int owner, int inWorld);
     ~cssBodyTransform() override;
 
+protected:
+    // A body transform only drawn, never simulated: no owner, in no list,
+    // and numbered -1, outside the world's serial, so that making one while
+    // a frame is drawn leaves the numbers the world's next bodies take as
+    // they were (a peer that draws and one that does not agree).
+    struct DrawingOnly {};
+    explicit cssBodyTransform(DrawingOnly);
+
+private:
+    cssBodyTransform(int owner, int inWorld, int32_t id);
+
+public:
     void vOnDestroy() override;
 
     cssBodyTransform* pGetParent() const { return parent.pLive(); }
@@ -351,7 +363,9 @@ public:
     std::unique_ptr<cssObject> pInstance;
 
     // A drawing-only body of a kind: not in the world, no owner, no
-    // components, fully detected (the scene's tests and demo scenes).
+    // components, fully detected (the effects' canvas, the scene's tests and
+    // demo scenes). It takes no number of the world's: its BodyId and body
+    // transform id are -1.
     cssBody(int32_t kind, cssStates* base);
     // A world body: the model (may be null), unit type (may be null), owner,
     // register flag, position, the point it faces at start, scale factors.

@@ -264,3 +264,26 @@ TEST(BodyDrawing, ADisguisedAsteroidDrawsOnlyItsRock) {
     world.vClear();
 }
 }  // namespace
+
+namespace {
+// A body made only to be drawn (the effects' canvas, made by the first frame
+// that draws them) takes none of the world's numbers: the world's next body
+// gets the BodyId and body transform id it gets without it, so a peer that
+// draws and one that does not go on naming their bodies alike.
+TEST(BodyDrawing, ADrawingOnlyBodyTakesNoneOfTheWorldsNumbers) {
+    WorldHarness world(1);
+    const int32_t nextBody = cssBody::iBodyIdCounter, nextTransform = cssBodyTransform::iBodyTransformIdCounter;
+    const size_t listed = cssBodyTransform::AllBodyTransforms().size(), bodies = cssBody::AllBodies().size();
+    {
+        cssBody canvas(TRANSFORMTYPE_BODY, nullptr);
+        EXPECT_EQ(canvas.BodyId, -1);
+        EXPECT_EQ(canvas.iBodyTransformId, -1);
+        EXPECT_EQ(cssBodyTransform::AllBodyTransforms().size(), listed);
+        EXPECT_EQ(cssBody::AllBodies().size(), bodies);
+    }
+    const cssBody* next = world.pAddMarker(TRANSFORMTYPE_BODY, 1.0f, D3DVECTOR(0, 0, 0));
+    EXPECT_EQ(next->BodyId, nextBody);
+    EXPECT_EQ(next->iBodyTransformId, nextTransform);
+    world.vClear();
+}
+}  // namespace

@@ -227,6 +227,17 @@ void cssFog::vSaveReferences(cssStream& s) const { vSaveOwnReferences(*this, s);
 void cssFog::vLoadReferences(cssStream& s) { vLoadOwnReferences(*this, s); }
 
 void cssFog::vHashState(BodyHash& h) const {
+    // A fog attached to the view is drawn around the camera: each frame puts
+    // it at the fog distance from the eye and sizes it, and the world never
+    // reads where it stands. The checksum leaves its place and size out, so
+    // a peer that draws and one that does not (or two that look elsewhere)
+    // agree. A fog placed in the world is hashed whole.
+    if (fDepthRatio != -1.0f) {
+        h.vInt(iTransformType);
+        h.vInt(iBodyTransformId);
+        h.vInt(bViewAttached);
+        return;
+    }
     cssBody::vHashState(h);
     h.vInt(bViewAttached);
 }

@@ -14,6 +14,7 @@
 #include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/testing/skymodels.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
@@ -87,6 +88,26 @@ TEST(Fog, AClippedFogIsInViewByItsMeshes) {
         fog->IsClip = 1;
         EXPECT_EQ(fog->bIsInView(&eye.camera, &eye.view), c.result) << c.boxes.size();
     }
+}
+
+// A fog attached to the view is drawn around the camera: a frame seen from
+// wherever the eye stands moves and sizes it, and the world's checksum
+// stays as it was (a peer that draws and one that does not agree). A fog
+// placed in the world is hashed with its place.
+TEST(Fog, AFrameThatMovesAViewAttachedFogLeavesTheWorldsChecksum) {
+    WorldHarness world(1);
+    const cssBodyModel model = FogModel();
+    auto* attached = new cssFog(&model, nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), 1);
+    auto* placed = new cssFog(&model, nullptr, D3DVECTOR(1, 2, 3), D3DVECTOR(0, 0, 0), 0);
+    const uint64_t before = WorldHarness::ComputeChecksum();
+    CentreView eye;
+    eye.camera.TranslationVector = D3DVECTOR(4000, -250, 9000);
+    attached->bIsInView(&eye.camera, &eye.view);
+    ASSERT_GT(Magnitude(attached->TranslationVector), 1000.0f);  // the frame moved it to the eye
+    EXPECT_EQ(WorldHarness::ComputeChecksum(), before);
+    placed->TranslationVector = D3DVECTOR(4, 5, 6);
+    EXPECT_NE(WorldHarness::ComputeChecksum(), before);
+    world.vClear();
 }
 
 TEST(Fog, TheRecordKeepsThePartsCornersAndRefusesABadFlag) {

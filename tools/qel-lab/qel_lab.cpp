@@ -9,6 +9,7 @@
 // "result: pass" or "result: FAIL: <what was observed>", exiting 0 or 1.
 // With --shot the world at tick T is drawn through the world's drawing
 // into a PNG (headless EGL; exit 77 when no device starts; labshot.h);
+// the run ends there, or with --ticks N goes on after the picture to tick N;
 // --trajectories turns on the trajectory switch, which draws the follow
 // paths over it.
 // The tests share one continuous run among a scenario's saved runs: with
@@ -59,7 +60,8 @@ const char kUsage[] =
     "\"result: FAIL: ...\" (exit code 0 or 1). --save-at K saves the world at tick K in the\n"
     "given form, loads it into a fresh world and compares the final digest with a run that\n"
     "never stopped; --digests prints every tick's digest; --shot draws tick T into a PNG\n"
-    "(--trajectories: with the follow paths over it).\n"
+    "(--trajectories: with the follow paths over it) and ends the run there, or with --ticks N\n"
+    "goes on after the picture to tick N.\n"
     "       qel-lab run NAME --save-sweep FIRST:LAST:STEP [--form text|compact]\n"
     "saves at every STEP-th tick from FIRST to LAST, each as --save-at, and lists the ticks\n"
     "whose reload did not continue as the continuous run.\n"
@@ -191,10 +193,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qel-lab: --shot FILE and --at T go together\n");
             return 2;
         }
-        // The run ends with the picture.
+        // The run ends with the picture, or goes on after it to --ticks
+        // (the digests then show that drawing changed nothing).
+        if (options.iTicks >= 0 && options.iTicks < options.iShotAt) {
+            std::fprintf(stderr, "qel-lab: --ticks %d ends before the picture at tick %d\n", options.iTicks,
+                         options.iShotAt);
+            return 2;
+        }
         Effects_vInstall();
         World_vInstallCameraRenderer();
-        options.iTicks = options.iShotAt;
+        if (options.iTicks < 0) options.iTicks = options.iShotAt;
         options.shot = [&shotRc, &shotFile](LabScenario& scenario) { shotRc = LabShot_iShoot(shotFile, scenario); };
     }
     const int ticks = options.iTicks >= 0 ? options.iTicks : info->iDefaultTicks;

@@ -208,12 +208,8 @@ struct StarSky {
     }
 };
 void vMakeStarSky(StarSky& sky, const D3DVECTOR& eye, const D3DVECTOR& forward, float distance, float pixel) {
-    // A body of the picture, not of the world: the numbers the world's
-    // next bodies take stay theirs.
-    const int32_t nextBodyId = cssBody::iBodyIdCounter, nextTransformId = cssBodyTransform::iBodyTransformIdCounter;
+    // A body of the picture, not of the world (it takes none of the world's numbers).
     sky.body = std::make_unique<cssBody>(TRANSFORMTYPE_BODY, Presets_pFind("StatesShip0"));
-    cssBody::iBodyIdCounter = nextBodyId;
-    cssBodyTransform::iBodyTransformIdCounter = nextTransformId;
     sky.body->TranslationVector = eye;
     sky.body->vUpdMatrix();
     cssMesh* m = sky.mesh = pSceneryMesh(sky.body.get());

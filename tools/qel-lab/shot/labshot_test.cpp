@@ -11,6 +11,8 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/ship.h"
+#include "game/effects/effects.h"
+#include "game/effects/effectsinstall_test_support.h"
 #include "game/foundation/vecmath.h"
 #include "game/foundation/list.h"
 #include "game/models/mesh.h"
@@ -295,14 +297,20 @@ namespace {
 // with: every tick's digest after it is the one of the same run without the
 // picture; the numbers the next bodies and players take, the body lists,
 // the viewer and the settings the picture changes for itself are as before.
+// The effects are installed as the program installs them for a picture, so
+// the frame draws their passes too (the first of them makes the effects'
+// canvas, whose body must take none of the world's numbers: eight players'
+// new formations a tick after the picture took their ids one further on).
 TEST(LabShot, APictureLeavesTheWorldAsItWas) {
+    const EffectsInstallScope keepEffects;
+    Effects_vInstall();
     World_vInstallCameraRenderer();
     const std::string file = ::testing::TempDir() + "labshot_midrun.png";
     struct Case {
         const char* scenario;
         int at, ticks;
     };
-    for (const Case& c : {Case{"duel", 100, 120}, Case{"carrier", 200, 210}}) {
+    for (const Case& c : {Case{"ai-8", 60, 62}, Case{"duel", 100, 120}, Case{"carrier", 200, 210}}) {
         SCOPED_TRACE(c.scenario);
         const LabScenarioInfo* info = pFindLabScenario(c.scenario);
         ASSERT_NE(info, nullptr);
