@@ -273,11 +273,11 @@ float fRunnerDistance2(const D3DVECTOR& a, const D3DVECTOR& b) {
 }
 
 bool bRunnerWatchSees(const stcAttackWatch& watch, cssBodyTransform* victim) {
-    if (std::strcmp(watch.acUnit, "all") == 0 || std::strcmp(watch.acUnit, victim->acName) == 0) return true;
+    if (bSameText(watch.acUnit, "all") || bSameText(watch.acUnit, victim->acName)) return true;
     const int type = victim->iGetUnitType();
-    if (type >= 0 && type < kUnitTypeIdCount && std::strcmp(watch.acUnit, kUnitTypeIdNames[type]) == 0) return true;
+    if (type >= 0 && type < kUnitTypeIdCount && bSameText(watch.acUnit, kUnitTypeIdNames[type])) return true;
     const int unitClass = victim->iGetUnitClass();
-    return unitClass >= 0 && unitClass < kUnitClassCount && std::strcmp(watch.acUnit, kUnitClassNames[unitClass]) == 0;
+    return unitClass >= 0 && unitClass < kUnitClassCount && bSameText(watch.acUnit, kUnitClassNames[unitClass]);
 }
 
 std::vector<cssBodyTransform*> g_NoticeWalk;  // reused: a notice per hit allocates nothing

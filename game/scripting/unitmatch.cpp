@@ -49,8 +49,7 @@ const char* PlanetNames::pcSpecialName(const cssBodyTransform* planet) {
 
 bool bUnitBearsName(const cssBodyTransform* body, const char* name) {
     if (!name[0]) return false;
-    // Most bodies differ in the first letter: they are told apart without a call.
-    if (name[0] == body->acName[0] && std::strcmp(name, body->acName) == 0) return true;
+    if (bSameText(name, body->acName)) return true;
     if (body->iTransformType != TRANSFORMTYPE_PLANET) return false;
     const char* special = Scripting_PlanetNames().pcSpecialName(body);
     return special && std::strcmp(name, special) == 0;

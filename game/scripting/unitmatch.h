@@ -4,6 +4,8 @@
 // zone test every "in zone" script asks.
 #pragma once
 
+#include <cstring>
+
 #include "game/bodies/body.h"
 #include "game/foundation/installed.h"
 #include "platform/math/d3dtypes.h"
@@ -48,6 +50,10 @@ inline bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, 
     return bMatchUnitSpecifier(body, text, parsed.iClass, parsed.iType, parsed.iAll, parsed.iAttacked,
                                parsed.iDetected);
 }
+
+// Whether two texts are the same: most names differ in their first letter,
+// which is compared without a call.
+inline bool bSameText(const char* a, const char* b) { return a[0] == b[0] && std::strcmp(a, b) == 0; }
 
 // Whether the body bears the name: its own, or a planet's special name. An
 // empty name names no body (unnamed bodies are not "the unit named ''").
