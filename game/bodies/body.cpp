@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 #include "game/bodies/asteroid.h"
 #include "game/bodies/beam.h"
@@ -189,18 +190,45 @@ cssBodyTransform* cssBodyTransform::pGetTopParent() {
     return p;
 }
 
+namespace {
+// The body a transform-AI object is part of, if any: what dynamic_cast
+// answers, which the most-derived type and the place of the transform-AI
+// part within it decide. The last few such pairs are remembered, so that
+// the bodies given mission after mission are not searched for each time.
+cssBodyTransform* pQueueBody(cssTransformAI& object) {
+    struct Known {
+        const std::type_info* pType = nullptr;
+        std::ptrdiff_t iPart = 0;
+        bool bBody = false;
+    };
+    static Known s_Known[4];
+    static unsigned s_uNext = 0;
+    const std::type_info* type = &typeid(object);
+    const std::ptrdiff_t part =
+        reinterpret_cast<const char*>(&object) - static_cast<const char*>(dynamic_cast<const void*>(&object));
+    for (const Known& known : s_Known)
+        if (known.pType == type && known.iPart == part)
+            return known.bBody ? static_cast<cssBodyTransform*>(&object) : nullptr;
+    cssBodyTransform* body = dynamic_cast<cssBodyTransform*>(&object);
+    // Remembered only where the plain conversion gives the same body.
+    if (!body || body == static_cast<cssBodyTransform*>(&object))
+        s_Known[s_uNext++ % std::size(s_Known)] = Known{type, part, body != nullptr};
+    return body;
+}
+}  // namespace
+
 void BodyQueueServices::vLeaveFormation(cssTransformAI& object) {
     if (!bDetachOnNewMission) return;
-    if (auto* body = dynamic_cast<cssBodyTransform*>(&object)) body->vLeaveFormation();
+    if (auto* body = pQueueBody(object)) body->vLeaveFormation();
 }
 
 bool BodyQueueServices::bArmSourceMarking(cssTransformAI& object) {
-    auto* body = dynamic_cast<cssBodyTransform*>(&object);
+    auto* body = pQueueBody(object);
     return body ? body->bArmSourceMarking() : true;
 }
 
 cssTransformAI* BodyQueueServices::prUpdatingFormation(cssTransformAI& object) {
-    auto* body = dynamic_cast<cssBodyTransform*>(&object);
+    auto* body = pQueueBody(object);
     return body ? body->prUpdatingFormation() : nullptr;
 }
 

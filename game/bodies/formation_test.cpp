@@ -19,6 +19,7 @@
 #include "game/bodies/ship.h"
 #include "game/bodies/simulation.h"
 #include "game/bodies/targeting.h"
+#include "game/bodies/turret.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/weapons.h"
@@ -32,6 +33,7 @@
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/models/pod.h"
+#include "game/scene/camera.h"
 #include "game/tables/combat.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/carrierworld.h"
@@ -344,6 +346,34 @@ TEST(FormationBody, AMemberOrJoinerGivenAMissionOfItsOwnLeavesTheFormation) {
     Bodies_QueueServices().bDetachOnNewMission = 1;
     EXPECT_GE(f->iGetMemberIndex(g.ships[2]), 0);
     EXPECT_EQ(g.ships[2]->pGetParent(), f);
+}
+
+// The mission queue's questions about a body get the body's own answers
+// whatever it was asked of before: ships in and out of a formation, the
+// formation, a nav point, a turret level and a camera (neither a body),
+// asked in turn, more kinds than it keeps in mind at once.
+TEST(FormationBody, TheQueueAnswersForABodyWhateverItWasAskedOfBefore) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 3);
+    g.vAdd(1);
+    cssBodyTransform* alone = g.ships.back();
+    cssBodyModel navModel = Plain(5.0f, "nav");
+    auto* nav = new cssNavPoint(0, &navModel, nullptr, 0, D3DVECTOR(0, 0, 50), D3DVECTOR(0, 0, 1));
+    cssTurretLevel turret(nullptr, 0, 0);
+    cssCamera camera;
+    BodyQueueServices& queue = Bodies_QueueServices();
+    const std::vector<cssTransformAI*> asked = {g.ships[0], f, &turret, nav, &camera, alone, g.ships[1], &turret,
+                                                f,          &camera, nav, g.ships[2]};
+    for (int round = 0; round < 3; ++round)
+        for (cssTransformAI* object : asked) {
+            cssBodyTransform* body = dynamic_cast<cssBodyTransform*>(object);
+            SCOPED_TRACE(body ? body->acName : "not a body");
+            EXPECT_EQ(queue.prUpdatingFormation(*object), body ? body->prUpdatingFormation() : nullptr);
+            EXPECT_EQ(queue.bIsFirstMember(*f, object), f->bIsFirstMember(object));
+            EXPECT_EQ(queue.bIsFirstMember(*object, g.ships[0]), body && body->bIsFirstMember(g.ships[0]));
+        }
+    EXPECT_EQ(queue.prUpdatingFormation(*g.ships[0]), f);
+    EXPECT_EQ(queue.prUpdatingFormation(*alone), nullptr);
 }
 
 TEST(FormationBody, AnEmptyFormationHasItsDefaultSizeAndSpeeds) {

@@ -194,22 +194,29 @@ int cssTableCondition<cssOpponentsCondition>::iGetPlayer() {
 
 // --- UNIT IS ATTACKED ---------------------------------------------------------------------------------
 
-static stcAttackWatch* pFindAttackWatch(const char* unit) {
+// A watch answers for one player's units of one unit text: the notice counts
+// an attack on a watch only when the victim is that player's, so conditions
+// of the same text for different players keep watches of their own.
+static bool bAttackWatchFor(const stcAttackWatch& watch, const char* unit, int player) {
+    return watch.iPlayer == player && std::strcmp(watch.acUnit, unit) == 0;
+}
+
+static stcAttackWatch* pFindAttackWatch(const char* unit, int player) {
     if (!AttackWatchList) return nullptr;
     for (int i = 0; i <= AttackWatchList->iLast; ++i) {
         void* slot = AttackWatchList->ppData[i];
         if (slot == CSS_ARRAY_HOLE || !slot) continue;
         auto* watch = static_cast<stcAttackWatch*>(slot);
-        if (std::strcmp(watch->acUnit, unit) == 0) return watch;
+        if (bAttackWatchFor(*watch, unit, player)) return watch;
     }
     return nullptr;
 }
 
-// A loaded condition joins the watch of its unit text or starts one.
+// A loaded condition joins the watch of its unit text and player or starts one.
 template <>
 void cssTableCondition<cssAttackCondition>::vAfterRead() {
     auto* self = static_cast<cssAttackCondition*>(this);
-    if (stcAttackWatch* watch = pFindAttackWatch(self->Unit)) {
+    if (stcAttackWatch* watch = pFindAttackWatch(self->Unit, self->Player)) {
         ++watch->iCount;
         return;
     }
@@ -236,12 +243,12 @@ cssTriggerCondition* cssTableCondition<cssAttackCondition>::pClone() {
 template <>
 bool cssTableCondition<cssAttackCondition>::bEvaluate(const int*) {
     if (!AttackWatchList) return false;
-    const char* unit = static_cast<cssAttackCondition*>(this)->Unit;
+    const auto* self = static_cast<cssAttackCondition*>(this);
     for (int i = 0; i <= AttackWatchList->iLast; ++i) {
         void* slot = AttackWatchList->ppData[i];
         if (slot == CSS_ARRAY_HOLE || !slot) continue;
         auto* watch = static_cast<stcAttackWatch*>(slot);
-        if (watch->iPending == 0 || std::strcmp(watch->acUnit, unit) != 0) continue;
+        if (watch->iPending == 0 || !bAttackWatchFor(*watch, self->Unit, self->Player)) continue;
         std::snprintf(acAttackedShip, sizeof acAttackedShip, "%s", acAttackedUnit);
         --watch->iCount;
         if (--watch->iPending == 0) {

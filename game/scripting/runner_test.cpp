@@ -501,7 +501,7 @@ TEST_F(Runner, DeathsAndKillRanks) {
 TEST_F(Runner, AttackWatchesCountConsumeAndShare) {
     vTeams({0, 1});
     cssAttackCondition* first = Attack("all", 0);
-    cssAttackCondition* second = Attack("all", 1);  // shares the watch; player 0 governs it
+    cssAttackCondition* second = Attack("all", 0);  // same text and player: shares the watch
     cssAttackCondition* named = Attack("Beta", 0);
     ASSERT_NE(nullptr, AttackWatchList);
     EXPECT_EQ(2, AttackWatchList->iCount());
@@ -535,6 +535,53 @@ TEST_F(Runner, AttackWatchesCountConsumeAndShare) {
     delete copy;
     Runner_vEndWorld();
     EXPECT_EQ(nullptr, AttackWatchList);
+}
+
+// A watch is kept for each unit text and player: a condition on player 1's
+// units answers for attacks on player 1's units, whichever condition of the
+// same text was loaded first.
+TEST_F(Runner, AttackWatchesAreKeptPerUnitTextAndPlayer) {
+    struct Watched {
+        const char* unit;
+        int player;
+    };
+    struct Hit {
+        int owner;
+        const char* name;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Watched> conditions;
+        std::vector<Hit> hits;
+        int watches;                // after loading
+        std::vector<int> holds;     // how many evaluations in a row hold, per condition
+    };
+    const Case cases[] = {
+        {"same text, two players, the second player's unit hit", {{"all", 0}, {"all", 1}}, {{1, "B1"}}, 2, {0, 1}},
+        {"same text, two players, the first player's unit hit", {{"all", 0}, {"all", 1}}, {{0, "A1"}}, 2, {1, 0}},
+        {"same text, two players, both hit", {{"all", 1}, {"all", 0}}, {{0, "A1"}, {1, "B1"}, {1, "B2"}}, 2, {2, 1}},
+        {"same text and player share", {{"Alpha", 1}, {"Alpha", 1}}, {{1, "Alpha"}}, 1, {1, 0}},
+        {"a name of the other player's unit", {{"Alpha", 0}, {"Alpha", 1}}, {{1, "Alpha"}, {1, "Alpha"}}, 2, {0, 2}},
+        {"other texts stay apart", {{"Alpha", 0}, {"all", 0}}, {{0, "Alpha"}}, 2, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vTeams({0, 1});
+        std::vector<cssAttackCondition*> conditions;
+        for (const Watched& w : c.conditions) conditions.push_back(Attack(w.unit, w.player));
+        EXPECT_EQ(c.watches, AttackWatchList->iCount());
+        for (const Hit& h : c.hits) vNotifyUnitAttacked(Ship(h.owner, h.name));
+        for (size_t i = 0; i < conditions.size(); ++i) {
+            SCOPED_TRACE(i);
+            int held = 0;
+            while (held < 8 && conditions[i]->bEvaluate(nullptr)) ++held;
+            EXPECT_EQ(c.holds[i], held);
+        }
+        for (cssAttackCondition* condition : conditions) delete condition;
+        Runner_vEndWorld();
+        vDestroyPlayers();
+        world.vClear();
+    }
 }
 
 TEST_F(Runner, KillHoldsOnceEveryMatchingShipOrSatelliteIsGone) {

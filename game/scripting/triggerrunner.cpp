@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -272,11 +273,11 @@ float fRunnerDistance2(const D3DVECTOR& a, const D3DVECTOR& b) {
 }
 
 bool bRunnerWatchSees(const stcAttackWatch& watch, cssBodyTransform* victim) {
-    if (std::strcmp(watch.acUnit, "all") == 0 || std::strcmp(watch.acUnit, victim->acName) == 0) return true;
+    if (bSameText(watch.acUnit, "all") || bSameText(watch.acUnit, victim->acName)) return true;
     const int type = victim->iGetUnitType();
-    if (type >= 0 && type < kUnitTypeIdCount && std::strcmp(watch.acUnit, kUnitTypeIdNames[type]) == 0) return true;
+    if (type >= 0 && type < kUnitTypeIdCount && bSameText(watch.acUnit, kUnitTypeIdNames[type])) return true;
     const int unitClass = victim->iGetUnitClass();
-    return unitClass >= 0 && unitClass < kUnitClassCount && std::strcmp(watch.acUnit, kUnitClassNames[unitClass]) == 0;
+    return unitClass >= 0 && unitClass < kUnitClassCount && bSameText(watch.acUnit, kUnitClassNames[unitClass]);
 }
 
 std::vector<cssBodyTransform*> g_NoticeWalk;  // reused: a notice per hit allocates nothing
@@ -498,11 +499,22 @@ private:
     // Without a branch per seat: the seats' players first, then, the players
     // being the ones seen (so still there), their teams.
     bool bSeatsAsSeen() const {
+#if defined(__SSE2__)
+        // The seats two at a time.
+        static_assert(kMaxPlayers % 2 == 0 && sizeof(aprPlayers[0]) == 8);
+        __m128i moved = _mm_setzero_si128();
+#pragma GCC unroll 4
+        for (int p = 0; p < kMaxPlayers; p += 2)
+            moved = _mm_or_si128(moved, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&aprPlayers[p])),
+                                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(&apSeen[p]))));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(moved, _mm_setzero_si128())) != 0xffff) return false;
+#else
         uintptr_t moved = 0;
 #pragma GCC unroll 8
         for (int p = 0; p < kMaxPlayers; ++p)
             moved |= reinterpret_cast<uintptr_t>(aprPlayers[p]) ^ reinterpret_cast<uintptr_t>(apSeen[p]);
         if (moved != 0) return false;
+#endif
         unsigned changed = 0;
 #pragma GCC unroll 8
         for (int p = 0; p < kMaxPlayers; ++p) changed |= static_cast<unsigned>(*apTeamSeen[p] ^ aiTeamSeen[p]);
@@ -866,9 +878,10 @@ private:
 // With the check on, every team alert is also walked and the two compared.
 struct NoticeIndexes {
     std::vector<NoticeIndex> teams;
-    // The place in `teams` of the index a notice last found holding none;
-    // asked first by the next notice (it is checked whole again there).
-    size_t uLastNone = SIZE_MAX;
+    // The index a notice last found holding none (null when none, and
+    // whenever `teams` is changed); asked first by the next notice (it is
+    // checked whole again there).
+    const NoticeIndex* pLastNone = nullptr;
     int iJournalTick = 0;
     bool bJournalTick = false;
     bool bCheck = false;
@@ -882,7 +895,10 @@ NoticeIndex& rRunnerNoticeIndex(const cssPlayer& owner) {
     NoticeIndex* index = nullptr;
     for (NoticeIndex& known : g_NoticeIndexes.teams)
         if (known.iTeamId() == owner.iTeamId) index = &known;
-    if (!index) index = &g_NoticeIndexes.teams.emplace_back();
+    if (!index) {
+        g_NoticeIndexes.pLastNone = nullptr;
+        index = &g_NoticeIndexes.teams.emplace_back();
+    }
     const bool current = index->bCurrent(tick, owner);
     // A current index of no entries (no teammate's reach alerts anything)
     // has nothing to follow: only a new build gives it entries.
@@ -905,7 +921,10 @@ NoticeIndex& rRunnerNoticeIndex(const cssPlayer& owner) {
 
 }  // namespace
 
-void Runner_vForgetNoticeIndex() { g_NoticeIndexes.teams.clear(); }
+void Runner_vForgetNoticeIndex() {
+    g_NoticeIndexes.pLastNone = nullptr;
+    g_NoticeIndexes.teams.clear();
+}
 
 void Runner_vCheckNotices(bool on) {
     g_NoticeIndexes.bCheck = on;
@@ -931,19 +950,17 @@ namespace {
 // it back as it stands and the notice would alert nobody. Most notices of
 // a tick ask this of the same team, so they go no further.
 bool bRunnerAlertsNobody(const cssPlayer& owner) {
-    const size_t at = g_NoticeIndexes.uLastNone;
-    if (at >= g_NoticeIndexes.teams.size() || g_NoticeIndexes.bCheck) return false;
-    const NoticeIndex& index = g_NoticeIndexes.teams[at];
-    return index.iTeamId() == owner.iTeamId && index.bHoldsNone() &&
-           index.bCurrent(Scripting_World().iUpdateTick(), owner);
+    const NoticeIndex* index = g_NoticeIndexes.pLastNone;
+    if (!index || g_NoticeIndexes.bCheck) return false;
+    return index->iTeamId() == owner.iTeamId && index->bHoldsNone() &&
+           index->bCurrent(Scripting_World().iUpdateTick(), owner);
 }
 
 // Alerts the team of `owner` about a victim at `at` (see Runner_vAlertTeam).
 __attribute__((noinline)) void vRunnerAlertTeamAtAll(const cssPlayer& owner, const D3DVECTOR& at) {
     RunnerServices& services = Runner_Services();
     NoticeIndex& index = rRunnerNoticeIndex(owner);
-    g_NoticeIndexes.uLastNone =
-        index.bHoldsNone() ? static_cast<size_t>(&index - g_NoticeIndexes.teams.data()) : SIZE_MAX;
+    g_NoticeIndexes.pLastNone = index.bHoldsNone() ? &index : nullptr;
     if (!g_NoticeIndexes.bCheck) {
         index.vQuery(at, [&](cssBodyTransform* body) { services.vSetUnderAttack(body); });
         return;
@@ -974,6 +991,12 @@ void Runner_vAlertTeam(cssBodyTransform* victim) {
     vRunnerAlertTeamAt(*owner, at);
 }
 
+namespace {
+// Counts the attack on every watch that sees the victim (kept apart from
+// the notice: most notices find no watch list at all).
+__attribute__((noinline)) void vRunnerCountWatchedAttack(cssBodyTransform* victim);
+}  // namespace
+
 void vNotifyUnitAttacked(cssBodyTransform* victim) {
     if (!victim) return;
     // What the notice reads of the victim, read before anything is called:
@@ -982,9 +1005,13 @@ void vNotifyUnitAttacked(cssBodyTransform* victim) {
     const D3DVECTOR at = victim->TranslationVector;
     const cssPlayer* owner = pRunnerOwner(victim);
     cssBodyTransform* formation = victim->pGetParent();
-    Runner_Services().vSetUnderAttack(bRunnerBigFormation(formation) ? formation : victim);
+    Runner_Services().vSetUnderAttack(formation && bRunnerBigFormation(formation) ? formation : victim);
     if (owner) vRunnerAlertTeamAt(*owner, at);
-    if (!AttackWatchList) return;
+    if (AttackWatchList) vRunnerCountWatchedAttack(victim);
+}
+
+namespace {
+void vRunnerCountWatchedAttack(cssBodyTransform* victim) {
     for (int i = 0; i <= AttackWatchList->iLast; ++i) {
         void* slot = AttackWatchList->ppData[i];
         if (slot == CSS_ARRAY_HOLE || !slot) continue;
@@ -997,6 +1024,7 @@ void vNotifyUnitAttacked(cssBodyTransform* victim) {
         acAttackedUnit[length] = '\0';
     }
 }
+}  // namespace
 
 namespace {
 class RunnerBodyHooks : public BodyScriptHooks {

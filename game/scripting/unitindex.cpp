@@ -32,7 +32,9 @@ struct stcZoneEntry {
 };
 
 // The place of each body of the taken list, by its address as the move
-// journal lists it; filled when first asked after a take.
+// journal lists it (a body listed twice: its first place); filled when
+// first asked after a take. Places are filed counted from the list's end,
+// which they keep while bodies are only put in front of the list.
 class PlaceTable {
 public:
     void vClear() { bFilled = false; }
@@ -41,27 +43,49 @@ public:
         size_t size = 16;
         while (size < world.size() * 2) size *= 2;
         slots.assign(size, Slot{});
-        for (uint32_t p = 0; p < world.size(); ++p) {
-            const cssTranslation* key = world[p];
-            if (!key) continue;
-            size_t at = uHome(key);
-            while (slots[at].pKey && slots[at].pKey != key) at = (at + 1) & (slots.size() - 1);
-            if (!slots[at].pKey) slots[at] = Slot{key, p};
-        }
+        uFiled = 0;
+        const uint32_t count = static_cast<uint32_t>(world.size());
+        for (uint32_t p = 0; p < count; ++p) vFile(world[p], count - 1 - p, false);
         bFilled = true;
     }
-    // The place of the body at that address; -1 when the list holds none.
-    int64_t iPlaceOf(const cssTranslation* key) const {
+    // The list now has `added` put in front of it (`count` bodies in all):
+    // they are filed before the bodies already filed, or the table is
+    // filled again at its next use when they would crowd it.
+    void vPutInFront(const std::vector<cssBodyTransform*>& added, size_t count) {
+        if (!bFilled) return;
+        if ((uFiled + added.size()) * 2 > slots.size()) {
+            bFilled = false;
+            return;
+        }
+        // From the back, so that a body listed twice ends with its first place.
+        for (size_t p = added.size(); p-- > 0;) vFile(added[p], static_cast<uint32_t>(count - 1 - p), true);
+    }
+    // The place of the body at that address in the list of `count` bodies;
+    // -1 when the list holds none.
+    int64_t iPlaceOf(const cssTranslation* key, size_t count) const {
         for (size_t at = uHome(key); slots[at].pKey; at = (at + 1) & (slots.size() - 1))
-            if (slots[at].pKey == key) return slots[at].uPlace;
+            if (slots[at].pKey == key) return static_cast<int64_t>(count) - 1 - slots[at].uFromEnd;
         return -1;
     }
 
 private:
     struct Slot {
         const cssTranslation* pKey = nullptr;
-        uint32_t uPlace = 0;
+        uint32_t uFromEnd = 0;
     };
+    // Files the body; one filed already keeps its place unless `replace`.
+    void vFile(const cssTranslation* key, uint32_t fromEnd, bool replace) {
+        if (!key) return;
+        size_t at = uHome(key);
+        while (slots[at].pKey && slots[at].pKey != key) at = (at + 1) & (slots.size() - 1);
+        if (!slots[at].pKey) {
+            slots[at] = Slot{key, fromEnd};
+            ++uFiled;
+        } else if (replace) {
+            slots[at].uFromEnd = fromEnd;
+        }
+    }
+    size_t uFiled = 0;
     size_t uHome(const cssTranslation* key) const {
         const uint64_t h = (reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull;
         return static_cast<size_t>(h >> 32) & (slots.size() - 1);
@@ -160,7 +184,7 @@ bool bTakeNewFront(stcUnitIndex& index, uint64_t stamp) {
         entry.places.swap(places);
         entry.shared.reset();
     }
-    index.places.vClear();
+    index.places.vPutInFront(added, index.fresh.size());
     index.world.swap(index.fresh);
     index.sharedWorld.reset();
     index.uListStamp = stamp;
@@ -293,7 +317,7 @@ bool bZoneEntryHolds(stcUnitIndex& index, stcZoneEntry& entry, const cssMoveJour
     if (journal.uCount() == from) return caughtUp();
     if (!index.places.bFilled) index.places.vFill(index.world);
     for (uint32_t i = from; i < journal.uCount(); ++i) {
-        const int64_t place = index.places.iPlaceOf(journal.pAt(i));
+        const int64_t place = index.places.iPlaceOf(journal.pAt(i), index.world.size());
         if (place < 0) continue;
         const cssBodyTransform* body = index.world[static_cast<size_t>(place)];
         const bool listed =

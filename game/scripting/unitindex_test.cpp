@@ -366,6 +366,37 @@ TEST_P(PassZones, ABodyMadeOrMovedIntoTheZoneEarlierInThePassIsHurt) {
     EXPECT_FLOAT_EQ(made->fMaxHull() - made->fHull(), 10.0f);
 }
 
+// Bodies made in front of the world's list after the zone's bodies were
+// looked up by their moves, and moves after that: each moved body is seen
+// for itself where it stands (the bodies that were there before moved back
+// in the list by as many as were made).
+TEST_P(PassZones, MovesAfterBodiesWereMadeInFrontAreSeenForTheRightBodies) {
+    const D3DVECTOR in(5000, 0, 0), out(0, 2000, 0);
+    cssShip* other = w.Fighter(D3DVECTOR(0, 2500, 0));
+    other->IsCollidable = 1;
+    vSetPosition(*ship, in);
+    fHullBefore = ship->fHull();
+    const float otherBefore = other->fHull();
+    std::vector<cssShip*> made;
+    vAdd({pAlways()}, {pDamagePen()});
+    vAdd({pAlways()}, {new TestStep([&] { vSetPosition(*ship, in + D3DVECTOR(5, 0, 0)); })});
+    vAdd({pAlways()}, {pDamagePen()});
+    vAdd({pAlways()}, {new TestStep([&] {
+             for (int k = 0; k < 3; ++k) {
+                 made.push_back(w.Fighter(D3DVECTOR(0, 3000.0f + 100.0f * static_cast<float>(k), 0)));
+                 made.back()->IsCollidable = 1;
+             }
+             vSetPosition(*other, in + D3DVECTOR(0, 10, 0));
+             vSetPosition(*ship, out);
+         })});
+    vAdd({pAlways()}, {pDamagePen()});
+    vRunPass();
+    EXPECT_FLOAT_EQ(fHullBefore - ship->fHull(), 20.0f);
+    EXPECT_FLOAT_EQ(otherBefore - other->fHull(), 10.0f);
+    ASSERT_EQ(made.size(), 3u);
+    for (cssShip* m : made) EXPECT_FLOAT_EQ(m->fMaxHull() - m->fHull(), 0.0f);
+}
+
 // REPAIR UNIT IN ZONE and SET POWER UP IN ZONE only set values of the
 // bodies they visit: each takes the bodies inside as they stand when its
 // trigger runs, after steps of the same pass moved one in and one out.

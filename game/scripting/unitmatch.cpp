@@ -49,14 +49,14 @@ const char* PlanetNames::pcSpecialName(const cssBodyTransform* planet) {
 
 bool bUnitBearsName(const cssBodyTransform* body, const char* name) {
     if (!name[0]) return false;
-    if (std::strcmp(name, body->acName) == 0) return true;
+    if (bSameText(name, body->acName)) return true;
     if (body->iTransformType != TRANSFORMTYPE_PLANET) return false;
     const char* special = Scripting_PlanetNames().pcSpecialName(body);
     return special && std::strcmp(name, special) == 0;
 }
 
-bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, int unitClass, int unitType, int all,
-                         int attacked, int detected) {
+bool bMatchUnitSpecifierNotAll(const cssBodyTransform* body, const char* text, int unitClass, int unitType, int all,
+                               int attacked, int detected) {
     if (!body || body->bDestroyed) return false;
     if (all == 1) return true;
     // The body's class and type are asked only when the specifier names one
@@ -70,10 +70,6 @@ bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, int uni
     return false;
 }
 
-bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, const stcUnitSpecifier& parsed) {
-    return bMatchUnitSpecifier(body, text, parsed.iClass, parsed.iType, parsed.iAll, parsed.iAttacked,
-                               parsed.iDetected);
-}
 
 namespace {
 // The point turned by the zone's rotation, less the zone's centre.

@@ -4,10 +4,12 @@
 // zone test every "in zone" script asks.
 #pragma once
 
+#include <cstring>
+
+#include "game/bodies/body.h"
 #include "game/foundation/installed.h"
 #include "platform/math/d3dtypes.h"
 
-class cssBodyTransform;
 class cssZone;
 
 // The parsed form of a specifier text: each result -1 when unset, at most
@@ -35,9 +37,23 @@ void vParseUnitSpecifier(const char* text, stcUnitSpecifier& out);
 
 // Whether the body is one the specifier names. A destroyed body never is.
 // Note the order of the last two results (attacked before detected).
-bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, int unitClass, int unitType, int all,
-                         int attacked, int detected);
-bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, const stcUnitSpecifier& parsed);
+// "all" is answered here, as the scripts ask it of every body they walk;
+// the other specifiers out of line.
+bool bMatchUnitSpecifierNotAll(const cssBodyTransform* body, const char* text, int unitClass, int unitType, int all,
+                               int attacked, int detected);
+inline bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, int unitClass, int unitType, int all,
+                                int attacked, int detected) {
+    if (all == 1) return body && !body->bDestroyed;
+    return bMatchUnitSpecifierNotAll(body, text, unitClass, unitType, all, attacked, detected);
+}
+inline bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, const stcUnitSpecifier& parsed) {
+    return bMatchUnitSpecifier(body, text, parsed.iClass, parsed.iType, parsed.iAll, parsed.iAttacked,
+                               parsed.iDetected);
+}
+
+// Whether two texts are the same: most names differ in their first letter,
+// which is compared without a call.
+inline bool bSameText(const char* a, const char* b) { return a[0] == b[0] && std::strcmp(a, b) == 0; }
 
 // Whether the body bears the name: its own, or a planet's special name. An
 // empty name names no body (unnamed bodies are not "the unit named ''").
