@@ -248,6 +248,13 @@ int cssBodyList::iRemove(cssBodyTransform* body) {
 int cssBodyList::iMove(cssBodyTransform* body, int level) {
     if (bFastMode() || !body || !pHeads[0]) return 0;
     if (body->iTransformType == TRANSFORMTYPE_WORLDTRANSFORM || body->iListLevel == level) return 0;
+    // A body in the last list going to another level of it stays as it is.
+    // Inside that list levels give no order (a moved body and its followers
+    // are only linked again at its front), and bodies whose references run
+    // in a cycle the re-levelling does not see (an orbit under a first
+    // command that refers elsewhere) would otherwise climb a few levels
+    // every tick, each climb walking the whole chain again.
+    if (body->iListLevel >= kLevelHeads - 1 && level >= kLevelHeads - 1) return 0;
     for (cssNode* n = pLevelHead(body->iListLevel)->pNext; n && n->pData; n = n->pNext) {
         if (n->pData != body) continue;
         vMarkRemoved(n, body);

@@ -66,7 +66,8 @@ public:
     int iRemove(cssBodyTransform* body);
     // Moves the body to another level (clamped to list 31, kept whole in the
     // field) and re-levels the bodies attached to it. Nothing in the fast
-    // mode, for a world transform or for the same level. Returns 0.
+    // mode, for a world transform, for the same level, or for a body in
+    // list 31 going to another level of list 31. Returns 0.
     int iMove(cssBodyTransform* body, int level);
     // iMove to the parent's level plus 1 (nothing without a parent or in the
     // fast mode). Returns 0.

@@ -297,6 +297,80 @@ TEST_F(BodyList, FollowersOfSeveralLeadersAreWalkedOnce) {
     EXPECT_EQ(list->iCount(), kRungs);
 }
 
+// A follower whose every reference test is counted: the re-levelling's
+// walks ask each body's first command once per entry they pass.
+struct CountedFollow : cssCommandStandin {
+    const cssWorldTransform* pLeader;
+    explicit CountedFollow(const cssWorldTransform* leader) : cssCommandStandin(COMMAND_FOLLOW), pLeader(leader) {}
+    bool bRefersTo(const cssWorldTransform* object) const override {
+        ++iAsked;
+        return object && object == pLeader;
+    }
+    static inline long iAsked = 0;
+};
+
+void vFollowCounted(cssBodyTransform* body, cssBodyTransform* leader) {
+    auto* m = new cssMission(MISSION_CAMERA_MOVE);
+    auto* o = new cssOrder(ORDER_CAMERA_MOVE);
+    o->iAddCommand(new CountedFollow(leader));
+    m->iAddOrder(o);
+    body->iAddMission(m);
+}
+
+// Bodies that keep themselves one level below a reference their first
+// command does not name (an orbit under another first command checks its
+// level every tick), in a cycle with followers that the re-levelling does
+// see: no levels satisfy them all. Each tick every checker attaches again
+// when its level is off. The levels climb to the last list and stop there;
+// from then on no tick moves a body or walks the chain.
+TEST_F(BodyList, LevelChecksInACycleSettleInTheLastList) {
+    struct Case {
+        const char* name;
+        int iBodies;
+        std::vector<std::pair<int, int>> follows;  // (body, leader) by first command
+        std::vector<std::pair<int, int>> checks;   // (body, reference) by a level check
+    };
+    const Case cases[] = {
+        // E checks G; G follows F; F follows E.
+        {"one check", 3, {{1, 2}, {2, 0}}, {{0, 1}}},
+        // E checks G, M checks F; G follows M; F follows E.
+        {"two checks", 4, {{1, 2}, {3, 0}}, {{0, 1}, {2, 3}}},
+        // Two checkers that only check each other.
+        {"checks only", 2, {}, {{0, 1}, {1, 0}}},
+    };
+    constexpr int kTicks = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Probe*> bodies;
+        for (int i = 0; i < c.iBodies; ++i) bodies.push_back(pMake());
+        for (auto [body, leader] : c.follows)
+            vFollowCounted(bodies[static_cast<size_t>(body)], bodies[static_cast<size_t>(leader)]);
+        const int entriesBefore = iEntries();
+        int entriesAtHalf = 0;
+        long askedAtHalf = 0;
+        for (int tick = 0; tick < kTicks; ++tick) {
+            if (tick == kTicks / 2) {
+                entriesAtHalf = iEntries();
+                askedAtHalf = CountedFollow::iAsked;
+            }
+            for (auto [body, ref] : c.checks) {
+                Probe* b = bodies[static_cast<size_t>(body)];
+                Probe* r = bodies[static_cast<size_t>(ref)];
+                if (b->iListLevel != r->iListLevel + 1) list->iAttach(b, r);
+            }
+        }
+        // Every move links one node (nothing is purged here): a few per
+        // level up to the last list, none once there.
+        EXPECT_LT(entriesAtHalf - entriesBefore, 4 * cssBodyList::kLevelHeads);
+        EXPECT_EQ(iEntries(), entriesAtHalf);
+        EXPECT_EQ(CountedFollow::iAsked, askedAtHalf);
+        for (Probe* b : bodies) EXPECT_LT(b->iListLevel, 2 * cssBodyList::kLevelHeads);
+        list->vPurge();
+        for (Probe* b : bodies) b->vClearMissions(true);
+    }
+    EXPECT_EQ(list->iCount(), 9);
+}
+
 TEST_F(BodyList, FastModeStopsTheLevelBookkeeping) {
     g_Settings.Debug.fast_update_list = 1;
     Probe* parent = pMake(TRANSFORMTYPE_BODYTRANSFORM, 3);
