@@ -47,16 +47,21 @@ struct Probe : cssBodyTransform {
     static inline int iDeleted = 0;
 };
 
-// Gives the body a first command that refers to the leader (a plain
-// command, whatever the behaviour has installed for the type).
-void vFollow(cssBodyTransform* body, cssBodyTransform* leader) {
+// Gives the body a mission whose first command is the one given.
+void vGiveFirstCommand(cssBodyTransform* body, cssCommand* c) {
     auto* m = new cssMission(MISSION_CAMERA_MOVE);
     auto* o = new cssOrder(ORDER_CAMERA_MOVE);
-    auto* c = new cssCommandStandin(COMMAND_FOLLOW);
-    c->vTakePushed(0, leader, body);
     o->iAddCommand(c);
     m->iAddOrder(o);
     body->iAddMission(m);
+}
+
+// Gives the body a first command that refers to the leader (a plain
+// command, whatever the behaviour has installed for the type).
+void vFollow(cssBodyTransform* body, cssBodyTransform* leader) {
+    auto* c = new cssCommandStandin(COMMAND_FOLLOW);
+    c->vTakePushed(0, leader, body);
+    vGiveFirstCommand(body, c);
     ASSERT_TRUE(body->Missions().front().orders.front().commands.front().bRefersTo(leader));
 }
 
@@ -285,11 +290,7 @@ TEST_F(BodyList, FollowersOfSeveralLeadersAreWalkedOnce) {
     vFollow(rungs[1], top);
     for (int k = 2; k < kRungs; ++k) {
         Probe* body = pMake();
-        auto* m = new cssMission(MISSION_CAMERA_MOVE);
-        auto* o = new cssOrder(ORDER_CAMERA_MOVE);
-        o->iAddCommand(new FollowsTwo(rungs[static_cast<size_t>(k - 1)], rungs[static_cast<size_t>(k - 2)]));
-        m->iAddOrder(o);
-        body->iAddMission(m);
+        vGiveFirstCommand(body, new FollowsTwo(rungs[static_cast<size_t>(k - 1)], rungs[static_cast<size_t>(k - 2)]));
         rungs.push_back(body);
     }
     list->iMove(top, 2);
@@ -308,14 +309,6 @@ struct CountedFollow : cssCommandStandin {
     }
     static inline long iAsked = 0;
 };
-
-void vFollowCounted(cssBodyTransform* body, cssBodyTransform* leader) {
-    auto* m = new cssMission(MISSION_CAMERA_MOVE);
-    auto* o = new cssOrder(ORDER_CAMERA_MOVE);
-    o->iAddCommand(new CountedFollow(leader));
-    m->iAddOrder(o);
-    body->iAddMission(m);
-}
 
 // Bodies that keep themselves one level below a reference their first
 // command does not name (an orbit under another first command checks its
@@ -344,7 +337,7 @@ TEST_F(BodyList, LevelChecksInACycleSettleInTheLastList) {
         std::vector<Probe*> bodies;
         for (int i = 0; i < c.iBodies; ++i) bodies.push_back(pMake());
         for (auto [body, leader] : c.follows)
-            vFollowCounted(bodies[static_cast<size_t>(body)], bodies[static_cast<size_t>(leader)]);
+            vGiveFirstCommand(bodies[static_cast<size_t>(body)], new CountedFollow(bodies[static_cast<size_t>(leader)]));
         const int entriesBefore = iEntries();
         int entriesAtHalf = 0;
         long askedAtHalf = 0;
