@@ -97,9 +97,10 @@ int ParticleScripts_iLoadList(const char* path) {
         size_t end = start;
         while (end < bytes.size() && bytes[end] != '\n') ++end;
         const int lineNumber = slot + 1;
-        // The line with its break; the break, or the last character of a
-        // last line without one, is what is dropped.
-        std::string line(reinterpret_cast<const char*>(&bytes[start]), end - start + (end < bytes.size() ? 1 : 0));
+        // The line with its break, which is dropped below; a last line
+        // without one keeps every character of its name.
+        const bool broken = end < bytes.size();
+        std::string line(reinterpret_cast<const char*>(&bytes[start]), end - start + (broken ? 1 : 0));
         start = end + 1;
         if (slot >= kParticleScriptSlots) {
             vScriptProblem(path, "%s line %d: the list holds more than %d scripts: the rest are not read", path, lineNumber,
@@ -112,7 +113,7 @@ int ParticleScripts_iLoadList(const char* path) {
                      kParticleScriptLineMax, thisSlot);
             continue;
         }
-        if (!line.empty()) line.pop_back();
+        if (broken) line.pop_back();
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string name;
         if (!bParticleScriptListName(line, name)) {

@@ -69,9 +69,9 @@ TEST_F(ParticleScriptsTest, LinesThatNameNoUsableFileUseTheirSlotAndStayEmpty) {
           "d ..\\small.txt\n"             // 4: outside the folder
           "e " + std::string(40, 'n') + "\n"  // 5: too long a name
           "f smoke.txt\r\n"               // 6: CR LF
-          "g small.txtX");                // 7: the last line's last character is dropped
+          "g smoke.txt");                 // 7: a last line without a break keeps its whole name
     EXPECT_EQ(ParticleScripts_iLoadList((dir + "/scripts.txt").c_str()), 4);
-    const std::vector<std::string> expected = {"small.txt", "-", "big.txt", "-", "-", "-", "smoke.txt", "small.txt"};
+    const std::vector<std::string> expected = {"small.txt", "-", "big.txt", "-", "-", "-", "smoke.txt", "smoke.txt"};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(Slot(i), expected[size_t(i)]) << i;
     const std::vector<std::string>& problems = ParticleScripts_Problems();
     ASSERT_EQ(problems.size(), 4u);

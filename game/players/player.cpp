@@ -46,6 +46,7 @@ void PlayerBodyList::vPush(cssBodyTransform* body) {
     h.vSet(body);
     entries.insert(entries.begin(), h);
     ++uChangeCount;
+    ++s_uAllChanges;
 }
 
 bool PlayerBodyList::bRemove(cssBodyTransform* body) {
@@ -53,6 +54,7 @@ bool PlayerBodyList::bRemove(cssBodyTransform* body) {
         if (it->pGet() == body) {
             entries.erase(it);
             ++uChangeCount;
+            ++s_uAllChanges;
             return true;
         }
     }

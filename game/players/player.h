@@ -52,12 +52,25 @@ using BodyHandle = cssHandle<cssBodyTransform>;
 // are weak: a deleted body reads null and is skipped by the walks.
 class PlayerBodyList {
 public:
+    // A list made, copied or gone counts as a change of every list (below).
+    PlayerBodyList() { ++s_uAllChanges; }
+    PlayerBodyList(const PlayerBodyList& other) : entries(other.entries), uChangeCount(other.uChangeCount) {
+        ++s_uAllChanges;
+    }
+    PlayerBodyList& operator=(const PlayerBodyList& other) {
+        entries = other.entries;
+        uChangeCount = other.uChangeCount;
+        ++s_uAllChanges;
+        return *this;
+    }
+    ~PlayerBodyList() { ++s_uAllChanges; }
     void vPush(cssBodyTransform* body);
     bool bRemove(cssBodyTransform* body);
     bool bContains(const cssBodyTransform* body) const;
     void vClear() {
         entries.clear();
         ++uChangeCount;
+        ++s_uAllChanges;
     }
     // The bodies that still exist, head first (a snapshot for walks).
     std::vector<cssBodyTransform*> Snapshot() const;
@@ -68,10 +81,15 @@ public:
     // Counts the pushes, removals and clears: a reader that kept it sees
     // that the list changed since, even when its length came back.
     uint32_t uChanges() const { return uChangeCount; }
+    // The changes of every player's lists together, a list made, copied or
+    // gone included: a reader that kept it knows that no list changed since
+    // while it reads the same.
+    static uint64_t uAllChanges() { return s_uAllChanges; }
 
 private:
     std::vector<BodyHandle> entries;
     uint32_t uChangeCount = 0;
+    inline static uint64_t s_uAllChanges = 0;
 };
 
 // One sighting of enemy forces.

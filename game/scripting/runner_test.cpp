@@ -981,6 +981,15 @@ TEST_F(Runner, ATeamThatAlertsNobodyIsAskedAgainAfterEachChange) {
              P(2).iTeamId = 0;
              return enemy;
          }},
+        {"two seats trade their players, each taking the team of its new seat",
+         1.0f,
+         0.0f,
+         [&](cssShip*, cssShip* enemy, MotionWorld&) -> cssBodyTransform* {
+             // Every seat keeps its team, no list changes: only the players moved.
+             std::swap(aprPlayers[1], aprPlayers[2]);
+             std::swap(aprPlayers[1]->iTeamId, aprPlayers[2]->iTeamId);
+             return enemy;
+         }},
         {"the help factor grows from nothing",
          0.0f,
          100.0f,

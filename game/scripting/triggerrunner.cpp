@@ -328,7 +328,7 @@ class NoticeIndex {
 public:
     bool bCurrent(int tick, const cssPlayer& owner) const {
         return bBuilt && tick == iTick && owner.iTeamId == iTeam && iNumPlayers == iPlayers &&
-               g_Simulation.fHelpFriendsFactor == fHelp && uListStamp == uStampOf(owner.iTeamId);
+               g_Simulation.fHelpFriendsFactor == fHelp && bListsAsBuilt();
     }
 
     void vBuild(int tick, const cssPlayer& owner, uint64_t motion) {
@@ -339,6 +339,7 @@ public:
         iPlayers = iNumPlayers;
         fHelp = g_Simulation.fHelpFriendsFactor;
         uListStamp = uStampOf(iTeam);
+        vSeeLists();
         uMotion = motion;
         walked.clear();
         float largest = 0.0f;
@@ -483,8 +484,42 @@ private:
         uint32_t uEntry = kNoEntry;
     };
 
-    // The team's players with the change counts of their lists, folded into
-    // one number.
+    // Whether the team's lists are the ones the index was built from. When no
+    // player's list changed and every seat holds the same player in the same
+    // team as at the last look, they are, without folding the stamp again;
+    // otherwise the team's stamp tells, and a stamp found the same starts a
+    // new look.
+    bool bListsAsBuilt() const {
+        if (uListsSeen == PlayerBodyList::uAllChanges() && bSeatsAsSeen()) return true;
+        if (uStampOf(iTeam) != uListStamp) return false;
+        vSeeLists();
+        return true;
+    }
+    // Without a branch per seat: the seats' players first, then, the players
+    // being the ones seen (so still there), their teams.
+    bool bSeatsAsSeen() const {
+        uintptr_t moved = 0;
+#pragma GCC unroll 8
+        for (int p = 0; p < kMaxPlayers; ++p)
+            moved |= reinterpret_cast<uintptr_t>(aprPlayers[p]) ^ reinterpret_cast<uintptr_t>(apSeen[p]);
+        if (moved != 0) return false;
+        unsigned changed = 0;
+#pragma GCC unroll 8
+        for (int p = 0; p < kMaxPlayers; ++p) changed |= static_cast<unsigned>(*apTeamSeen[p] ^ aiTeamSeen[p]);
+        return changed == 0;
+    }
+    void vSeeLists() const {
+        static const int kNoSeatTeam = 0;
+        uListsSeen = PlayerBodyList::uAllChanges();
+        for (int p = 0; p < kMaxPlayers; ++p) {
+            apSeen[p] = aprPlayers[p];
+            apTeamSeen[p] = apSeen[p] ? &apSeen[p]->iTeamId : &kNoSeatTeam;
+            aiTeamSeen[p] = *apTeamSeen[p];
+        }
+    }
+
+    // The team's players (their seats and the players themselves) with the
+    // change counts of their lists, folded into one number.
     static uint64_t uStampOf(int team) {
         uint64_t stamp = 1469598103934665603ull;
         const auto fold = [&](uint64_t v) { stamp = (stamp ^ v) * 1099511628211ull; };
@@ -492,6 +527,7 @@ private:
             const cssPlayer* friendly = aprPlayers[p];
             if (!friendly || friendly->iTeamId != team) continue;
             fold(static_cast<uint64_t>(p));
+            fold(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(friendly)));  // a seat given another player
             fold(friendly->prShips.uChanges());
             fold(friendly->prFormations.uChanges());
         }
@@ -791,6 +827,11 @@ private:
     float fHelp = 0.0f;
     float fLargest = 0.0f;  // the largest reach, which sets the width of the cells
     uint64_t uListStamp = 0, uMotion = 0, uCuts = 0;
+    // The last look at the lists the stamp was found the same in (bListsAsBuilt).
+    mutable uint64_t uListsSeen = ~0ull;
+    mutable const cssPlayer* apSeen[kMaxPlayers] = {};
+    mutable const int* apTeamSeen[kMaxPlayers] = {};  // each seat's team, read where it is kept
+    mutable int aiTeamSeen[kMaxPlayers] = {};
     uint32_t uJournalRound = 0, uJournalRead = 0;
     double dCell = 0.0, dPerCell = 0.0;
     bool bGrid = false;

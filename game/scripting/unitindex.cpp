@@ -26,6 +26,7 @@ struct stcZoneEntry {
     const cssZone* pZone = nullptr;
     stcZoneShape shape{};
     uint32_t uRound = 0, uMoves = 0;
+    uint64_t uNoted = 0;  // the journal's moves noted ever, at that place
     std::vector<uint32_t> places;
     UnitIndexPlaces shared;  // `places` as handed out; reset whenever they change
 };
@@ -271,12 +272,27 @@ namespace {
 // was found: each body of the list moved since lies in the zone exactly
 // when it is one of the entry's. The journal's entries are only compared as
 // addresses (an object listed there may be gone); the bodies of the taken
-// list are all still in it.
+// list are all still in it. A new round of the journal loses nothing when
+// every move noted since the entry's place is in the new round (the notice
+// index starts one at its first build of a tick, mostly with nothing moved
+// in between): the entry then reads the round from its start.
 bool bZoneEntryHolds(stcUnitIndex& index, stcZoneEntry& entry, const cssMoveJournal& journal) {
-    if (journal.uRound() != entry.uRound || journal.uCount() < entry.uMoves) return false;
-    if (journal.uCount() == entry.uMoves) return true;
+    uint32_t from = entry.uMoves;
+    if (journal.uRound() != entry.uRound) {
+        if (journal.uNotedEver() - entry.uNoted != journal.uCount()) return false;
+        from = 0;
+    } else if (journal.uCount() < entry.uMoves) {
+        return false;
+    }
+    const auto caughtUp = [&] {
+        entry.uRound = journal.uRound();
+        entry.uMoves = journal.uCount();
+        entry.uNoted = journal.uNotedEver();
+        return true;
+    };
+    if (journal.uCount() == from) return caughtUp();
     if (!index.places.bFilled) index.places.vFill(index.world);
-    for (uint32_t i = entry.uMoves; i < journal.uCount(); ++i) {
+    for (uint32_t i = from; i < journal.uCount(); ++i) {
         const int64_t place = index.places.iPlaceOf(journal.pAt(i));
         if (place < 0) continue;
         const cssBodyTransform* body = index.world[static_cast<size_t>(place)];
@@ -284,8 +300,7 @@ bool bZoneEntryHolds(stcUnitIndex& index, stcZoneEntry& entry, const cssMoveJour
             std::binary_search(entry.places.begin(), entry.places.end(), static_cast<uint32_t>(place));
         if (listed != bPointInZone(body->TranslationVector, entry.pZone)) return false;
     }
-    entry.uMoves = journal.uCount();
-    return true;
+    return caughtUp();
 }
 
 void vFindInZone(stcUnitIndex& index, stcZoneEntry& entry, const cssZone& zone, const cssMoveJournal& journal) {
@@ -293,6 +308,7 @@ void vFindInZone(stcUnitIndex& index, stcZoneEntry& entry, const cssZone& zone, 
     entry.shape = stcZoneShape::Of(zone);
     entry.uRound = journal.uRound();
     entry.uMoves = journal.uCount();
+    entry.uNoted = journal.uNotedEver();
     entry.places.clear();
     entry.shared.reset();
     for (uint32_t p = 0; p < index.world.size(); ++p)
@@ -323,7 +339,7 @@ bool UnitIndex_bInZone(const cssZone& zone, UnitIndexBodies& world, UnitIndexPla
 
 stcUnitIndexMark UnitIndex_Mark() {
     const cssMoveJournal& journal = cssMoveJournal::rGet();
-    return stcUnitIndexMark{Runner_Services().uWorldBodiesStamp(), journal.uRound(), journal.uCount()};
+    return stcUnitIndexMark{Runner_Services().uWorldBodiesStamp(), journal.uNotedEver()};
 }
 
 void UnitIndex_vNoteRenamed() { ++rIndex().uRenames; }

@@ -77,12 +77,13 @@ using UnitIndexBodies = std::shared_ptr<const std::vector<cssBodyTransform*>>;
 using UnitIndexPlaces = std::shared_ptr<const std::vector<uint32_t>>;
 bool UnitIndex_bInZone(const cssZone& zone, UnitIndexBodies& world, UnitIndexPlaces& places);
 
-// What the answers rest on now: the world list's count and the place of the
-// move journal. Equal marks: no body entered or left the list, and none
-// was moved, between the two.
+// What the answers rest on now: the world list's count and the count of
+// moves the journal noted ever. Equal marks: no body entered or left the
+// list, and none was moved, between the two (a new round of the journal
+// with nothing moved changes nothing).
 struct stcUnitIndexMark {
     uint64_t uList = 0;
-    uint32_t uRound = 0, uMoves = 0;
+    uint64_t uMovesEver = 0;
     bool operator==(const stcUnitIndexMark&) const = default;
 };
 stcUnitIndexMark UnitIndex_Mark();

@@ -398,6 +398,58 @@ TEST_P(PassZones, RepairAndPowerUpTakeTheBodiesInsideAsTheyStandAtTheirTrigger) 
     EXPECT_EQ(ship->pComputer->afPowerUpBonus[0], keptBonus + 2.0f);
 }
 
+// The move journal starts a new round (as the notice index does at its
+// first build of a tick) between two damages of one pass, before or after
+// the ship moves, or with nothing moved at all: the second damage finds the
+// ship where it stands, kept or found anew, as the plain walk does.
+TEST_P(PassZones, ANewRoundOfTheJournalLosesNoMoveOfTheZonesBodies) {
+    struct Case {
+        const char* what;
+        bool bInsideFirst;  // the ship starts in the zone
+        std::function<void(cssShip*)> step;
+        float fDamage;
+    };
+    const auto newRound = [] { cssMoveJournal::rGet().vNewRound(); };
+    const D3DVECTOR in(5000, 0, 0), out(0, 2000, 0);
+    const Case cases[] = {
+        {"a new round, nothing moved, the ship outside", false, [&](cssShip*) { newRound(); }, 0.0f},
+        {"a new round, nothing moved, the ship inside", true, [&](cssShip*) { newRound(); }, 20.0f},
+        {"moved in, then a new round", false,
+         [&](cssShip* s) {
+             vSetPosition(*s, in);
+             newRound();
+         },
+         10.0f},
+        {"a new round, then moved in", false,
+         [&](cssShip* s) {
+             newRound();
+             vSetPosition(*s, in);
+         },
+         10.0f},
+        {"moved out, then two new rounds", true,
+         [&](cssShip* s) {
+             vSetPosition(*s, out);
+             newRound();
+             newRound();
+         },
+         10.0f},
+        {"two new rounds, then moved out", true,
+         [&](cssShip* s) {
+             newRound();
+             newRound();
+             vSetPosition(*s, out);
+         },
+         10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vFreeAllTriggers();
+        vSetPosition(*ship, c.bInsideFirst ? in : out);
+        fHullBefore = ship->fHull();
+        EXPECT_FLOAT_EQ(fDamageAround(new TestStep([&] { c.step(ship); })), c.fDamage);
+    }
+}
+
 // A hit the walk deals moves a body it has still to reach into the zone
 // (the alert of the first victim moves the fixture's ship, which comes later
 // in the world's list, into the zone): the ship is asked in its turn, where

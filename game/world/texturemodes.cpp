@@ -18,6 +18,7 @@
 #include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"
 #include "game/world/worlddefinition.h"
+#include "game/world/worldscenery.h"
 
 namespace {
 
@@ -197,7 +198,9 @@ void World_vOpenDefinitionArchives() {
 
 void World_vInstallDefinitionHooks() {
     WorldDefinitionHooks hooks;
+    hooks.clearScenery = World_vClearSceneryPlacements;
     hooks.beforeNewClass = World_vOpenDefinitionArchives;
+    hooks.makeStar = World_pBuildStarObject;
     WorldDef_vSetHooks(std::move(hooks));
 }
 

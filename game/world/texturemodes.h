@@ -70,7 +70,8 @@ void vLoadWorldTextures();
 // them with the others. Outside a load nothing is opened.
 void World_vOpenDefinitionArchives();
 // The world definition's hooks of the running game: its new classes open
-// their archives while a load runs (installed at start-up).
+// their archives while a load runs, and the star-field layers build the star
+// object (installed at start-up).
 void World_vInstallDefinitionHooks();
 // Closes every kept archive that is open.
 void vCloseWorldTextures();

@@ -195,6 +195,7 @@ cssCollisionManager::cssCollisionManager() : m_pGrid(std::make_unique<Grid>()) {
 
 void cssCollisionManager::vResetCounters() {
     iEntryCount = iFirstDynamic = iContactCount = iProximityCount = 0;
+    m_iPairsExamined = m_iBoxTests = 0;
     // The records are handed out again from the first: a new round, and the
     // copies' runs with them.
     if (++m_uRound == 0) m_uRound = 1;

@@ -448,7 +448,9 @@ bool bCreateWorld(const char* scenarioPath) {
     World_vResetCounters();
     World_vSetRunning(true);
     Runner_vInstallBodyHooks();
-    vCreateSystemTriggers();
+    // The default scenery made the system triggers with its sun; a scenario
+    // gets them here, once its bodies stand.
+    if (scenarioPath && *scenarioPath) vCreateSystemTriggers();
     g_iMissionOutcome = -1;
     return true;
 }
@@ -458,8 +460,8 @@ void World_vStartComputerTest() {
         cssPlayer* player = aprPlayers[p];
         if (!player) continue;
         player->bIsAI = 1;
-        StuffOut("ai_test: player %d research speed %f, build speed %f", p, double(player->fResearchSpeedUp),
-                 double(player->fBuildSpeedUp));
+        player->vPrintResearchSettings();
+        player->vPrintBuildSettings();
     }
     g_Settings.Interface.flag_queue = 1;
     // The switches that would let the settings steer the computer players.
@@ -497,9 +499,8 @@ void vCreateBodies(const char* scenarioPath) {
         if (viewing >= 0 && viewing < iNumPlayers && aprPlayers[viewing])
             World_InterfaceCalls().bSelectBody(aprPlayers[viewing]->prGetCurrentBody());
         const int resources = World_rWorld().pComputerSettings->iStartingResources;
-        if (resources >= 0)
-            for (int p = 0; p < iNumPlayers; ++p)
-                if (aprPlayers[p]) aprPlayers[p]->iSetResources(float(resources), 1);
+        for (int p = 0; p < iNumPlayers; ++p)
+            if (aprPlayers[p]) aprPlayers[p]->iSetResources(float(resources), 1);
         if (g_Settings.Debug.ai_test && (!scenarioPath || !*scenarioPath)) World_vStartComputerTest();
         if (scenarioPath && *scenarioPath) World_vStartScenarioDesigns(World_rWorld().pScenarioHeader->iGameType);
         World_InterfaceCalls().vSetCameraFree();
@@ -571,6 +572,14 @@ bool bDestroyWorld() {
     return true;
 }
 
+void World_vClearAsteroidFields() {
+    while (!OrbitGroup::List().empty()) {
+        OrbitGroup* group = OrbitGroup::List().front();
+        group->vClear();
+        delete group;
+    }
+}
+
 void vDestroyBodies() {
     // Nothing given back while the bodies go is pooled again.
     g_bDestroyingBodies = 1;
@@ -616,14 +625,8 @@ void vDestroyBodies() {
         g_Settings.Scenario.flag_scenario_edit_mode = editMode;
     }
     vStep("bodies: flush");
-    // An asteroid field goes with its last asteroid; one that never had any
-    // (a default field without asteroid classes) goes with the world, and
-    // lets go of its centre and mist ring before they are flushed.
-    while (!OrbitGroup::List().empty()) {
-        OrbitGroup* group = OrbitGroup::List().front();
-        group->vClear();
-        delete group;
-    }
+    // The fields left let go of their centres and mist rings before these are flushed.
+    World_vClearAsteroidFields();
     vFlushDestroyedObjects();
     vEmptyItemServers();
     vFlushDestroyedObjects();
@@ -863,10 +866,12 @@ void vRemoveByKind(cssBodyTransform* body, int removalFlag) {
             }
             vLeaveOwner(owner, body, 1);
             return;
-        case TRANSFORMTYPE_ASTEROID:
-            // Asteroids leave only from the claimed states, which the
-            // asteroid bodies keep; until they come no asteroid is claimed.
+        case TRANSFORMTYPE_ASTEROID: {
+            // Only a claimed rock (a mine or a base on it) is its owner's.
+            const int32_t state = body->iGetAsteroidState();
+            if (state == cssAsteroid::MINE || state == cssAsteroid::BASE) vLeaveOwner(owner, body, 1);
             return;
+        }
         case TRANSFORMTYPE_PLANET:
             vLeaveOwner(owner, body, 1);
             return;

@@ -37,10 +37,11 @@ struct ScenarioHeader {
     int iDifficulty = 2;
 };
 
-// The computer players' settings of the world. A starting value below 0
-// leaves each player's resources as its record made them.
+// The computer players' settings of the world. Every player of a world made
+// without a scenario starts with the starting resources (a new player's 0
+// unless something sets them).
 struct ComputerPlayerSettings {
-    int iStartingResources = -1;
+    int iStartingResources = 0;
     float fResearchFactor = 1.0f;
     float fBuildFactor = 1.0f;
 };
@@ -195,6 +196,11 @@ struct cssNode;
 extern cssNode* ParticleSystemList;
 void vCreateBodies(const char* scenarioPath);
 void vDestroyBodies();
+// Ends every asteroid field left, each letting go of its centre and mist
+// ring. A field goes with its last rock or cluster, but one that none joined
+// (a default field without asteroid classes, a damaged save) or that holds
+// only its mist ring has nothing else to end it; a world's end calls it.
+void World_vClearAsteroidFields();
 
 // Destroys (bDestroy with 0) every body of the list not destroyed yet,
 // logging each one, or each one that refuses with its count and name.

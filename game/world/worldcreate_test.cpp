@@ -20,6 +20,7 @@
 #include "game/bodies/fogfactors.h"
 #include "game/tables/research.h"
 #include "game/bodies/asteroid.h"
+#include "game/bodies/zone.h"
 #include "game/bodies/body.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
@@ -525,22 +526,18 @@ TEST_F(WorldLifeCycle, TheSwitchFlagAndTheLastSoundSpanTheBodiesEnd) {
 }
 
 // The computer-player settings' starting value becomes every player's
-// resources as the world starts; below 0 (the default -1) it sets nothing
-// and each player keeps what a new player has.
+// resources as the world starts, whatever it is and whatever the players held
+// (the default is a new player's 0).
 TEST_F(WorldLifeCycle, TheStartingResourcesReachEveryPlayer) {
     ComputerPlayerSettings& settings = *World_rWorld().pComputerSettings;
     const int saved = settings.iStartingResources;
+    EXPECT_EQ(ComputerPlayerSettings().iStartingResources, 0);
     ASSERT_TRUE(bSetNumPlayers(2, "test"));
-    settings.iStartingResources = -1;
-    ASSERT_TRUE(bCreateWorld(nullptr));
-    const float fresh = aprPlayers[0]->fGetResources();
-    EXPECT_GE(fresh, 0.0f);
-    ASSERT_TRUE(bDestroyWorld());
     for (const int start : {1500, 0, -1}) {
         settings.iStartingResources = start;
         ASSERT_TRUE(bCreateWorld(nullptr));
         for (int p = 0; p < 2; ++p)
-            EXPECT_EQ(aprPlayers[p]->fGetResources(), start < 0 ? fresh : float(start)) << start << " player " << p;
+            EXPECT_EQ(aprPlayers[p]->fGetResources(), float(start)) << start << " player " << p;
         ASSERT_TRUE(bDestroyWorld());
     }
     settings.iStartingResources = saved;
@@ -717,6 +714,9 @@ TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
 TEST_F(WorldLifeCycle, AWorldWithoutAScenarioHasTheDefaultScenery) {
     ASSERT_TRUE(bSetNumPlayers(2, "test"));
     SceneryFixture scenery;
+    // Without a definition read the id counter goes on from the bodies of
+    // earlier worlds in this process.
+    const int32_t firstId = cssBodyTransform::iBodyTransformIdCounter;
     ASSERT_TRUE(bCreateWorld(nullptr));
     ASSERT_EQ(cssSun::SunList().size(), 1u);
     cssSun* sun = prGetFirstLiveSun();
@@ -759,6 +759,13 @@ TEST_F(WorldLifeCycle, AWorldWithoutAScenarioHasTheDefaultScenery) {
         }
         EXPECT_EQ(aprPlayers[p]->prGetDefaultBody(), p == 0 ? static_cast<const cssBodyTransform*>(first) : second);
     }
+    // The sun zones and their triggers are made once: no body made for the
+    // new world went again, so every id given is a body still in play.
+    EXPECT_EQ(SystemZoneList.Zones().size(), 2u);
+    int live = 0;
+    for (const cssBodyTransform* body : cssBodyTransform::AllBodyTransforms()) live += body->bDestroyed ? 0 : 1;
+    EXPECT_EQ(live, int(cssBodyTransform::AllBodyTransforms().size()));
+    EXPECT_EQ(cssBodyTransform::iBodyTransformIdCounter - firstId, live);
     ASSERT_TRUE(bDestroyWorld());
 
     const int editMode = std::exchange(g_Settings.Scenario.flag_scenario_edit_mode, 1);
@@ -1082,6 +1089,35 @@ TEST_F(RemoveFromPlayer, ASpacePortTakesTheShipyardWaitingOnIt) {
     ASSERT_TRUE(aprPlayers[0]->bHoldsBody(other));
     vRemoveBodyFromPlayer(other, 1);
     EXPECT_FALSE(aprPlayers[0]->bHoldsBody(other));
+}
+
+// A rock leaves its owner's lists only while it is claimed (a mine or a
+// base on it); a plain, artifact or resource rock the player holds stays.
+TEST_F(RemoveFromPlayer, OnlyAClaimedAsteroidLeavesItsOwner) {
+    const struct {
+        int32_t iClass;
+        bool bLeaves;
+    } cases[] = {{cssAsteroid::PLAIN, false},
+                 {cssAsteroid::ARTIFACT, false},
+                 {cssAsteroid::RESOURCES, false},
+                 {cssAsteroid::MINE, true},
+                 {cssAsteroid::BASE, true}};
+    for (const auto& c : cases) {
+        auto* rock = new cssAsteroid(&model, nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+        rock->iAsteroidClass = c.iClass;
+        rock->iOwner = 0;
+        aprPlayers[0]->vAddBodyTransform(rock);
+        ASSERT_TRUE(aprPlayers[0]->bHoldsBody(rock)) << c.iClass;
+        calls.iEditorMenus = 0;
+        vRemoveBodyFromPlayer(rock, 1);
+        EXPECT_EQ(aprPlayers[0]->bHoldsBody(rock), !c.bLeaves) << c.iClass;
+        EXPECT_EQ(calls.iEditorMenus, 1) << c.iClass;
+        // A rock nobody owns has no lists to leave.
+        rock->iOwner = -1;
+        vRemoveBodyFromPlayer(rock, 1);
+        if (aprPlayers[0]->bHoldsBody(rock)) aprPlayers[0]->vRemoveBodyTransform(rock, 1, 1);
+        rock->iAsteroidClass = cssAsteroid::PLAIN;
+    }
 }
 
 // A captured ship leaves its old player once: the capture takes it off the

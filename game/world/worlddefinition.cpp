@@ -159,8 +159,10 @@ public:
                 }
                 continue;
             }
+            // A line that is no section, key or comment says nothing: it is
+            // passed over, as the profile reader passes it over.
             const size_t eq = raw.find('=');
-            if (eq == std::string::npos) return bFail(line, "a line that is no section, key or comment", error);
+            if (eq == std::string::npos) continue;
             if (section.empty()) return bFail(line, "a key before the first section", error);
             const std::string name = sTrimmed(raw.substr(0, eq));
             std::string value = sTrimmed(raw.substr(eq + 1));
@@ -169,8 +171,10 @@ public:
                                        " characters", error);
             if (value.size() > kLineValueMax)
                 return bFail(line, "a value longer than " + std::to_string(kLineValueMax) + " characters", error);
+            // A key given again in its section is passed over: the first
+            // one is the key's value.
             const std::string id = lowered(section) + '\n' + lowered(name);
-            if (!lines.emplace(id, line).second) return bFail(line, "the key " + name + " is given twice", error);
+            if (!lines.emplace(id, line).second) continue;
             if (++keyCounts[lowered(section)] > kWorldMaxSectionKeys)
                 return bFail(line, "more than " + std::to_string(kWorldMaxSectionKeys) + " keys in the section [" +
                                        section + "]", error);
@@ -229,44 +233,34 @@ public:
     const std::string* pWord(int index) const {
         return index >= 0 && size_t(index) < words.size() ? &words[size_t(index)] : nullptr;
     }
-    // Reads `count` floats after the keyword (zeros without it); false for a
-    // missing or bad number.
-    bool bFloats(const char* keyword, float* out, int count, std::string& why) const {
+    // Reads `count` floats after the keyword (zeros without it). A word
+    // that is no number reads as what its start gives ("1.0f" is 1), else 0,
+    // as does a missing one; a value that is not finite reads as 0.
+    void vFloats(const char* keyword, float* out, int count) const {
         for (int i = 0; i < count; ++i) out[i] = 0.0f;
         const int at = iAfter(keyword);
-        if (at < 0) return true;
-        for (int i = 0; i < count; ++i) {
-            const std::string* w = pWord(at + i);
-            if (!w || !bParseFloat(*w, out[i])) {
-                why = std::string(keyword) + " needs " + std::to_string(count) + (count == 1 ? " number" : " numbers") +
-                      (w ? ", not \"" + w->substr(0, 32) + "\"" : "");
-                return false;
-            }
-        }
-        return true;
+        if (at < 0) return;
+        for (int i = 0; i < count; ++i)
+            if (const std::string* w = pWord(at + i)) out[i] = fLeadingFloat(*w);
     }
-    bool bInt(const char* keyword, int32_t& out, std::string& why) const {
-        out = 0;
-        const int at = iAfter(keyword);
-        if (at < 0) return true;
-        const std::string* w = pWord(at);
-        const char* end = w ? w->data() + w->size() : nullptr;
-        const char* begin = w && !w->empty() ? w->data() + (w->front() == '+') : nullptr;
-        const auto result = begin && begin < end ? std::from_chars(begin, end, out) : std::from_chars_result{};
-        if (!begin || begin == end || result.ec != std::errc() || result.ptr != end) {
-            why = std::string(keyword) + " needs a whole number" + (w ? ", not \"" + w->substr(0, 32) + "\"" : "");
-            return false;
-        }
-        return true;
+    // The whole number after the keyword, read as its start gives it ("1.5"
+    // is 1); 0 without the keyword, without a number or out of range.
+    int32_t iInt(const char* keyword) const {
+        const std::string* w = pWord(iAfter(keyword));
+        if (!w || w->empty()) return 0;
+        const char* begin = w->data() + (w->front() == '+');
+        const char* end = w->data() + w->size();
+        int32_t out = 0;
+        return std::from_chars(begin, end, out).ec == std::errc() ? out : 0;
     }
 
-    static bool bParseFloat(const std::string& text, float& out) {
-        if (text.empty()) return false;
+    static float fLeadingFloat(const std::string& text) {
+        if (text.empty()) return 0.0f;
         const char* begin = text.data() + (text.front() == '+');
         const char* end = text.data() + text.size();
-        if (begin == end) return false;
+        float out = 0.0f;
         const auto result = std::from_chars(begin, end, out);
-        return result.ec == std::errc() && result.ptr == end && std::isfinite(out);
+        return result.ec == std::errc() && std::isfinite(out) ? out : 0.0f;
     }
 
 private:
@@ -304,7 +298,7 @@ bool bReadClassEntry(const std::string& value, bool textured, WorldClassEntry& e
     }
     if (textured && !bReadName(words, "TEX_OBJ", kWorldClassTextureMax, false, entry.sTexture, why)) return false;
     float scale[3];
-    if (!words.bFloats("SCALE_OBJ", scale, 3, why)) return false;
+    words.vFloats("SCALE_OBJ", scale, 3);
     entry.rScale = D3DVECTOR{scale[0], scale[1], scale[2]};
     return true;
 }
@@ -313,11 +307,10 @@ bool bReadStarfield(const std::string& value, WorldStarfieldRecord& record, std:
     const Words words(value);
     if (!bReadName(words, "TEX_OBJ", kWorldStarTextureMax, false, record.sTexture, why)) return false;
     for (const StarKeyword& k : kStarKeywords) {
-        if (k.eKind == STAR_INT) {
-            if (!words.bInt(k.pcName, record.*k.pInt, why)) return false;
-        } else if (!words.bFloats(k.pcName, &(record.*k.pFloat), 1, why)) {
-            return false;
-        }
+        if (k.eKind == STAR_INT)
+            record.*k.pInt = words.iInt(k.pcName);
+        else
+            words.vFloats(k.pcName, &(record.*k.pFloat), 1);
     }
     record.bFixedDirection = 0;
     return true;
@@ -495,16 +488,13 @@ bool WorldDef_bParseText(const char* text, size_t size, const char* fileName, Wo
     DefinitionText file(fileName);
     if (!file.bScan(text ? text : "", text ? size : 0, error)) return false;
     WorldDefinition def;
-    std::string why;
     for (int i = 0; i < kWorldMaterialCount; ++i) {
         const std::string* value = file.pValue("Material", kMaterialKeys[i]);
         if (!value || value->empty()) continue;
         WorldMaterialColours& m = def.aMaterials[i];
         const Words words(*value);
         float* colours[4] = {m.afDiffuse, m.afAmbient, m.afSpecular, m.afEmissive};
-        for (int c = 0; c < 4; ++c)
-            if (!words.bFloats(kColourKeywords[c], colours[c], 3, why))
-                return file.bFailAt("Material", kMaterialKeys[i], why, error);
+        for (int c = 0; c < 4; ++c) words.vFloats(kColourKeywords[c], colours[c], 3);
         m.bPresent = true;
     }
     int classes = 0;
@@ -639,9 +629,13 @@ void WorldDef_vSetHooks(WorldDefinitionHooks hooks) { g_Hooks = std::move(hooks)
 bool bLoadWorldDefinition(const char* path, float scale) {
     WorldDefinition def;
     std::string error;
-    if (!WorldDef_bReadFile(path, def, error)) {
-        DataWarning(path ? path : "", "%s: the world definition is refused; the world scene stays as it was",
-                    error.c_str());
+    // A file that is not there is a file without sections: no classes and
+    // no textures, the default mist and at least one star.
+    if (!path || !*path || !qel::fs::exists(path)) {
+        DataWarning(path ? path : "", "%s: no world definition; the world has no scenery classes but the default mist",
+                    path ? path : "");
+    } else if (!WorldDef_bReadFile(path, def, error)) {
+        DataWarning(path, "%s: the world definition is refused; the world scene stays as it was", error.c_str());
         return false;
     }
     if (!def.bHasMist()) {

@@ -170,8 +170,9 @@ void WorldDef_vSetHooks(WorldDefinitionHooks hooks);
 // Reads the file at `path` (which includes its folder) and updates the class
 // tables in place: a slot whose class has the entry's model name (with or
 // without ".pod", any case) and exactly its scale keeps it; others get a new
-// class. The body-transform ids start again from 0. `scale` multiplies every scale (always 1.0). A damaged or missing
-// file is refused with a message (false) and the tables stay as they were.
+// class. The body-transform ids start again from 0. `scale` multiplies every scale (always 1.0). A missing file
+// reads as one without sections (the default mist, no other class); a damaged
+// one is refused with a message (false) and the tables stay as they were.
 bool bLoadWorldDefinition(const char* path, float scale);
 inline void vLoadWorldDefinition(const char* path, float scale) { (void)bLoadWorldDefinition(path, scale); }
 // Writes the class tables, textures, star-field layers and the forty

@@ -31,6 +31,11 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
         "[Mist]\nMist0=NAME_OBJ GENERATED TEX_OBJ ring1.bmp SCALE_OBJ 1 1 1\n",
         "; comment\r\n[Planet]\r\nPlanet0=NAME_OBJ plan1.pod SCALE_OBJ 1 1\r\nPlanet1=NAME_OBJ ..\\x.pod\r\n",
         "[Moon]\nMoon0 = NAME_OBJ moon.pod SCALE_OBJ nan 1 1\nmoon0=x\n[Starfield\nkey\n",
+        // Read as the profile reader reads them: a line without '=', a key
+        // given twice, numbers with a suffix, short or out of range.
+        "[Fog]\nFog0 NAME_OBJ b.pod\nFog0=NAME_OBJ a.pod SCALE_OBJ 1.0f 2.5x\nfog0=NAME_OBJ c.pod\n",
+        "[Starfield]\nStarfield0=TEX_OBJ s.bmp OBJ_FRAMES 1.5 OBJ_ROWS 99999999999 OBJ_FLARE -3x OBJ_SPEED\n"
+        "[Material]\nMaterialShip3=DIFFUSE_OBJ 1 0.5\n[Dust]\nDust0=NAME_OBJ d.pod SCALE_OBJ inf 1e999 -0\n",
     };
     for (const char* t : texts) seeds.emplace_back(t, t + std::string(t).size());
 }

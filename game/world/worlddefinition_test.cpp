@@ -222,17 +222,7 @@ TEST(WorldDefinitionFile, DamagedFilesAreRefusedNamingTheFileAndTheLine) {
     const Case cases[] = {
         {"key before any section", "Fog0=NAME_OBJ a.pod\n", 1, "before the first section"},
         {"section not closed", "[Fog]\n[Dust\n", 2, "not closed"},
-        {"line without =", "[Fog]\nFog0 NAME_OBJ a.pod\n", 2, "no section, key or comment"},
         {"zero byte", std::string(kZero, sizeof kZero - 1), 2, "zero byte"},
-        {"key twice", "[Fog]\nFog0=NAME_OBJ a.pod\nfog0=NAME_OBJ b.pod\n", 3, "given twice"},
-        {"scale word", "[Fog]\nFog0=NAME_OBJ a.pod SCALE_OBJ 1 x 1\n", 2, "SCALE_OBJ needs 3 numbers"},
-        {"scale short", "[Dust]\nDust0=NAME_OBJ a.pod SCALE_OBJ 1 1\n", 2, "SCALE_OBJ needs 3 numbers"},
-        {"scale nan", "[Moon]\nMoon0=NAME_OBJ a.pod SCALE_OBJ nan 1 1\n", 2, "SCALE_OBJ"},
-        {"scale overflow", "[Moon]\nMoon0=NAME_OBJ a.pod SCALE_OBJ 1e999 1 1\n", 2, "SCALE_OBJ"},
-        {"colour short", "[Material]\n\nMaterialShip3=DIFFUSE_OBJ 1 1\n", 3, "DIFFUSE_OBJ needs 3 numbers"},
-        {"frames fraction", "[Starfield]\nStarfield0=TEX_OBJ s.bmp OBJ_FRAMES 1.5\n", 2, "OBJ_FRAMES needs a whole"},
-        {"frames too big", "[Starfield]\nStarfield0=OBJ_ROWS 99999999999\n", 2, "OBJ_ROWS needs a whole"},
-        {"speed missing", "[Starfield]\nStarfield0=OBJ_SPEED\n", 2, "OBJ_SPEED needs 1 number"},
         {"no model", "[Planet]\nPlanet0=SCALE_OBJ 1 1 1\n", 2, "no NAME_OBJ"},
         {"model outside folder", "[Planet]\nPlanet0=NAME_OBJ ..\\x.pod\n", 2, "no plain file"},
         {"model in a folder", "[Planet]\nPlanet0=NAME_OBJ models/x.pod\n", 2, "no plain file"},
@@ -275,6 +265,52 @@ TEST(WorldDefinitionFile, DamagedFilesAreRefusedNamingTheFileAndTheLine) {
     EXPECT_NE(error.find("big.ini"), std::string::npos) << error;
     EXPECT_FALSE(WorldDef_bReadFile(folder.file("none.ini").c_str(), def, error));
     EXPECT_NE(error.find("none.ini"), std::string::npos) << error;
+}
+
+// What the profile reader reads in a hand-made file is read the same way: a
+// line that is no key is passed over, a key given again in its section keeps
+// its first value, and a word that is no number reads as what its start
+// gives, else 0 (a value that is not finite too).
+TEST(WorldDefinitionFile, LooseLinesKeysAndNumbersReadAsTheProfileReaderReadsThem) {
+    struct Case {
+        const char* name;
+        const char* text;
+        float scale[3];
+    };
+    const Case cases[] = {
+        {"line without =", "[Fog]\nFog0 NAME_OBJ b.pod SCALE_OBJ 9 9 9\nFog0=NAME_OBJ a.pod SCALE_OBJ 1 2 3\n",
+         {1, 2, 3}},
+        {"key twice", "[Fog]\nFog0=NAME_OBJ a.pod SCALE_OBJ 1 2 3\nfog0=NAME_OBJ b.pod SCALE_OBJ 9 9 9\n", {1, 2, 3}},
+        {"number with a suffix", "[Fog]\nFog0=NAME_OBJ a.pod SCALE_OBJ 1.0f 2.5x 3\n", {1, 2.5f, 3}},
+        {"word for a number", "[Fog]\nFog0=NAME_OBJ a.pod SCALE_OBJ 1 x 3\n", {1, 0, 3}},
+        {"numbers short", "[Fog]\nFog0=NAME_OBJ a.pod SCALE_OBJ 1 2\n", {1, 2, 0}},
+        {"keyword for a number", "[Fog]\nFog0=NAME_OBJ a.pod SCALE_OBJ 4 NAME_OBJ\n", {4, 0, 0}},
+        {"not finite", "[Fog]\nFog0=NAME_OBJ a.pod SCALE_OBJ nan inf 1e999\n", {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const WorldDefinition def = ParseOk(c.text);
+        ASSERT_EQ(def.aClasses[WORLD_FOG].size(), 1u) << c.name;
+        const WorldClassEntry& fog = def.aClasses[WORLD_FOG][0];
+        EXPECT_EQ(fog.sModel, "a.pod") << c.name;
+        EXPECT_EQ(fog.rScale.x, c.scale[0]) << c.name;
+        EXPECT_EQ(fog.rScale.y, c.scale[1]) << c.name;
+        EXPECT_EQ(fog.rScale.z, c.scale[2]) << c.name;
+    }
+    // Whole numbers read as their start gives them; out of range, missing or
+    // no number at all is 0. Colours short of numbers read 0 for the rest.
+    const WorldDefinition stars = ParseOk(
+        "[Material]\nMaterialShip3=DIFFUSE_OBJ 1 0.5\n"
+        "[Starfield]\nStarfield0=TEX_OBJ s.bmp OBJ_FRAMES 1.5 OBJ_ROWS 99999999999 OBJ_FLARE -3x OBJ_SPEED\n");
+    ASSERT_EQ(stars.aStarfields.size(), 1u);
+    EXPECT_EQ(stars.aStarfields[0].iFrames, 1);
+    EXPECT_EQ(stars.aStarfields[0].iRows, 0);
+    EXPECT_EQ(stars.aStarfields[0].iFlare, -3);
+    EXPECT_EQ(stars.aStarfields[0].fSpeed, 0.0f);
+    const WorldMaterialColours& ship3 = stars.aMaterials[36];
+    ASSERT_TRUE(ship3.bPresent);
+    EXPECT_EQ(ship3.afDiffuse[0], 1.0f);
+    EXPECT_EQ(ship3.afDiffuse[1], 0.5f);
+    EXPECT_EQ(ship3.afDiffuse[2], 0.0f);
 }
 
 TEST(WorldDefinitionFile, TheWriterRefusesWhatTheReaderWouldRefuseAndLeavesTheOldFile) {
@@ -412,6 +448,29 @@ TEST_F(WorldClassTables, AFileWithoutMistGetsTheDefaultRingMist) {
     EXPECT_NE(text.find("\nSun0=NAME_OBJ GENERATED TEX_OBJ s.bmp SCALE_OBJ 0 0 0\n"), std::string::npos) << text;
 }
 
+// A file that is not there reads as one without sections: the classes of the
+// last load go, the default mist comes, the textures are none, and the star
+// count is at least 1.
+TEST_F(WorldClassTables, AMissingFileReadsAsOneWithoutSections) {
+    ASSERT_TRUE(bLoadWorldDefinition(
+        Write("w.ini", "[Fog]\nFog0=NAME_OBJ haze.pod SCALE_OBJ 1 1 1\n[PlanetTexture]\nPlanetTexture0=a.bmp\n").c_str(),
+        1));
+    ASSERT_EQ(g_WorldObjectClasses.aTables[WORLD_FOG].iCount, 1);
+    const int savedStars = std::exchange(g_Settings.Bodies.iStarNum, 0);
+    made.clear();
+    EXPECT_TRUE(bLoadWorldDefinition(folder.file("missing.ini").c_str(), 1));
+    EXPECT_EQ(g_Settings.Bodies.iStarNum, 1);
+    g_Settings.Bodies.iStarNum = savedStars;
+    for (int section = 0; section < WORLD_CLASS_SECTIONS; ++section)
+        EXPECT_EQ(g_WorldObjectClasses.aTables[section].iCount, section == WORLD_MIST ? 1 : 0) << section;
+    EXPECT_EQ(Slot(WORLD_FOG, 0), nullptr);
+    EXPECT_STREQ(Slot(WORLD_MIST, 0)->acName, "ARNG");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].texture, "ring1.bmp");
+    EXPECT_EQ(g_WorldObjectClasses.asPlanetTextures[0], "");
+    EXPECT_EQ(g_WorldObjectClasses.iAllCount, 1);
+}
+
 // A sun or mist made from a model file is written back as that file (the
 // game's own save captures the tables); only generated ones are written as
 // generated.
@@ -495,8 +554,7 @@ TEST_F(WorldClassTables, ADamagedFileLeavesTheTablesAsTheyWere) {
     const std::vector<cssObject*> before = g_WorldObjectClasses.aprAll;
     const std::string text = WorldDef_sWriteText(WorldDef_Capture());
     made.clear();
-    EXPECT_FALSE(bLoadWorldDefinition(Write("bad.ini", "[Fog]\nFog0=NAME_OBJ x.pod SCALE_OBJ 1 1\n").c_str(), 1));
-    EXPECT_FALSE(bLoadWorldDefinition(folder.file("missing.ini").c_str(), 1));
+    EXPECT_FALSE(bLoadWorldDefinition(Write("bad.ini", "[Fog]\nFog0=NAME_OBJ ../x.pod SCALE_OBJ 1 1 1\n").c_str(), 1));
     EXPECT_TRUE(made.empty());
     EXPECT_EQ(g_WorldObjectClasses.aprAll, before);
     EXPECT_EQ(WorldDef_sWriteText(WorldDef_Capture()), text);

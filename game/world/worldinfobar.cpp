@@ -255,7 +255,6 @@ bool WorldInfoBarSource::bCurrentBody(InfoBarBody& out) {
     if (cssBodyTransform* parent = t->pGetParent(); parent && parent->iTransformType == TRANSFORMTYPE_FORMATION) {
         if (const cssFormation* f = dynamic_cast<const cssFormation*>(parent)) {
             out.bInFormation = true;
-            out.formation = sNameOf(f);
             out.bFormationCombat = f->bEnemyNear != 0;
             out.bFormationTurning = f->bTurning != 0;
             // A group that does not hold its roll level banks as one.
@@ -355,9 +354,12 @@ void WorldInfoBarSource::vCounters(InfoBarCounters& out) {
         {INFO_LIST_PORTAL, TRANSFORMTYPE_PORTAL}, {INFO_LIST_IMPACT, TRANSFORMTYPE_IMPACT},
         {INFO_LIST_SHIELD, TRANSFORMTYPE_SHIELD}, {INFO_LIST_EXPLOSION, TRANSFORMTYPE_EXPLOSION},
         {INFO_LIST_BEAM, TRANSFORMTYPE_BEAM}, {INFO_LIST_BLASTER, TRANSFORMTYPE_BLASTER},
-        {INFO_LIST_MISSILE, TRANSFORMTYPE_MISSILE}, {INFO_LIST_PARTICLE, TRANSFORMTYPE_PARTICLE_DEBRIS},
-        {INFO_LIST_SCANNER, TRANSFORMTYPE_SCANNER}, {INFO_LIST_MINEGROUP, TRANSFORMTYPE_MINEGROUP},
-        {INFO_LIST_MINE, TRANSFORMTYPE_MINE}};
+        {INFO_LIST_MISSILE, TRANSFORMTYPE_MISSILE}, {INFO_LIST_SCANNER, TRANSFORMTYPE_SCANNER},
+        {INFO_LIST_MINEGROUP, TRANSFORMTYPE_MINEGROUP}, {INFO_LIST_MINE, TRANSFORMTYPE_MINE},
+        // The particle list holds every single particle, debris and all.
+        {INFO_LIST_PARTICLE, TRANSFORMTYPE_PARTICLE_DEBRIS}, {INFO_LIST_PARTICLE, TRANSFORMTYPE_PARTICLE},
+        {INFO_LIST_PARTICLE, TRANSFORMTYPE_PARTICLE_IMPACT}, {INFO_LIST_PARTICLE, TRANSFORMTYPE_PARTICLE_CLOUD},
+        {INFO_LIST_PARTICLE, TRANSFORMTYPE_PARTICLE_EXPLOSION}, {INFO_LIST_PARTICLE, TRANSFORMTYPE_PARTICLE_PUFFER}};
     for (const cssBody* b : cssBody::AllBodies()) {
         if (!b) continue;
         out.lists[INFO_LIST_BODYTRANSFORM].push_back(b);

@@ -108,6 +108,31 @@ TEST_F(WorldInfoBar, TheCurrentBodyShowsWithItsAttackAndTheWorldsCounters) {
     EXPECT_EQ(name, "Blue");
 }
 
+// The "Particle" line counts the whole particle list: debris and the single
+// particles of every kind; a particle system or another body is not one.
+TEST_F(WorldInfoBar, TheParticleLineCountsEverySingleParticle) {
+    prViewingPlayer = &world.players[0];
+    prViewingPlayer->vSetCurrentBody(hawk);
+    const struct {
+        int iKind;
+        bool bParticle;
+    } kinds[] = {{TRANSFORMTYPE_PARTICLE_DEBRIS, true},    {TRANSFORMTYPE_PARTICLE, true},
+                 {TRANSFORMTYPE_PARTICLE_IMPACT, true},    {TRANSFORMTYPE_PARTICLE_CLOUD, true},
+                 {TRANSFORMTYPE_PARTICLE_EXPLOSION, true}, {TRANSFORMTYPE_PARTICLE_PUFFER, true},
+                 {33, false},                              {36, false},
+                 {TRANSFORMTYPE_EXPLOSION, false}};
+    int particles = 0;
+    for (const auto& k : kinds) {
+        world.pAddMarker(k.iKind, 1.0f, D3DVECTOR(0, 500, 0));
+        particles += k.bParticle ? 1 : 0;
+    }
+    InfoBarSwitches on;
+    on.bRenders = true;
+    const auto lines = barLines(on, source);
+    EXPECT_TRUE(hasLine(lines, "Particle Nbr = " + std::to_string(particles) + ", Destroyed = 0"))
+        << ::testing::PrintToString(lines);
+}
+
 // The scan missions' tallies: the class's own count, and the base count of
 // every scan mission that ended.
 TEST_F(WorldInfoBar, TheScanMissionTalliesShowUnderTheirOwnNames) {
@@ -170,8 +195,8 @@ TEST_F(WorldInfoBar, AMemberShowsItsGroupsStatesAndItsRefreshFrame) {
         const char* rolling;
     };
     const Case cases[] = {
-        {0, 1, "Formation Wing is NOT turning", "Formation Wing is NOT rolling"},
-        {1, 0, "Formation Wing is turning", "Formation Wing is rolling"},
+        {0, 1, "Formation is NOT turning", "Formation is NOT rolling"},
+        {1, 0, "Formation is turning", "Formation is rolling"},
     };
     for (const Case& c : cases) {
         group->bTurning = c.bTurning;

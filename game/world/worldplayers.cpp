@@ -20,6 +20,14 @@ namespace {
 
 bool s_bWorldRunning = false;
 
+// The team whose detection bits on the body answer for the player; -1 when
+// none do.
+int iDetectingTeam(const cssBodyTransform* body, int player) {
+    if (!body || !body->pBodyOrNull() || player < 0 || player >= kMaxPlayers || !aprPlayers[player]) return -1;
+    const int team = aprPlayers[player]->iTeamId;
+    return team >= 0 && team < kMaxPlayers ? team : -1;
+}
+
 // The bodies of the world's list of one kind, in list order.
 void vBodiesOfKind(int kind, std::vector<cssBodyTransform*>& out) {
     out.clear();
@@ -56,6 +64,10 @@ int WorldPlayerServices::iScenarioGameType() {
     const ScenarioHeader* header = World_rWorld().pScenarioHeader.get();
     return header ? header->iGameType : 0;
 }
+
+bool WorldPlayerServices::bDetectedBy(cssBodyTransform* body, int player) { return World_bDetectedBy(body, player); }
+
+void WorldPlayerServices::vSetDetectedBy(cssBodyTransform* body, int player) { World_vSetDetectedBy(body, player); }
 
 void WorldPlayerServices::vTickEvents(cssPlayer&) { Players_rGameEvents().vExpireEvents(); }
 
@@ -110,6 +122,16 @@ void WorldPlayerServices::vFollowReplacedBody2(cssBodyTransform* body) {
 WorldPlayerServices& World_rPlayerServices() {
     static WorldPlayerServices services;
     return services;
+}
+
+bool World_bDetectedBy(const cssBodyTransform* body, int player) {
+    const int team = iDetectingTeam(body, player);
+    return team >= 0 && body->pBodyOrNull()->iGetDetection(team) != 0;
+}
+
+void World_vSetDetectedBy(cssBodyTransform* body, int player) {
+    const int team = iDetectingTeam(body, player);
+    if (team >= 0) body->pBodyOrNull()->iFogowar |= 3u << (team * 2);
 }
 
 bool World_bRunning() { return s_bWorldRunning; }

@@ -6,8 +6,7 @@
 
 #include "game/players/playerservices.h"
 
-// The world's answers. What the world cannot answer yet (detection flags,
-// ping marks, the interface's camera shots and body sets, research,
+// The world's answers. What the world cannot answer yet (ping marks, the interface's camera shots and body sets, research,
 // sightings, spy reports) keeps the defaults (DEVIATIONS.md lists them).
 class WorldPlayerServices : public PlayerServices {
 public:
@@ -22,6 +21,10 @@ public:
     // The world's play box and its scenario header's kind of game.
     void vGetWorldBox(D3DVECTOR& min, D3DVECTOR& max) override;
     int iScenarioGameType() override;
+    // A body's detection by a player, as the bodies keep it per team
+    // (World_bDetectedBy, World_vSetDetectedBy).
+    bool bDetectedBy(cssBodyTransform* body, int player) override;
+    void vSetDetectedBy(cssBodyTransform* body, int player) override;
     // The program's events object: lines expire once per player per tick;
     // a player's and a body's events are posted to it.
     void vTickEvents(cssPlayer& player) override;
@@ -55,6 +58,16 @@ public:
 // The program's world answers to the players (World_vInstallServices
 // installs them).
 WorldPlayerServices& World_rPlayerServices();
+
+// A body detected by a player: the two detection bits of the player's team
+// on the body (the fog of war's mask) show any detection. A body without
+// that mask (a formation), a player index out of range, a missing player or
+// a team outside the mask detects nothing. The players and the scripts ask
+// this one answer.
+bool World_bDetectedBy(const cssBodyTransform* body, int player);
+// Makes the body fully detected (state 3) by the player's team; nothing for
+// what World_bDetectedBy cannot answer.
+void World_vSetDetectedBy(cssBodyTransform* body, int player);
 
 // Whether a world is running: from bCreateWorld to bDestroyWorld.
 bool World_bRunning();

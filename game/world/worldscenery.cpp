@@ -1,10 +1,14 @@
 #include "game/world/worldscenery.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "game/bodies/bodymodel.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/envbodies.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/orbitgroup.h"
 #include "game/bodies/orbitparams.h"
 #include "game/bodies/planets.h"
@@ -14,9 +18,11 @@
 #include "game/foundation/random.h"
 #include "game/foundation/reference.h"
 #include "game/models/model.h"
+#include "game/models/generate.h"
 #include "game/models/object.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
+#include "game/scene/presets.h"
 #include "game/scripting/triggerrunner.h"
 #include "game/shell/config/settings.h"
 #include "game/tables/tables.h"
@@ -34,6 +40,8 @@ namespace {
 constexpr int kStartingSatelliteType = 32;
 constexpr float kDefaultPlanetDistance = 100000.0f;
 constexpr float kStartingSatelliteDistance = 18000.0f;
+// The default field's mist ring is a grey glow.
+constexpr float kMistGrey = 0.45f;
 
 // A scenery class made ready for a body: the body's model (bodies copy it)
 // and the world-object unit type of the class's model.
@@ -93,6 +101,7 @@ void vBuildDefaultField() {
     ring->RotationVector = D3DVECTOR(detm::kPi / 2.0f, 0.0f, 0.0f);
     ring->vUpdRotationMatrix();
     ring->vUpdWorldMatrix();
+    ring->vSetTranslucentColour(D3DVECTOR(kMistGrey, kMistGrey, kMistGrey));
 }
 
 // One starting satellite of the player at its default body.
@@ -121,6 +130,22 @@ void vPlaceStartingSatellite(int player, int race, float orbitAngleY, int spacep
     while (owner->bRemoveFromBodyTransforms(satellite)) {
     }
     satellite->iOwner = -1;
+    // Its docking and parking formations took the player as their owner
+    // when it was made: they are no player's either (as a saved game makes
+    // them again with their space port).
+    if (auto* port = dynamic_cast<cssBody*>(satellite); port && port->pDoor) {
+        const cssBodyDoor& door = *port->pDoor;
+        std::vector<cssFormation*> formations;
+        for (int i = 0; i < door.iDockFormationCount(); ++i) formations.push_back(door.pGetDockFormation(i));
+        for (int i = 0; i < door.iInteriorCount(); ++i)
+            for (int k = 0; k < door.iPlotCount(i); ++k) formations.push_back(door.pGetPlotFormation(i, k));
+        for (cssFormation* f : formations) {
+            if (!f || f->iOwner != player) continue;
+            while (owner->bRemoveFromBodyTransforms(f)) {
+            }
+            f->iOwner = -1;
+        }
+    }
     if (auto* s = dynamic_cast<cssSatellite*>(satellite)) s->iSpaceportId = spaceportId;
     owner->vSetCurrentBody(satellite);
 }
@@ -148,6 +173,67 @@ cssPlanet* prFindMoon(int planetKey, int moonIndex) {
 }
 
 cssStarField3D* World_pCurrentStarfield() { return CurrentStarfield().pGet(); }
+
+void World_vClearSceneryPlacements() { CurrentStarfield().vSet(nullptr); }
+
+StarType World_StarTypeOf(const WorldStarfieldRecord& layer) {
+    StarType t;
+    qel::copyText(t.acTexture, sizeof t.acTexture, layer.sTexture.c_str());
+    t.fSize = layer.fFactor;
+    t.fWeight = layer.fDistance;
+    t.fAzimuth = layer.fYaw;
+    t.fElevation = layer.fPitch;
+    t.fLightningElevationMin = layer.fMinPitch;
+    t.fLightningElevationMax = layer.fMaxPitch;
+    t.fLightningAzimuth = layer.fMaxYaw;
+    t.iFrames = layer.iFrames;
+    t.iRows = layer.iRows;
+    t.bLightning = layer.iLightning;
+    t.bRandomStart = layer.iRandomStart;
+    t.fFrameRate = layer.fSpeed;
+    t.fRateRange[0][0] = layer.fMinRun;
+    t.fRateRange[0][1] = layer.fMaxRun;
+    t.fRateRange[1][0] = layer.fMinNoRun;
+    t.fRateRange[1][1] = layer.fMaxNoRun;
+    return t;
+}
+
+WorldStarfieldRecord World_StarfieldLayerOf(const StarType& type) {
+    WorldStarfieldRecord r;
+    r.sTexture = type.acTexture;
+    r.fFactor = type.fSize;
+    r.fDistance = type.fWeight;
+    r.fYaw = type.fAzimuth;
+    r.fPitch = type.fElevation;
+    r.fMinPitch = type.fLightningElevationMin;
+    r.fMaxPitch = type.fLightningElevationMax;
+    r.fMaxYaw = type.fLightningAzimuth;
+    r.iFrames = type.iFrames;
+    r.iRows = type.iRows;
+    r.iLightning = type.bLightning;
+    r.iRandomStart = type.bRandomStart;
+    r.fSpeed = type.fFrameRate;
+    r.fMinRun = type.fRateRange[0][0];
+    r.fMaxRun = type.fRateRange[0][1];
+    r.fMinNoRun = type.fRateRange[1][0];
+    r.fMaxNoRun = type.fRateRange[1][1];
+    return r;
+}
+
+cssObject* World_pBuildStarObject(const std::vector<WorldStarfieldRecord>& layers) {
+    if (layers.empty()) return nullptr;
+    StarFieldDescription sky;
+    qel::copyText(sky.acName, sizeof sky.acName, "STAR");
+    for (int t = 0; t < kStarTypeCount; ++t)
+        sky.types[t] = size_t(t) < layers.size() ? World_StarTypeOf(layers[size_t(t)]) : StarType{};
+    sky.iStars = std::clamp(g_Settings.Bodies.iStarNum, 1, kMaxStars);
+    sky.pPresets = Presets_pFind("StatesStar");
+    auto* star = new cssObject(sky);
+    // The sky's lightning reads the same types, with the directions the
+    // generator drew for the big stars.
+    std::copy(std::begin(sky.types), std::end(sky.types), cssStarField3D::StarTypes());
+    return star;
+}
 
 cssSun* prAddSun(const D3DVECTOR& position) {
     cssSun::iSunCounter = 0;

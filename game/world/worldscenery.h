@@ -6,11 +6,16 @@
 // a planet or a moon (prFindPlanet lives with the planets).
 #pragma once
 
+#include <vector>
+
 #include "platform/math/d3dtypes.h"
 
+class cssObject;
 class cssPlanet;
 class cssStarField3D;
 class cssSun;
+struct StarType;
+struct WorldStarfieldRecord;
 
 // The default scenery, in order: a sun, the star fields, the fogs, the
 // "Default" asteroid field around the sun, the default planets, the system
@@ -47,3 +52,25 @@ cssPlanet* prFindMoon(int planetKey, int moonIndex);
 // The world's current star field (the first made by vCreateStarfield), or
 // null.
 cssStarField3D* World_pCurrentStarfield();
+// What the scene holds of its placed scenery (the current star field) is let
+// go, so that the scenery a load places starts afresh; the bodies stay in
+// their kinds' lists, which their world's end empties. The world definition's
+// reader calls it before a load (installed with the world's definition hooks).
+void World_vClearSceneryPlacements();
+
+// The star types of the sky are the world definition's star-field layers:
+// layer k is star type k (small types 0 to 3, big types 4 to 12). A layer's
+// factor is the type's size, its distance the share (small) or count (big),
+// its yaw and pitch the fixed direction (-1: drawn), its pitch range and
+// largest yaw where lightning strikes, its speed the frame rate and its run
+// and no-run ranges the lightning's rates while shown and while hidden. Flare
+// and camera animation have no place in a star type and stay in the layer.
+StarType World_StarTypeOf(const WorldStarfieldRecord& layer);
+WorldStarfieldRecord World_StarfieldLayerOf(const StarType& type);
+// The star object "STAR" of the world definition: the scene's first 13 star
+// types become the layers' (types without a layer have no stars) and the
+// star field model is generated from them with "Bodies" iStarNum stars
+// (drawn from the game stream); none without layers. The world definition's
+// reader calls it once it has read the layers (installed with the world's
+// definition hooks).
+cssObject* World_pBuildStarObject(const std::vector<WorldStarfieldRecord>& layers);

@@ -88,6 +88,24 @@ TEST_F(Scenery, TheStarFieldsTakeTheSeedAndTheFirstIsCurrent) {
     }
 }
 
+// A definition's load lets go of the scene's current star field, so the
+// star fields a load places start afresh: the field of the first stays a body
+// of its world but is no longer the scene's, and the next one made is.
+TEST_F(Scenery, ALoadLetsGoOfTheScenesCurrentStarField) {
+    g_Settings.Bodies.iStarFieldNum = 1;
+    g_Settings.Bodies.iStarNum = 10;
+    vCreateStarfield(3);
+    cssStarField3D* first = World_pCurrentStarfield();
+    ASSERT_NE(first, nullptr);
+    World_vClearSceneryPlacements();
+    EXPECT_EQ(World_pCurrentStarfield(), nullptr);
+    EXPECT_FALSE(first->bDestroyed);
+    vCreateStarfield(4);
+    ASSERT_NE(World_pCurrentStarfield(), nullptr);
+    EXPECT_NE(World_pCurrentStarfield(), first);
+    EXPECT_EQ(World_pCurrentStarfield()->iRand, 4);
+}
+
 // A seed of -1 is one draw of the stream, taken before the stream is seeded.
 TEST_F(Scenery, ASeedOfMinusOneIsOneDrawOfTheStream) {
     vSetRandomSeed(1234);

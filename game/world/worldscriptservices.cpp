@@ -21,6 +21,7 @@
 #include "game/shell/config/settings.h"
 #include "game/tables/records.h"
 #include "game/world/world.h"
+#include "game/world/worldplayers.h"
 #include "game/world/worldservices.h"
 #include "platform/fs/fs.h"
 
@@ -125,10 +126,5 @@ int WorldRunnerServices::iAsteroidSubKind(cssBodyTransform* body) {
 }
 
 // Detected by a player: any detection bit of the player's team on the body
-// (the fog of war keeps detection per team, two bits each).
-bool WorldRunnerServices::bDetectedBy(cssBodyTransform* body, int player) {
-    const cssBody* seen = body ? body->pBodyOrNull() : nullptr;
-    if (!seen || player < 0 || player >= kMaxPlayers || !aprPlayers[player]) return false;
-    const int team = aprPlayers[player]->iTeamId;
-    return team >= 0 && team < kMaxPlayers && seen->iGetDetection(team) != 0;
-}
+// (the players ask the same answer).
+bool WorldRunnerServices::bDetectedBy(cssBodyTransform* body, int player) { return World_bDetectedBy(body, player); }

@@ -393,6 +393,58 @@ TEST_F(BodyAnswers, TheRunnerReadsAlertsSensorsCargoOreKindsAndDetectionOffTheBo
     for (const Case& c : cases) EXPECT_EQ(c.answer(), c.expected) << c.what;
 }
 
+// The players ask the bodies' detection as the scripts do, and a body made
+// detected for a player is fully detected by the player's team. When a
+// player befriends one of another team, what its team saw the new team sees
+// (and nothing more): with the defaults the new team would see nothing.
+TEST_F(BodyAnswers, ThePlayersReadAndShareTheBodiesDetection) {
+    vTeams(0, 3, 1);
+    qel::Installed<PlayerServices>::Scope players{&World_rPlayerServices()};
+    PlayerServices& services = Players_Services();
+    cssAsteroid* faint = pRock(nullptr, cssAsteroid::RESOURCES, 200.0f, -1);
+    faint->iFogowar = 1u << (3 * 2);  // a weak detection by team 3 only
+    cssAsteroid* unseen = pRock(nullptr, cssAsteroid::PLAIN, 300.0f, -1);
+    unseen->iFogowar = 3u << (0 * 2);  // team 0 only
+    cssShip* scout = pShip(fighter, 0, 0.0f, 0.0f);
+    auto* wing = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {scout}, 0);
+
+    struct Case {
+        const char* what;
+        cssBodyTransform* body;
+        int player;
+        bool detected;
+    };
+    const Case cases[] = {
+        {"weakly detected by the player's team", faint, 1, true},
+        {"not detected by another team", faint, 0, false},
+        {"a player who is not there", faint, 5, false},
+        {"a player index out of range", faint, 9, false},
+        {"a negative player index", faint, -1, false},
+        {"a ship seen by its own team", scout, 0, true},
+        {"a formation keeps no detection of its own", wing, 0, false},
+        {"no body", nullptr, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(services.bDetectedBy(c.body, c.player), c.detected) << c.what;
+        EXPECT_EQ(runner.bDetectedBy(c.body, c.player), c.detected) << c.what << " (the scripts)";
+    }
+
+    services.vSetDetectedBy(faint, 0);
+    EXPECT_EQ(faint->iGetDetection(0), 3);
+    EXPECT_EQ(faint->iGetDetection(3), 1);  // the other team's state is left alone
+    services.vSetDetectedBy(faint, 9);      // out of range: nothing changes
+    services.vSetDetectedBy(nullptr, 0);
+    EXPECT_EQ(faint->iFogowar, (1u << (3 * 2)) | 3u);
+
+    // Player 1 (team 3) befriends player 2 (team 1) and joins its team.
+    EXPECT_EQ(aprPlayers[1]->iSetRelation(aprPlayers[2], 0), 0);
+    EXPECT_EQ(aprPlayers[1]->iTeamId, 1);
+    EXPECT_EQ(faint->iGetDetection(1), 3);
+    EXPECT_TRUE(services.bDetectedBy(faint, 2));
+    EXPECT_EQ(unseen->iGetDetection(1), 0);
+    EXPECT_FALSE(services.bDetectedBy(unseen, 2));
+}
+
 // With the world's answers installed, a hit on a unit alerts it and every
 // teammate's ship whose second sensor reaches the victim; a ship farther
 // away, one without sensors and an enemy hear nothing.

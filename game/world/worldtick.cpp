@@ -75,8 +75,11 @@ void vStepCollisions() {
     if (!g_Settings.Debug.flag_collisions) return;
     vTrace("vUpdateCollisions");
     cssCollisionManager& collisions = World_rCollisions();
-    if (collisions.bCollectBodies(cssBodyTransform::AllBodyTransforms(), true)) collisions.vAddZones();
-    collisions.vFindPairs();
+    // Nothing collected, nothing to pair.
+    if (collisions.bCollectBodies(cssBodyTransform::AllBodyTransforms(), true)) {
+        collisions.vAddZones();
+        collisions.vFindPairs();
+    }
     if (collisions.iContactCount > iPeakCollisions) iPeakCollisions = collisions.iContactCount;
     if (collisions.iProximityCount > iPeakProximities) iPeakProximities = collisions.iProximityCount;
 }

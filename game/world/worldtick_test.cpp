@@ -56,6 +56,7 @@ struct TickShape {
     bool network = false;
     bool last = true;
     bool counted = true;
+    bool thinking = true;  // the bodies' AI slot and AI run (not in a frozen world)
 };
 
 Trace TickSteps(const TickShape& t) {
@@ -88,7 +89,7 @@ Trace TickSteps(const TickShape& t) {
         for (const char* step : {"vUpdateSensors", "vUpdateDetection", "vAdjustMissions", "vAITick",
                                  "vBalanceSupportUnits"})
             s.push_back(step);
-    if (!t.paused)
+    if (!t.paused && t.thinking)
         for (const char* step : {"vUpdAI", "vUpdateAI"}) s.push_back(step);
     if (t.counted) s.push_back("count");
     s.push_back("vTrim");
@@ -266,6 +267,54 @@ TEST_F(WorldTickOrder, TheTickStepsOfEveryMode) {
         trace.clear();
         EXPECT_TRUE(vWorldUpdate(c.ticks));
         EXPECT_EQ(trace, UpdateSteps(c.run, c.shape));
+    }
+}
+
+// Whole frames of the pauses the frame itself sets: the escape menu's soft
+// pause (one tick that moves nothing and counts nothing), the matrix pause
+// of period 0 (one tick that moves nothing but counts) and of period 3 (every
+// third frame runs normally without counting), and the editor's frozen world
+// (the ticks of the speed, moving, counted, without the bodies' AI).
+TEST_F(WorldTickOrder, TheFramesOfEveryPauseRunTheirStepsInTheFixedOrder) {
+    const TickShape still{true, false, false, true, false};
+    const TickShape matrixStep{true, false, false, true, true};
+    const TickShape uncounted{false, false, false, true, false};
+    const TickShape frozen{false, false, false, true, true, false};
+    struct Frame {
+        int ticks;
+        TickShape shape;
+    };
+    struct Case {
+        const char* name;
+        int speed;
+        bool soft, frozen;
+        int matrix, period;
+        std::vector<Frame> frames;
+    };
+    const Case cases[] = {
+        {"escape menu open", 5, true, false, 0, 0, {{1, still}, {1, still}}},
+        {"matrix period 0", 2, false, false, 10, 0, {{1, matrixStep}, {1, matrixStep}, {1, matrixStep}}},
+        {"matrix period 3", 2, false, false, 10, 3, {{1, matrixStep}, {1, matrixStep}, {1, uncounted}}},
+        {"frozen editor world", 3, false, true, 0, 0, {{2, frozen}, {2, frozen}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        iGameSpeed = c.speed;
+        iSpeedFrameCount = 0;
+        ui.bSoft = c.soft;
+        bWorldFrozen = c.frozen;
+        ui.iMatrix = c.matrix;
+        ui.iPeriod = c.period;
+        trace.clear();
+        Trace expected;
+        for (const Frame& f : c.frames) {
+            vWorldFrame();
+            expected.insert(expected.end(), {"frame", "vUpdateNavPoints"});
+            const Trace update = UpdateSteps(f.ticks, f.shape);
+            expected.insert(expected.end(), update.begin(), update.end());
+            expected.insert(expected.end(), kViewSteps.begin(), kViewSteps.end());
+        }
+        EXPECT_EQ(trace, expected);
     }
 }
 

@@ -1,15 +1,24 @@
 #include "tools/qeldatagen/gen_world.h"
 
 #include "game/bodies/asteroid.h"
+#include "game/models/generate.h"
 #include "game/models/object.h"
+#include "game/world/worldscenery.h"
 #include "game/scene/material.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
+#include "tools/qel-pod/samples_generated.h"
 #include "tools/qeldatagen/roster_check.h"
 
+#include <cctype>
 #include <set>
 
 namespace {
+
+std::string sUpper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 const char* const kAsteroidShapes[] = {"ast1.pod", "ast2.pod", "ast3.pod", "ast4.pod"};
 
@@ -61,34 +70,33 @@ WorldDefinition SampleWorldDefinition() {
     // Three layers of dust, each wider than the last.
     for (float scale : {20000.0f, 30000.0f, 45000.0f})
         def.aClasses[WORLD_DUST].push_back(Entry("dust01.pod", scale, scale * 0.2f, scale));
-    def.aClasses[WORLD_SUN].push_back(Entry("GENERATED", 40, 40, 40, "sun.bmp"));
-    def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 1, 1, 1));
-    def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 0.6f, 0.6f, 0.6f));
+    // Sizes in the world's units, for the distances of a new world's
+    // scenery (planets 100000 from the sun, the field's rocks from 40000):
+    // the sample models are about one unit across.
+    def.aClasses[WORLD_SUN].push_back(Entry("GENERATED", 2000, 2000, 2000, "sun.bmp"));
+    def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 3000, 3000, 3000));
+    def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 1800, 1800, 1800));
     // The sample set has no moon model of its own: small planets stand in.
-    for (float scale : {0.25f, 0.2f, 0.15f})
+    for (float scale : {750.0f, 600.0f, 450.0f})
         def.aClasses[WORLD_MOON].push_back(Entry("plan1.pod", scale, scale, scale));
     for (int i = 0; i < kAsteroidModelRows; ++i) {
-        const float size = 0.5f + 0.25f * float(i / 4 % 8);
+        const float size = 75.0f + 37.5f * float(i / 4 % 8);
         def.aClasses[WORLD_ASTEROID].push_back(Entry(AsteroidRowFile(i).c_str(), size, size, size));
     }
     def.aClasses[WORLD_MIST].push_back(Entry("GENERATED", 1, 1, 1, "ring1.bmp"));
     // Planet surfaces 0-8, the cloud layers 9 and 10.
     for (int i = 0; i <= 8; ++i) def.asPlanetTextures[i] = "planetg1.bmp";
     def.asPlanetTextures[9] = def.asPlanetTextures[10] = "atmos01.bmp";
-    WorldStarfieldRecord stars;
-    stars.sTexture = "nebula.bmp";
-    stars.fFactor = 1.0f;
-    stars.fDistance = 50000.0f;
-    stars.fYaw = stars.fPitch = -1.0f;
-    stars.fMinYaw = 0.0f;
-    stars.fMaxYaw = 6.2831855f;
-    stars.fMinPitch = -0.5f;
-    stars.fMaxPitch = 0.5f;
-    stars.iFrames = 16;
-    stars.iRows = 4;
-    stars.fSpeed = 0.25f;
-    stars.iRandomStart = 1;
-    def.aStarfields.push_back(stars);
+    // The sky: a layer per star type of the sample star field (four kinds of
+    // small stars, a nebula and a lightning), the rest without stars.
+    StarType types[kStarTypeCount];
+    podw::vSampleStarTypes(types);
+    int used = kStarTypeCount;
+    while (used > 0 && types[used - 1].fWeight == 0.0f) --used;
+    for (int t = 0; t < used; ++t) {
+        WorldStarfieldRecord layer = World_StarfieldLayerOf(types[t]);
+        def.aStarfields.push_back(layer);
+    }
     return def;
 }
 
@@ -146,6 +154,16 @@ bool bCheckWorldDefinition(const std::string& dataRoot, std::vector<std::string>
             problems.push_back("world.ini: " + std::to_string(def.aClasses[n.section].size()) + " " + n.what +
                                " classes, fewer than the default scenery's " + std::to_string(n.count));
     if (def.aStarfields.empty()) problems.push_back("world.ini: no star-field layer for the star fields");
+    // The star object is generated from the layers: the small stars need a
+    // first type, and every layer that makes stars its texture.
+    if (!def.aStarfields.empty() && def.aStarfields[0].fDistance <= 0.0f)
+        problems.push_back("world.ini: the first star-field layer makes no small stars");
+    std::set<std::string> textures;
+    for (const podw::SampleTexture& t : podw::SampleGeneratedTextures()) textures.insert(sUpper(t.file));
+    for (size_t i = 0; i < def.aStarfields.size(); ++i)
+        if (def.aStarfields[i].fDistance > 0.0f && !textures.count(sUpper(def.aStarfields[i].sTexture)))
+            problems.push_back("world.ini: star-field layer " + std::to_string(i) + " names the texture " +
+                               def.aStarfields[i].sTexture + ", which the sample textures do not hold");
     std::set<std::string> models;
     for (const std::vector<WorldClassEntry>& section : def.aClasses)
         for (const WorldClassEntry& e : section)

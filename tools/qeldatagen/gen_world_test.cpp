@@ -29,7 +29,7 @@ protected:
 
 // The file carries every section the game looks up, read back by the game's
 // reader: the materials, a generated sun, planets, moons, the 73 asteroid
-// classes, the planet and cloud textures, a star-field layer and the mist.
+// classes, the planet and cloud textures, the star-field layers and the mist.
 TEST_F(GenWorld, TheSampleWorldIniCarriesEverySectionTheGameReads) {
     WorldDefinition def;
     std::string error;
@@ -43,8 +43,13 @@ TEST_F(GenWorld, TheSampleWorldIniCarriesEverySectionTheGameReads) {
     ASSERT_EQ(def.aClasses[WORLD_MIST].size(), 1u);
     EXPECT_EQ(def.aClasses[WORLD_MIST][0].sTexture, "ring1.bmp");
     for (int i = 0; i <= 10; ++i) EXPECT_FALSE(def.asPlanetTextures[i].empty()) << i;
-    ASSERT_EQ(def.aStarfields.size(), 1u);
-    EXPECT_EQ(def.aStarfields[0].iFrames, 16);
+    // The sky's layers: four kinds of small stars, a nebula and a lightning.
+    ASSERT_EQ(def.aStarfields.size(), 6u);
+    EXPECT_EQ(def.aStarfields[0].sTexture, "STAR0.BMP");
+    EXPECT_GT(def.aStarfields[0].fDistance, 0.0f);
+    EXPECT_EQ(def.aStarfields[4].sTexture, "NEBULA.BMP");
+    EXPECT_EQ(def.aStarfields[4].iFrames, 16);
+    EXPECT_EQ(def.aStarfields[5].iLightning, 1);
     // Two runs write the same bytes.
     EXPECT_EQ(WorldDef_sWriteText(def), WorldDef_sWriteText(SampleWorldDefinition()));
 }
@@ -95,6 +100,10 @@ TEST_F(GenWorld, TheSelfCheckHoldsTheAsteroidRowsToTheirNames) {
         {"no sun", [](WorldDefinition& d) { d.aClasses[WORLD_SUN].clear(); }, "world.ini: 0 sun classes"},
         {"two dust layers", [](WorldDefinition& d) { d.aClasses[WORLD_DUST].pop_back(); }, "world.ini: 2 dust classes"},
         {"no star field", [](WorldDefinition& d) { d.aStarfields.clear(); }, "world.ini: no star-field layer"},
+        {"no small stars", [](WorldDefinition& d) { d.aStarfields[0].fDistance = 0.0f; },
+         "world.ini: the first star-field layer makes no small stars"},
+        {"a star texture missing", [](WorldDefinition& d) { d.aStarfields[4].sTexture = "nosuch.bmp"; },
+         "world.ini: star-field layer 4 names the texture nosuch.bmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

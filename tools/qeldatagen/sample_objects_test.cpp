@@ -12,7 +12,9 @@
 
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/envbodies.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/orbitgroup.h"
 #include "game/bodies/planets.h"
 #include "game/bodies/satellite.h"
@@ -32,6 +34,7 @@
 #include "game/tables/tables.h"
 #include "game/scene/renderlist.h"
 #include "game/shell/config/settings.h"
+#include "game/world/texturemodes.h"
 #include "game/world/world.h"
 #include "game/world/worldcreate.h"
 #include "game/world/worldinfobar.h"
@@ -114,10 +117,14 @@ protected:
         std::snprintf(g_Settings.data_directory, sizeof g_Settings.data_directory, "%s", root.c_str());
         std::snprintf(g_Settings.units_art, sizeof g_Settings.units_art, "%s", root.c_str());
         Effects_vInstall();
+        // The world definition's hooks as the program installs them: the
+        // star-field layers build the star object.
+        World_vInstallDefinitionHooks();
         vClearDataWarnings();
     }
     void TearDown() override {
         DestroyObjects();
+        WorldDef_vSetHooks({});
         reader.reset();
         g_pfnWeaponDesignStats = savedDesignStats;
         std::snprintf(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, "%s", savedTmp.c_str());
@@ -228,7 +235,7 @@ TEST_F(SampleObjects, ADamagedFileIsNamedWithItsLineAndTheOthersStillLoad) {
         const char* message;
     };
     const Case cases[] = {
-        {0, "this line has no equals sign", "world.ini:2: "},
+        {0, std::string("Fog0=NAME_OBJ a", 15) + '\0' + ".pod", "world.ini:2: "},
         {1, std::string("Shield0=NAME_OBJ a", 18) + '\0' + ".pod", "effects.ini line 2: refused"},
         {2, std::string("Blaster0=NAME_OBJ b", 19) + '\0' + ".pod", "weapons.ini line 2: refused"},
         {3, std::string("script\0", 7), "scripts.txt line 2: refused"},
@@ -302,6 +309,11 @@ TEST_F(SampleObjects, ANewWorldOfTheSampleDataHasTheDefaultScenery) {
     const stdfs::path scratch = root / "tables";
     stdfs::create_directories(scratch);
     ASSERT_TRUE(bLoadTableArchive(g_GameTables, (root / "dbf" / "dbf.res").string(), scratch.string()));
+    // Two skies of 150 stars each (the star object is built with the count
+    // the settings hold when the world definition is read).
+    const int savedFields = g_Settings.Bodies.iStarFieldNum, savedStars = g_Settings.Bodies.iStarNum;
+    g_Settings.Bodies.iStarFieldNum = 2;
+    g_Settings.Bodies.iStarNum = 150;
     Load(nullptr);
     ExpectWorldLoaded();
     qel::Installed<PlayerServices>::Scope services{&World_rPlayerServices()};
@@ -313,11 +325,22 @@ TEST_F(SampleObjects, ANewWorldOfTheSampleDataHasTheDefaultScenery) {
     ASSERT_TRUE(bCreateWorld(nullptr));
 
     EXPECT_NE(prGetFirstLiveSun(), nullptr);
-    // The star fields take the world's star object; the world definition
-    // reader builds none yet, and without it no star field is made.
-    const size_t fields = g_WorldObjectClasses.pStar ? size_t(g_Settings.Bodies.iStarFieldNum) : 0u;
-    EXPECT_EQ(cssStarField3D::StarFieldList().size(), fields);
-    EXPECT_EQ(World_pCurrentStarfield() != nullptr, fields > 0);
+    // The star fields take the star object the world definition built from
+    // its star-field layers: as many as the settings say, each of their stars.
+    ASSERT_NE(g_WorldObjectClasses.pStar, nullptr);
+    EXPECT_STREQ(g_WorldObjectClasses.pStar->acName, "STAR");
+    EXPECT_GT(g_WorldObjectClasses.pStar->iModels(), 0);
+    ASSERT_EQ(cssStarField3D::StarFieldList().size(), 2u);
+    for (const cssStarField3D* sky : cssStarField3D::StarFieldList()) {
+        EXPECT_EQ(sky->iStarNum, 150);
+        EXPECT_EQ(sky->iStarTypeNum, kSceneStarTypes);
+        EXPECT_FALSE(sky->model.nodes.empty()) << "the sky's own stars";
+    }
+    ASSERT_NE(World_pCurrentStarfield(), nullptr);
+    EXPECT_EQ(World_pCurrentStarfield()->iClassSerial, 0);
+    // The sky's lightning reads the layers' star types.
+    EXPECT_EQ(cssStarField3D::StarTypes()[5].bLightning, 1);
+    EXPECT_STREQ(cssStarField3D::StarTypes()[4].acTexture, "NEBULA.BMP");
     EXPECT_EQ(cssFog::FogList().size(), size_t(g_WorldObjectClasses.aTables[WORLD_FOG].iCount));
     EXPECT_GE(cssFog::FogList().size(), 1u);
     ASSERT_EQ(OrbitGroup::List().size(), 1u);
@@ -336,6 +359,26 @@ TEST_F(SampleObjects, ANewWorldOfTheSampleDataHasTheDefaultScenery) {
         EXPECT_EQ(port->pUnitType->pFrame->iSpecType, 32);
         EXPECT_EQ(port->pUnitType->iCategory, p);
         EXPECT_FALSE(port->model.nodes.empty()) << "the space port's own model";
+        // The port is no player's, and neither are its docking and parking
+        // formations (a saved game makes them again with the port's owner).
+        EXPECT_EQ(port->iOwner, -1);
+        ASSERT_NE(port->pDoor, nullptr);
+        int formations = 0;
+        for (int i = 0; i < port->pDoor->iDockFormationCount(); ++i)
+            if (const cssFormation* f = port->pDoor->pGetDockFormation(i)) {
+                ++formations;
+                EXPECT_EQ(f->iOwner, -1) << f->acName;
+            }
+        for (int i = 0; i < port->pDoor->iInteriorCount(); ++i)
+            for (int k = 0; k < port->pDoor->iPlotCount(i); ++k)
+                if (const cssFormation* f = port->pDoor->pGetPlotFormation(i, k)) {
+                    ++formations;
+                    EXPECT_EQ(f->iOwner, -1) << f->acName;
+                }
+        EXPECT_GT(formations, 0);
+        for (const BodyHandle& h : aprPlayers[p]->prBodyTransforms)
+            EXPECT_FALSE(dynamic_cast<const cssFormation*>(h.pGet()) && h.pGet()->iOwner == -1)
+                << "a formation of no player among player " << p << "'s bodies";
     }
 
     prViewingPlayer = aprPlayers[0];
@@ -353,7 +396,13 @@ TEST_F(SampleObjects, ANewWorldOfTheSampleDataHasTheDefaultScenery) {
 
     prViewingPlayer = savedViewing;
     ASSERT_TRUE(bDestroyWorld());
+    // Nothing of the world is left: every kind of the census is empty.
+    for (const std::string& line : World_CensusLines())
+        EXPECT_NE(line.find("= 0, Destroyed = 0"), std::string::npos) << line;
+    EXPECT_TRUE(cssStarField3D::StarFieldList().empty());
     iNumPlayers = savedPlayers;
+    g_Settings.Bodies.iStarFieldNum = savedFields;
+    g_Settings.Bodies.iStarNum = savedStars;
     FreeGameTables();
 }
 

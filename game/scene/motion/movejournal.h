@@ -20,9 +20,14 @@ public:
     void vNote(const cssTranslation* moved) {
         if (listed.size() >= kMost) vNewRound();
         listed.push_back(moved);
+        ++uNoted;
     }
     uint32_t uRound() const { return uRoundNow; }
     uint32_t uCount() const { return static_cast<uint32_t>(listed.size()); }
+    // Every move noted, over all rounds: a reader whose place was the end of
+    // an earlier round, with no move noted since but the current round's,
+    // reads the current round from its start and has lost nothing.
+    uint64_t uNotedEver() const { return uNoted; }
     const cssTranslation* pAt(uint32_t i) const { return listed[i]; }
     void vNewRound() {
         listed.clear();
@@ -32,6 +37,7 @@ public:
 private:
     std::vector<const cssTranslation*> listed;
     uint32_t uRoundNow = 1;
+    uint64_t uNoted = 0;
 };
 
 // Sets the position of `t` and lists it in the move journal. Within an

@@ -166,10 +166,9 @@ void vBody(const InfoBarBody& b, Column& c) {
     add(qel::format("Observing %d", b.iBodyId));
     add(qel::format("Owner is %d", b.iOwner));
     if (b.bInFormation) {
-        const char* f = b.formation.c_str();
-        add(qel::format("Formation %s %s in combat", f, b.bFormationCombat ? "is" : "is NOT"));
-        add(qel::format("Formation %s %s turning", f, b.bFormationTurning ? "is" : "is NOT"));
-        add(qel::format("Formation %s %s rolling", f, b.bFormationRolling ? "is" : "is NOT"));
+        add(qel::format("Formation %s in combat", b.bFormationCombat ? "is" : "is NOT"));
+        add(qel::format("Formation %s turning", b.bFormationTurning ? "is" : "is NOT"));
+        add(qel::format("Formation %s rolling", b.bFormationRolling ? "is" : "is NOT"));
     }
     add(qel::format("Ref Count = %s", std::to_string(b.iRefCount).c_str()));
     add(qel::format("Update level = %s", std::to_string(b.iListLevel).c_str()));

@@ -183,7 +183,6 @@ struct InfoBarBody {
     int iBodyId = 0, iOwner = 0, iKind = 0;
     bool bDestroyed = false;
     bool bInFormation = false;
-    std::string formation;
     bool bFormationCombat = false, bFormationTurning = false, bFormationRolling = false;
     int iRefCount = 0, iListLevel = 0;
     int iLod = 0;

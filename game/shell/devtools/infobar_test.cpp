@@ -102,7 +102,6 @@ TEST(InfoBarTest, WithoutACurrentBodyTheGameShowsNoBarWhateverTheKeys) {
 TEST(InfoBarTest, TheBodyAndSceneSectionsAreLaidOutLineByLine) {
     FakeSource source = sourceWithShip();
     source.body.bInFormation = true;
-    source.body.formation = "Wing";
     source.body.bFormationTurning = true;
     source.body.iRefCount = 3;
     source.body.fRotSpeedMax = 0.5f;
@@ -118,9 +117,9 @@ TEST(InfoBarTest, TheBodyAndSceneSectionsAreLaidOutLineByLine) {
     EXPECT_EQ(lines[0], "Observing Hawk");
     EXPECT_EQ(lines[1], "Observing 7");
     EXPECT_EQ(lines[2], "Owner is 1");
-    EXPECT_EQ(lines[3], "Formation Wing is NOT in combat");
-    EXPECT_EQ(lines[4], "Formation Wing is turning");
-    EXPECT_EQ(lines[5], "Formation Wing is NOT rolling");
+    EXPECT_EQ(lines[3], "Formation is NOT in combat");
+    EXPECT_EQ(lines[4], "Formation is turning");
+    EXPECT_EQ(lines[5], "Formation is NOT rolling");
     EXPECT_EQ(lines[6], "Ref Count = 3");
     EXPECT_TRUE(contains(lines, "Current LOD = 0"));
     EXPECT_TRUE(contains(lines, "Rot speed Max = 28.647894"));

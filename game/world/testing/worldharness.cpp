@@ -227,7 +227,11 @@ void vCreateWorldWithoutScenery() {
 }
 }  // namespace
 
-WorldHarness::WorldHarness(int playerCount, int32_t seed)
+WorldHarness::WorldHarness(int playerCount, int32_t seed) : WorldHarness(playerCount, seed, false) {}
+
+WorldHarness::WorldHarness(int playerCount, int32_t seed, NewGameWorld) : WorldHarness(playerCount, seed, true) {}
+
+WorldHarness::WorldHarness(int playerCount, int32_t seed, bool scenery)
     : m_KeptSettings{g_Settings.Debug.flag_collisions,
                      g_Settings.Scenario.flag_triggers,
                      g_Settings.Scenario.flag_system_triggers,
@@ -264,7 +268,10 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed)
     // The simulation inputs stay as the owner set them (tests and the lab
     // set them directly, not through the settings a new world reads).
     const SimulationSettings simulation = g_Simulation;
-    vCreateWorldWithoutScenery();
+    if (scenery)
+        bCreateWorld(nullptr);
+    else
+        vCreateWorldWithoutScenery();
     g_Simulation = simulation;
     prViewingPlayer = nullptr;  // a headless world has no viewer
     for (int p = 0; p < iNumPlayers; ++p)

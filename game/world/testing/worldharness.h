@@ -196,6 +196,11 @@ public:
     // each), the game stream seeded. The world's collision step runs, its
     // triggers do not (rRunTriggers), nothing autosaves.
     explicit WorldHarness(int playerCount = 2, int32_t seed = 1);
+    // A new game's world: the same, but the default scenery bCreateWorld
+    // builds from the loaded world definition stays, its "Default" asteroid
+    // field too.
+    struct NewGameWorld {};
+    WorldHarness(int playerCount, int32_t seed, NewGameWorld);
     ~WorldHarness();
     WorldHarness(const WorldHarness&) = delete;
     WorldHarness& operator=(const WorldHarness&) = delete;
@@ -248,6 +253,7 @@ public:
     HarnessTriggers* pTriggers() const { return m_pTriggers.get(); }
 
 private:
+    WorldHarness(int playerCount, int32_t seed, bool scenery);
     // The settings the harness's world runs with, as they were before.
     struct KeptSettings {
         int iCollisions, iTriggers, iSystemTriggers, iAutosave, iFastList, iEditorPause, iPause;

@@ -24,7 +24,6 @@
 #include "game/scene/motion/transformai_names.h"
 #include "tools/qel-lab/lab/aiworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
-#include "tools/qeldatagen/gen_personalities.h"
 
 namespace {
 
@@ -69,11 +68,13 @@ public:
     int32_t aiCarrier[kBattlePlayers] = {};
     int32_t aiDoctrine[6] = {};
     int32_t iFewestShips = 0;
+    // Why the shipped personalities could not be read ("" when they were).
+    std::string sPersonalityProblem;
 
     AIBattleScenario() : LabAIWorld(kBattlePlayers, 71, 2) {
         vCreateFormationDefinitions();
         cssFormation::iFormationCounter = 0;
-        for (int i = 0; i < 3; ++i) tempers[i] = SamplePersonality(i);
+        Lab_bShippedPersonalities(tempers, sPersonalityProblem);
         // The carriers jump through portals.
         extraModels = battle.Models();
         extraModels.push_back(&SharedEffectModels().portal);
@@ -178,6 +179,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!sPersonalityProblem.empty()) return "the shipped personalities were not read: " + sPersonalityProblem;
         if (ticks < 1) return {};
         // The windows closed so far and the one still open.
         const int32_t formations =

@@ -13,13 +13,16 @@
 // and a cargo ship beside its spaceport and shipyard, nearer the other,
 // with resource asteroids between them, and fights until the system
 // triggers end the game. The eight-player world
-// runs the planning of eight computer players in four teams, three
-// personalities among them.
+// runs the planning of eight computer players in four teams, of the three
+// personalities the game ships.
 #include "tools/qel-lab/lab/aiscenarios.h"
 #include "tools/qel-lab/lab/aiworld.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,10 +34,13 @@
 #include "game/bodies/navpoint.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/effectmodels.h"
+#include "game/foundation/datawarning.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/order.h"
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
 #include "game/players/playerservices.h"
@@ -53,6 +59,7 @@
 #include "game/world/testing/savedworld.h"
 #include "game/world/worldservices.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qeldatagen/gen_personalities.h"
 
 namespace {
 
@@ -85,6 +92,95 @@ void vLabPersonality(AIPersonality& p, LabTemper temper) {
     p.iDestructionProbeTime = 1000;
 }
 
+
+// The bodies in play in one tick and what holds each of them, as the
+// computer players' world keeps them however long it runs:
+// - a ship is in play for itself;
+// - a group is held by its members, and while it has none yet by the
+//   ships and groups on their way to join it;
+// - a navigation point is held while a command of a living ship or group
+//   heads for it (the main force sends each of its capital ships, and each
+//   of its groups of the attack or artillery role, to one point at a time;
+//   a ship taken out of a mixed group has one more queued behind its
+//   present mission);
+// - the players hold none: their gather points are positions, not bodies.
+// A point that nothing heads for any more, and a group that nothing holds,
+// goes on its own next update: it may be seen leaving once, and a body
+// still leaving a tick later is held by nothing, as is a body of any other
+// kind.
+struct LabBodyCensus {
+    int32_t iInPlay = 0;            // bodies not destroyed
+    int32_t iShips = 0;             // living ships
+    int32_t iGroups = 0;            // groups with a living member or one on its way
+    int32_t iPoints = 0;            // navigation points some living ship or group heads for
+    std::vector<int32_t> leaving;   // identities of the bodies leaving, in ascending order
+    int32_t iLeavingAgain = 0;      // of those, the ones already leaving in the tick before
+
+    // What the rule allows: the held bodies and those leaving for the first tick.
+    int32_t iAllowed() const {
+        return iShips + iGroups + iPoints + static_cast<int32_t>(leaving.size()) - iLeavingAgain;
+    }
+    // The bodies that stay in play on their own next update.
+    int32_t iHeld() const { return iInPlay - static_cast<int32_t>(leaving.size()) + iLeavingAgain; }
+};
+
+bool bHasLivingMember(const cssFormation& group) {
+    for (const cssBodyTransform* m : group.pGetMembers())
+        if (bLivingBody(m)) return true;
+    return false;
+}
+
+// Counts the bodies in play by the rule above; `leavingBefore` holds the
+// identities seen leaving in the tick before, in ascending order. `heads`
+// (what the commands of the living ships and groups act on) is working
+// space kept by the caller between ticks.
+void vTakeBodyCensus(const std::vector<int32_t>& leavingBefore, std::vector<const cssWorldTransform*>& heads,
+                     LabBodyCensus& census) {
+    std::vector<int32_t> kept = std::move(census.leaving);  // its room, for this tick's list
+    kept.clear();
+    census = LabBodyCensus{};
+    census.leaving = std::move(kept);
+    heads.clear();
+    const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    for (const cssBodyTransform* b : all) {
+        if (!bLivingBody(b) ||
+            (b->iTransformType != TRANSFORMTYPE_SHIP && b->iTransformType != TRANSFORMTYPE_FORMATION))
+            continue;
+        for (const cssMission& mission : b->Missions())
+            for (const cssOrder& order : mission.orders)
+                for (const cssCommand& command : order.commands)
+                    if (const cssWorldTransform* target = command.prGetTarget()) heads.push_back(target);
+    }
+    std::sort(heads.begin(), heads.end());
+    for (const cssBodyTransform* b : all) {
+        if (!bLivingBody(b)) continue;
+        ++census.iInPlay;
+        bool leaving = false;
+        if (b->iTransformType == TRANSFORMTYPE_SHIP) {
+            ++census.iShips;
+        } else if (b->iTransformType == TRANSFORMTYPE_FORMATION) {
+            const auto* group = dynamic_cast<const cssFormation*>(b);
+            const cssWorldTransform* body = b;
+            if ((group && bHasLivingMember(*group)) || std::binary_search(heads.begin(), heads.end(), body))
+                ++census.iGroups;
+            else
+                leaving = true;
+        } else if (b->iTransformType == TRANSFORMTYPE_NAVPOINT) {
+            const cssWorldTransform* point = b;
+            if (std::binary_search(heads.begin(), heads.end(), point))
+                ++census.iPoints;
+            else
+                leaving = true;
+        }
+        // A body of any other kind is held by nothing: it is counted in
+        // play and allowed nowhere.
+        if (!leaving) continue;
+        census.leaving.push_back(b->iIdentity);
+    }
+    std::sort(census.leaving.begin(), census.leaving.end());
+    for (int32_t id : census.leaving)
+        if (std::binary_search(leavingBefore.begin(), leavingBefore.end(), id)) ++census.iLeavingAgain;
+}
 
 // What the lab's saved world leaves out of a computer player: its working
 // record and its sightings (the game's player record saves only a part of
@@ -806,15 +902,36 @@ public:
     // The main force's first pass: each player sends its capital ships from
     // home once; later passes step them on from where they stand.
     static constexpr int kFirstPass = 100;
+    // The growth of the bodies held is judged over the run's last quarter
+    // against its first ticks, once the groups have formed.
+    static constexpr int kEarlyTicks = 1000;
+    // A saved record's bound on the ticks it tells of.
+    static constexpr int32_t kMaxTicksSeen = 1 << 22;
     // What the run saw: the most units of the attack role a player held at
     // once, the tick each player first sent a capital ship to a point, the
-    // points made in the first pass, and the most bodies in play at once.
+    // points made in the first pass, the most bodies in play at once (and
+    // the tick), the worst excess of the bodies in play over what the
+    // living ships and groups hold (with its tick and the bodies in play
+    // then), the bodies seen leaving in the last tick, and the bodies held
+    // after each tick.
     int32_t iAdopted[kPlayers] = {};
     int32_t iSentAt[kPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int32_t iFirstPassPoints = -1;
     int32_t iMostBodies = 0;
+    int32_t iMostBodiesAt = 0;
+    int32_t iWorstExcess = 0;
+    int32_t iWorstExcessAt = 0;
+    int32_t iWorstExcessInPlay = 0;
+    std::vector<int32_t> leaving;
+    std::vector<int32_t> heldByTick;
+
+    // Why the shipped personalities could not be read ("" when they were).
+    std::string sPersonalityProblem;
 
     AIEightScenario() : LabAIWorld(kPlayers, 37, 2) {
+        // The players run the three personalities the game ships.
+        Lab_bShippedPersonalities(tempers, sPersonalityProblem);
+        vSetUpPlayers();
         world.vSetBounds(D3DVECTOR(-120000, -4000, -120000), D3DVECTOR(120000, 4000, 120000));
         for (int p = 0; p < kPlayers; ++p) {
             const D3DVECTOR home = AIBattle_rRingHome(p, kPlayers, kRing);
@@ -832,11 +949,13 @@ public:
     }
 
     void vObserve(int ticks) override {
-        int32_t bodies = 0;
-        // The groups the units band into are no bodies of their own here.
-        for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
-            if (b && !b->bDestroyed && b->iTransformType != TRANSFORMTYPE_FORMATION) ++bodies;
-        iMostBodies = std::max(iMostBodies, bodies);
+        vTakeBodyCensus(leaving, m_Heads, m_Census);
+        if (m_Census.iInPlay > iMostBodies) iMostBodies = m_Census.iInPlay, iMostBodiesAt = ticks;
+        const int32_t excess = m_Census.iInPlay - m_Census.iAllowed();
+        if (excess > iWorstExcess || iWorstExcessAt == 0)
+            iWorstExcess = excess, iWorstExcessAt = ticks, iWorstExcessInPlay = m_Census.iInPlay;
+        leaving.swap(m_Census.leaving);
+        heldByTick.push_back(m_Census.iHeld());
         if (ticks == kFirstPass) iFirstPassPoints = iNavPointsMade;
         for (int p = 0; p < kPlayers; ++p) {
             int32_t attackRole = 0;
@@ -851,6 +970,7 @@ public:
         }
     }
     std::string Check(int ticks) const override {
+        if (!sPersonalityProblem.empty()) return "the shipped personalities were not read: " + sPersonalityProblem;
         if (ticks < 1) return {};
         for (int p = 0; p < kPlayers; ++p) {
             if (iAdopted[p] != kUnits)
@@ -864,11 +984,29 @@ public:
         if (firstPass != kPlayers * kDestroyers)
             return LabFormat("the world made %.0f navigation points in the main force's first pass, not %.0f",
                              firstPass, kPlayers * kDestroyers);
-        // However long the run, the count of bodies does not grow: a capital
-        // ship holds one point at a time, and a point it has left goes.
-        if (iMostBodies > kPlayers * (kUnits + kDestroyers))
-            return LabFormat("%.0f bodies were in play at once, more than the %.0f ships and a point for each capital ship",
-                             iMostBodies, kPlayers * kUnits);
+        // However long the run, every body in play is held by a living ship
+        // or group, or leaves on its next update.
+        if (iWorstExcess > 0) {
+            char text[240];
+            std::snprintf(text, sizeof text,
+                          "after tick %d, %d of the %d bodies in play were held by no ship or group and not leaving",
+                          static_cast<int>(iWorstExcessAt), static_cast<int>(iWorstExcess),
+                          static_cast<int>(iWorstExcessInPlay));
+            return text;
+        }
+        // And the count of bodies held does not grow: the most held at once
+        // in the run's last quarter is no more than in its first ticks.
+        const size_t seen = heldByTick.size();
+        const auto early = heldByTick.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(seen, kEarlyTicks));
+        const auto late = heldByTick.begin() + static_cast<std::ptrdiff_t>(seen - seen / 4);
+        if (seen > 0 && late < heldByTick.end()) {
+            const int32_t mostEarly = *std::max_element(heldByTick.begin(), early);
+            const int32_t mostLate = *std::max_element(late, heldByTick.end());
+            if (mostLate > mostEarly)
+                return LabFormat("the bodies held grew: %.0f at once in the run's last quarter, at most %.0f in its "
+                                 "first %.0f ticks",
+                                 mostLate, mostEarly, std::min<double>(static_cast<double>(seen), kEarlyTicks));
+        }
         return {};
     }
 
@@ -883,19 +1021,53 @@ public:
     bool bSave(cssStream& s) const override {
         if (!bSaveAIWorld(s)) return false;
         for (int p = 0; p < kPlayers; ++p) s << " player: " << iAdopted[p] << " " << iSentAt[p] << "\n";
-        s << " iFirstPassPoints: " << iFirstPassPoints << " iMostBodies: " << iMostBodies << "\n";
+        s << " iFirstPassPoints: " << iFirstPassPoints << " iMostBodies: " << iMostBodies
+          << " iMostBodiesAt: " << iMostBodiesAt << " iWorstExcess: " << iWorstExcess
+          << " iWorstExcessAt: " << iWorstExcessAt << " iWorstExcessInPlay: " << iWorstExcessInPlay << "\n";
+        vSaveCounts(s, " leaving:", leaving);
+        vSaveCounts(s, " heldByTick:", heldByTick);
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
         if (!bLoadAIWorld(s)) return false;
-        for (int p = 0; p < kPlayers; ++p) s >> iAdopted[p] >> iSentAt[p];
-        s >> iFirstPassPoints >> iMostBodies;
-        if (s.bFailed()) {
+        // The whole record is read before any of it is taken.
+        int32_t adopted[kPlayers] = {}, sentAt[kPlayers] = {};
+        for (int p = 0; p < kPlayers; ++p) s >> adopted[p] >> sentAt[p];
+        int32_t firstPass = 0, most = 0, mostAt = 0, worst = 0, worstAt = 0, worstInPlay = 0;
+        s >> firstPass >> most >> mostAt >> worst >> worstAt >> worstInPlay;
+        std::vector<int32_t> leavingRead, heldRead;
+        if (s.bFailed() || !bLoadCounts(s, leavingRead) || !bLoadCounts(s, heldRead) ||
+            !std::is_sorted(leavingRead.begin(), leavingRead.end())) {
             s.vNoteFailure("what the eight players' world saw");
             return false;
         }
+        std::copy(adopted, adopted + kPlayers, iAdopted);
+        std::copy(sentAt, sentAt + kPlayers, iSentAt);
+        iFirstPassPoints = firstPass, iMostBodies = most, iMostBodiesAt = mostAt;
+        iWorstExcess = worst, iWorstExcessAt = worstAt, iWorstExcessInPlay = worstInPlay;
+        leaving.swap(leavingRead);
+        heldByTick.swap(heldRead);
         Lab_vQueueUnheldDestroyed();
         return true;
+    }
+
+private:
+    LabBodyCensus m_Census;
+    std::vector<const cssWorldTransform*> m_Heads;
+
+    static void vSaveCounts(cssStream& s, const char* label, const std::vector<int32_t>& values) {
+        s << label << " " << static_cast<int32_t>(values.size());
+        for (int32_t v : values) s << " " << v;
+        s << "\n";
+    }
+    // A count beyond the bound fails the load before anything is read for it.
+    static bool bLoadCounts(cssStream& s, std::vector<int32_t>& values) {
+        int32_t count = -1;
+        s >> count;
+        if (s.bFailed() || count < 0 || count > kMaxTicksSeen) return false;
+        values.resize(static_cast<size_t>(count));
+        for (int32_t& v : values) s >> v;
+        return !s.bFailed();
     }
 };
 
@@ -950,4 +1122,28 @@ void Lab_vAITempers(AIPersonality (&tempers)[3]) {
     vLabPersonality(tempers[0], LabTemper::AGGRESSIVE);
     vLabPersonality(tempers[1], LabTemper::DEFENSIVE);
     vLabPersonality(tempers[2], LabTemper::EXPANSIONIST);
+}
+
+bool Lab_bShippedPersonalities(AIPersonality (&tempers)[3], std::string& problem) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "qel-lab-personalities-XXXXXX").string();
+    if (ec || !::mkdtemp(pattern.data())) {
+        problem = "no scratch folder for the personality files";
+        return false;
+    }
+    const std::filesystem::path folder(pattern);
+    bool read = GenPersonalities(folder.string());
+    if (!read) problem = "the personality files cannot be written";
+    for (int type = 0; read && type < kPersonalityTypes; ++type) {
+        AIPersonality& p = tempers[type];
+        p = AIPersonality();
+        p.bLoad(type, folder.string());
+        if (!p.asProblems.empty()) {
+            problem = p.asProblems.front();
+            read = false;
+        }
+    }
+    vClearDataWarnings();
+    std::filesystem::remove_all(folder, ec);
+    return read;
 }

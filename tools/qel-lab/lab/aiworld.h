@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/bodies/navpoint.h"
@@ -22,6 +23,13 @@
 
 // The lab's three personalities: aggressive, defensive, expansionist.
 void Lab_vAITempers(AIPersonality (&tempers)[3]);
+
+// The three personalities the game ships (aggressive, defensive,
+// expansionist), read by the game's own reader from the files the data
+// generator writes, in a scratch folder made afresh and removed again.
+// False, with the reason, when the files cannot be written or the reader
+// had anything to change.
+bool Lab_bShippedPersonalities(AIPersonality (&tempers)[3], std::string& problem);
 
 // Frames the fiercest fight among the first `players` players: the ship
 // with the most ships of other teams within a weapon's reach (the first

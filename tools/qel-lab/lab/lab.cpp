@@ -31,6 +31,7 @@
 #include "game/bodies/weapons.h"
 #include "game/world/testing/harnesstriggers.h"
 #include "game/world/testing/savedworld.h"
+#include "game/world/worldcreate.h"
 #include "game/world/worldservices.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/doors.h"
@@ -832,17 +833,9 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     return true;
 }
 
-void Lab_vClearFields() {
-    while (!OrbitGroup::List().empty()) {
-        OrbitGroup* g = OrbitGroup::List().front();
-        g->vClear();
-        delete g;
-    }
-}
-
 void Lab_vClearWorldAndFields(WorldHarness& world) {
     world.vClear();
-    Lab_vClearFields();
+    World_vClearAsteroidFields();
 }
 
 void Lab_vQueueUnheldDestroyed() {

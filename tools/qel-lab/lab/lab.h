@@ -207,8 +207,5 @@ bool Lab_bSaveHeldWorld(cssStream& s, const WorldHarness& world, const SavedWorl
 bool Lab_bLoadHeldWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& catalogue, int32_t count,
                         std::vector<BodyRef<cssBodyTransform>>& bodies, const std::vector<int32_t*>& seen);
 // The end of a world that may hold asteroid fields: its bodies, then every
-// field left. A field goes with its last rock or cluster, but one that none
-// joined (a damaged save can give one) or that holds only its mist ring has
-// nothing else to end it.
-void Lab_vClearFields();
+// field left (World_vClearAsteroidFields).
 void Lab_vClearWorldAndFields(WorldHarness& world);

@@ -41,6 +41,7 @@
 #include "tools/qel-lab/lab/scriptedbattle.h"
 #include "tools/qel-lab/lab/scriptscenarios.h"
 #include "tools/qel-lab/lab/miniscenario.h"
+#include "tools/qel-lab/lab/newworldscenario.h"
 #include "tools/qel-lab/lab/scriptunitscenarios.h"
 #include "tools/qel-lab/lab/triggerscenarios.h"
 #include "tools/qel-lab/lab/tutorialscenario.h"
@@ -424,6 +425,11 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "three star fields nest at their fog factors, the newest flashing, over two dust layers; the mist follows "
          "its field's drifting centre",
          402, &LabMakeSky},
+        {"new-world",
+         "a new game's world made from the sample data as the game makes it: a sun, a star field of 400 stars, the "
+         "fog, the default field of 60 rocks with its mist ring circling the sun, two planets and the space ports "
+         "players 1 and 2 start at; the rocks go round, the planets keep their places",
+         402, &LabMakeNewWorld},
         {"asteroid-box",
          "200 rocks of a box field about a planet find free places: none ever overlaps another body or leaves the "
          "box's ellipsoid",

@@ -29,6 +29,7 @@
 #include "game/world/worldservices.h"
 #include "tools/qel-lab/lab/aiscenarios.h"
 #include "tools/qel-lab/lab/carrierlab.h"
+#include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "game/bodies/testing/skymodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/world/testing/savedworld.h"
+#include "game/world/worldcreate.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -79,7 +80,7 @@ public:
             pGroup = nullptr;
         }
         // A load may have brought back fields that nothing ends.
-        Lab_vClearFields();
+        World_vClearAsteroidFields();
         planet.vSet(nullptr);
         mist.vSet(nullptr);
         dusts.clear();
