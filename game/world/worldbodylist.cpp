@@ -190,6 +190,8 @@ void cssBodyList::vFree() {
     places.clear();
     flat.clear();
     marked.clear();
+    releveled.clear();
+    held.clear();
     ++uShape;
 }
 
@@ -226,6 +228,9 @@ int cssBodyList::iAdd(cssBodyTransform* body) {
 
 int cssBodyList::iRemove(cssBodyTransform* body) {
     if (!body || !pHeads[0]) return -1;
+    // A body made later at the same address starts with no moves.
+    releveled.erase(body);
+    held.erase(body);
     // The indexed node is the body's newest; when it follows the head of the
     // body's level it is the first entry of the body in that segment (each
     // node goes right after its head), the one the walk below would find.
@@ -260,6 +265,8 @@ int cssBodyList::iMove(cssBodyTransform* body, int level) {
         vMarkRemoved(n, body);
         vLink(body, level);
         body->iListLevel = level;
+        // Placed by hand: what the re-levelling gave it before is gone.
+        releveled.erase(body);
         vRelevelAttached(body, body);
         break;
     }
@@ -268,24 +275,33 @@ int cssBodyList::iMove(cssBodyTransform* body, int level) {
 
 int cssBodyList::iAttach(cssBodyTransform* body, cssBodyTransform* parent) {
     if (bFastMode() || !body || !parent) return 0;
-    return iMove(body, parent->iListLevel + 1);
+    iMove(body, parent->iListLevel + 1);
+    if (bTickRound) held.insert(parent);
+    return 0;
 }
 
 namespace {
 // The parents being re-levelled, outermost first: a body among them is not
 // moved again, so that followers that refer to each other in a ring end.
 std::vector<cssBodyTransform*> g_ReleveledParents;
-// Every body already moved by the re-levelling under way, with the level it
-// was given: a body that refers to several parents (an attack on a list of
-// targets) is moved again only to a deeper level, so that a battle of many
-// ships targeting each other is walked a bounded number of times per body,
-// not once per chain of targets through it.
-std::vector<std::pair<cssBodyTransform*, int>> g_ReleveledBodies;
 }  // namespace
+
+void cssBodyList::vOpenTickRound() {
+    releveled.clear();
+    held.clear();
+    bTickRound = true;
+}
+
+void cssBodyList::vCloseTickRound() {
+    releveled.clear();
+    held.clear();
+    bTickRound = false;
+}
 
 void cssBodyList::vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* origin) {
     if (bFastMode() || !parent || !pHeads[0]) return;
-    if (g_ReleveledParents.empty()) g_ReleveledBodies.clear();
+    // Outside a tick every re-levelling is a round of its own.
+    if (g_ReleveledParents.empty() && !bTickRound) releveled.clear();
     g_ReleveledParents.push_back(parent);
     for (cssNode* n = pHeads[0]; n;) {
         cssNode* entry = n;
@@ -296,15 +312,13 @@ void cssBodyList::vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* o
         if (!c || !c->bRefersTo(parent)) continue;
         bool inRing = false;
         for (const cssBodyTransform* p : g_ReleveledParents) inRing = inRing || p == b;
-        if (inRing) continue;
+        if (inRing || held.count(b)) continue;
         const int level = parent->iListLevel + 1;
-        auto moved = std::find_if(g_ReleveledBodies.begin(), g_ReleveledBodies.end(),
-                                  [b](const std::pair<cssBodyTransform*, int>& m) { return m.first == b; });
-        if (moved != g_ReleveledBodies.end() && moved->second >= level) continue;
-        if (moved != g_ReleveledBodies.end())
+        const auto [moved, first] = releveled.try_emplace(b, level);
+        if (!first) {
+            if (moved->second >= level) continue;
             moved->second = level;
-        else
-            g_ReleveledBodies.emplace_back(b, level);
+        }
         vMarkRemoved(entry, b);
         b->iListLevel = parent->iListLevel + 1;
         vLink(b, b->iListLevel);

@@ -364,6 +364,87 @@ TEST_F(BodyList, LevelChecksInACycleSettleInTheLastList) {
     EXPECT_EQ(list->iCount(), 9);
 }
 
+// An attack on a list of targets: the command refers to each of them.
+struct AttacksAll : cssCommandStandin {
+    std::vector<const cssWorldTransform*> targets;
+    explicit AttacksAll(std::vector<const cssWorldTransform*> all)
+        : cssCommandStandin(COMMAND_ATTACK), targets(std::move(all)) {}
+    bool bRefersTo(const cssWorldTransform* object) const override {
+        ++iAsked;
+        return object && std::find(targets.begin(), targets.end(), object) != targets.end();
+    }
+    static inline long iAsked = 0;
+};
+
+// Formations in a battle: each formation's first command attacks the
+// members of every other formation, and each member keeps its place in its
+// formation under a first command that refers to nothing (a defend), so
+// that only its own level check, once a tick, ties it to its formation.
+// A member's attach moves the formations attacking it, which puts the other
+// formations' members off their formations in turn: the checks would chase
+// each other round every tick. Within a tick the re-levelling moves each
+// formation only deeper than it already put it, never a formation that a
+// member's attach has named in that tick: the checks settle in a tick or
+// two. Now and then a formation is put back near the top by hand (as a
+// formation that docks would be) and they settle again.
+TEST_F(BodyList, LevelChecksOfFormationsInABattleSettleInATickOrTwo) {
+    constexpr int kFormations = 4;
+    constexpr int kMembers = 8;
+    constexpr int kTicks = 300;
+    std::vector<Probe*> formations;
+    std::vector<std::vector<Probe*>> members(kFormations);
+    for (int f = 0; f < kFormations; ++f) {
+        formations.push_back(pMake(TRANSFORMTYPE_FORMATION, 0));
+        for (int m = 0; m < kMembers; ++m) {
+            Probe* member = pMake(TRANSFORMTYPE_SHIP);
+            vGiveFirstCommand(member, new cssCommandStandin(COMMAND_DEFEND));
+            members[static_cast<size_t>(f)].push_back(member);
+        }
+    }
+    for (int f = 0; f < kFormations; ++f) {
+        std::vector<const cssWorldTransform*> enemies;
+        for (int g = 0; g < kFormations; ++g)
+            if (g != f) enemies.insert(enemies.end(), members[static_cast<size_t>(g)].begin(), members[static_cast<size_t>(g)].end());
+        vGiveFirstCommand(formations[static_cast<size_t>(f)], new AttacksAll(enemies));
+    }
+    constexpr int kKnockEvery = 50;
+    int lastKnock = 0;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        if (tick % kKnockEvery == kKnockEvery / 2) {
+            list->iMove(formations[static_cast<size_t>(tick / kKnockEvery % kFormations)], 0);
+            lastKnock = tick;
+        }
+        const int entriesBefore = iEntries();
+        int attaches = 0;
+        list->vOpenTickRound();
+        for (int f = 0; f < kFormations; ++f) {
+            Probe* formation = formations[static_cast<size_t>(f)];
+            for (Probe* member : members[static_cast<size_t>(f)]) {
+                const int level = member->iListLevel;
+                if (level == formation->iListLevel + 1) continue;
+                list->iAttach(member, formation);
+                if (member->iListLevel != level) ++attaches;
+            }
+        }
+        list->vCloseTickRound();
+        // Each move links one node and marks the old one, which stays until
+        // the purge.
+        const int releveled = iEntries() - entriesBefore - attaches;
+        list->vPurge();
+        // Every formation at most once for each other formation's members.
+        EXPECT_LE(releveled, kFormations * (kFormations - 1)) << "tick " << tick;
+        if (tick >= lastKnock + 2) {
+            EXPECT_EQ(attaches + releveled, 0) << "tick " << tick;
+        }
+    }
+    // Every member ends after its formation.
+    const std::vector<cssBodyTransform*> order = Order();
+    auto at = [&order](const cssBodyTransform* b) { return std::find(order.begin(), order.end(), b) - order.begin(); };
+    for (int f = 0; f < kFormations; ++f)
+        for (Probe* member : members[static_cast<size_t>(f)])
+            EXPECT_GT(at(member), at(formations[static_cast<size_t>(f)])) << "formation " << f;
+}
+
 TEST_F(BodyList, FastModeStopsTheLevelBookkeeping) {
     g_Settings.Debug.fast_update_list = 1;
     Probe* parent = pMake(TRANSFORMTYPE_BODYTRANSFORM, 3);
