@@ -276,7 +276,12 @@ int cssBodyList::iMove(cssBodyTransform* body, int level) {
 int cssBodyList::iAttach(cssBodyTransform* body, cssBodyTransform* parent) {
     if (bFastMode() || !body || !parent) return 0;
     iMove(body, parent->iListLevel + 1);
-    if (bTickRound) held.insert(parent);
+    // A body whose first command refers to the parent moves along with it
+    // whenever the re-levelling moves the parent. Any other attach (a level
+    // check of a later command) is a link the re-levelling cannot see: the
+    // parent keeps its place for the rest of the tick instead.
+    const cssCommand* c = pFirstCommand(body);
+    if (bTickRound && !(c && c->bRefersTo(parent))) held.insert(parent);
     return 0;
 }
 

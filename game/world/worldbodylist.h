@@ -71,8 +71,9 @@ public:
     // list 31 going to another level of list 31. Returns 0.
     int iMove(cssBodyTransform* body, int level);
     // iMove to the parent's level plus 1 (nothing without a parent or in the
-    // fast mode). In a tick round the parent then stays where it is for the
-    // rest of the round. Returns 0.
+    // fast mode). In a tick round, when the body's first command does not
+    // refer to the parent, the parent then stays where it is for the rest of
+    // the round. Returns 0.
     int iAttach(cssBodyTransform* body, cssBodyTransform* parent);
     // Every live body whose first command refers to the parent, except the
     // origin, goes to the parent's level plus 1, and so on down. A body the
@@ -88,9 +89,10 @@ public:
     // other formations off their members, whose attaches moved the first
     // formation off its own, every tick, each move walking the whole chain.
     // In a round a formation is moved once per level, not once per member
-    // that checks, and an attach's parent keeps the place the attach
-    // measured from, so the checks hold at the end of the tick. Outside a
-    // tick each re-levelling is a round of its own and no parent is kept.
+    // that checks, and the parent of such an attach keeps the place the
+    // attach measured from, so the checks hold at the end of the tick.
+    // Outside a tick each re-levelling is a round of its own and no parent
+    // is kept.
     void vOpenTickRound();
     void vCloseTickRound();
     // Unlinks and frees every marked entry.
