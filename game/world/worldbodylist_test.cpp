@@ -445,6 +445,51 @@ TEST_F(BodyList, LevelChecksOfFormationsInABattleSettleInATickOrTwo) {
             EXPECT_GT(at(member), at(formations[static_cast<size_t>(f)])) << "formation " << f;
 }
 
+// In a tick: R attaches to P, then P's leader Q goes deeper. When R's first
+// command refers to P the re-levelling carries R along with P, and P follows
+// Q as ever; when it does not (a level check of a later command) P keeps the
+// place R's attach measured from until the tick ends. Outside a tick no
+// parent is kept.
+TEST_F(BodyList, AnAttachTheRelevellingCannotSeeKeepsItsParentForTheTick) {
+    struct Case {
+        const char* name;
+        bool bFollowsParent;
+        bool bInTick;
+        int iParentLevel;  // P's level after Q went to level 5
+    };
+    const Case cases[] = {
+        {"follower", true, true, 6},
+        {"level check", false, true, 1},
+        {"level check outside a tick", false, false, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe* q = pMake(TRANSFORMTYPE_BODYTRANSFORM, 0);
+        Probe* p = pMake(TRANSFORMTYPE_BODYTRANSFORM, 1);
+        Probe* r = pMake();
+        vFollow(p, q);
+        if (c.bFollowsParent)
+            vFollow(r, p);
+        else
+            vGiveFirstCommand(r, new cssCommandStandin(COMMAND_DEFEND));
+        if (c.bInTick) list->vOpenTickRound();
+        list->iAttach(r, p);
+        EXPECT_EQ(r->iListLevel, 2);
+        list->iMove(q, 5);
+        EXPECT_EQ(p->iListLevel, c.iParentLevel);
+        EXPECT_EQ(r->iListLevel, c.bFollowsParent ? 7 : 2);
+        list->vCloseTickRound();
+        // The next tick's round starts afresh: the check puts R after P.
+        list->vOpenTickRound();
+        list->iMove(q, 6);
+        list->iAttach(r, p);
+        list->vCloseTickRound();
+        EXPECT_EQ(p->iListLevel, 7);
+        EXPECT_EQ(r->iListLevel, 8);
+        for (Probe* b : {q, p, r}) b->vClearMissions(true);
+    }
+}
+
 TEST_F(BodyList, FastModeStopsTheLevelBookkeeping) {
     g_Settings.Debug.fast_update_list = 1;
     Probe* parent = pMake(TRANSFORMTYPE_BODYTRANSFORM, 3);
