@@ -415,6 +415,7 @@ TEST_F(BodyList, LevelChecksOfFormationsInABattleSettleInATickOrTwo) {
             lastKnock = tick;
         }
         const int entriesBefore = iEntries();
+        const long askedBefore = AttacksAll::iAsked;
         int attaches = 0;
         list->vOpenTickRound();
         for (int f = 0; f < kFormations; ++f) {
@@ -433,8 +434,10 @@ TEST_F(BodyList, LevelChecksOfFormationsInABattleSettleInATickOrTwo) {
         list->vPurge();
         // Every formation at most once for each other formation's members.
         EXPECT_LE(releveled, kFormations * (kFormations - 1)) << "tick " << tick;
+        // Settled: no move, and no walk asks a formation's attack anything.
         if (tick >= lastKnock + 2) {
             EXPECT_EQ(attaches + releveled, 0) << "tick " << tick;
+            EXPECT_EQ(AttacksAll::iAsked, askedBefore) << "tick " << tick;
         }
     }
     // Every member ends after its formation.
