@@ -190,6 +190,8 @@ void cssBodyList::vFree() {
     places.clear();
     flat.clear();
     marked.clear();
+    releveled.clear();
+    held.clear();
     ++uShape;
 }
 
@@ -226,6 +228,9 @@ int cssBodyList::iAdd(cssBodyTransform* body) {
 
 int cssBodyList::iRemove(cssBodyTransform* body) {
     if (!body || !pHeads[0]) return -1;
+    // A body made later at the same address starts with no moves.
+    releveled.erase(body);
+    held.erase(body);
     // The indexed node is the body's newest; when it follows the head of the
     // body's level it is the first entry of the body in that segment (each
     // node goes right after its head), the one the walk below would find.
@@ -248,11 +253,20 @@ int cssBodyList::iRemove(cssBodyTransform* body) {
 int cssBodyList::iMove(cssBodyTransform* body, int level) {
     if (bFastMode() || !body || !pHeads[0]) return 0;
     if (body->iTransformType == TRANSFORMTYPE_WORLDTRANSFORM || body->iListLevel == level) return 0;
+    // A body in the last list going to another level of it stays as it is.
+    // Inside that list levels give no order (a moved body and its followers
+    // are only linked again at its front), and bodies whose references run
+    // in a cycle the re-levelling does not see (an orbit under a first
+    // command that refers elsewhere) would otherwise climb a few levels
+    // every tick, each climb walking the whole chain again.
+    if (body->iListLevel >= kLevelHeads - 1 && level >= kLevelHeads - 1) return 0;
     for (cssNode* n = pLevelHead(body->iListLevel)->pNext; n && n->pData; n = n->pNext) {
         if (n->pData != body) continue;
         vMarkRemoved(n, body);
         vLink(body, level);
         body->iListLevel = level;
+        // Placed by hand: what the re-levelling gave it before is gone.
+        releveled.erase(body);
         vRelevelAttached(body, body);
         break;
     }
@@ -261,24 +275,38 @@ int cssBodyList::iMove(cssBodyTransform* body, int level) {
 
 int cssBodyList::iAttach(cssBodyTransform* body, cssBodyTransform* parent) {
     if (bFastMode() || !body || !parent) return 0;
-    return iMove(body, parent->iListLevel + 1);
+    iMove(body, parent->iListLevel + 1);
+    // A body whose first command refers to the parent moves along with it
+    // whenever the re-levelling moves the parent. Any other attach (a level
+    // check of a later command) is a link the re-levelling cannot see: the
+    // parent keeps its place for the rest of the tick instead.
+    const cssCommand* c = pFirstCommand(body);
+    if (bTickRound && !(c && c->bRefersTo(parent))) held.insert(parent);
+    return 0;
 }
 
 namespace {
 // The parents being re-levelled, outermost first: a body among them is not
 // moved again, so that followers that refer to each other in a ring end.
 std::vector<cssBodyTransform*> g_ReleveledParents;
-// Every body already moved by the re-levelling under way, with the level it
-// was given: a body that refers to several parents (an attack on a list of
-// targets) is moved again only to a deeper level, so that a battle of many
-// ships targeting each other is walked a bounded number of times per body,
-// not once per chain of targets through it.
-std::vector<std::pair<cssBodyTransform*, int>> g_ReleveledBodies;
 }  // namespace
+
+void cssBodyList::vOpenTickRound() {
+    releveled.clear();
+    held.clear();
+    bTickRound = true;
+}
+
+void cssBodyList::vCloseTickRound() {
+    releveled.clear();
+    held.clear();
+    bTickRound = false;
+}
 
 void cssBodyList::vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* origin) {
     if (bFastMode() || !parent || !pHeads[0]) return;
-    if (g_ReleveledParents.empty()) g_ReleveledBodies.clear();
+    // Outside a tick every re-levelling is a round of its own.
+    if (g_ReleveledParents.empty() && !bTickRound) releveled.clear();
     g_ReleveledParents.push_back(parent);
     for (cssNode* n = pHeads[0]; n;) {
         cssNode* entry = n;
@@ -289,15 +317,13 @@ void cssBodyList::vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* o
         if (!c || !c->bRefersTo(parent)) continue;
         bool inRing = false;
         for (const cssBodyTransform* p : g_ReleveledParents) inRing = inRing || p == b;
-        if (inRing) continue;
+        if (inRing || held.count(b)) continue;
         const int level = parent->iListLevel + 1;
-        auto moved = std::find_if(g_ReleveledBodies.begin(), g_ReleveledBodies.end(),
-                                  [b](const std::pair<cssBodyTransform*, int>& m) { return m.first == b; });
-        if (moved != g_ReleveledBodies.end() && moved->second >= level) continue;
-        if (moved != g_ReleveledBodies.end())
+        const auto [moved, first] = releveled.try_emplace(b, level);
+        if (!first) {
+            if (moved->second >= level) continue;
             moved->second = level;
-        else
-            g_ReleveledBodies.emplace_back(b, level);
+        }
         vMarkRemoved(entry, b);
         b->iListLevel = parent->iListLevel + 1;
         vLink(b, b->iListLevel);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct cssNode;
@@ -66,14 +67,34 @@ public:
     int iRemove(cssBodyTransform* body);
     // Moves the body to another level (clamped to list 31, kept whole in the
     // field) and re-levels the bodies attached to it. Nothing in the fast
-    // mode, for a world transform or for the same level. Returns 0.
+    // mode, for a world transform, for the same level, or for a body in
+    // list 31 going to another level of list 31. Returns 0.
     int iMove(cssBodyTransform* body, int level);
     // iMove to the parent's level plus 1 (nothing without a parent or in the
-    // fast mode). Returns 0.
+    // fast mode). In a tick round, when the body's first command does not
+    // refer to the parent, the parent then stays where it is for the rest of
+    // the round. Returns 0.
     int iAttach(cssBodyTransform* body, cssBodyTransform* parent);
     // Every live body whose first command refers to the parent, except the
-    // origin, goes to the parent's level plus 1, and so on down.
+    // origin, goes to the parent's level plus 1, and so on down. A body the
+    // re-levelling moved earlier in the same round goes again only to a
+    // deeper level than it was given; a parent named by an attach of the
+    // round is not moved.
     void vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* origin);
+    // A world tick is one round of re-levelling. Level checks keep a body
+    // one level below a reference that its first command need not name (a
+    // formation member's orbit under a defend), which the re-levelling does
+    // not see: where other bodies' commands lead back round (formations
+    // attacking each other's members), each member's attach moved the
+    // other formations off their members, whose attaches moved the first
+    // formation off its own, every tick, each move walking the whole chain.
+    // In a round a formation is moved once per level, not once per member
+    // that checks, and the parent of such an attach keeps the place the
+    // attach measured from, so the checks hold at the end of the tick.
+    // Outside a tick each re-levelling is a round of its own and no parent
+    // is kept.
+    void vOpenTickRound();
+    void vCloseTickRound();
     // Unlinks and frees every marked entry.
     void vPurge();
     // The body of every live entry, in walk order.
@@ -138,6 +159,12 @@ private:
         int iHead;
     };
     std::unordered_map<const cssBodyTransform*, Place> places;
+    // The bodies moved by the re-levelling in this round, with the deepest
+    // level each was given, and the parents the round's attaches named
+    // (both only looked up, never walked).
+    std::unordered_map<const cssBodyTransform*, int> releveled;
+    std::unordered_set<const cssBodyTransform*> held;
+    bool bTickRound = false;
 
     // The live entries along the chain, in walk order, kept from one walk to
     // the next while the chain does not change (uShape counts its changes:

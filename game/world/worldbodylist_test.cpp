@@ -47,16 +47,21 @@ struct Probe : cssBodyTransform {
     static inline int iDeleted = 0;
 };
 
-// Gives the body a first command that refers to the leader (a plain
-// command, whatever the behaviour has installed for the type).
-void vFollow(cssBodyTransform* body, cssBodyTransform* leader) {
+// Gives the body a mission whose first command is the one given.
+void vGiveFirstCommand(cssBodyTransform* body, cssCommand* c) {
     auto* m = new cssMission(MISSION_CAMERA_MOVE);
     auto* o = new cssOrder(ORDER_CAMERA_MOVE);
-    auto* c = new cssCommandStandin(COMMAND_FOLLOW);
-    c->vTakePushed(0, leader, body);
     o->iAddCommand(c);
     m->iAddOrder(o);
     body->iAddMission(m);
+}
+
+// Gives the body a first command that refers to the leader (a plain
+// command, whatever the behaviour has installed for the type).
+void vFollow(cssBodyTransform* body, cssBodyTransform* leader) {
+    auto* c = new cssCommandStandin(COMMAND_FOLLOW);
+    c->vTakePushed(0, leader, body);
+    vGiveFirstCommand(body, c);
     ASSERT_TRUE(body->Missions().front().orders.front().commands.front().bRefersTo(leader));
 }
 
@@ -285,16 +290,207 @@ TEST_F(BodyList, FollowersOfSeveralLeadersAreWalkedOnce) {
     vFollow(rungs[1], top);
     for (int k = 2; k < kRungs; ++k) {
         Probe* body = pMake();
-        auto* m = new cssMission(MISSION_CAMERA_MOVE);
-        auto* o = new cssOrder(ORDER_CAMERA_MOVE);
-        o->iAddCommand(new FollowsTwo(rungs[static_cast<size_t>(k - 1)], rungs[static_cast<size_t>(k - 2)]));
-        m->iAddOrder(o);
-        body->iAddMission(m);
+        vGiveFirstCommand(body, new FollowsTwo(rungs[static_cast<size_t>(k - 1)], rungs[static_cast<size_t>(k - 2)]));
         rungs.push_back(body);
     }
     list->iMove(top, 2);
     for (int k = 0; k < kRungs; ++k) EXPECT_EQ(rungs[static_cast<size_t>(k)]->iListLevel, 2 + k) << "rung " << k;
     EXPECT_EQ(list->iCount(), kRungs);
+}
+
+// A follower whose every reference test is counted: the re-levelling's
+// walks ask each body's first command once per entry they pass.
+struct CountedFollow : cssCommandStandin {
+    const cssWorldTransform* pLeader;
+    explicit CountedFollow(const cssWorldTransform* leader) : cssCommandStandin(COMMAND_FOLLOW), pLeader(leader) {}
+    bool bRefersTo(const cssWorldTransform* object) const override {
+        ++iAsked;
+        return object && object == pLeader;
+    }
+    static inline long iAsked = 0;
+};
+
+// Bodies that keep themselves one level below a reference their first
+// command does not name (an orbit under another first command checks its
+// level every tick), in a cycle with followers that the re-levelling does
+// see: no levels satisfy them all. Each tick every checker attaches again
+// when its level is off. The levels climb to the last list and stop there;
+// from then on no tick moves a body or walks the chain.
+TEST_F(BodyList, LevelChecksInACycleSettleInTheLastList) {
+    struct Case {
+        const char* name;
+        int iBodies;
+        std::vector<std::pair<int, int>> follows;  // (body, leader) by first command
+        std::vector<std::pair<int, int>> checks;   // (body, reference) by a level check
+    };
+    const Case cases[] = {
+        // E checks G; G follows F; F follows E.
+        {"one check", 3, {{1, 2}, {2, 0}}, {{0, 1}}},
+        // E checks G, M checks F; G follows M; F follows E.
+        {"two checks", 4, {{1, 2}, {3, 0}}, {{0, 1}, {2, 3}}},
+        // Two checkers that only check each other.
+        {"checks only", 2, {}, {{0, 1}, {1, 0}}},
+    };
+    constexpr int kTicks = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Probe*> bodies;
+        for (int i = 0; i < c.iBodies; ++i) bodies.push_back(pMake());
+        for (auto [body, leader] : c.follows)
+            vGiveFirstCommand(bodies[static_cast<size_t>(body)], new CountedFollow(bodies[static_cast<size_t>(leader)]));
+        const int entriesBefore = iEntries();
+        int entriesAtHalf = 0;
+        long askedAtHalf = 0;
+        for (int tick = 0; tick < kTicks; ++tick) {
+            if (tick == kTicks / 2) {
+                entriesAtHalf = iEntries();
+                askedAtHalf = CountedFollow::iAsked;
+            }
+            for (auto [body, ref] : c.checks) {
+                Probe* b = bodies[static_cast<size_t>(body)];
+                Probe* r = bodies[static_cast<size_t>(ref)];
+                if (b->iListLevel != r->iListLevel + 1) list->iAttach(b, r);
+            }
+        }
+        // Every move links one node (nothing is purged here): a few per
+        // level up to the last list, none once there.
+        EXPECT_LT(entriesAtHalf - entriesBefore, 4 * cssBodyList::kLevelHeads);
+        EXPECT_EQ(iEntries(), entriesAtHalf);
+        EXPECT_EQ(CountedFollow::iAsked, askedAtHalf);
+        for (Probe* b : bodies) EXPECT_LT(b->iListLevel, 2 * cssBodyList::kLevelHeads);
+        list->vPurge();
+        for (Probe* b : bodies) b->vClearMissions(true);
+    }
+    EXPECT_EQ(list->iCount(), 9);
+}
+
+// An attack on a list of targets: the command refers to each of them.
+struct AttacksAll : cssCommandStandin {
+    std::vector<const cssWorldTransform*> targets;
+    explicit AttacksAll(std::vector<const cssWorldTransform*> all)
+        : cssCommandStandin(COMMAND_ATTACK), targets(std::move(all)) {}
+    bool bRefersTo(const cssWorldTransform* object) const override {
+        ++iAsked;
+        return object && std::find(targets.begin(), targets.end(), object) != targets.end();
+    }
+    static inline long iAsked = 0;
+};
+
+// Formations in a battle: each formation's first command attacks the
+// members of every other formation, and each member keeps its place in its
+// formation under a first command that refers to nothing (a defend), so
+// that only its own level check, once a tick, ties it to its formation.
+// A member's attach moves the formations attacking it, which puts the other
+// formations' members off their formations in turn: the checks would chase
+// each other round every tick. Within a tick the re-levelling moves each
+// formation only deeper than it already put it, never a formation that a
+// member's attach has named in that tick: the checks settle in a tick or
+// two. Now and then a formation is put back near the top by hand (as a
+// formation that docks would be) and they settle again.
+TEST_F(BodyList, LevelChecksOfFormationsInABattleSettleInATickOrTwo) {
+    constexpr int kFormations = 4;
+    constexpr int kMembers = 8;
+    constexpr int kTicks = 300;
+    std::vector<Probe*> formations;
+    std::vector<std::vector<Probe*>> members(kFormations);
+    for (int f = 0; f < kFormations; ++f) {
+        formations.push_back(pMake(TRANSFORMTYPE_FORMATION, 0));
+        for (int m = 0; m < kMembers; ++m) {
+            Probe* member = pMake(TRANSFORMTYPE_SHIP);
+            vGiveFirstCommand(member, new cssCommandStandin(COMMAND_DEFEND));
+            members[static_cast<size_t>(f)].push_back(member);
+        }
+    }
+    for (int f = 0; f < kFormations; ++f) {
+        std::vector<const cssWorldTransform*> enemies;
+        for (int g = 0; g < kFormations; ++g)
+            if (g != f) enemies.insert(enemies.end(), members[static_cast<size_t>(g)].begin(), members[static_cast<size_t>(g)].end());
+        vGiveFirstCommand(formations[static_cast<size_t>(f)], new AttacksAll(enemies));
+    }
+    constexpr int kKnockEvery = 50;
+    int lastKnock = 0;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        if (tick % kKnockEvery == kKnockEvery / 2) {
+            list->iMove(formations[static_cast<size_t>(tick / kKnockEvery % kFormations)], 0);
+            lastKnock = tick;
+        }
+        const int entriesBefore = iEntries();
+        const long askedBefore = AttacksAll::iAsked;
+        int attaches = 0;
+        list->vOpenTickRound();
+        for (int f = 0; f < kFormations; ++f) {
+            Probe* formation = formations[static_cast<size_t>(f)];
+            for (Probe* member : members[static_cast<size_t>(f)]) {
+                const int level = member->iListLevel;
+                if (level == formation->iListLevel + 1) continue;
+                list->iAttach(member, formation);
+                if (member->iListLevel != level) ++attaches;
+            }
+        }
+        list->vCloseTickRound();
+        // Each move links one node and marks the old one, which stays until
+        // the purge.
+        const int releveled = iEntries() - entriesBefore - attaches;
+        list->vPurge();
+        // Every formation at most once for each other formation's members.
+        EXPECT_LE(releveled, kFormations * (kFormations - 1)) << "tick " << tick;
+        // Settled: no move, and no walk asks a formation's attack anything.
+        if (tick >= lastKnock + 2) {
+            EXPECT_EQ(attaches + releveled, 0) << "tick " << tick;
+            EXPECT_EQ(AttacksAll::iAsked, askedBefore) << "tick " << tick;
+        }
+    }
+    // Every member ends after its formation.
+    const std::vector<cssBodyTransform*> order = Order();
+    auto at = [&order](const cssBodyTransform* b) { return std::find(order.begin(), order.end(), b) - order.begin(); };
+    for (int f = 0; f < kFormations; ++f)
+        for (Probe* member : members[static_cast<size_t>(f)])
+            EXPECT_GT(at(member), at(formations[static_cast<size_t>(f)])) << "formation " << f;
+}
+
+// In a tick: R attaches to P, then P's leader Q goes deeper. When R's first
+// command refers to P the re-levelling carries R along with P, and P follows
+// Q as ever; when it does not (a level check of a later command) P keeps the
+// place R's attach measured from until the tick ends. Outside a tick no
+// parent is kept.
+TEST_F(BodyList, AnAttachTheRelevellingCannotSeeKeepsItsParentForTheTick) {
+    struct Case {
+        const char* name;
+        bool bFollowsParent;
+        bool bInTick;
+        int iParentLevel;  // P's level after Q went to level 5
+    };
+    const Case cases[] = {
+        {"follower", true, true, 6},
+        {"level check", false, true, 1},
+        {"level check outside a tick", false, false, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe* q = pMake(TRANSFORMTYPE_BODYTRANSFORM, 0);
+        Probe* p = pMake(TRANSFORMTYPE_BODYTRANSFORM, 1);
+        Probe* r = pMake();
+        vFollow(p, q);
+        if (c.bFollowsParent)
+            vFollow(r, p);
+        else
+            vGiveFirstCommand(r, new cssCommandStandin(COMMAND_DEFEND));
+        if (c.bInTick) list->vOpenTickRound();
+        list->iAttach(r, p);
+        EXPECT_EQ(r->iListLevel, 2);
+        list->iMove(q, 5);
+        EXPECT_EQ(p->iListLevel, c.iParentLevel);
+        EXPECT_EQ(r->iListLevel, c.bFollowsParent ? 7 : 2);
+        list->vCloseTickRound();
+        // The next tick's round starts afresh: the check puts R after P.
+        list->vOpenTickRound();
+        list->iMove(q, 6);
+        list->iAttach(r, p);
+        list->vCloseTickRound();
+        EXPECT_EQ(p->iListLevel, 7);
+        EXPECT_EQ(r->iListLevel, 8);
+        for (Probe* b : {q, p, r}) b->vClearMissions(true);
+    }
 }
 
 TEST_F(BodyList, FastModeStopsTheLevelBookkeeping) {

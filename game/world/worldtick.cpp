@@ -63,6 +63,20 @@ void vMirrorPauseToBodies() {
         g_iWorldPause &= ~1;
 }
 
+// The tick is one round of the body list's re-levelling, closed however the
+// tick ends (a trigger may restart or end the loop).
+struct BodyListTickRound {
+    cssBodyList* pList = g_pBodyList;
+    BodyListTickRound() {
+        if (pList) pList->vOpenTickRound();
+    }
+    ~BodyListTickRound() {
+        if (pList && pList == g_pBodyList) pList->vCloseTickRound();
+    }
+    BodyListTickRound(const BodyListTickRound&) = delete;
+    BodyListTickRound& operator=(const BodyListTickRound&) = delete;
+};
+
 // --- The steps -------------------------------------------------------------------------------
 
 void vStepFlush() {
@@ -364,6 +378,7 @@ restart:
     g_BehaviourTallies.iMissionUpdates = 0;
     if (bPaused()) ticks = 1;
     for (int tick = 0; tick < ticks; ++tick) {
+        const BodyListTickRound round;
         vMirrorPauseToBodies();
         g_iBodyUpdateTick = UpdateCounter;
         vStepFlush();
