@@ -93,37 +93,6 @@ void vLabPersonality(AIPersonality& p, LabTemper temper) {
 }
 
 
-// The bodies in play in one tick and what holds each of them, as the
-// computer players' world keeps them however long it runs:
-// - a ship is in play for itself;
-// - a group is held by its members, and while it has none yet by the
-//   ships and groups on their way to join it;
-// - a navigation point is held while a command of a living ship or group
-//   heads for it (the main force sends each of its capital ships, and each
-//   of its groups of the attack or artillery role, to one point at a time;
-//   a ship taken out of a mixed group has one more queued behind its
-//   present mission);
-// - the players hold none: their gather points are positions, not bodies.
-// A point that nothing heads for any more, and a group that nothing holds,
-// goes on its own next update: it may be seen leaving once, and a body
-// still leaving a tick later is held by nothing, as is a body of any other
-// kind.
-struct LabBodyCensus {
-    int32_t iInPlay = 0;            // bodies not destroyed
-    int32_t iShips = 0;             // living ships
-    int32_t iGroups = 0;            // groups with a living member or one on its way
-    int32_t iPoints = 0;            // navigation points some living ship or group heads for
-    std::vector<int32_t> leaving;   // identities of the bodies leaving, in ascending order
-    int32_t iLeavingAgain = 0;      // of those, the ones already leaving in the tick before
-
-    // What the rule allows: the held bodies and those leaving for the first tick.
-    int32_t iAllowed() const {
-        return iShips + iGroups + iPoints + static_cast<int32_t>(leaving.size()) - iLeavingAgain;
-    }
-    // The bodies that stay in play on their own next update.
-    int32_t iHeld() const { return iInPlay - static_cast<int32_t>(leaving.size()) + iLeavingAgain; }
-};
-
 bool bHasLivingMember(const cssFormation& group) {
     for (const cssBodyTransform* m : group.pGetMembers())
         if (bLivingBody(m)) return true;
@@ -146,25 +115,38 @@ void vTakeBodyCensus(const std::vector<int32_t>& leavingBefore, std::vector<cons
         if (!bLivingBody(b) ||
             (b->iTransformType != TRANSFORMTYPE_SHIP && b->iTransformType != TRANSFORMTYPE_FORMATION))
             continue;
+        const size_t first = heads.size();
         for (const cssMission& mission : b->Missions())
             for (const cssOrder& order : mission.orders)
                 for (const cssCommand& command : order.commands)
                     if (const cssWorldTransform* target = command.prGetTarget()) heads.push_back(target);
+        // The distinct points this body heads for (a mission may name its
+        // point in more than one command).
+        const auto from = heads.begin() + static_cast<std::ptrdiff_t>(first);
+        std::sort(from, heads.end());
+        int32_t points = 0;
+        for (auto it = from; it != heads.end(); ++it)
+            if ((*it)->iTransformType == TRANSFORMTYPE_NAVPOINT && (it == from || *(it - 1) != *it)) ++points;
+        census.iMostPointsOneBody = std::max(census.iMostPointsOneBody, points);
     }
     std::sort(heads.begin(), heads.end());
     for (const cssBodyTransform* b : all) {
         if (!bLivingBody(b)) continue;
         ++census.iInPlay;
         bool leaving = false;
+        const bool counted = b->iOwner >= 0 && b->iOwner < LabBodyCensus::kOwners;
         if (b->iTransformType == TRANSFORMTYPE_SHIP) {
             ++census.iShips;
+            if (counted) ++census.shipsOf[b->iOwner];
         } else if (b->iTransformType == TRANSFORMTYPE_FORMATION) {
             const auto* group = dynamic_cast<const cssFormation*>(b);
             const cssWorldTransform* body = b;
-            if ((group && bHasLivingMember(*group)) || std::binary_search(heads.begin(), heads.end(), body))
+            if ((group && bHasLivingMember(*group)) || std::binary_search(heads.begin(), heads.end(), body)) {
                 ++census.iGroups;
-            else
+                if (counted) ++census.groupsOf[b->iOwner];
+            } else {
                 leaving = true;
+            }
         } else if (b->iTransformType == TRANSFORMTYPE_NAVPOINT) {
             const cssWorldTransform* point = b;
             if (std::binary_search(heads.begin(), heads.end(), point))
@@ -902,18 +884,16 @@ public:
     // The main force's first pass: each player sends its capital ships from
     // home once; later passes step them on from where they stand.
     static constexpr int kFirstPass = 100;
-    // The growth of the bodies held is judged over the run's last quarter
-    // against its first ticks, once the groups have formed.
-    static constexpr int kEarlyTicks = 1000;
-    // A saved record's bound on the ticks it tells of.
-    static constexpr int32_t kMaxTicksSeen = 1 << 22;
+    // A saved record's bound on the bodies its list tells of.
+    static constexpr int32_t kMaxListed = 1 << 22;
     // What the run saw: the most units of the attack role a player held at
     // once, the tick each player first sent a capital ship to a point, the
     // points made in the first pass, the most bodies in play at once (and
     // the tick), the worst excess of the bodies in play over what the
     // living ships and groups hold (with its tick and the bodies in play
-    // then), the bodies seen leaving in the last tick, and the bodies held
-    // after each tick.
+    // then), the bodies seen leaving in the last tick, and the first tick
+    // after which the bodies held went past the rules' bound (-1: none) with
+    // what went past it.
     int32_t iAdopted[kPlayers] = {};
     int32_t iSentAt[kPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int32_t iFirstPassPoints = -1;
@@ -923,7 +903,8 @@ public:
     int32_t iWorstExcessAt = 0;
     int32_t iWorstExcessInPlay = 0;
     std::vector<int32_t> leaving;
-    std::vector<int32_t> heldByTick;
+    int32_t iBeyondAt = -1;
+    LabHeldBeyond beyond;
 
     // Why the shipped personalities could not be read ("" when they were).
     std::string sPersonalityProblem;
@@ -955,7 +936,10 @@ public:
         if (excess > iWorstExcess || iWorstExcessAt == 0)
             iWorstExcess = excess, iWorstExcessAt = ticks, iWorstExcessInPlay = m_Census.iInPlay;
         leaving.swap(m_Census.leaving);
-        heldByTick.push_back(m_Census.iHeld());
+        if (iBeyondAt < 0) {
+            const LabHeldBeyond now = Lab_HeldBeyondBound(m_Census, kPlayers * kUnits);
+            if (now.iKind != LabHeldBeyond::NONE) iBeyondAt = ticks, beyond = now;
+        }
         if (ticks == kFirstPass) iFirstPassPoints = iNavPointsMade;
         for (int p = 0; p < kPlayers; ++p) {
             int32_t attackRole = 0;
@@ -994,20 +978,9 @@ public:
                           static_cast<int>(iWorstExcessInPlay));
             return text;
         }
-        // And the count of bodies held does not grow: the most held at once
-        // in the run's last quarter is no more than in its first ticks.
-        const size_t seen = heldByTick.size();
-        const auto early = heldByTick.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(seen, kEarlyTicks));
-        const auto late = heldByTick.begin() + static_cast<std::ptrdiff_t>(seen - seen / 4);
-        if (seen > 0 && late < heldByTick.end()) {
-            const int32_t mostEarly = *std::max_element(heldByTick.begin(), early);
-            const int32_t mostLate = *std::max_element(late, heldByTick.end());
-            if (mostLate > mostEarly)
-                return LabFormat("the bodies held grew: %.0f at once in the run's last quarter, at most %.0f in its "
-                                 "first %.0f ticks",
-                                 mostLate, mostEarly, std::min<double>(static_cast<double>(seen), kEarlyTicks));
-        }
-        return {};
+        // And the bodies held, which change as the players play, stay
+        // within what their units can hold.
+        return iBeyondAt < 0 ? std::string() : Lab_sHeldBeyond(beyond, iBeyondAt);
     }
 
     // Above and behind player 0's home, looking down on its fleet (the
@@ -1024,8 +997,9 @@ public:
         s << " iFirstPassPoints: " << iFirstPassPoints << " iMostBodies: " << iMostBodies
           << " iMostBodiesAt: " << iMostBodiesAt << " iWorstExcess: " << iWorstExcess
           << " iWorstExcessAt: " << iWorstExcessAt << " iWorstExcessInPlay: " << iWorstExcessInPlay << "\n";
+        s << " iBeyondAt: " << iBeyondAt << " beyond: " << beyond.iKind << " " << beyond.iOwner << " "
+          << beyond.iCount << " " << beyond.iBound << "\n";
         vSaveCounts(s, " leaving:", leaving);
-        vSaveCounts(s, " heldByTick:", heldByTick);
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
@@ -1035,9 +1009,12 @@ public:
         for (int p = 0; p < kPlayers; ++p) s >> adopted[p] >> sentAt[p];
         int32_t firstPass = 0, most = 0, mostAt = 0, worst = 0, worstAt = 0, worstInPlay = 0;
         s >> firstPass >> most >> mostAt >> worst >> worstAt >> worstInPlay;
-        std::vector<int32_t> leavingRead, heldRead;
-        if (s.bFailed() || !bLoadCounts(s, leavingRead) || !bLoadCounts(s, heldRead) ||
-            !std::is_sorted(leavingRead.begin(), leavingRead.end())) {
+        int32_t beyondAt = -1;
+        LabHeldBeyond beyondRead;
+        s >> beyondAt >> beyondRead.iKind >> beyondRead.iOwner >> beyondRead.iCount >> beyondRead.iBound;
+        std::vector<int32_t> leavingRead;
+        if (s.bFailed() || beyondRead.iKind < LabHeldBeyond::NONE || beyondRead.iKind > LabHeldBeyond::POINTS ||
+            !bLoadCounts(s, leavingRead) || !std::is_sorted(leavingRead.begin(), leavingRead.end())) {
             s.vNoteFailure("what the eight players' world saw");
             return false;
         }
@@ -1045,8 +1022,8 @@ public:
         std::copy(sentAt, sentAt + kPlayers, iSentAt);
         iFirstPassPoints = firstPass, iMostBodies = most, iMostBodiesAt = mostAt;
         iWorstExcess = worst, iWorstExcessAt = worstAt, iWorstExcessInPlay = worstInPlay;
+        iBeyondAt = beyondAt, beyond = beyondRead;
         leaving.swap(leavingRead);
-        heldByTick.swap(heldRead);
         Lab_vQueueUnheldDestroyed();
         return true;
     }
@@ -1064,7 +1041,7 @@ private:
     static bool bLoadCounts(cssStream& s, std::vector<int32_t>& values) {
         int32_t count = -1;
         s >> count;
-        if (s.bFailed() || count < 0 || count > kMaxTicksSeen) return false;
+        if (s.bFailed() || count < 0 || count > kMaxListed) return false;
         values.resize(static_cast<size_t>(count));
         for (int32_t& v : values) s >> v;
         return !s.bFailed();
@@ -1074,6 +1051,44 @@ private:
 }  // namespace
 
 std::unique_ptr<LabScenario> LabMakeAIEight() { return std::make_unique<AIEightScenario>(); }
+
+LabHeldBeyond Lab_HeldBeyondBound(const LabBodyCensus& census, int32_t shipsAtStart) {
+    LabHeldBeyond b;
+    if (census.iShips > shipsAtStart) {
+        b.iKind = LabHeldBeyond::SHIPS, b.iCount = census.iShips, b.iBound = shipsAtStart;
+        return b;
+    }
+    for (int p = 0; p < LabBodyCensus::kOwners; ++p)
+        if (census.groupsOf[p] > census.shipsOf[p]) {
+            b.iKind = LabHeldBeyond::GROUPS, b.iOwner = p, b.iCount = census.groupsOf[p], b.iBound = census.shipsOf[p];
+            return b;
+        }
+    if (census.iMostPointsOneBody > kLabPointsOneBody)
+        b.iKind = LabHeldBeyond::POINTS, b.iCount = census.iMostPointsOneBody, b.iBound = kLabPointsOneBody;
+    return b;
+}
+
+std::string Lab_sHeldBeyond(const LabHeldBeyond& beyond, int32_t tick) {
+    const int t = static_cast<int>(tick), count = static_cast<int>(beyond.iCount), bound = static_cast<int>(beyond.iBound);
+    char text[200];
+    switch (beyond.iKind) {
+        case LabHeldBeyond::SHIPS:
+            std::snprintf(text, sizeof text, "after tick %d, %d ships were in play, more than the %d the world began with",
+                          t, count, bound);
+            return text;
+        case LabHeldBeyond::GROUPS:
+            std::snprintf(text, sizeof text, "after tick %d, player %d held %d groups, more than its %d ships", t,
+                          static_cast<int>(beyond.iOwner), count, bound);
+            return text;
+        case LabHeldBeyond::POINTS:
+            std::snprintf(text, sizeof text,
+                          "after tick %d, a ship or group headed for %d navigation points at once, more than %d", t,
+                          count, bound);
+            return text;
+        default:
+            return {};
+    }
+}
 std::unique_ptr<LabScenario> LabMakeAIFleets() { return std::make_unique<SkirmishScenario>(); }
 std::unique_ptr<LabScenario> LabMakeAISkirmishFull() { return std::make_unique<FullSkirmishScenario>(false, false); }
 std::unique_ptr<LabScenario> LabMakeAIExpansion() { return std::make_unique<FullSkirmishScenario>(true, false); }
