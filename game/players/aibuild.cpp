@@ -498,8 +498,10 @@ float cssPlayer::fAIUpgradeSelection(float spendable, int* typeCount) {
                 const int t = iAIDesignTypeId(list[i]);
                 if (t < SHIPYARD || t > SHIPYARD3) continue;
                 if (spendable <= 2.0f * list[i]->fCost || iGetFreeSupportUnits() <= list[i]->iSU) return -1.0f;
-                // One builder ship replaces the lost one.
-                iSpawnStarterShip();
+                // One builder ship replaces the lost one, though a
+                // teammate's shipyard stands: the planning looks only for
+                // the player's own.
+                iSpawnStarterShip(true);
                 spent += list[i]->fCost;
                 break;
             }

@@ -489,9 +489,10 @@ TEST_F(AITick, ReplanningEndsWhenOnlyFreeDesignsFit) {
     EXPECT_EQ(GameRandomState, before);
 }
 
-// The upgrade selection replaces the player's lost builder ship even while
-// a teammate's lives nearer the key body; while its own lives it spends
-// nothing on one.
+// The upgrade selection pays for a new builder ship when the player lost
+// its own, even while a teammate's lives nearer the key body (the spawn then
+// asks for the player's own: see the starter ship's tests); while its own
+// lives it spends nothing on one.
 TEST_F(AITick, ALostBuilderShipIsReplacedThoughATeammateHasOne) {
     PlanDesign yardDesign(p->iRaceId, 1);
     yardDesign.frame.iSpecType = SHIPYARD;

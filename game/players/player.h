@@ -721,9 +721,11 @@ public:
     cssBodyTransform* prCreateFormation(int formationKind, const D3DVECTOR& position, const D3DVECTOR& facing,
                                         const std::vector<cssUnitType*>& memberTypes, int transformType,
                                         int snapped);
-    // The first builder ship at the key body, under construction (event 13).
-    // 1 when a ship was made or its creation failed, else 0.
-    int iSpawnStarterShip();
+    // The first builder ship at the key body, under construction (event 13),
+    // unless a builder ship stands already: the player's own, or a
+    // teammate's shipyard; with ownOnly only the player's own counts. 1 when
+    // a ship was made or its creation failed, else 0.
+    int iSpawnStarterShip(bool ownOnly = false);
     // Whether one more unit of the type stays within the unit limits of its
     // category; with countBuilds the orders queued count too.
     bool bBelowUnitLimit(const cssUnitType* type, int countBuilds);

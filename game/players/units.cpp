@@ -510,11 +510,11 @@ cssBodyTransform* cssPlayer::prCreateFormation(int formationKind, const D3DVECTO
     return formation;
 }
 
-int cssPlayer::iSpawnStarterShip() {
+int cssPlayer::iSpawnStarterShip(bool ownOnly) {
     cssBodyTransform* key = prKeyBody.pGet();
     if (!bLivingBody(key)) return 0;
-    for (int builder = 34; builder <= 36; ++builder)
-        if (Players_prFindNearestBody(key, TRANSFORMTYPE_SHIP, builder, true)) return 0;
+    if (ownOnly ? Players_prFindOwnBuilderShip(key, iPlayerId) != nullptr : Players_prFindBuilderShip(key) != nullptr)
+        return 0;
 
     const int race = key->pUnitType ? key->pUnitType->iCategory : key->iRaceId;
     cssUnitType* type = nullptr;

@@ -726,6 +726,30 @@ TEST_F(StarterShip, TheBuilderStartsAtTheKeyBodysSlotUnderConstruction) {
     }
 }
 
+// A teammate's shipyard stands for the player's own builder ship, except
+// when the player asks for its own: a computer player that lost its shipyard
+// gets one back though a teammate's lives.
+TEST_F(StarterShip, ATeammatesShipyardCountsUnlessThePlayerAsksForItsOwn) {
+    cssPlayer& mate = P(1);
+    mate.iTeamId = P(0).iTeamId;
+    mate.iRaceId = 0;
+    vRemoveEveryShip(P(0));
+    vRemoveEveryShip(mate);
+    Key(mate, 0);
+    ASSERT_EQ(mate.iSpawnStarterShip(), 1);
+    ASSERT_EQ(mate.prShips.iCount(), 1);
+    Key(P(0), 0);
+    EXPECT_EQ(P(0).iSpawnStarterShip(), 0);
+    EXPECT_EQ(P(0).prShips.iCount(), 0);
+    EXPECT_EQ(P(0).iSpawnStarterShip(true), 1);
+    ASSERT_EQ(P(0).prShips.iCount(), 1);
+    EXPECT_EQ(NewestShip(P(0))->iGetUnitType(), 34);
+    EXPECT_EQ(NewestShip(P(0))->iOwner, 0);
+    // Its own now stands: no second one.
+    EXPECT_EQ(P(0).iSpawnStarterShip(true), 0);
+    EXPECT_EQ(P(0).prShips.iCount(), 1);
+}
+
 TEST_F(StarterShip, NothingComesWithoutAKeyBodyABuilderDesignOrItsModel) {
     struct Case {
         const char* what;

@@ -592,8 +592,10 @@ public:
             p.fResources = bSkirmish && side == kAggressive ? kSkirmishAggressiveResources : kStartResources;
             p.iSupportUnits = 80;
             p.iResearchUnits = 0;
-            // The lab has no personality files: every doctrine slot gets the
-            // formation a personality without one gives (a player never has 0).
+            // These sides run the lab's own personality records, made for
+            // its small race (the shipped files name designs it lacks):
+            // every doctrine slot gets the formation a personality without
+            // one gives (a player never has 0).
             for (auto& formation : p.aiDefaultFormation)
                 if (formation == 0) formation = FORMATION_WEDGE;
             vSetFullTree(p);
