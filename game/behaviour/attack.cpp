@@ -1138,6 +1138,10 @@ public:
         auto* attack = dynamic_cast<cssCommandAttack*>(&c);
         return attack && attack->bAddTarget(target);
     }
+    bool bTakesAttackTargets(const cssCommand& c) override {
+        const auto* attack = dynamic_cast<const cssCommandAttack*>(&c);
+        return attack && attack->iTargetsNbr < cssCommandAttack::kMaxTargets;
+    }
     int iWeaponAttackAims(const cssCommand& c, const cssBodyTransform* target) override {
         const auto* w = dynamic_cast<const cssCommandWeaponAttack*>(&c);
         if (!w) return -1;

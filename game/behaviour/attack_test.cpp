@@ -100,6 +100,31 @@ TEST_F(Attack, TheListKeeps128TargetsAndRefusesMoreAndRepeats) {
     EXPECT_EQ(c->iTargetsNbr, 2);
 }
 
+TEST_F(Attack, AListTakesTargetsUntilItsSlotsAreTakenEmptiedOnesIncluded) {
+    // What the walks over the hostiles around ask first: while the list has
+    // a free slot a hostile can still be added; once all 128 are taken none
+    // can, even after a choice has emptied slots of lost targets.
+    TargetingCommands& commands = Behaviour_rTargetingCommands();
+    cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+    std::vector<cssShip*> enemies;
+    for (int i = 0; i < 130; ++i) enemies.push_back(pShip(1, D3DVECTOR(0, 10.0f * static_cast<float>(i), 400)));
+    cssCommandAttack* c = pAttack(a, std::vector<cssShip*>(enemies.begin(), enemies.begin() + 127));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->iTargetsNbr, 127);
+    EXPECT_TRUE(commands.bTakesAttackTargets(*c));
+    EXPECT_TRUE(commands.bAddAttackTarget(*c, enemies[127]));
+    EXPECT_FALSE(commands.bTakesAttackTargets(*c));
+    EXPECT_FALSE(commands.bAddAttackTarget(*c, enemies[128]));
+    enemies[5]->bDestroy(false);
+    c->prChooseTarget();
+    EXPECT_EQ(c->prGetTarget(5), nullptr);
+    EXPECT_FALSE(commands.bTakesAttackTargets(*c));
+    EXPECT_FALSE(commands.bAddAttackTarget(*c, enemies[129]));
+    // A command that is no attack takes none.
+    cssCommandStandin other(COMMAND_REACH);
+    EXPECT_FALSE(commands.bTakesAttackTargets(other));
+}
+
 // Each way a listed target stops being one: dropped at the next choice, its
 // slot left empty and passed over, the slot count kept.
 TEST_F(Attack, AChoiceDropsTargetsThatCannotBeAttackedAndKeepsTheirSlots) {

@@ -1255,10 +1255,12 @@ TEST(FormationBody, ItsUnitClassAndTypeAreTheLargestOfItsMembersAndComeBackAfter
 // Recorded targets an attack command is given.
 struct RecordedAttackTargets : TargetingCommands {
     std::vector<cssBodyTransform*> added;
+    bool bFull = false;
     bool bAddAttackTarget(cssCommand&, cssBodyTransform* target) override {
         added.push_back(target);
         return true;
     }
+    bool bTakesAttackTargets(const cssCommand&) override { return !bFull; }
 };
 
 TEST(FormationBody, EveryChooserTakesAnEnemyFormationsMembersAndNeverTheFormation) {
@@ -1310,6 +1312,11 @@ TEST(FormationBody, EveryChooserTakesAnEnemyFormationsMembersAndNeverTheFormatio
     std::sort(added.begin(), added.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(added, expected);
+    // A list that takes no more targets: the hostiles around are not offered.
+    commands.added.clear();
+    commands.bFull = true;
+    ownGroup->vAddAttackTargets();
+    EXPECT_TRUE(commands.added.empty());
     world.vClear();
 }
 

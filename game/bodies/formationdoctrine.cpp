@@ -149,6 +149,9 @@ void cssFormation::vAddAttackTargets() {
     cssCommand* attack = head->prGetCommand(0);
     if (!attack || attack->iType != COMMAND_ATTACK) return;
     TargetingCommands& commands = qel::Installed<TargetingCommands>::get();
+    // A full list refuses every body: the walk would ask each neighbour
+    // its questions for nothing, every tick of a long fight.
+    if (!commands.bTakesAttackTargets(*attack)) return;
     Proximity_vEach(*this, [&](const stcProximityItem& p) {
         auto* b = dynamic_cast<cssBodyTransform*>(p.prOther);
         if (bGroupAttackCandidate(this, b)) commands.bAddAttackTarget(*attack, b);

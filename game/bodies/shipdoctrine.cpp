@@ -361,6 +361,7 @@ void cssShip::vAddAttackTargets() {
     cssCommand* attack = head->prGetCommand(0);
     if (!attack || attack->iType != COMMAND_ATTACK) return;
     TargetingCommands& commands = qel::Installed<TargetingCommands>::get();
+    if (!commands.bTakesAttackTargets(*attack)) return;
     Proximity_vEach(*this, [&](const stcProximityItem& p) {
         auto* b = dynamic_cast<cssBodyTransform*>(p.prOther);
         if (bAttackCandidate(this, b)) commands.bAddAttackTarget(*attack, b);

@@ -98,6 +98,10 @@ public:
     virtual void vCapitalTargets(const cssCommand& capitalAttack, std::vector<cssBodyTransform*>& out) {}
     // Adds a target to a running attack command's list; true when added.
     virtual bool bAddAttackTarget(cssCommand& attack, cssBodyTransform* target) { return false; }
+    // Whether the command's list could take one more target at all: false
+    // once it is full (its emptied slots stay taken), when every add would
+    // be refused whatever the body.
+    virtual bool bTakesAttackTargets(const cssCommand& attack) { return true; }
     // Whether a running weapon attack can aim its mount at the target by its
     // own arcs: 1 yes, 0 no, -1 when the command is no weapon attack.
     virtual int iWeaponAttackAims(const cssCommand& weaponAttack, const cssBodyTransform* target) { return -1; }
