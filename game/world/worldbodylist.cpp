@@ -292,8 +292,8 @@ std::vector<cssBodyTransform*> g_ReleveledParents;
 }  // namespace
 
 void cssBodyList::vOpenTickRound() {
-    releveled.clear();
-    held.clear();
+    // A round starts as empty as the last one left it.
+    vCloseTickRound();
     bTickRound = true;
 }
 
