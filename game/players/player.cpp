@@ -113,6 +113,20 @@ void stcAIState::vGetGatherPoint(D3DVECTOR& out, cssBodyTransform* body) const {
 
 // --- Construction -----------------------------------------------------------------------------
 
+void cssPlayer::vSeedDoctrines(AIPersonality* personality) {
+    PlayerDoctrineSeed seed;
+    Players_Services().bGetDoctrineSeed(personality, seed);
+    for (int i = 0; i < kPlayerDoctrineSlots; ++i) {
+        afRetreatAtDamage[i] = seed.afRetreatAtDamage[i];
+        aiRepairRange[i] = seed.aiRepairRange[i];
+        aiRefit[i] = seed.aiRefit[i];
+        aiDefaultFormation[i] = seed.aiDefaultFormation[i];
+        afGroupAttackValue[i] = seed.afGroupAttackValue[i];
+        aiSubDoctrine[i] = 2;
+    }
+    vSetDefaultDoctrines();
+}
+
 cssPlayer::cssPlayer(int raceIndex, stcRace* race) {
     iPlayerId = iNextPlayerNumber++;
     std::snprintf(acPlayerName, sizeof acPlayerName, "Player %d", iPlayerId + 1);
@@ -133,17 +147,7 @@ cssPlayer::cssPlayer(int raceIndex, stcRace* race) {
 
     PlayerServices& services = Players_Services();
     prPersonality = services.pGetPersonality(0);
-    PlayerDoctrineSeed seed;
-    services.bGetDoctrineSeed(prPersonality, seed);
-    for (int i = 0; i < kPlayerDoctrineSlots; ++i) {
-        afRetreatAtDamage[i] = seed.afRetreatAtDamage[i];
-        aiRepairRange[i] = seed.aiRepairRange[i];
-        aiRefit[i] = seed.aiRefit[i];
-        aiDefaultFormation[i] = seed.aiDefaultFormation[i];
-        afGroupAttackValue[i] = seed.afGroupAttackValue[i];
-        aiSubDoctrine[i] = 2;
-    }
-    vSetDefaultDoctrines();
+    vSeedDoctrines(prPersonality);
 
     prBodyTransforms.reserve(256);
     for (CUIBodySet*& group : prGroups) group = services.pNewBodySet();

@@ -454,6 +454,11 @@ public:
     // The fixed values of doctrine slots 0, 2, 5, 6, 7 and 8, and the class
     // doctrines 2.
     void vSetDefaultDoctrines();
+    // A new player's doctrine table: every slot's retreat damage, repair
+    // range, refit, formation and group-attack value from the personality's
+    // seed (zeros without one), sub-doctrine 2, then the default doctrines.
+    // The players of a new world are seeded from the personality of type 0.
+    void vSeedDoctrines(AIPersonality* personality);
     // Hands the doctrine table to the player's living bodies: every one with
     // a computer takes the retreat damage, refit value and repair range of
     // the ten doctrines, and a formation re-applies the doctrine it has, so

@@ -49,7 +49,9 @@ D3DVECTOR AIBattle_rFleetSlot(const D3DVECTOR& home, int k, bool capital, float 
                             capital ? 0.0f : 150.0f, static_cast<float>(k / 16) * spacing);
 }
 
-void AIBattle_vSetUpComputerPlayer(cssPlayer& p, int team, AIPersonality* temper, cssUnitType* threat) {
+void AIBattle_vSetUpComputerPlayer(cssPlayer& p, int team, AIPersonality* temper, cssUnitType* threat,
+                                   AIPersonality* typeZero) {
+    p.vSeedDoctrines(typeZero);
     p.bIsAI = 1;
     p.bCanBuild = 0;
     p.iTeamId = team;
@@ -132,7 +134,8 @@ D3DVECTOR AIBattleLayout::rOut(int p) const {
 void AIBattle_vSetUpPlayers(WorldHarness& world, ArmedTypes& armed, const AIBattleLayout& layout,
                             AIPersonality (&tempers)[3]) {
     for (int i = 0; i < layout.iPlayers; ++i)
-        AIBattle_vSetUpComputerPlayer(world.players[i], i / layout.iPerTeam, &tempers[i % 3], &armed.destroyer.type);
+        AIBattle_vSetUpComputerPlayer(world.players[i], i / layout.iPerTeam, &tempers[i % 3], &armed.destroyer.type,
+                                      &tempers[0]);
 }
 
 void AIBattle_vBuild(WorldHarness& world, ArmedTypes& armed, AIBattleTypes& types, const AIBattleLayout& layout,

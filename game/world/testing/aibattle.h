@@ -23,8 +23,10 @@ D3DVECTOR AIBattle_rRingHome(int p, int players, float ring);
 // capital ships stand three times as wide apart.
 D3DVECTOR AIBattle_rFleetSlot(const D3DVECTOR& home, int k, bool capital, float spacing);
 // A computer player that builds nothing, of a team, a personality and the
-// unit type it measures threats against.
-void AIBattle_vSetUpComputerPlayer(cssPlayer& p, int team, AIPersonality* temper, cssUnitType* threat);
+// unit type it measures threats against. Its doctrine table is seeded as a
+// new player's is, from `typeZero` (the personality of type 0).
+void AIBattle_vSetUpComputerPlayer(cssPlayer& p, int team, AIPersonality* temper, cssUnitType* threat,
+                                   AIPersonality* typeZero);
 // The end of a world of computer players: each player lets go of its
 // personality and threat type (they go with their world's builder), then
 // the world is cleared.

@@ -94,7 +94,8 @@ public:
     // each its own again.
     void vSetUpPlayers() {
         for (int i = 0; i < world.players.iCount(); ++i)
-            AIBattle_vSetUpComputerPlayer(world.players[i], i / m_iPerTeam, &tempers[i % 3], &types.destroyer.type);
+            AIBattle_vSetUpComputerPlayer(world.players[i], i / m_iPerTeam, &tempers[i % 3], &types.destroyer.type,
+                                          &tempers[0]);
     }
     // A ship of the owner that both sides know, with no doctrine of its
     // own: it waits, idle, for the role its player gives it.
