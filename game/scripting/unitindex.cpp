@@ -1,6 +1,7 @@
 #include "game/scripting/unitindex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -93,6 +94,67 @@ private:
     std::vector<Slot> slots;
 };
 
+// The first eight bytes of every name of the taken list, side by side: a
+// look for a name not found before compares its own first eight bytes with
+// these and asks only the bodies whose first bytes agree (and every planet,
+// which may bear a special name too) whether they bear it, instead of
+// reading the name of every body of the world. The bytes after a name's
+// end count as zero. Filled when first asked after a take.
+class NameHeads {
+public:
+    static uint64_t uHead(const char* name, size_t size) {
+        unsigned char head[8] = {};
+        for (size_t i = 0; i < sizeof head && i < size && name[i]; ++i) head[i] = static_cast<unsigned char>(name[i]);
+        uint64_t value = 0;
+        std::memcpy(&value, head, sizeof value);
+        return value;
+    }
+    void vClear() { bFilled = false; }
+    // Fills the table for the list.
+    void vFill(const std::vector<cssBodyTransform*>& world) {
+        heads.resize(world.size());
+        always.resize(world.size());
+        for (size_t p = 0; p < world.size(); ++p) vFile(world[p], p);
+        bFilled = true;
+    }
+    // Files the bodies `added` put in front of the list, when the table is filled.
+    void vPutInFront(const std::vector<cssBodyTransform*>& added) {
+        if (!bFilled) return;
+        heads.insert(heads.begin(), added.size(), 0);
+        always.insert(always.begin(), added.size(), 0);
+        for (size_t p = 0; p < added.size(); ++p) vFile(added[p], p);
+    }
+    // The bodies of the list that bear the name, in list order.
+    void vFind(const std::vector<cssBodyTransform*>& world, const char* name, std::vector<cssBodyTransform*>& found) {
+        if (!name[0]) return;  // an empty name names no body
+        if (!bFilled) vFill(world);
+        const uint64_t head = uHead(name, 8);
+        for (size_t p = 0; p < world.size(); ++p)
+            if ((heads[p] == head || always[p]) && world[p] && bUnitBearsName(world[p], name))
+                found.push_back(world[p]);
+    }
+
+private:
+    // The head of a body's name, read as one word (the name's buffer is
+    // longer than a word) with the bytes from its first zero on cleared.
+    static uint64_t uBodyHead(const cssBodyTransform* body) {
+        static_assert(sizeof body->acName >= sizeof(uint64_t) && std::endian::native == std::endian::little);
+        uint64_t word = 0;
+        std::memcpy(&word, body->acName, sizeof word);
+        const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+        if (zeros == 0) return word;
+        const int end = std::countr_zero(zeros) / 8;  // the first zero byte
+        return end == 0 ? 0 : word & (~0ull >> (64 - 8 * end));
+    }
+    void vFile(const cssBodyTransform* body, size_t place) {
+        heads[place] = body ? uBodyHead(body) : 0;
+        always[place] = body && body->iTransformType == TRANSFORMTYPE_PLANET;
+    }
+    bool bFilled = false;
+    std::vector<uint64_t> heads;
+    std::vector<unsigned char> always;
+};
+
 // A player's list as a walk takes it, with the count of its changes it was
 // taken at.
 struct stcListEntry {
@@ -114,6 +176,10 @@ struct stcUnitIndex {
     UnitIndexBodies sharedWorld;  // `world` as handed out; reset whenever it changes
     std::vector<cssBodyTransform*> fresh;  // the list taken anew, to compare
     std::map<std::string, std::vector<cssBodyTransform*>, std::less<>> named;
+    // The heads of the names of `world`'s bodies (see NameHeads), taken at
+    // the first look for a name not found before; kept in step with `world`
+    // while bodies are only put in front of it.
+    NameHeads heads;
     bool bDockedTaken = false;
     uint64_t uDockingStamp = 0;
     std::vector<cssBodyTransform*> docked;
@@ -136,6 +202,7 @@ void vForget(stcUnitIndex& index) {
     index.world.clear();
     index.sharedWorld.reset();
     index.named.clear();
+    index.heads.vClear();
     index.bDockedTaken = false;
     index.docked.clear();
     index.zones.clear();
@@ -173,6 +240,7 @@ bool bTakeNewFront(stcUnitIndex& index, uint64_t stamp) {
     for (auto& [name, found] : index.named)
         vPutInFront(found, added, [&](const cssBodyTransform* body) { return bUnitBearsName(body, name.c_str()); });
     if (index.bDockedTaken) vPutInFront(index.docked, added, bDocked);
+    index.heads.vPutInFront(added);
     // The places move back by the bodies put in front, those of the new
     // bodies inside a zone come first.
     const uint32_t shift = static_cast<uint32_t>(added.size());
@@ -224,8 +292,7 @@ const std::vector<cssBodyTransform*>* UnitIndex_pNamed(const char* text, const s
     if (!bReady(index)) return nullptr;
     if (auto it = index.named.find(text); it != index.named.end()) return &it->second;
     std::vector<cssBodyTransform*>& found = index.named[text];
-    for (cssBodyTransform* body : index.world)
-        if (body && bUnitBearsName(body, text)) found.push_back(body);
+    index.heads.vFind(index.world, text, found);
     return &found;
 }
 

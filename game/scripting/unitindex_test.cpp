@@ -269,6 +269,38 @@ TEST_P(PassIndex, DockingAndUndockingEarlierInThePassAreSeen) {
     EXPECT_EQ(Switch[23], 1);
 }
 
+// The pass index compares the first eight letters of the names before it
+// asks a body whether it bears one: names that agree there, that are shorter
+// than eight letters, or that one is the beginning of the other are told
+// apart all the same; a body made in the pass, or named by a script in it,
+// after the first look for a name is found by the next look for its name.
+TEST_P(PassIndex, NamesAgreeingInTheirFirstLettersAreToldApart) {
+    const char* kNames[] = {"Cruiser Alpha", "Cruiser Beta", "Cruiser", "Cruiser ", "Cruise", "C", "abcdefgh",
+                            "abcdefghi", "abcdefgh", "Cruiser Alpha"};
+    float x = 0.0f;
+    for (const char* name : kNames) Named(name, x += 40.0f);
+    const auto vLookFor = [&](const char* name) {
+        stcUnitSpecifier parsed;
+        vParseUnitSpecifier(name, parsed);
+        std::vector<cssBodyTransform*> walked;
+        for (cssBodyTransform* body : cssBodyTransform::AllBodyTransforms())
+            if (body && bUnitBearsName(body, name)) walked.push_back(body);
+        const std::vector<cssBodyTransform*>* found = UnitIndex_pNamed(name, parsed);
+        ASSERT_EQ(found != nullptr, GetParam()) << name;
+        if (found) EXPECT_EQ(*found, walked) << name;
+    };
+    UnitIndex_vBeginPass();
+    for (const char* name : {"Cruiser Alpha", "Cruiser", "Cruiser Alph", "abcdefgh", "abcdefghi", "C", "Nobody"})
+        vLookFor(name);
+    cssShip* made = Named("Cruiser Gamma", x += 40.0f);
+    vLookFor("Cruiser Gamma");
+    std::snprintf(made->acName, sizeof made->acName, "%s", "Cruiser Delta");
+    UnitIndex_vNoteRenamed();
+    vLookFor("Cruiser Delta");
+    vLookFor("Cruiser Gamma");
+    UnitIndex_vEndPass();
+}
+
 // --- Zones: the bodies in a zone's box, kept for the pass ----------------------------------------
 
 // The world says, as the game's does, that every move goes through the move
