@@ -1,4 +1,5 @@
 #include "game/behaviour/movecommands.h"
+#include "game/scene/motion/radiusceiling.h"
 
 #include "game/bodies/navpoint.h"
 
@@ -511,9 +512,9 @@ cssCommandMoveNavPoint::cssCommandMoveNavPoint(int32_t type, cssWorldTransform* 
             constexpr int kMaxHeadingBodies = 256;
             cssBodyTransform* bodies[kMaxHeadingBodies];
             const int n = formation->iGetUniqueBodies(bodies, kMaxHeadingBodies);
-            for (int i = 0; i < n; ++i) navPoint->fRadiusMax += bodies[i]->fRadiusMax;
+            for (int i = 0; i < n; ++i) Transform_vSetRadius(*navPoint, navPoint->fRadiusMax + bodies[i]->fRadiusMax);
         } else if (body) {
-            navPoint->fRadiusMax += body->fRadiusMax;
+            Transform_vSetRadius(*navPoint, navPoint->fRadiusMax + body->fRadiusMax);
         }
     }
 }

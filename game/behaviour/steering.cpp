@@ -18,6 +18,7 @@
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/missiontypes.h"
 #include "game/scene/motion/sceneconfig.h"
+#include "game/scene/motion/radiusceiling.h"
 #include "game/scene/motion/transformai.h"
 #include "game/tables/records.h"
 #include "game/scene/motion/movejournal.h"
@@ -227,6 +228,22 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
     // The thrust scaling of obstacles in the body's own formation (or none).
     const float accelMax = body->fTranslationAccelMax;
     const float ownScale = accelMax > 0.0f ? Len(body->rTranslationAccel) / accelMax * 5.0f : 0.0f;
+    // Within a tick, a record farther than the body's reach with the tick's
+    // largest radius (the radius ceiling), and farther than that reach beyond
+    // the goal, is passed over on its own distance, its body unread: the
+    // distance test below passes it over whatever its body. A target counts
+    // at any distance: while targets count (an offset to steer by) the
+    // target itself is always read, and every record when the target's
+    // formation makes its members targets too.
+    const bool targetsCount = target && !bZero(off);
+    const float ceiling = Transform_fRadiusCeiling();
+    const bool passFar = ceiling >= 0.0f && !(targetsCount && targetBody && targetFormation);
+    float farReach2 = 0.0f, farBeyondGoal2 = 0.0f;
+    if (passFar) {
+        const float reach = (body->fRadiusMax < 0.0f ? -body->fRadiusMax : body->fRadiusMax) + ceiling;
+        farReach2 = reach * reach;
+        farBeyondGoal2 = farReach2 + dist2;
+    }
     D3DVECTOR sum = kZero;
     // The walk waits on memory, not arithmetic: the list is read a batch at a
     // time (the pass's records from the body's side-by-side copy) and the
@@ -236,15 +253,21 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
     ProximityWalk walk(*body);
     const stcProximityItem* run = nullptr;
     for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
-        for (int k = 0; k < n; ++k)
-            if (cssWorldTransform* w = run[k].prOther) {
-                __builtin_prefetch(&w->iTransformType);
-                __builtin_prefetch(&w->fRadiusMax);
-            }
+        // The records that count are gathered first (by distance alone when
+        // far ones are passed over), their bodies asked for ahead.
+        int keep[kBatch];
+        int kept = 0;
         for (int k = 0; k < n; ++k) {
-            const stcProximityItem* p = &run[k];
+            cssWorldTransform* w = run[k].prOther;
+            if (!w) continue;
+            if (passFar && w != target && run[k].fDist2 > farReach2 && run[k].fDist2 >= farBeyondGoal2) continue;
+            __builtin_prefetch(&w->iTransformType);
+            __builtin_prefetch(&w->fRadiusMax);
+            keep[kept++] = k;
+        }
+        for (int i = 0; i < kept; ++i) {
+            const stcProximityItem* p = &run[keep[i]];
             cssWorldTransform* other = p->prOther;
-            if (!other) continue;
             const int32_t kind = other->iTransformType;
             if (kind == TRANSFORMTYPE_FORMATION && t.bCapitalPush && !bodyIsFormation) continue;
             if (kind >= TRANSFORMTYPE_BLASTER && kind <= TRANSFORMTYPE_SCRIPT) continue;

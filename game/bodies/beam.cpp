@@ -1,4 +1,5 @@
 #include "game/bodies/beam.h"
+#include "game/scene/motion/radiusceiling.h"
 
 #include <algorithm>
 #include <chrono>
@@ -173,7 +174,7 @@ bool cssBeam::bRespawn(const cssBodyModel*, cssUnitType*, int, cssBodyTransform*
     if (!bIsNullVector(v)) fNormalize(v);
     rTranslationSpeed = v * (2.0f * fBeamRadius) + shooter->rTranslationSpeed;
     rTranslationAccel = D3DVECTOR(0, 0, 0);
-    fRadiusMax = m;
+    Transform_vSetRadius(*this, m);
     // The beam meets the world as its muzzle-sized sphere swept along the
     // beam: its billboard strip's box spans the whole beam, so the box tests
     // would put every hit at the muzzle (a depth of 0) instead of where the
@@ -407,7 +408,7 @@ void cssBeam::vLoadReferences(cssStream& s) {
         fTranslationAccelMax = shooter->fTranslationAccelMax;
         fRotationSpeedMax = shooter->fRotationSpeedMax;
         fRotationAccelMax = shooter->fRotationAccelMax;
-        fRadiusMax = m;
+        Transform_vSetRadius(*this, m);
         sDetailFlags = static_cast<int16_t>(sDetailFlags & ~1);  // the swept sphere, as when set up
         if (apBillboards[2]) apBillboards[2]->fx.rBodyScale = D3DVECTOR(1.5f, sc * 1.5f * m, 1.0f);
         if (apBillboards[3]) {

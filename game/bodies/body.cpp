@@ -1,4 +1,5 @@
 #include "game/bodies/body.h"
+#include "game/scene/motion/radiusceiling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -574,7 +575,7 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
         vSetSize(r * scale->x, r * scale->y, r * scale->z);
     else
         vSetSize(r, r, r);
-    fRadiusMax = r * (scale ? std::max(scale->x, std::max(scale->y, scale->z)) : 1.0f);
+    Transform_vSetRadius(*this, r * (scale ? std::max(scale->x, std::max(scale->y, scale->z)) : 1.0f));
     vUpdWorldMatrix();
     if (registerFlag) {
         vCreateComponents(&model, unitType, fRadiusMax);

@@ -1,4 +1,5 @@
 #include "game/bodies/bodyscript.h"
+#include "game/scene/motion/radiusceiling.h"
 #include "game/bodies/bodysystems.h"
 
 #include "game/bodies/asteroid.h"
@@ -790,7 +791,7 @@ int Body_iMarkSystemsHit(cssBodyTransform* body, int parts) {
 
 void Body_vBlowCharge(int owner, const D3DVECTOR& at, float size, bool throughInvincibility) {
     auto* blast = new cssBodyTransform(owner, 0);
-    blast->fRadiusMax = size / 3.0f;
+    Transform_vSetRadius(*blast, size / 3.0f);
     vSetPosition(*blast, at);
     blast->rPositionOld = at;
     blast->vUpdTranslationMatrix();

@@ -1,4 +1,5 @@
 #include "game/bodies/formation.h"
+#include "game/scene/motion/radiusceiling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -823,7 +824,7 @@ void cssFormation::vSetFormationSize(float size) {
     // radius follows the scale (as a loaded scale's does).
     ScaleVector = D3DVECTOR(size, size, size);
     vUpdRadius();
-    fRadiusMax = size;
+    Transform_vSetRadius(*this, size);
 }
 
 void cssFormation::vScaleSlots(float x, float y, float z, int keepOffset) {

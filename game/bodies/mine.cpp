@@ -1,4 +1,5 @@
 #include "game/bodies/mine.h"
+#include "game/scene/motion/radiusceiling.h"
 
 #include <algorithm>
 #include <cstring>
@@ -512,7 +513,7 @@ void cssMine::vTakeTarget(cssBodyTransform* target) {
 
 void cssMine::vExplode(float damage, const D3DVECTOR& offset, cssBodyTransform* against) {
     // The blast takes the mine's size from its damage.
-    fRadiusMax = damage;
+    Transform_vSetRadius(*this, damage);
     BodyRef<cssBodyTransform> hit(against);
     cssBodySystems::iDestroyed(this, &offset, damage, nullptr);
     // The ship the mine went off against takes the blast, from the blast

@@ -1,4 +1,5 @@
 #include "game/bodies/missile.h"
+#include "game/scene/motion/radiusceiling.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -190,7 +191,7 @@ void cssMissile::vFreeFlight(float dt) {
         vReturnViewFromShot(this, launcher);
         float damage = fCharge;
         if (launcher && launcher->pComputer) damage *= 1.0f + launcher->pComputer->fGetStat(kStatMissileDamage);
-        fRadiusMax = damage;
+        Transform_vSetRadius(*this, damage);
         iTakeShotDamage(other, damage, this);
         vEnd(-offset);
         return;
@@ -198,7 +199,7 @@ void cssMissile::vFreeFlight(float dt) {
     fTravelledDistance += Magnitude(rTranslationSpeed);
     if (fTravelledDistance > fMaxDistance) {
         vReturnViewFromShot(this, launcher);
-        fRadiusMax = fCharge;
+        Transform_vSetRadius(*this, fCharge);
         vEnd(D3DVECTOR(0, 0, 0));
         return;
     }
@@ -210,7 +211,7 @@ void cssMissile::vFreeFlight(float dt) {
     }
     // Straight on (also with a live target and an empty queue): four fifths of the range.
     if (fTravelledDistance > fMaxDistance - fMaxDistance / 5.0f) {
-        fRadiusMax = fCharge;
+        Transform_vSetRadius(*this, fCharge);
         cssBodySystems::iDestroyed(this, nullptr, fCharge, nullptr);
         if (!bDestroyed) bDestroy(false);
     }

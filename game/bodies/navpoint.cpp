@@ -1,4 +1,5 @@
 #include "game/bodies/navpoint.h"
+#include "game/scene/motion/radiusceiling.h"
 
 #include <algorithm>
 
@@ -126,7 +127,7 @@ void cssNavPoint::vUpd(float, D3DMATRIX*) {
         // A rally point is as big as its drawn model's reference model; a
         // point drawn without an instance keeps its own model's radius.
         const cssModel* ref = pInstance ? pInstance->pGetRefModel() : nullptr;
-        fRadiusMax = ref ? ref->fRadius : model.fRadius;
+        Transform_vSetRadius(*this, ref ? ref->fRadius : model.fRadius);
     }
     if (prRelativeToBody.get()) {
         cssBodyTransform* body = prRelativeToBody.pLive();

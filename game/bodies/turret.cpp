@@ -1,4 +1,5 @@
 #include "game/bodies/turret.h"
+#include "game/scene/motion/radiusceiling.h"
 
 #include <cmath>
 #include <cstdio>
@@ -53,7 +54,7 @@ cssTurretLevel::cssTurretLevel(BodyNode* node, int parentLevel, int mount)
         RotationVector = D3DVECTOR(fTurretWrap(node->rAngleInit.x), fTurretWrap(node->rAngleInit.y),
                                    fTurretWrap(node->rAngleInit.z));
         rAnglesOld = RotationVector;
-        fRadiusMax = Magnitude(node->rMax - node->rMin) * 0.5f;
+        Transform_vSetRadius(*this, Magnitude(node->rMax - node->rMin) * 0.5f);
         std::snprintf(acName, sizeof acName, "%s", node->name.c_str());
     }
     // The turn is rebuilt from the angles (X, then Y, then Z), so the arcs

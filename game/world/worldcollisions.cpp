@@ -1,4 +1,5 @@
 #include "game/world/worldcollisions.h"
+#include "game/scene/motion/radiusceiling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -642,6 +643,10 @@ bool cssCollisionManager::bTestPair(cssWorldTransform* first, cssWorldTransform*
     if (level >= 1 && bSweptSpheres(first, second, test) && level >= 2)
         vBoxTests(first, second, static_cast<uint16_t>(first->sDetailFlags), static_cast<uint16_t>(second->sDetailFlags),
                   test);
+    // The records reach lists the tick's walks read: their bodies' radii
+    // stay under the tick's radius ceiling.
+    Transform_vRaiseRadiusCeiling(first->fRadiusMax);
+    Transform_vRaiseRadiusCeiling(second->fRadiusMax);
     vRecordPair(first, second, test);
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
@@ -22,6 +23,7 @@
 #include "game/players/playertable.h"
 #include "game/players/seams.h"
 #include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/radiusceiling.h"
 #include "game/scene/motion/transformai_pools.h"
 #include "game/scripting/moviescript.h"
 #include "game/shell/config/settings.h"
@@ -89,6 +91,15 @@ void vStepCollisions() {
     if (!g_Settings.Debug.flag_collisions) return;
     vTrace("vUpdateCollisions");
     cssCollisionManager& collisions = World_rCollisions();
+    // The radius ceiling of the tick: the largest radius of the bodies whose
+    // lists the pass makes (every body's list is made or emptied here).
+    float ceiling = 0.0f;
+    for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
+        if (!b) continue;
+        const float r = b->fRadiusMax < 0.0f ? -b->fRadiusMax : b->fRadiusMax;
+        if (!(r <= ceiling)) ceiling = r == r ? r : std::numeric_limits<float>::infinity();
+    }
+    Transform_vSetRadiusCeiling(ceiling);
     // Nothing collected, nothing to pair.
     if (collisions.bCollectBodies(cssBodyTransform::AllBodyTransforms(), true)) {
         collisions.vAddZones();
@@ -379,6 +390,7 @@ restart:
     if (bPaused()) ticks = 1;
     for (int tick = 0; tick < ticks; ++tick) {
         const BodyListTickRound round;
+        const RadiusCeilingScope ceiling;
         vMirrorPauseToBodies();
         g_iBodyUpdateTick = UpdateCounter;
         vStepFlush();

@@ -1,4 +1,5 @@
 #include "game/scene/motion/orbit.h"
+#include "game/scene/motion/radiusceiling.h"
 
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
@@ -78,7 +79,7 @@ void cssOrbit::vTakeOver(const cssOrbit& t, bool withBase) {
         bIsBreaked = t.bIsBreaked;
         fMass = t.fMass;
         rRadius = t.rRadius;
-        fRadiusMax = t.fRadiusMax;
+        Transform_vSetRadius(*this, t.fRadiusMax);
     }
 }
 

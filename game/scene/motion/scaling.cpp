@@ -1,4 +1,5 @@
 #include "game/foundation/record.h"
+#include "game/scene/motion/radiusceiling.h"
 #include "game/scene/motion/scaling.h"
 
 #include "game/foundation/vecmath.h"
@@ -47,7 +48,7 @@ void cssScaling::vUpdRadius() {
     float r = rRadius.x;
     if (rRadius.y > r) r = rRadius.y;
     if (rRadius.z > r) r = rRadius.z;
-    fRadiusMax = r;
+    Transform_vSetRadius(*this, r);
 }
 
 D3DMATRIX* cssScaling::pScaleMatrix(D3DMATRIX* m) const {

@@ -1,5 +1,6 @@
 #include "game/foundation/record.h"
 #include "game/scene/motion/transform.h"
+#include "game/scene/motion/radiusceiling.h"
 
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/sceneconfig.h"
@@ -8,6 +9,32 @@
 
 cssTransform::cssTransform()
     : bIsAccelerated(g_SceneConfig.body_acceleration ? 1 : 0), bIsBreaked(g_SceneConfig.body_break ? 1 : 0) {}
+
+namespace {
+float g_fRadiusCeiling = -1.0f;
+}  // namespace
+
+float Transform_fRadiusCeiling() { return g_fRadiusCeiling; }
+
+void Transform_vSetRadiusCeiling(float r) {
+    g_fRadiusCeiling = -1.0f;
+    if (r >= 0.0f) g_fRadiusCeiling = r;
+}
+
+void Transform_vRaiseRadiusCeiling(float r) {
+    if (g_fRadiusCeiling < 0.0f) return;  // no ceiling: nothing is passed over
+    const float size = r < 0.0f ? -r : r;
+    if (size <= g_fRadiusCeiling) return;
+    // A radius that is no number bounds nothing: no ceiling for the rest of the tick.
+    g_fRadiusCeiling = size == size ? size : -1.0f;
+}
+
+void Transform_vDropRadiusCeiling() { g_fRadiusCeiling = -1.0f; }
+
+void Transform_vSetRadius(cssTransform& t, float r) {
+    t.fRadiusMax = r;
+    Transform_vRaiseRadiusCeiling(r);
+}
 
 D3DVECTOR* cssTransform::vTransformPoint(D3DVECTOR* out, const D3DVECTOR* in) {
     DXMath_iTransformPoint(out, in, pGetMatrix());

@@ -9,7 +9,9 @@
 // reacts as each says when the enemy comes. The observer counts each of
 // these, the formations made in every 100 ticks and the ships lost.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
@@ -70,6 +72,11 @@ public:
     int32_t iFewestShips = 0;
     // Why the shipped personalities could not be read ("" when they were).
     std::string sPersonalityProblem;
+    // When the report's last window closed, by the wall clock and by the
+    // processor time of this process (the report gives each window's mean
+    // times of a tick; nothing of the world reads them).
+    std::chrono::steady_clock::time_point windowStart = std::chrono::steady_clock::now();
+    std::clock_t windowStartCpu = std::clock();
 
     AIBattleScenario() : LabAIWorld(kBattlePlayers, 71, 2) {
         vCreateFormationDefinitions();
@@ -102,8 +109,17 @@ public:
         if (ticks % kBattleWindow == 0) {
             iMostFormationsPerWindow =
                 std::max(iMostFormationsPerWindow, cssFormation::iFormationCounter - iFormationsAtWindow);
-            if (std::getenv("QEL_LAB_BATTLE_REPORT"))
-                std::printf("tick %d formations %d ships %d\n", ticks, cssFormation::iFormationCounter - iFormationsAtWindow, iShips());
+            if (std::getenv("QEL_LAB_BATTLE_REPORT")) {
+                const auto now = std::chrono::steady_clock::now();
+                const std::clock_t cpu = std::clock();
+                const double ms = std::chrono::duration<double, std::milli>(now - windowStart).count() / kBattleWindow;
+                const double cpuMs = 1000.0 * static_cast<double>(cpu - windowStartCpu) / CLOCKS_PER_SEC / kBattleWindow;
+                windowStart = now;
+                windowStartCpu = cpu;
+                std::printf("tick %d formations %d ships %d ms/tick %.1f (processor %.1f)\n", ticks,
+                            cssFormation::iFormationCounter - iFormationsAtWindow, iShips(), ms, cpuMs);
+                std::fflush(stdout);
+            }
             iFormationsAtWindow = cssFormation::iFormationCounter;
         }
         iFewestShips = std::min(iFewestShips, iShips());
