@@ -162,7 +162,11 @@ bool cssCommandJoinFormation::bUpd(float dt, cssTransformAI* body, int) {
             rRefFaceOffset = bUseOld ? slot + D3DVECTOR(0.1f, 0.1f, 0.1f) : D3DVECTOR(slot.x, slot.y, radius * speedFactor);
     }
     if (!bUseOld) iMoveInSync = 0;
-    if (!bFaceAndMove(dt, body, 0, 0)) {
+    // A group homing on its place in another group gives up after its
+    // bound: it is a member already, and its belong command flies it on.
+    const bool bGaveUpHoming = bReachingDone && b->iTransformType == TRANSFORMTYPE_FORMATION &&
+                               f->iFormationUsage > 1 && ++iHomingTicks > kMostGroupHomingTicks;
+    if (!bFaceAndMove(dt, body, 0, 0) && !bGaveUpHoming) {
         b->vUpdScaling();
         return false;
     }
@@ -208,6 +212,7 @@ bool cssCommandJoinFormation::bUpd(float dt, cssTransformAI* body, int) {
     b->vUpdScaling();
     if (bUseOld) vLevelFormation(*f);
     if (!snapping) return true;
+    if (bGaveUpHoming) return true;
     if (!stcFace::bFacingDone && Magnitude(rDeltaAng) >= 0.1f) return false;
     // Settled: the member stays snapped on its slot, facing the formation's way.
     belong->vSetType(COMMAND_ORBIT_POSsnap_FACEsnap);
@@ -219,15 +224,16 @@ namespace {
 using J = cssCommandJoinFormation;
 const qel::RecordDescription<J>& JoinFields() {
     static const qel::RecordDescription<J> d(
-        1, {qel::field<&J::bReachingDone, J>(" bReachingDone: "), qel::field<&J::bUseOld, J>(" bUseOld: ")});
+        2, {qel::field<&J::bReachingDone, J>(" bReachingDone: "), qel::field<&J::bUseOld, J>(" bUseOld: "),
+            qel::field<&J::iHomingTicks, J>(" iHomingTicks: ", 0, 2)});
     return d;
 }
 }  // namespace
 
 void cssCommandJoinFormation::vSave(cssStream& s) const {
-    vSaveHeader(s, 1);
+    vSaveHeader(s, 2);
     cssCommandMove::vSave(s);
-    JoinFields().vDumpFields(*this, s, 1);
+    JoinFields().vDumpFields(*this, s, 2);
     // The record ends its line: the next record's version stands apart from
     // the last field in the text form.
     s << "\n";
@@ -236,9 +242,10 @@ void cssCommandJoinFormation::vSave(cssStream& s) const {
 void cssCommandJoinFormation::vLoad(cssStream& s) {
     // The move record is read into parts of its own and taken only when the
     // fields after it were read too (they are the last of the record).
-    iLoadHeader(s, 1);
+    // A record of version 1 has no homing count: the homing starts over.
+    const int32_t version = iLoadHeader(s, 2) == 1 ? 1 : 2;
     qel::RecordRead move;
-    if (!bReadMove(s, move) || !JoinFields().bLoadFields(*this, s, 1)) {
+    if (!bReadMove(s, move) || !JoinFields().bLoadFields(*this, s, version)) {
         s.vSetFailed();
         return;
     }

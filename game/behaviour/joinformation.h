@@ -20,6 +20,16 @@ class cssCommandJoinFormation : public cssCommandMove {
 public:
     int32_t bReachingDone = 0;  // bound once; from then on it homes on its slot
     int32_t bUseOld;            // the older join procedure
+    int32_t iHomingTicks = 0;   // ticks spent homing on the slot since it bound
+
+    // A group bound into another group homes on its place for at most this
+    // many ticks; its join then ends and its place-keeping (the belong
+    // command every member has) takes it the rest of the way. The group it
+    // joined waits, held still, while the join runs, and a place that turns
+    // about the waiting group faster than the joining group flies, or one
+    // held behind another group waiting in its turn, would otherwise keep
+    // both waiting for ever.
+    static constexpr int32_t kMostGroupHomingTicks = 600;
 
     // (type, formation, face target, older procedure, body).
     cssCommandJoinFormation(int32_t type, cssWorldTransform* formation, cssWorldTransform* face, int32_t useOld,

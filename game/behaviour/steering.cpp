@@ -53,6 +53,39 @@ cssWorldTransform* pFormationOf(cssWorldTransform* w) {
     return p && p->iTransformType == TRANSFORMTYPE_FORMATION ? p : nullptr;
 }
 
+// The active join command of the body's current missions (those sharing
+// the head mission's priority), or null; `garage` tells whether one of them
+// is a garage dock.
+cssCommandJoinFormation* pCurrentJoin(const cssTransformAI* body, bool* garage = nullptr) {
+    const cssOwnedList<cssMission>& missions = body->Missions();
+    cssCommandJoinFormation* join = nullptr;
+    if (missions.empty()) return nullptr;
+    const int32_t head = missions.front().iPriority;
+    for (const cssMission& m : missions) {
+        if (m.iPriority != head) break;
+        if (!join)
+            if (cssCommand* c = m.prFindActiveCommand(COMMAND_JOINFORMATION))
+                join = static_cast<cssCommandJoinFormation*>(c);
+        if (garage && (m.iType == MISSION_DOCKINTERIOR_GARAGE || m.iType == MISSION_DOCK_GARAGE)) *garage = true;
+    }
+    return join;
+}
+
+// A group bound into another group and flying to its place there. It
+// steers around no group and no group's member: the groups it would go
+// round may be held still, waiting for joiners of their own, and a place
+// that lies in or behind one of them would never be reached. The members
+// of the groups keep out of each other's way themselves.
+bool bHomingGroup(cssTransformAI* body) {
+    if (body->iTransformType != TRANSFORMTYPE_FORMATION) return false;
+    const cssCommandJoinFormation* join = pCurrentJoin(body);
+    return join && join->bReachingDone;
+}
+
+bool bGroupOrMember(cssWorldTransform* other) {
+    return other->iTransformType == TRANSFORMTYPE_FORMATION || pFormationOf(other) != nullptr;
+}
+
 
 // The body's own speed and thrust limits, replaced for one step and put back.
 class LimitsScope {
@@ -163,6 +196,7 @@ D3DVECTOR stcAvoidance::rComputeAvoidance(cssTransformAI* body, const D3DVECTOR&
     const float dist = detm::sqrtf(dist2);
     const D3DVECTOR dir = bNear(dist) ? d : d / dist;
     D3DVECTOR sum = kZero;
+    const bool homing = bHomingGroup(body);
     for (cssBodyTransform* other : cssBodyTransform::AllBodyTransforms()) {
         const int32_t kind = other->iTransformType;
         if (other->bDestroyed || other->IsCollidable == 0 || kind >= TRANSFORMTYPE_BEAM ||
@@ -173,6 +207,7 @@ D3DVECTOR stcAvoidance::rComputeAvoidance(cssTransformAI* body, const D3DVECTOR&
             sum += rAvoidTarget(body, goal, target);
             continue;
         }
+        if (homing && bGroupOrMember(other)) continue;
         if (bSkipByFormation(body, other)) continue;
         if (body->pFindContactByBody(other)) {
             sum += rAvoidObstacle(body, other, d, dist, dir);
@@ -219,6 +254,7 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
     D3DVECTOR off = offset;
     cssWorldTransform* ignored = prFindIgnoredBody(body, target, off);
     const bool bodyIsFormation = body->iTransformType == TRANSFORMTYPE_FORMATION;
+    const bool homing = bHomingGroup(body);
     cssWorldTransform* ownFormation = pFormationOf(body);
     const cssBodyTransform* self = pAsBody(body);
     const bool probe = self && self->iGetUnitType() == DESTRUCTION_PROBE;
@@ -291,6 +327,7 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
             const float rr = rs * rs;
             const float q = p->fDist2;
             if (q > rr && q >= rr + dist2) continue;
+            if (homing && bGroupOrMember(other)) continue;
             if (bSkipByFormation(body, other)) continue;
             if (probe && ob && ob->iTeamId != ownTeam) continue;
             D3DVECTOR term = rAvoidObstacle(body, other, d, dist, dir);
@@ -399,21 +436,8 @@ bool bHasDockingPlaces(const cssWorldTransform* w) {
 cssWorldTransform* stcAvoidance::prFindIgnoredBody(cssTransformAI* body, cssWorldTransform*& target,
                                                    D3DVECTOR& offset) {
     if (body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return nullptr;
-    // The active join command of the body's current missions (those sharing
-    // the head mission's priority), and whether one of them is a garage dock.
-    const cssOwnedList<cssMission>& missions = body->Missions();
-    cssCommandJoinFormation* join = nullptr;
     bool garage = false;
-    if (!missions.empty()) {
-        const int32_t head = missions.front().iPriority;
-        for (const cssMission& m : missions) {
-            if (m.iPriority != head) break;
-            if (!join)
-                if (cssCommand* c = m.prFindActiveCommand(COMMAND_JOINFORMATION))
-                    join = static_cast<cssCommandJoinFormation*>(c);
-            if (m.iType == MISSION_DOCKINTERIOR_GARAGE || m.iType == MISSION_DOCK_GARAGE) garage = true;
-        }
-    }
+    cssCommandJoinFormation* join = pCurrentJoin(body, &garage);
     cssWorldTransform* joined = join ? join->MovingObject() : nullptr;
     cssWorldTransform* group = pFormationOf(body);
     if (group) {

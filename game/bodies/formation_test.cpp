@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "game/behaviour/belong.h"
+#include "game/behaviour/joinformation.h"
 #include "game/bodies/aireactions.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
@@ -900,6 +901,45 @@ TEST(FormationBehaviour, FormerMembersAreCalledBackAndJoinAgain) {
     EXPECT_EQ(home->iGetMemberIndex(stray), 3);
     EXPECT_EQ(home->iJoiningCount, 0);
     EXPECT_EQ(stray->prFindMission(MISSION_JOINFORMATION), nullptr);
+}
+
+// A group bound into another group while it waits, held still, for a
+// joiner of its own that never comes: the group it joined waits for it in
+// turn. Its homing gives up after its bound; it stays a member, and the
+// group it joined no longer waits.
+TEST(FormationBehaviour, AGroupHeldOffItsPlaceEndsItsJoinAfterItsBoundAndStaysAMember) {
+    Group g;
+    cssFormation* lead = g.pMake(FORMATION_ARROW, 2);
+    g.vAdd(2);
+    std::vector<cssBodyTransform*> crew(g.ships.begin() + 2, g.ships.end());
+    auto* sub = new cssFormation(0, FORMATION_LINE_RIGHT, D3DVECTOR(250, 0, 0), D3DVECTOR(250, 0, 1), crew, 0);
+    ASSERT_NE(sub->prGiveMission(MISSION_JOINFORMATION, lead, lead), nullptr);
+    for (int t = 0; t < 400 && lead->iGetMemberIndex(sub) < 0; ++t) g.world.vTick();
+    ASSERT_GE(lead->iGetMemberIndex(sub), 0);
+    ASSERT_NE(sub->prFindMission(MISSION_JOINFORMATION), nullptr);
+    // The joiner the group waits for cannot move.
+    TestUnitType stuckType{SHIP_FIGHTER, 75, 100.0f, 0.0f, 0.0f, 0.0f, 2.0f};
+    cssShip* stuck = g.world.pAddShip(&g.model, &stuckType.type, 0, D3DVECTOR(0, 0, 40000), D3DVECTOR(0, 0, 40001));
+    ASSERT_NE(stuck->prGiveMission(MISSION_JOINFORMATION, sub, sub), nullptr);
+    g.world.vTick();
+    ASSERT_EQ(sub->iJoiningCount, 1);
+    ASSERT_EQ(lead->iJoiningCount, 1);
+    const auto* join = dynamic_cast<const cssCommandJoinFormation*>(sub->pGetCurrentCommand());
+    ASSERT_NE(join, nullptr);
+    ASSERT_TRUE(join->bReachingDone);
+    const int left = cssCommandJoinFormation::kMostGroupHomingTicks - join->iHomingTicks;
+    for (int t = 0; t < left - 1; ++t) g.world.vTick();
+    // Held: still on its way at the last tick of its bound.
+    EXPECT_NE(sub->prFindMission(MISSION_JOINFORMATION), nullptr);
+    EXPECT_EQ(lead->iJoiningCount, 1);
+    for (int t = 0; t < 3; ++t) g.world.vTick();
+    EXPECT_EQ(sub->prFindMission(MISSION_JOINFORMATION), nullptr);
+    EXPECT_EQ(lead->iJoiningCount, 0);
+    EXPECT_GE(lead->iGetMemberIndex(sub), 0);
+    EXPECT_NE(lead->pGetMemberMission(sub), nullptr);
+    // A ship joining a group has no such bound: the stuck one still waits.
+    EXPECT_NE(stuck->prFindMission(MISSION_JOINFORMATION), nullptr);
+    EXPECT_EQ(sub->iJoiningCount, 1);
 }
 
 TEST(FormationBehaviour, AJoinersBelongMissionComesRightAfterItsJoinAheadOfWhatItQueuedBehind) {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "game/behaviour/joinformation.h"
 #include "game/bodies/asteroid.h"
 #include "game/bodies/bodyworld.h"
 #include "game/bodies/computer.h"
@@ -607,7 +608,16 @@ public:
         iLastBodyId[0] = iLastBodyId[1] = cssBody::iBodyIdCounter;
         world.rRunTriggers(true, kAggressive);
     }
-    ~FullSkirmishScenario() override { AIBattle_vClearWorld(world); }
+    ~FullSkirmishScenario() override {
+        // QEL_LAB_BUILD_REPORT prints what each side built, by unit type.
+        if (std::getenv("QEL_LAB_BUILD_REPORT"))
+            for (int side = 0; side < 2; ++side)
+                std::printf("side %d (%s) built %d: fighters %d, destroyers %d, cargo ships %d\n", side,
+                            side == kAggressive ? "aggressive" : bExpansion ? "expansionist" : "defensive",
+                            iBuilt[side], iBuilt[side] - iBuiltDestroyers[side] - iBuiltCargo[side],
+                            iBuiltDestroyers[side], iBuiltCargo[side]);
+        AIBattle_vClearWorld(world);
+    }
     FullSkirmishScenario(const FullSkirmishScenario&) = delete;
     FullSkirmishScenario& operator=(const FullSkirmishScenario&) = delete;
 
@@ -889,6 +899,14 @@ public:
     static constexpr int kFirstPass = 100;
     // A saved record's bound on the bodies its list tells of.
     static constexpr int32_t kMaxListed = 1 << 22;
+    // The longest a group may be on its way into another group. The players
+    // band groups into groups three deep (groups of ships into their main
+    // force's groups, those into the main force); a group waits, held still,
+    // until its own joiners are in, and each join homes on its place for at
+    // most cssCommandJoinFormation::kMostGroupHomingTicks once bound, after
+    // flying to the group it joins (a few hundred ticks at the slowest
+    // groups' pace here). Three levels of that, with room to spare.
+    static constexpr int32_t kMostJoinTicks = 3 * 2 * cssCommandJoinFormation::kMostGroupHomingTicks;
     // What the run saw: the most units of the attack role a player held at
     // once, the tick each player first sent a capital ship to a point, the
     // points made in the first pass, the most bodies in play at once (and
@@ -908,6 +926,7 @@ public:
     std::vector<int32_t> leaving;
     int32_t iBeyondAt = -1;
     LabHeldBeyond beyond;
+    LabJoinWatch joinWatch;
 
     // Why the shipped personalities could not be read ("" when they were).
     std::string sPersonalityProblem;
@@ -933,6 +952,7 @@ public:
     }
 
     void vObserve(int ticks) override {
+        joinWatch.vObserve(ticks);
         vTakeBodyCensus(leaving, m_Heads, m_Census);
         if (m_Census.iInPlay > iMostBodies) iMostBodies = m_Census.iInPlay, iMostBodiesAt = ticks;
         const int32_t excess = m_Census.iInPlay - m_Census.iAllowed();
@@ -983,7 +1003,9 @@ public:
         }
         // And the bodies held, which change as the players play, stay
         // within what their units can hold.
-        return iBeyondAt < 0 ? std::string() : Lab_sHeldBeyond(beyond, iBeyondAt);
+        if (iBeyondAt >= 0) return Lab_sHeldBeyond(beyond, iBeyondAt);
+        // Every group sent into another group gets there.
+        return joinWatch.Check(kMostJoinTicks);
     }
 
     // Above and behind player 0's home, looking down on its fleet (the
@@ -1003,6 +1025,7 @@ public:
         s << " iBeyondAt: " << iBeyondAt << " beyond: " << beyond.iKind << " " << beyond.iOwner << " "
           << beyond.iCount << " " << beyond.iBound << "\n";
         vSaveCounts(s, " leaving:", leaving);
+        joinWatch.vSave(s);
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
@@ -1014,10 +1037,12 @@ public:
         s >> firstPass >> most >> mostAt >> worst >> worstAt >> worstInPlay;
         int32_t beyondAt = -1;
         LabHeldBeyond beyondRead;
+        LabJoinWatch joins;
         s >> beyondAt >> beyondRead.iKind >> beyondRead.iOwner >> beyondRead.iCount >> beyondRead.iBound;
         std::vector<int32_t> leavingRead;
         if (s.bFailed() || beyondRead.iKind < LabHeldBeyond::NONE || beyondRead.iKind > LabHeldBeyond::POINTS ||
-            !bLoadCounts(s, leavingRead) || !std::is_sorted(leavingRead.begin(), leavingRead.end())) {
+            !bLoadCounts(s, leavingRead) || !std::is_sorted(leavingRead.begin(), leavingRead.end()) ||
+            !joins.bLoad(s)) {
             s.vNoteFailure("what the eight players' world saw");
             return false;
         }
@@ -1027,6 +1052,7 @@ public:
         iWorstExcess = worst, iWorstExcessAt = worstAt, iWorstExcessInPlay = worstInPlay;
         iBeyondAt = beyondAt, beyond = beyondRead;
         leaving.swap(leavingRead);
+        joinWatch = joins;
         Lab_vQueueUnheldDestroyed();
         return true;
     }
@@ -1054,6 +1080,83 @@ private:
 }  // namespace
 
 std::unique_ptr<LabScenario> LabMakeAIEight() { return std::make_unique<AIEightScenario>(); }
+
+namespace {
+// The group a living group is on its way into (null when none).
+const cssFormation* pJoiningInto(const cssFormation& group) {
+    for (const cssMission& m : group.Missions()) {
+        if (m.iType != MISSION_JOINFORMATION) continue;
+        for (const cssOrder& o : m.orders)
+            if (const auto* join = dynamic_cast<const cssOrderJoinFormation*>(&o))
+                if (const cssFormation* into = join->prJoinForm.pGet(); into && !into->bDestroyed) return into;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void LabJoinWatch::vObserve(int32_t ticks) {
+    std::vector<Join> now;
+    for (const cssFormation* f : cssFormation::AllFormations())
+        if (f && !f->bDestroyed && pJoiningInto(*f)) now.push_back({f->iBodyTransformId, ticks});
+    std::sort(now.begin(), now.end(), [](const Join& a, const Join& b) { return a.iGroup < b.iGroup; });
+    // A join seen before keeps the tick it was first seen.
+    auto before = joins.begin();
+    for (Join& j : now) {
+        while (before != joins.end() && before->iGroup < j.iGroup) ++before;
+        if (before != joins.end() && before->iGroup == j.iGroup) j.iSince = before->iSince;
+        if (ticks - j.iSince > iLongest) iLongest = ticks - j.iSince, iLongestGroup = j.iGroup, iLongestAt = ticks;
+    }
+    joins.swap(now);
+    // QEL_LAB_JOINS=N prints the joins under way every N ticks (stderr).
+    static const int every = [] {
+        const char* v = std::getenv("QEL_LAB_JOINS");
+        return v ? std::atoi(v) : 0;
+    }();
+    if (every > 0 && ticks % every == 0)
+        std::fprintf(stderr, "joins after tick %d: %d under way, the oldest for %d ticks; longest so far %d\n",
+                     static_cast<int>(ticks), static_cast<int>(iPending()), static_cast<int>(iOldestWait(ticks)),
+                     static_cast<int>(iLongest));
+}
+
+int32_t LabJoinWatch::iOldestWait(int32_t ticks) const {
+    int32_t oldest = 0;
+    for (const Join& j : joins) oldest = std::max(oldest, ticks - j.iSince);
+    return oldest;
+}
+
+std::string LabJoinWatch::Check(int32_t bound) const {
+    if (iLongest <= bound) return {};
+    char text[200];
+    std::snprintf(text, sizeof text, "after tick %d, group %d had been on its way into another group for %d ticks, more than %d",
+                  static_cast<int>(iLongestAt), static_cast<int>(iLongestGroup), static_cast<int>(iLongest),
+                  static_cast<int>(bound));
+    return text;
+}
+
+void LabJoinWatch::vSave(cssStream& s) const {
+    s << " joins: " << static_cast<int32_t>(joins.size());
+    for (const Join& j : joins) s << " " << j.iGroup << " " << j.iSince;
+    s << " iLongest: " << iLongest << " " << iLongestGroup << " " << iLongestAt << "\n";
+}
+
+bool LabJoinWatch::bLoad(cssStream& s) {
+    // The whole record is read before any of it is taken; a count past the
+    // groups a world can hold fails it.
+    constexpr int32_t kMostJoins = 1 << 16;
+    int32_t count = -1;
+    s >> count;
+    if (s.bFailed() || count < 0 || count > kMostJoins) return false;
+    std::vector<Join> read(static_cast<size_t>(count));
+    for (Join& j : read) s >> j.iGroup >> j.iSince;
+    int32_t longest = 0, group = -1, at = 0;
+    s >> longest >> group >> at;
+    if (s.bFailed() || longest < 0) return false;
+    if (!std::is_sorted(read.begin(), read.end(), [](const Join& a, const Join& b) { return a.iGroup < b.iGroup; }))
+        return false;
+    joins.swap(read);
+    iLongest = longest, iLongestGroup = group, iLongestAt = at;
+    return true;
+}
 
 LabHeldBeyond Lab_HeldBeyondBound(const LabBodyCensus& census, int32_t shipsAtStart) {
     LabHeldBeyond b;

@@ -85,3 +85,30 @@ constexpr int32_t kLabPointsOneBody = 2;
 LabHeldBeyond Lab_HeldBeyondBound(const LabBodyCensus& census, int32_t shipsAtStart);
 // The text of a bound passed after the tick ("" for none).
 std::string Lab_sHeldBeyond(const LabHeldBeyond& beyond, int32_t tick);
+
+// The groups on their way into other groups: a living group whose queue
+// holds a join towards a living group is a join under way, from the first
+// tick it was seen until it has bound and reached its place (its join is
+// over) or either group is gone. The watch keeps, by the joining group's
+// identity, the tick each join was first seen, and the longest wait any
+// join has had so far.
+class LabJoinWatch {
+public:
+    struct Join {
+        int32_t iGroup = 0;  // the joining group's body-transform identity
+        int32_t iSince = 0;  // the tick after which it was first seen under way
+    };
+    std::vector<Join> joins;  // ascending by identity
+    int32_t iLongest = 0;     // the longest wait seen, in ticks
+    int32_t iLongestGroup = -1;
+    int32_t iLongestAt = 0;   // the tick after which it was seen
+
+    void vObserve(int32_t ticks);
+    // The joins under way and how long the oldest of them has waited.
+    int32_t iPending() const { return static_cast<int32_t>(joins.size()); }
+    int32_t iOldestWait(int32_t ticks) const;
+    // "" while no join has waited longer than `bound` ticks, else what did.
+    std::string Check(int32_t bound) const;
+    void vSave(cssStream& s) const;
+    bool bLoad(cssStream& s);
+};
