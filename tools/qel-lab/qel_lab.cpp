@@ -47,6 +47,7 @@
 #include "platform/base/usage.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/labfiles.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/shot/labshot.h"
 
 namespace {
@@ -67,7 +68,10 @@ const char kUsage[] =
     "whose reload did not continue as the continuous run.\n"
     "       qel-lab run NAME --save-at K --explain FOLDER [--form text|compact]\n"
     "writes into FOLDER the world saved at tick K and the reload saved again (as text), both\n"
-    "worlds saved one tick later, and the bodies whose digests differ after that tick.\n";
+    "worlds saved one tick later, and the bodies whose digests differ after that tick.\n"
+    "       qel-lab write-data FOLDER\n"
+    "writes the game data the scenarios' worlds load their shared objects from into FOLDER\n"
+    "(the build makes it once beside the program; without it each run writes its own).\n";
 
 int iUsage() {
     std::fputs(kUsage, stderr);
@@ -108,6 +112,15 @@ int main(int argc, char** argv) {
     if (verb == "list") {
         for (const LabScenarioInfo& i : LabScenarios())
             std::printf("%-10s %6d ticks  %s\n", i.pcName, i.iDefaultTicks, i.pcDescription);
+        return 0;
+    }
+    if (verb == "write-data") {
+        if (argc != 3) return qel::usage::wrongArgument("qel-lab", "write-data needs one FOLDER");
+        std::string problem;
+        if (!Lab_bPrepareGameDataFolder(argv[2], problem)) {
+            std::fprintf(stderr, "qel-lab: %s\n", problem.c_str());
+            return 1;
+        }
         return 0;
     }
     if (verb != "run") return qel::usage::wrongArgument("qel-lab", "unknown command " + verb);

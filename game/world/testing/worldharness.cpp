@@ -23,6 +23,7 @@
 #include "game/world/worldbodylist.h"
 #include "game/world/worldcreate.h"
 #include "game/world/worldplayers.h"
+#include "game/world/worldscenery.h"
 #include "game/world/worldtick.h"
 #include "platform/math/detm.h"
 
@@ -227,11 +228,16 @@ void vCreateWorldWithoutScenery() {
 }
 }  // namespace
 
-WorldHarness::WorldHarness(int playerCount, int32_t seed) : WorldHarness(playerCount, seed, false) {}
+WorldHarness::WorldHarness(int playerCount, int32_t seed)
+    : WorldHarness(playerCount, seed, s_iScenarioWorldScopes > 0 ? Start::SCENARIO : Start::BARE, nullptr) {}
 
-WorldHarness::WorldHarness(int playerCount, int32_t seed, NewGameWorld) : WorldHarness(playerCount, seed, true) {}
+WorldHarness::WorldHarness(int playerCount, int32_t seed, NewGameWorld)
+    : WorldHarness(playerCount, seed, Start::NEW_GAME, nullptr) {}
 
-WorldHarness::WorldHarness(int playerCount, int32_t seed, bool scenery)
+WorldHarness::WorldHarness(int playerCount, int32_t seed, ScenarioWorld scenario)
+    : WorldHarness(playerCount, seed, Start::SCENARIO, scenario.pcScenario) {}
+
+WorldHarness::WorldHarness(int playerCount, int32_t seed, Start start, const char* scenario)
     : m_KeptSettings{g_Settings.Debug.flag_collisions,
                      g_Settings.Scenario.flag_triggers,
                      g_Settings.Scenario.flag_system_triggers,
@@ -268,12 +274,19 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed, bool scenery)
     // The simulation inputs stay as the owner set them (tests and the lab
     // set them directly, not through the settings a new world reads).
     const SimulationSettings simulation = g_Simulation;
-    if (scenery) {
+    if (start == Start::NEW_GAME) {
         // The fields of a new game's world are numbered as in a program that
         // makes it first: from 0, once no field of another world is left
         // (the counter goes on across the worlds of one process).
         if (OrbitGroup::List().empty()) OrbitGroup::s_iCounter = 0;
         bCreateWorld(nullptr);
+    } else if (start == Start::SCENARIO) {
+        bCreateWorld(scenario && *scenario ? scenario : "lab.scn");
+        // The sky a scenario carries: the star fields drawn with the world's
+        // seed, and the fogs of the world definition's fog classes.
+        vCreateStarfield(seed);
+        vAddFog(D3DVECTOR(0, 0, 0), 1);
+        vTakeWorldCatalogue();
     } else
         vCreateWorldWithoutScenery();
     g_Simulation = simulation;
@@ -308,6 +321,20 @@ WorldHarness::~WorldHarness() {
     fTimeFactor = k.fTimeFactor;
     UpdateCounter = 0;
     g_iBodyUpdateTick = 0;
+}
+
+void WorldHarness::vTakeWorldCatalogue() {
+    for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
+        if (const auto* body = dynamic_cast<const cssBody*>(b)) {
+            if (!World_pFindCatalogueModel(m_WorldCatalogue, body->model.name.c_str())) {
+                m_WorldModels.push_back(std::make_shared<cssBodyModel>(body->model));
+                m_WorldCatalogue.models.push_back(m_WorldModels.back().get());
+            }
+        }
+        if (b->pUnitType && std::find(m_WorldCatalogue.unitTypes.begin(), m_WorldCatalogue.unitTypes.end(),
+                                      b->pUnitType) == m_WorldCatalogue.unitTypes.end())
+            m_WorldCatalogue.unitTypes.push_back(b->pUnitType);
+    }
 }
 
 void WorldHarness::vSetBounds(const D3DVECTOR& min, const D3DVECTOR& max) {

@@ -25,6 +25,7 @@
 #include "game/players/playerservices.h"
 #include "game/shell/audio/sound_world.h"
 #include "game/shell/config/settings.h"
+#include "game/world/worldbodyrecord.h"
 #include "game/world/worldcollisions.h"
 
 // What a save stream holds: every byte of the compact form, the text form
@@ -202,6 +203,30 @@ public:
     // run of the world in one process gives its fields the same ids).
     struct NewGameWorld {};
     WorldHarness(int playerCount, int32_t seed, NewGameWorld);
+    // The world of a scenario file whose bodies the owner places: made by
+    // bCreateWorld with the scenario's name (no default scenery, the players
+    // seated without starting satellites, the system triggers made), with
+    // the sky every scenario carries made by the world's own scenery from
+    // the loaded world definition: the star fields (the star object, drawn
+    // with the seed) and one fog per fog class. Without a loaded world
+    // definition the world has no sky. The models and unit types of the
+    // world's own bodies are in rWorldCatalogue(), for saved worlds.
+    struct ScenarioWorld {
+        const char* pcScenario = "lab.scn";
+    };
+    WorldHarness(int playerCount, int32_t seed, ScenarioWorld scenario);
+    // While one lives, a world made with the players and seed alone is a
+    // scenario world too (for fixtures that make their world that way).
+    class ScenarioWorldScope {
+    public:
+        ScenarioWorldScope() { ++s_iScenarioWorldScopes; }
+        ~ScenarioWorldScope() { --s_iScenarioWorldScopes; }
+        ScenarioWorldScope(const ScenarioWorldScope&) = delete;
+        ScenarioWorldScope& operator=(const ScenarioWorldScope&) = delete;
+    };
+    // The models and unit types of the bodies the world made itself (the
+    // sky of a scenario world), as made; empty for the other worlds.
+    const SavedWorldCatalogue& rWorldCatalogue() const { return m_WorldCatalogue; }
     ~WorldHarness();
     WorldHarness(const WorldHarness&) = delete;
     WorldHarness& operator=(const WorldHarness&) = delete;
@@ -254,7 +279,12 @@ public:
     HarnessTriggers* pTriggers() const { return m_pTriggers.get(); }
 
 private:
-    WorldHarness(int playerCount, int32_t seed, bool scenery);
+    static inline int s_iScenarioWorldScopes = 0;
+    enum class Start { BARE, NEW_GAME, SCENARIO };
+    WorldHarness(int playerCount, int32_t seed, Start start, const char* scenario);
+    void vTakeWorldCatalogue();
+    std::vector<std::shared_ptr<cssBodyModel>> m_WorldModels;
+    SavedWorldCatalogue m_WorldCatalogue;
     // The settings the harness's world runs with, as they were before.
     struct KeptSettings {
         int iCollisions, iTriggers, iSystemTriggers, iAutosave, iFastList, iEditorPause, iPause;

@@ -33,6 +33,7 @@
 #include "game/scene/motion/order.h"
 #include "game/world/testing/savedworld.h"
 #include "game/world/testing/selection.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -51,9 +52,12 @@ const D3DVECTOR kBoxMax(6000.0f, 1500.0f, 4000.0f);
 
 class AsteroidBoxScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{62};
     AsteroidModelTable table;
     cssBodyModel planetModel;
-    WorldHarness world{1, 62};
+    WorldHarness world{1, 62, WorldHarness::ScenarioWorld{}};
     int32_t iGroupId = -1;
     // What was seen: the fewest rocks in the field, a pair that overlapped,
     // a rock outside the ellipsoid (the tick, 0 for none).
@@ -289,11 +293,14 @@ constexpr int kBaseRow = 22;  // Vazod base 1, rock 3
 
 class BaseUpgradeScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{64};
     AsteroidModelTable table;
     cssBodyModel planetModel;
     cssBodyModel freighterModel;
     TestUnitType freighter{SHIP_MINING, 75, 400.0f, 1.0f, 4.0f, 2.0f, 50.0f};
-    WorldHarness world{2, 64};
+    WorldHarness world{2, 64, WorldHarness::ScenarioWorld{}};
     SelectingEffects selection;
     qel::Installed<BodyEffects>::Scope selectionScope{&selection};
     BodyRef<cssBodyTransform> planet;

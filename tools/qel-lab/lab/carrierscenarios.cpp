@@ -35,6 +35,7 @@
 #include "game/tables/tables.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -83,6 +84,9 @@ void vNameUnitType(TestUnitType& t, const char* name, const char* model, float t
 
 class BuildQueueScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{41};
     static constexpr float kStartResources = 1000.0f;
     QueuesOnScope queues;
     TestUnitType yardType{STRUCTURE, 40, 2000.0f, 10.0f, 0.0f, 0.0f, 50.0f};
@@ -93,7 +97,7 @@ public:
     TestUnitType thirdType{SHIP_FIGHTER, 76, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     LabUnitTypeList typeList{{&yardType.type, &quickType.type, &cheapType.type, &thirdType.type}};
     cssBodyModel yardModel, unitModel;
-    WorldHarness world{1, 41};
+    WorldHarness world{1, 41, WorldHarness::ScenarioWorld{}};
     cssHandle<cssBodyTransform> builder;
     // What was seen: per unit type name, the order's time before the tick
     // it finished in and that tick; the ticks both first orders ran together.
@@ -232,6 +236,9 @@ public:
 
 class PodsScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{43};
     static constexpr int kDestroyAt = 30;
     // By then both pods have stepped out and exploded.
     static constexpr int kSettledBy = 40;
@@ -239,7 +246,7 @@ public:
     TestUnitType podType{SHIP_FIGHTER, TROOP_TRANSPORT_POD, 20.0f, 1.0f, 4.0f, 3.0f, 1.0f};
     LabUnitTypeList typeList{{&transportType.type, &podType.type}};
     cssBodyModel transportModel, podModel;
-    WorldHarness world{1, 43};
+    WorldHarness world{1, 43, WorldHarness::ScenarioWorld{}};
     cssHandle<cssBodyTransform> transport;
     std::vector<cssHandle<cssBodyTransform>> pods;
     // What was seen at the launch: pods, and those that deploy and then explode.
@@ -463,10 +470,13 @@ public:
 
 class BounceScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{53};
     cssScopedValue<int32_t> blind{g_SteeringTuning.bIsBodyAvoiding, 0};
     // Shielded fighters without guns: what they lose comes from meeting.
     ArmedTypes types;
-    WorldHarness world{2, 53};
+    WorldHarness world{2, 53, WorldHarness::ScenarioWorld{}};
     std::vector<cssShip*> ships;
     // Per pair: the tick of its first touch, its distance then and five ticks later,
     // and the hull, armour and shield its ships had lost by then.

@@ -2,7 +2,9 @@
 // combat manoeuvres switched on. The attackers re-choose their target every
 // five ticks, fire their fixed guns only while their facing lies within 15
 // degrees of the lead point, fly manoeuvres about the target after their
-// runs and kill it; afterwards no attacker count is left on anybody.
+// runs and kill it; afterwards no attacker count is left on anybody. The
+// world is a scenario's: the game's shared objects loaded from the lab's
+// game data, the sky (star field and fogs) of its world definition.
 #include "tools/qel-lab/lab/combatscenarios.h"
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "game/shell/config/settings.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -46,9 +49,12 @@ class DogfightScenario : public LabScenario {
 public:
     static constexpr int kAttackers = 0, kLone = 1;
     static constexpr float kCone = 0.2617994f;
+    // The world's shared objects first: the world is a scenario's, under
+    // the sky of the loaded world definition.
+    LabGameObjects objects{23};
     ManoeuvreScope manoeuvres;
     ArmedTypes types;
-    WorldHarness world{2, 23};
+    WorldHarness world{2, 23, WorldHarness::ScenarioWorld{}};
     using Ships = std::vector<cssHandle<cssShip>>;
     Ships attackers, lone;
     // What was seen.
@@ -200,6 +206,7 @@ public:
         return true;
     }
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         if (iBadRhythm > 0) return LabFormat("the target was re-chosen off the five-tick rhythm %.0f times", iBadRhythm);
         if (iShotsOutside > 0)
             return LabFormat("%.0f of %.0f bolts left a gun turned more than 15 degrees off", iShotsOutside,

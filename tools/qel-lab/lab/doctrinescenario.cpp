@@ -17,19 +17,23 @@
 #include "game/foundation/vecmath.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
 
 class DoctrineScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{17};
     static constexpr int kAggressive = 0, kEnemy = 1, kNeutral = 2;
     static constexpr int kSweepTick = 120;
     ArmedTypes types;
     TestUnitType freighter{SHIP_CORVETTE, 60, 120.0f, 1.0f, 2.0f, 3.0f, 4.0f};
     cssBodyModel freighterModel;
     LabMarkerNavPoints navPoints;
-    WorldHarness world{3, 17};
+    WorldHarness world{3, 17, WorldHarness::ScenarioWorld{}};
     qel::Installed<AIReactionServices>::Scope scope{&navPoints};
     // Weak handles: a destroyed ship is deleted in the world's own time.
     using Ships = std::vector<cssHandle<cssShip>>;

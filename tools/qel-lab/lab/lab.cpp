@@ -523,7 +523,23 @@ bool Lab_bReadHeldBodies(cssStream& s, int32_t count, std::vector<BodyRef<cssBod
     return true;
 }
 
-bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue) {
+namespace {
+// The scenario's catalogue with the models and unit types of the bodies the
+// world made itself (a scenario world's sky) after its own: the scenario's
+// unit types keep their indices.
+SavedWorldCatalogue WithWorldCatalogue(const SavedWorldCatalogue& catalogue, const WorldHarness& world) {
+    SavedWorldCatalogue all = catalogue;
+    const SavedWorldCatalogue& own = world.rWorldCatalogue();
+    for (const cssBodyModel* m : own.models)
+        if (!World_pFindCatalogueModel(all, m->name.c_str())) all.models.push_back(m);
+    for (cssUnitType* t : own.unitTypes)
+        if (std::find(all.unitTypes.begin(), all.unitTypes.end(), t) == all.unitTypes.end()) all.unitTypes.push_back(t);
+    return all;
+}
+}  // namespace
+
+bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& scenarioCatalogue) {
+    const SavedWorldCatalogue catalogue = WithWorldCatalogue(scenarioCatalogue, world);
     const bool triggers = world.pTriggers() != nullptr;
     s << " qelworld " << (triggers ? kLabWorldVersion : kLabWorldVersionWithoutTriggers) << "\n";
     s << " iUpdateCounter: " << world.iUpdateCounter << " iPauseWord: " << world.iPauseWord << "\n";
@@ -612,7 +628,8 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
     return !s.bWriteFailed();
 }
 
-bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& catalogue) {
+bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& scenarioCatalogue) {
+    const SavedWorldCatalogue catalogue = WithWorldCatalogue(scenarioCatalogue, world);
     int32_t version = 0, counter = 0, pause = 0, seed = 0, calls = 0;
     s >> version;
     if (!s.bFailed() && version != kLabWorldVersion && version != kLabWorldVersionWithoutTriggers)

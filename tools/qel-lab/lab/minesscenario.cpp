@@ -22,6 +22,7 @@
 #include "game/foundation/vecmath.h"
 #include "game/world/testing/savedworld.h"
 #include "game/world/worldservices.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -33,7 +34,10 @@ constexpr int kMinesMostEvents = 16;
 
 class MinesScenario : public LabScenario {
 public:
-    WorldHarness world{2, 61};
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{61};
+    WorldHarness world{2, 61, WorldHarness::ScenarioWorld{}};
     qel::Installed<BodyPairTests>::Scope pairsScope{&World_rBodyPairTests()};
     qel::Installed<BehaviourWorld>::Scope listScope{&World_rBodyList()};
     const EffectModels& fx = SharedEffectModels();

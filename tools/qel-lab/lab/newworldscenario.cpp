@@ -1,6 +1,5 @@
 // new-world: the world a new game starts in, made as the game makes it. The
-// sample data is written by the data generator's writers into a folder of
-// the run's own; the world's shared objects load from it (vCreateObjects:
+// world's shared objects load from the lab's game data (vCreateObjects:
 // the world definition with its star-field layers, the effect and weapon
 // definitions, the race catalogues) and bCreateWorld without a scenario
 // builds the default scenery: the sun, the star fields, the fog, the
@@ -13,11 +12,8 @@
 // world's bodies were made with and what the run observed so far; a reload
 // at any tick goes on as the run that never stopped (the sky, which a load
 // builds anew, draws nothing the world reads).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,18 +38,11 @@
 #include "game/world/worldcreate.h"
 #include "game/world/worlddefinition.h"
 #include "game/world/worldscenery.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/newworldscenario.h"
 #include "tools/qel-lab/lab/shipworld.h"
-#include "tools/qeldatagen/gen_catalogues.h"
-#include "tools/qeldatagen/gen_effects.h"
-#include "tools/qeldatagen/gen_models.h"
-#include "tools/qeldatagen/gen_tables.h"
-#include "tools/qeldatagen/gen_world.h"
-#include "tools/qeldatagen/roster_check.h"
 
 namespace {
-
-namespace stdfs = std::filesystem;
 
 constexpr int kNewWorldStarFields = 1;
 constexpr int kNewWorldStars = 400;
@@ -61,53 +50,16 @@ constexpr size_t kNewWorldRocks = 60;
 constexpr int kNewWorldPlayers = 2;
 constexpr int32_t kNewWorldSeed = 7;
 
-// The sample data of the generator in a folder made afresh, the settings
-// pointing the game's data, temporary and model folders at it, and the
-// world's shared objects loaded from it as a scene start loads them. The
-// settings' default asteroid field is a field of 60 of the sample's rocks
-// circling the sun (at 2 degrees a tick per 1000 of distance) with a mist
-// ring, the sky one star field of 400 stars.
-// Everything it changed comes back when it goes.
-class SampleWorldData {
+// The settings a new world is made with: the settings' default asteroid
+// field is a field of 60 of the sample's rocks circling the sun (at 2
+// degrees a tick per 1000 of distance) with a mist ring, the sky one star
+// field of 400 stars. They come back as they were when it goes.
+class NewWorldSettings {
 public:
-    std::string problem;
-
-    SampleWorldData()
+    NewWorldSettings()
         : m_Field(*g_Settings.Bodies.pDefaultAsteroidField),
           m_iStarFields(g_Settings.Bodies.iStarFieldNum),
-          m_iStars(g_Settings.Bodies.iStarNum),
-          m_Models(g_Settings.models_directory),
-          m_Tmp(g_Settings.tmp_directory),
-          m_Data(g_Settings.data_directory),
-          m_Art(g_Settings.units_art) {
-        std::error_code ec;
-        std::string pattern = (stdfs::temp_directory_path(ec) / "qel-lab-newworld-XXXXXX").string();
-        if (ec || !::mkdtemp(pattern.data())) {
-            problem = "no folder for the sample data";
-            return;
-        }
-        m_Root = pattern;
-        for (const char* d : {"models", "races", "tables"}) stdfs::create_directories(m_Root / d, ec);
-        const std::string root = m_Root.string();
-        if (ec || !GenModelArchive(root) || !GenWorldDefinition(root) || !GenEffectFiles(root) ||
-            !GenRaceCatalogues(root) || !GenTablesArchive(root)) {
-            problem = "the sample data cannot be written";
-            return;
-        }
-        if (!bLoadTableArchive(g_GameTables, (m_Root / "dbf" / "dbf.res").string(), (m_Root / "tables").string())) {
-            problem = "the sample tables do not load";
-            return;
-        }
-        m_bTables = true;
-        m_Reader = std::make_unique<ModelReader>(root);
-        if (!m_Reader->problem.empty()) {
-            problem = m_Reader->problem;
-            return;
-        }
-        vSetFolder(g_Settings.models_directory, sizeof g_Settings.models_directory, (m_Root / "models").string());
-        vSetFolder(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, (m_Root / "races").string());
-        vSetFolder(g_Settings.data_directory, sizeof g_Settings.data_directory, root);
-        vSetFolder(g_Settings.units_art, sizeof g_Settings.units_art, root);
+          m_iStars(g_Settings.Bodies.iStarNum) {
         AsteroidFieldSettings& f = *g_Settings.Bodies.pDefaultAsteroidField;
         f = AsteroidFieldSettings{};
         f.num_asteroid = int(kNewWorldRocks);
@@ -126,50 +78,27 @@ public:
         f.ast_speed = 2.0f;
         g_Settings.Bodies.iStarFieldNum = kNewWorldStarFields;
         g_Settings.Bodies.iStarNum = kNewWorldStars;
-        // The program's answers: the effects, and the world definition's
-        // hooks that build the star object from the star-field layers.
-        Effects_vInstall();
-        World_vInstallDefinitionHooks();
-        // The stars are drawn from the game stream: every run starts it alike.
-        vSetRandomSeed(kNewWorldSeed);
-        vCreateObjects(nullptr);
-        m_bObjects = true;
     }
-    ~SampleWorldData() {
-        if (m_bObjects) DestroyObjects();
-        WorldDef_vSetHooks({});
-        m_Reader.reset();
-        if (m_bTables) FreeGameTables();
+    ~NewWorldSettings() {
         *g_Settings.Bodies.pDefaultAsteroidField = m_Field;
         g_Settings.Bodies.iStarFieldNum = m_iStarFields;
         g_Settings.Bodies.iStarNum = m_iStars;
-        vSetFolder(g_Settings.models_directory, sizeof g_Settings.models_directory, m_Models);
-        vSetFolder(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, m_Tmp);
-        vSetFolder(g_Settings.data_directory, sizeof g_Settings.data_directory, m_Data);
-        vSetFolder(g_Settings.units_art, sizeof g_Settings.units_art, m_Art);
-        std::error_code ec;
-        if (!m_Root.empty()) stdfs::remove_all(m_Root, ec);
     }
-    SampleWorldData(const SampleWorldData&) = delete;
-    SampleWorldData& operator=(const SampleWorldData&) = delete;
+    NewWorldSettings(const NewWorldSettings&) = delete;
+    NewWorldSettings& operator=(const NewWorldSettings&) = delete;
 
 private:
-    static void vSetFolder(char* field, size_t size, const std::string& value) {
-        std::snprintf(field, size, "%s", value.c_str());
-    }
     AsteroidFieldSettings m_Field;
     int m_iStarFields, m_iStars;
-    std::string m_Models, m_Tmp, m_Data, m_Art;
-    stdfs::path m_Root;
-    std::unique_ptr<ModelReader> m_Reader;
-    bool m_bTables = false, m_bObjects = false;
 };
 
 class NewWorldScenario : public LabScenario {
 public:
-    // Declared first: the shared objects load before the world is made and
-    // go after it.
-    SampleWorldData data;
+    // Declared first: the settings, then the shared objects (the stars are
+    // drawn from the game stream: every run starts it alike) load before
+    // the world is made and go after it.
+    NewWorldSettings settings;
+    LabGameObjects data{kNewWorldSeed};
     WorldHarness world{kNewWorldPlayers, kNewWorldSeed, WorldHarness::NewGameWorld{}};
     // What was seen: the world's scenery as made, then, over the run, the
     // farthest the planets and the field's rocks moved and the largest
@@ -345,7 +274,7 @@ public:
         return best;
     }
     std::string Check(int ticks) const override {
-        if (!data.problem.empty()) return data.problem;
+        if (!data.sProblem().empty()) return data.sProblem();
         if (iSuns != 1) return LabFormat("the new world has %.0f suns", iSuns);
         if (iStarFields != kNewWorldStarFields)
             return LabFormat("the new world has %.0f star fields, not %.0f", iStarFields, kNewWorldStarFields);

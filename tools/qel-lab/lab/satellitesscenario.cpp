@@ -22,6 +22,7 @@
 #include "game/scene/motion/transformai_names.h"
 #include "game/world/testing/racedesigns.h"
 #include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/scanjumpscenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
@@ -34,6 +35,9 @@ enum : size_t { SAT_ROCK = 0, SAT_NAV, SAT_HEAVY0, SAT_HEAVY1, SAT_LIGHT, SAT_WI
 
 class SatellitesScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{85};
     cssBodyModel heavyModel, lightModel, rockModel, satelliteModel;
     TestUnitType heavyType{SHIP_FIGHTER, HEAVY_FIGHTER, 300.0f, 1.0f, 6.0f, 3.0f, 4.0f};
     TestUnitType lightType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
@@ -41,7 +45,7 @@ public:
     TestUnitType rockType{WORLD_OBJECT, 0, 5000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     RaceDesignsScope races{{&lightType.type, &heavyType.type, &satelliteType.type}};
     LabMarkerNavPoints navs;
-    WorldHarness world{2, 85};
+    WorldHarness world{2, 85, WorldHarness::ScenarioWorld{}};
     std::vector<BodyRef<cssBodyTransform>> bodies;
 
     // What was seen: the most satellites of each player at once and the

@@ -29,6 +29,7 @@
 #include "game/world/testing/aibattle.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/scanjumpscenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
@@ -51,6 +52,9 @@ enum : size_t {
 
 class ScanJumpScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{66};
     // The vessel: the armed fighter's model and its radar (it scans from
     // where its radar reaches).
     ArmedTypes armed;
@@ -60,7 +64,7 @@ public:
     TestUnitType enemyType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType jumperType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     LabMarkerNavPoints navs;
-    WorldHarness world{3, 66};
+    WorldHarness world{3, 66, WorldHarness::ScenarioWorld{}};
     std::vector<BodyRef<cssBodyTransform>> bodies;
 
     // What was seen, per rock: the tick its scanner came up and the tick it

@@ -24,6 +24,7 @@
 #include "game/world/testing/armed.h"
 #include "game/world/testing/harnesstriggers.h"
 #include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -53,10 +54,13 @@ SavedWorldCatalogue SunCatalogue(const ArmedTypes& types, const std::vector<cons
 
 class CrashBurnScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{71};
     static constexpr int kShips = 3;
     ArmedTypes types;
     cssBodyModel planetModel = PlanetBodyModel(kPlanetRadius);
-    WorldHarness world{1, 71};
+    WorldHarness world{1, 71, WorldHarness::ScenarioWorld{}};
     BodyRef<cssBodyTransform> planet;
     cssHandle<cssShip> ships[kShips];  // inside the end radius, two radii out, far out
     // What was seen: the tick each ship went (-1: still there), whether the
@@ -171,12 +175,15 @@ constexpr float kSunDamage = 0.00001f;
 
 class SunZonesScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{83};
     static constexpr int kShips = 4;
     // Fighters without shields or armour: what the zones take is hull.
     TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 2.0f, 1.0f, 10.0f};
     cssBodyModel hullModel;
     cssBodyModel sunModel;
-    WorldHarness world{2, 83};
+    WorldHarness world{2, 83, WorldHarness::ScenarioWorld{}};
     BodyRef<cssBodyTransform> sun;
     cssHandle<cssShip> ships[kShips];  // outer zone, inner zone (player 1), inner zone, outside
     float afHullBefore[kShips] = {};

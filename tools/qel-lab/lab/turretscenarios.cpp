@@ -29,6 +29,7 @@
 #include "game/foundation/vecmath.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -49,12 +50,15 @@ void vKeep(Ships& list, cssShip* s) {
 // by their saved places.
 class ArmedWorld : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{1};
     ArmedTypes types;
     cssBodyModel turretModel;  // the destroyer with its turret
-    WorldHarness world;
+    WorldHarness world{2, 1, WorldHarness::ScenarioWorld{}};
     Ships ships;
 
-    explicit ArmedWorld(int32_t seed) : world(2, seed) {
+    explicit ArmedWorld(int32_t seed) : world(2, seed, WorldHarness::ScenarioWorld{}) {
         cssBody::iBodyIdCounter = 0;
         cssFormation::iFormationCounter = 0;
         world.bFeedSound = false;

@@ -1,0 +1,177 @@
+#include "tools/qel-lab/lab/labgamedata.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "game/effects/effects.h"
+#include "game/foundation/random.h"
+#include "game/shell/config/settings.h"
+#include "game/tables/tables.h"
+#include "game/world/texturemodes.h"
+#include "game/world/world.h"
+#include "game/world/worldcreate.h"
+#include "game/world/worlddefinition.h"
+#include "tools/qeldatagen/gen_catalogues.h"
+#include "tools/qeldatagen/gen_effects.h"
+#include "tools/qeldatagen/gen_models.h"
+#include "tools/qeldatagen/gen_tables.h"
+#include "tools/qeldatagen/gen_world.h"
+#include "tools/qeldatagen/roster_check.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The file that marks a finished folder, and what it says.
+constexpr const char* kStampFile = "labdata.stamp";
+constexpr const char* kStampText = "qel-lab game data 1\n";
+
+bool bFinished(const stdfs::path& root) {
+    std::ifstream in(root / kStampFile, std::ios::binary);
+    if (!in) return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text == kStampText;
+}
+
+void vSetFolder(char* field, size_t size, const std::string& value) { std::snprintf(field, size, "%s", value.c_str()); }
+
+}  // namespace
+
+bool Lab_bWriteGameData(const std::string& root, std::string& problem) {
+    std::error_code ec;
+    for (const char* d : {"models", "races", "tables"}) stdfs::create_directories(stdfs::path(root) / d, ec);
+    if (ec) {
+        problem = "no folder for the game data in " + root;
+        return false;
+    }
+    if (!GenModelArchive(root) || !GenWorldDefinition(root) || !GenEffectFiles(root) || !GenRaceCatalogues(root) ||
+        !GenTablesArchive(root)) {
+        problem = "the game data cannot be written into " + root;
+        return false;
+    }
+    return true;
+}
+
+bool Lab_bPrepareGameDataFolder(const std::string& root, std::string& problem) {
+    const stdfs::path target(root);
+    const stdfs::path staging = target.string() + ".staging";
+    const stdfs::path old = target.string() + ".old";
+    std::error_code ec;
+    stdfs::remove_all(staging, ec);
+    stdfs::remove_all(old, ec);
+    if (!Lab_bWriteGameData(staging.string(), problem)) {
+        stdfs::remove_all(staging, ec);
+        return false;
+    }
+    {
+        std::ofstream stamp(staging / kStampFile, std::ios::binary | std::ios::trunc);
+        stamp << kStampText;
+        if (!stamp.good()) {
+            problem = "the stamp of " + staging.string() + " cannot be written";
+            stdfs::remove_all(staging, ec);
+            return false;
+        }
+    }
+    // The old folder steps aside before the new one takes its name; a run
+    // reading it meanwhile finds no stamp and writes its own.
+    if (stdfs::exists(target, ec)) stdfs::rename(target, old, ec);
+    if (!ec) stdfs::rename(staging, target, ec);
+    if (ec) {
+        problem = "the game data cannot be moved into " + root + ": " + ec.message();
+        stdfs::remove_all(staging, ec);
+        return false;
+    }
+    stdfs::remove_all(old, ec);
+    return true;
+}
+
+std::string Lab_sPreparedGameData() {
+    stdfs::path root;
+    if (const char* env = std::getenv("QEL_LAB_DATA"); env && *env) {
+        root = env;
+    } else {
+        std::error_code ec;
+        const stdfs::path exe = stdfs::read_symlink("/proc/self/exe", ec);
+        if (ec) return {};
+        root = exe.parent_path().parent_path() / "labdata";
+    }
+    return bFinished(root) ? root.string() : std::string();
+}
+
+LabGameObjects::LabGameObjects(int seed) {
+    if (bPrepare()) vLoad(seed);
+}
+
+bool LabGameObjects::bPrepare() {
+    m_Models = g_Settings.models_directory;
+    m_Tmp = g_Settings.tmp_directory;
+    m_Data = g_Settings.data_directory;
+    m_Art = g_Settings.units_art;
+    m_Root = Lab_sPreparedGameData();
+    if (m_Root.empty()) {
+        std::error_code ec;
+        std::string pattern = (stdfs::temp_directory_path(ec) / "qel-lab-data-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data())) {
+            m_Problem = "no folder for the game data";
+            return false;
+        }
+        m_Root = pattern;
+        m_bOwnFolder = true;
+        if (!Lab_bWriteGameData(m_Root, m_Problem)) return false;
+    }
+    const stdfs::path root(m_Root);
+    // The tables unpack into a folder of the run's own: runs share the data.
+    std::error_code ec;
+    std::string unpack = (stdfs::temp_directory_path(ec) / "qel-lab-tables-XXXXXX").string();
+    if (ec || !::mkdtemp(unpack.data())) {
+        m_Problem = "no folder to unpack the tables into";
+        return false;
+    }
+    m_bTables = bLoadTableArchive(g_GameTables, (root / "dbf" / "dbf.res").string(), unpack);
+    stdfs::remove_all(unpack, ec);
+    if (!m_bTables) {
+        // What could be read stays in the lists: it goes with them.
+        FreeGameTables();
+        m_Problem = "the sample tables do not load";
+        return false;
+    }
+    m_pReader = std::make_unique<ModelReader>(m_Root);
+    if (!m_pReader->problem.empty()) {
+        m_Problem = m_pReader->problem;
+        return false;
+    }
+    vSetFolder(g_Settings.models_directory, sizeof g_Settings.models_directory, (root / "models").string());
+    vSetFolder(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, (root / "races").string());
+    vSetFolder(g_Settings.data_directory, sizeof g_Settings.data_directory, m_Root);
+    vSetFolder(g_Settings.units_art, sizeof g_Settings.units_art, m_Root);
+    return true;
+}
+
+void LabGameObjects::vLoad(int seed) {
+    // The program's answers: the effects, and the world definition's hooks
+    // that build the star object from the star-field layers.
+    Effects_vInstall();
+    World_vInstallDefinitionHooks();
+    vSetRandomSeed(seed);
+    vCreateObjects(nullptr);
+    m_bObjects = true;
+}
+
+LabGameObjects::~LabGameObjects() {
+    if (m_bObjects) DestroyObjects();
+    WorldDef_vSetHooks({});
+    m_pReader.reset();
+    if (m_bTables) FreeGameTables();
+    vSetFolder(g_Settings.models_directory, sizeof g_Settings.models_directory, m_Models);
+    vSetFolder(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, m_Tmp);
+    vSetFolder(g_Settings.data_directory, sizeof g_Settings.data_directory, m_Data);
+    vSetFolder(g_Settings.units_art, sizeof g_Settings.units_art, m_Art);
+    std::error_code ec;
+    if (m_bOwnFolder && !m_Root.empty()) stdfs::remove_all(m_Root, ec);
+}

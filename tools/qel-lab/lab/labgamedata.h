@@ -1,0 +1,56 @@
+// The lab's game data: the part of the sample data set the world's shared
+// objects load from (the model archive, the world definition, the effect and
+// weapon definitions, the race catalogues and the game tables), written by
+// the data generator's writers. The build writes it once next to qel-lab
+// (`qel-lab write-data`); a run that finds no such folder writes one of its
+// own and removes it when done, so every run stands on its own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+// Writes the lab's game data into `root` (made when missing). The writers
+// draw nothing at random: the same files every time. False with the reason.
+bool Lab_bWriteGameData(const std::string& root, std::string& problem);
+
+// Writes the data into a folder beside `root` and moves it into place in one
+// step, with the stamp that marks a finished folder; a folder already there
+// is replaced. False with the reason.
+bool Lab_bPrepareGameDataFolder(const std::string& root, std::string& problem);
+
+// The folder the build prepared: QEL_LAB_DATA when set, else "labdata" in
+// the folder above the running program's; empty when it holds no finished
+// data.
+std::string Lab_sPreparedGameData();
+
+class ModelReader;
+
+// The world's shared objects loaded as a scene start loads them
+// (vCreateObjects without a scenario), from the prepared data or, without
+// it, from data written into a folder of the run's own: the game tables, the
+// settings' data, model and temporary folders pointed at the data, the
+// effects and the world definition's hooks installed. The settings the load
+// reads (the star counts) are the owner's, set before. The game stream is seeded with `seed` first: the star object draws its stars
+// from it. Everything it changed comes back when it goes, its own folder
+// goes too.
+class LabGameObjects {
+public:
+    explicit LabGameObjects(int seed);
+    ~LabGameObjects();
+    LabGameObjects(const LabGameObjects&) = delete;
+    LabGameObjects& operator=(const LabGameObjects&) = delete;
+
+    // Empty when the objects are loaded, else why not.
+    const std::string& sProblem() const { return m_Problem; }
+    const std::string& sRoot() const { return m_Root; }
+
+private:
+    bool bPrepare();
+    void vLoad(int seed);
+    std::string m_Problem;
+    std::string m_Root;
+    bool m_bOwnFolder = false;
+    std::string m_Models, m_Tmp, m_Data, m_Art;
+    std::unique_ptr<ModelReader> m_pReader;
+    bool m_bTables = false, m_bObjects = false;
+};
