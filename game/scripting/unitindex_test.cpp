@@ -287,7 +287,9 @@ TEST_P(PassIndex, NamesAgreeingInTheirFirstLettersAreToldApart) {
             if (body && bUnitBearsName(body, name)) walked.push_back(body);
         const std::vector<cssBodyTransform*>* found = UnitIndex_pNamed(name, parsed);
         ASSERT_EQ(found != nullptr, GetParam()) << name;
-        if (found) EXPECT_EQ(*found, walked) << name;
+        if (found) {
+            EXPECT_EQ(*found, walked) << name;
+        }
     };
     UnitIndex_vBeginPass();
     for (const char* name : {"Cruiser Alpha", "Cruiser", "Cruiser Alph", "abcdefgh", "abcdefghi", "C", "Nobody"})
