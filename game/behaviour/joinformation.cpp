@@ -137,6 +137,15 @@ bool cssCommandJoinFormation::bUpd(float dt, cssTransformAI* body, int) {
     cssBodyTransform* b = pAsBody(body);
     if (!f || !b) return true;
     if (cssCommandMove::bReleaseDeadRefs()) return true;
+    // A body that would close a chain of formations on itself (the formation
+    // is the body itself or stands somewhere below it) never gets in:
+    // the join ends at once, and with it the order that counts it as a
+    // joiner. Left on, the formation would wait for it, and it for the
+    // formation, for ever.
+    if (!bReachingDone && f->bClosesLoop(b)) {
+        vBehaviourReport("cssCommandJoinFormation::bUpd: A formation cannot join itself or one of its own members");
+        return true;
+    }
     if (bDoCheckLevel && cssCommandMove::bCheckLevel(body)) return true;
     const bool snapping = bSnapping(*f);
     const float radius = b->fRadiusMax;

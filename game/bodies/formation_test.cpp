@@ -34,6 +34,7 @@
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/models/pod.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/scene/camera.h"
 #include "game/tables/combat.h"
 #include "game/world/testing/armed.h"
@@ -940,6 +941,70 @@ TEST(FormationBehaviour, AGroupHeldOffItsPlaceEndsItsJoinAfterItsBoundAndStaysAM
     // A ship joining a group has no such bound: the stuck one still waits.
     EXPECT_NE(stuck->prFindMission(MISSION_JOINFORMATION), nullptr);
     EXPECT_EQ(sub->iJoiningCount, 1);
+}
+
+// A group sent into a group that would close a chain of groups on itself
+// (itself, a group that is on its way into it, a member of its own or a
+// member's member): the join ends at once with a report, the count of
+// joiners it added is given back, and the group flies on to the point it
+// had queued behind the join. Another join under way is left alone.
+TEST(FormationBehaviour, AJoinThatWouldCloseAChainOfGroupsEndsAtOnceAndTheGroupFliesOn) {
+    enum Into { Itself, EachOther, ItsMember, ItsMembersMember };
+    for (const Into into : {Itself, EachOther, ItsMember, ItsMembersMember}) {
+        SCOPED_TRACE(testing::Message() << "case " << into);
+        Group g;
+        g.vAdd(3);
+        auto make = [&](cssBodyTransform* ship, float x) {
+            return new cssFormation(0, FORMATION_ARROW, D3DVECTOR(x, 0, 0), D3DVECTOR(x, 0, 1), {ship}, 0);
+        };
+        cssFormation* a = make(g.ships[0], 0.0f);
+        cssFormation* b = make(g.ships[1], 3000.0f);
+        cssFormation* c = make(g.ships[2], -3000.0f);
+        cssFormation* target = a;
+        switch (into) {
+            case Itself: break;
+            case EachOther:
+                // b is on its way into a (unbound); then a is sent into b.
+                ASSERT_NE(b->prGiveMission(MISSION_JOINFORMATION, a, a), nullptr);
+                target = b;
+                break;
+            case ItsMember:
+                ASSERT_TRUE(a->bAddMember(b));
+                target = b;
+                break;
+            case ItsMembersMember:
+                ASSERT_TRUE(b->bAddMember(c));
+                ASSERT_TRUE(a->bAddMember(b));
+                target = c;
+                break;
+        }
+        const int32_t bBefore = b->iJoiningCount;
+        const int reports = iBehaviourReportCount();
+        cssBody* nav = g.world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 20000));
+        ASSERT_NE(a->prGiveMission(MISSION_JOINFORMATION, target, target, {}, 1), nullptr);
+        ASSERT_NE(a->prGiveMission(MISSION_REACHNAVPOINT, nav, nav, {}, 0), nullptr);  // queued behind
+        for (int t = 0; t < 2; ++t) g.world.vTick();
+        EXPECT_EQ(a->prFindMission(MISSION_JOINFORMATION), nullptr);
+        EXPECT_GT(iBehaviourReportCount(), reports);
+        EXPECT_EQ(target == b ? b->iJoiningCount - bBefore : target->iJoiningCount, 0);
+        EXPECT_EQ(std::count(target->gathering.begin(), target->gathering.end(), a), 0);
+        EXPECT_EQ(target->iGetMemberIndex(a), -1);
+        ASSERT_EQ(a->pGetMission(0)->iType, MISSION_REACHNAVPOINT);
+        if (into == EachOther) {
+            // b's join into a goes on, and a waits for it as for any joiner.
+            EXPECT_EQ(a->iJoiningCount, 1);
+            EXPECT_NE(b->prFindMission(MISSION_JOINFORMATION), nullptr);
+            for (int t = 0; t < 1500 && b->prFindMission(MISSION_JOINFORMATION); ++t) g.world.vTick();
+            EXPECT_EQ(b->prFindMission(MISSION_JOINFORMATION), nullptr);
+            EXPECT_GE(a->iGetMemberIndex(b), 0);
+            EXPECT_EQ(a->iJoiningCount, 0);
+        }
+        // A group of groups sets off slowly: it is given a while.
+        const float before = Magnitude(nav->TranslationVector - a->TranslationVector);
+        auto left = [&] { return Magnitude(nav->TranslationVector - a->TranslationVector); };
+        for (int t = 0; t < 600 && left() > before - 50.0f; ++t) g.world.vTick();
+        EXPECT_LT(left(), before - 50.0f) << "the group flies on";
+    }
 }
 
 TEST(FormationBehaviour, AJoinersBelongMissionComesRightAfterItsJoinAheadOfWhatItQueuedBehind) {

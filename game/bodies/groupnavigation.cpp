@@ -300,6 +300,10 @@ void cssBodyComputer::vGroupUp(cssBodyTransform* body, float r) {
     for (cssBodyTransform* f : groups) {
         const stcAIOrder* fo = pNavOrder(f);
         if (!bNavLiving(f) || !fo || fo->iNeeded == 0 || fo->iTypeBuilt != role) continue;
+        // A group never joins itself, nor a group of its own or one it is
+        // already inside: the join would wait on itself for ever.
+        if (const auto* asGroup = dynamic_cast<const cssFormation*>(f); !asGroup || asGroup->bClosesLoop(body))
+            continue;
         D3DVECTOR at(0, 0, 0);
         computer.bGetGatherPoint(owner, f, at);
         if (SquareMagnitude(f->TranslationVector - at) < 4.0f * r * r) {
@@ -323,7 +327,10 @@ void cssBodyComputer::vGroupUp(cssBodyTransform* body, float r) {
         if (n2 != 0) --n2;
         group->pComputer->iChangeDoctrine(kNavRoles[role - 1].iDoctrine);
         go->iAction = kNavRoles[role - 1].iAction;
-        auto taken = [&](cssBodyTransform* q) { return std::find(joined.begin(), joined.end(), q) != joined.end(); };
+        // The group itself, and a group it stands in, is never taken in.
+        auto taken = [&](cssBodyTransform* q) {
+            return std::find(joined.begin(), joined.end(), q) != joined.end() || group->bClosesLoop(q);
+        };
         for (cssBodyTransform* q : bodies) {
             if (n1 <= 0 || go->iNeeded == 0) break;
             if (taken(q) || q->bDestroyed || q->iGetUnitType() != kind || !fits(q)) continue;

@@ -4,6 +4,7 @@
 // in the test (its gather point, counters, personality and lists).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -688,6 +689,52 @@ TEST_F(ShipAI, FreeBodiesAtTheGatherPointBandTogetherByModelKindOrUnitClass) {
         // Out of the next case's way.
         a->bDestroyed = 1;
         b->bDestroyed = 1;
+    }
+}
+
+// A group of the role that still wants members is never sent into itself:
+// not when it is the body grouping (it is then the only such group of its
+// player's), nor when a ship groups and the group stands among the
+// player's free bodies of the role.
+TEST_F(ShipAI, GroupingNeverSendsAGroupIntoItself) {
+    computer.hasGather = true;
+    computer.personality.fGatherRadius = 5000.0f;
+    for (const bool groupGroups : {true, false}) {
+        SCOPED_TRACE(groupGroups ? "the group groups" : "a ship groups");
+        cssShip* crew = Fighter(D3DVECTOR(200, 0, 0));
+        auto* group = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(200, 0, 0), D3DVECTOR(200, 0, 1), {crew}, 0);
+        group->pComputer->pAIOrder = OwnedAIOrder(new stcAIOrder());
+        group->pComputer->pAIOrder->iTypeBuilt = 3;
+        group->pComputer->pAIOrder->iAction = 5;
+        group->pComputer->pAIOrder->iNeeded = 3;
+        computer.formations = {group};
+        computer.ships.push_back(group);
+        cssShip* a = MainForceFighter(D3DVECTOR(0, 0, 0));
+        cssShip* b = MainForceFighter(D3DVECTOR(300, 0, 0));
+        computer.groupSize[3] = 2;
+        cssBodyTransform* body = groupGroups ? static_cast<cssBodyTransform*>(group) : a;
+        body->pComputer->vUpdateNavigation(body, true);
+        ASSERT_EQ(computer.groupSize[3], 0) << "the grouping step ran to its end";
+        const cssCommand* own = group->prFindCommand(COMMAND_JOINFORMATION);
+        EXPECT_TRUE(own == nullptr || pCommandTarget(*own) != group);
+        EXPECT_EQ(std::count(group->gathering.begin(), group->gathering.end(), group), 0);
+        if (groupGroups) {
+            // It joins a group founded for it instead, and so does a ship.
+            ASSERT_NE(own, nullptr);
+            ASSERT_FALSE(computer.groupsMade.empty());
+            EXPECT_EQ(pCommandTarget(*own), computer.groupsMade.back());
+            EXPECT_EQ(static_cast<cssFormation*>(computer.groupsMade.back())->iJoiningCount, 2);
+        } else {
+            for (cssShip* s : {a, b}) {
+                const cssCommand* join = s->prFindCommand(COMMAND_JOINFORMATION);
+                ASSERT_NE(join, nullptr);
+                EXPECT_EQ(pCommandTarget(*join), group);
+            }
+            EXPECT_EQ(group->iJoiningCount, 2);
+        }
+        // Out of the next case's way.
+        for (cssBodyTransform* q : std::vector<cssBodyTransform*>{crew, a, b, group}) q->bDestroyed = 1;
+        computer.formations.clear();
     }
 }
 
