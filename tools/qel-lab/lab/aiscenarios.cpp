@@ -899,14 +899,16 @@ public:
     static constexpr int kFirstPass = 100;
     // A saved record's bound on the bodies its list tells of.
     static constexpr int32_t kMaxListed = 1 << 22;
-    // The longest a group may be on its way into another group. The players
-    // band groups into groups three deep (groups of ships into their main
-    // force's groups, those into the main force); a group waits, held still,
-    // until its own joiners are in, and each join homes on its place for at
-    // most cssCommandJoinFormation::kMostGroupHomingTicks once bound, after
-    // flying to the group it joins (a few hundred ticks at the slowest
-    // groups' pace here). Three levels of that, with room to spare.
-    static constexpr int32_t kMostJoinTicks = 3 * 2 * cssCommandJoinFormation::kMostGroupHomingTicks;
+    // The longest a group may be on its way into another group. A join flies
+    // to the group it joins and waits there for its turn to bind (the group
+    // takes its joiners in their order, and may itself be on its way into a
+    // third group), then homes on its place for at most
+    // cssCommandJoinFormation::kMostGroupHomingTicks. Over 4,000 ticks the
+    // longest join took 1,471 ticks: about 870 to bind, then its whole
+    // homing bound behind a group that drifted off; none was left under way
+    // after tick 2,400. The homing bound and twice it again for the way
+    // there and the wait.
+    static constexpr int32_t kMostJoinTicks = 3 * cssCommandJoinFormation::kMostGroupHomingTicks;
     // What the run saw: the most units of the attack role a player held at
     // once, the tick each player first sent a capital ship to a point, the
     // points made in the first pass, the most bodies in play at once (and
@@ -1112,10 +1114,40 @@ void LabJoinWatch::vObserve(int32_t ticks) {
         const char* v = std::getenv("QEL_LAB_JOINS");
         return v ? std::atoi(v) : 0;
     }();
-    if (every > 0 && ticks % every == 0)
+    if (every > 0 && ticks % every == 0) {
         std::fprintf(stderr, "joins after tick %d: %d under way, the oldest for %d ticks; longest so far %d\n",
                      static_cast<int>(ticks), static_cast<int>(iPending()), static_cast<int>(iOldestWait(ticks)),
                      static_cast<int>(iLongest));
+        vPrintOldest(ticks);
+    }
+}
+
+// Where the oldest join under way stands: the two groups, whether the
+// joining one has bound and how long it has homed, how far apart they are,
+// and what the group joined waits on itself.
+void LabJoinWatch::vPrintOldest(int32_t ticks) const {
+    const Join* oldest = nullptr;
+    for (const Join& j : joins)
+        if (!oldest || j.iSince < oldest->iSince) oldest = &j;
+    if (!oldest) return;
+    for (const cssFormation* f : cssFormation::AllFormations()) {
+        if (!f || f->bDestroyed || f->iBodyTransformId != oldest->iGroup) continue;
+        const cssFormation* into = pJoiningInto(*f);
+        if (!into) return;
+        const auto* join = dynamic_cast<const cssCommandJoinFormation*>(f->prFindCommand(COMMAND_JOINFORMATION));
+        const cssFormation* next = pJoiningInto(*into);
+        char nextText[48] = "";
+        if (next) std::snprintf(nextText, sizeof nextText, ", itself joining group %d", static_cast<int>(next->iBodyTransformId));
+        std::fprintf(stderr,
+                     "  the oldest: group %d (%d members, %d joining it) into group %d (%d members, %d joining it%s) "
+                     "for %d ticks, %s, homing %d ticks, %.0f apart\n",
+                     static_cast<int>(f->iBodyTransformId), f->iMemberCount(), static_cast<int>(f->iJoiningCount),
+                     static_cast<int>(into->iBodyTransformId), into->iMemberCount(),
+                     static_cast<int>(into->iJoiningCount), nextText, static_cast<int>(ticks - oldest->iSince),
+                     join && join->bReachingDone ? "bound" : "not bound", join ? static_cast<int>(join->iHomingTicks) : -1,
+                     static_cast<double>(Magnitude(into->TranslationVector - f->TranslationVector)));
+        return;
+    }
 }
 
 int32_t LabJoinWatch::iOldestWait(int32_t ticks) const {

@@ -109,6 +109,8 @@ public:
     int32_t iOldestWait(int32_t ticks) const;
     // "" while no join has waited longer than `bound` ticks, else what did.
     std::string Check(int32_t bound) const;
+    // The oldest join under way, told on stderr (QEL_LAB_JOINS).
+    void vPrintOldest(int32_t ticks) const;
     void vSave(cssStream& s) const;
     bool bLoad(cssStream& s);
 };
