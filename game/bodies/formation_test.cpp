@@ -1007,6 +1007,41 @@ TEST(FormationBehaviour, AJoinThatWouldCloseAChainOfGroupsEndsAtOnceAndTheGroupF
     }
 }
 
+// A group saved while it was sent into itself (as older games were) comes
+// back counting that join once, ends it at its first update and counts no
+// joiner after, in both forms.
+TEST(FormationBehaviour, AGroupSavedWhileSentIntoItselfEndsThatJoinAfterTheLoad) {
+    std::string saved[2];
+    int32_t id = -1;
+    {
+        ArmedGroup g(false, 2);
+        auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+        id = f->iFormationId;
+        ASSERT_NE(f->prGiveMission(MISSION_JOINFORMATION, f, f), nullptr);
+        ASSERT_EQ(f->iJoiningCount, 1);
+        SavedWorldCatalogue catalogue{{&g.types.fighterModel}, {&g.types.fighter.type}};
+        saved[0] = SaveWorld(catalogue, false);
+        saved[1] = SaveWorld(catalogue, true);
+    }
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact);
+        ArmedTypes types;
+        SavedWorldCatalogue catalogue{{&types.fighterModel}, {&types.fighter.type}};
+        WorldHarness world(2, 99);
+        vCreateFormationDefinitions();
+        ASSERT_TRUE(bLoadWorld(saved[compact ? 1 : 0], catalogue, compact));
+        cssFormation* f = pSavedFormation(id);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->iJoiningCount, 1);
+        ASSERT_NE(f->prFindMission(MISSION_JOINFORMATION), nullptr);
+        for (int t = 0; t < 2; ++t) world.vTick();
+        EXPECT_EQ(f->prFindMission(MISSION_JOINFORMATION), nullptr);
+        EXPECT_EQ(f->iJoiningCount, 0);
+        EXPECT_EQ(f->iMemberCount(), 2);
+        world.vClear();
+    }
+}
+
 TEST(FormationBehaviour, AJoinersBelongMissionComesRightAfterItsJoinAheadOfWhatItQueuedBehind) {
     Group g;
     cssFormation* home = g.pMake(FORMATION_ARROW, 2);
