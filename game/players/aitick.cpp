@@ -17,6 +17,7 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/random.h"
+#include "game/foundation/saturate.h"
 #include "game/foundation/vecmath.h"
 #include "game/players/nearestbase.h"
 #include "game/players/personality.h"
@@ -329,6 +330,31 @@ void cssPlayer::vAIReplanManpower() {
     }
 }
 
+int iAILowerSpendable(int spendable, float cost) { return iSaturatedInt(static_cast<float>(spendable) - cost); }
+
+int cssPlayer::iAISpendable() {
+    stcAIState* ai = prAIState.get();
+    if (!ai) return 0;
+    stcAIState::TickValues& tv = ai->tick;
+    int spendable = iSaturatedInt(fGetAvailableResources());
+    Players_Services().vGetWorldBodies(tv.world);
+    for (cssBodyTransform* b : tv.world) {
+        if (!bLivingBody(b) || !bFullyBuilt(b)) continue;
+        const bool ownShip = b->iTransformType == TRANSFORMTYPE_SHIP && b->iOwner == iPlayerId;
+        const bool teamBody = b->iTransformType != TRANSFORMTYPE_SHIP && b->iTeamId == iTeamId && b->iOwner >= 0;
+        if (!ownShip && !teamBody) continue;
+        cssBodyDoor* door = pTickDoor(b);
+        if (!door) continue;
+        for (BuildOrder& order : door->queue) {
+            const cssUnitType* type = cssBuildQueue::pUnitTypeOf(order);
+            if (!type) continue;
+            const float spent = type->fTime > 0.0f ? order.fTime / type->fTime : 0.0f;
+            spendable = iAILowerSpendable(spendable, type->fCost - type->fCost * spent);
+        }
+    }
+    return spendable;
+}
+
 // --- The tick --------------------------------------------------------------------------------------
 
 void cssPlayer::vAITick() {
@@ -416,24 +442,10 @@ void cssPlayer::vAITick() {
         }
     }
 
-    // 9. What may be spent: the available resources less what the builds
-    //    of the player's ships and of its team's other bodies still cost.
-    tv.fSpendable = fGetAvailableResources();
-    services.vGetWorldBodies(tv.world);
-    for (cssBodyTransform* b : tv.world) {
-        if (!bLivingBody(b) || !bFullyBuilt(b)) continue;
-        const bool ownShip = b->iTransformType == TRANSFORMTYPE_SHIP && b->iOwner == iPlayerId;
-        const bool teamBody = b->iTransformType != TRANSFORMTYPE_SHIP && b->iTeamId == iTeamId && b->iOwner >= 0;
-        if (!ownShip && !teamBody) continue;
-        cssBodyDoor* door = pTickDoor(b);
-        if (!door) continue;
-        for (BuildOrder& order : door->queue) {
-            const cssUnitType* type = cssBuildQueue::pUnitTypeOf(order);
-            if (!type) continue;
-            const float spent = type->fTime > 0.0f ? order.fTime / type->fTime : 0.0f;
-            tv.fSpendable -= type->fCost - type->fCost * spent;
-        }
-    }
+    // 9. What may be spent.
+    tv.iSpendable = iAISpendable();
+    const auto spendable = [&tv] { return static_cast<float>(tv.iSpendable); };
+    const auto spend = [&tv](float cost) { tv.iSpendable = iAILowerSpendable(tv.iSpendable, cost); };
 
     // 10. Adopt the ships and measure the fleet.
     std::fill(std::begin(tv.aiRoleCounters), std::end(tv.aiRoleCounters), 0);
@@ -534,7 +546,7 @@ void cssPlayer::vAITick() {
     }
 
     // 16. Upgrades.
-    const float upgrade = fAIUpgradeSelection(tv.fSpendable, tv.aiTypeCount);
+    const float upgrade = fAIUpgradeSelection(spendable(), tv.aiTypeCount);
 
     // 17. The builder ship near the key body.
     cssUnitType* designs[kDesignListCapacity] = {};
@@ -544,9 +556,9 @@ void cssPlayer::vAITick() {
         cssBodyTransform* builder = Players_prFindOwnBuilderShip(key, iPlayerId);
         if (bLivingBody(builder) && bFullyBuilt(builder)) {
             cssBodyDoor* door = pTickDoor(builder);
-            if (!door || door->queue.empty()) tv.fSpendable -= fAIHeroBuild(builder, tv.fSpendable);
+            if (!door || door->queue.empty()) spend(fAIHeroBuild(builder, spendable()));
             if (!door || door->queue.empty())
-                tv.fSpendable -= fAICombatBuild(designs, builder, tv.fSpendable, tv.aiTypeCount);
+                spend(fAICombatBuild(designs, builder, spendable(), tv.aiTypeCount));
             vAIFormGroups(builder);
         }
     }
@@ -558,10 +570,10 @@ void cssPlayer::vAITick() {
             if (!bLivingBody(portal)) continue;
             cssBodyDoor* door = pTickDoor(portal);
             auto idle = [&] { return !door || door->queue.empty(); };
-            if (idle()) tv.fSpendable -= fAIHeroBuild(portal, tv.fSpendable);
-            if (idle()) tv.fSpendable -= fAIEconomyBuild(designs, portal, tv.fSpendable, tv.aiTypeCount);
-            if (idle()) tv.fSpendable -= fAISupportBuild(designs, portal, tv.fSpendable, tv.aiTypeCount);
-            if (idle()) tv.fSpendable -= fAICombatBuild(designs, portal, tv.fSpendable, tv.aiTypeCount);
+            if (idle()) spend(fAIHeroBuild(portal, spendable()));
+            if (idle()) spend(fAIEconomyBuild(designs, portal, spendable(), tv.aiTypeCount));
+            if (idle()) spend(fAISupportBuild(designs, portal, spendable(), tv.aiTypeCount));
+            if (idle()) spend(fAICombatBuild(designs, portal, spendable(), tv.aiTypeCount));
             vAIFormGroups(portal);
         }
     }
@@ -585,17 +597,17 @@ void cssPlayer::vAITick() {
         }
         cssBodyDoor* door = pTickDoor(h);
         auto room = [&] { return door && static_cast<int>(door->queue.size()) < cssBuildQueue::iBerths(door); };
-        if (room()) tv.fSpendable -= fAIHeroBuild(h, tv.fSpendable);
-        if (room()) tv.fSpendable -= fAIEconomyBuild(designs, h, tv.fSpendable, tv.aiTypeCount);
-        if (room()) tv.fSpendable -= fAISupportBuild(designs, h, tv.fSpendable, tv.aiTypeCount);
-        if (room()) tv.fSpendable -= fAICombatBuild(designs, h, tv.fSpendable, tv.aiTypeCount);
-        if (room()) tv.fSpendable -= fAISatelliteBuild(designs, h, tv.fSpendable);
+        if (room()) spend(fAIHeroBuild(h, spendable()));
+        if (room()) spend(fAIEconomyBuild(designs, h, spendable(), tv.aiTypeCount));
+        if (room()) spend(fAISupportBuild(designs, h, spendable(), tv.aiTypeCount));
+        if (room()) spend(fAICombatBuild(designs, h, spendable(), tv.aiTypeCount));
+        if (room()) spend(fAISatelliteBuild(designs, h, spendable()));
         vAIFormGroups(h);
         vSetCurrentBody(h);
     }
 
     // 20. Research, unless an upgrade waits for money.
-    if (upgrade >= 0.0f) vAIResearch(tv.fSpendable);
+    if (upgrade >= 0.0f) vAIResearch(spendable());
 
     // 21. The other teams' ships forget what they kept about this player.
     for (int i = 0; i < iNumPlayers; ++i) {
