@@ -29,6 +29,7 @@
 #include "game/tables/research.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
+#include "platform/base/installed.h"
 
 namespace {
 
@@ -359,13 +360,21 @@ int cssPlayer::iAISpendable() {
 
 void cssPlayer::vAITick() {
     ProfileSectionScope section(kProfileAI);
+    PlanningWatch& watch = qel::Installed<PlanningWatch>::get();
+    watch.vBegin();
+    const bool units = bAIPlan();
+    watch.vEnd();
+    if (units) vAIUnitsBehaviour();
+}
+
+bool cssPlayer::bAIPlan() {
     // 1. Nothing at all for a player out of the game, while this machine's
     //    fade holds the planning (never in a network game), or while the AI
     //    or the world is paused.
-    if (iVictoryState != 0) return;
+    if (iVictoryState != 0) return false;
     PlayerServices& services = Players_Services();
-    if (g_Simulation.bPauseAiWidescreen && !services.bNetworkGame() && services.bIsFadeActive()) return;
-    if (g_BodySettings.bOverrideAi || g_Settings.bPause || g_Settings.bScenarioEditorPause) return;
+    if (g_Simulation.bPauseAiWidescreen && !services.bNetworkGame() && services.bIsFadeActive()) return false;
+    if (g_BodySettings.bOverrideAi || g_Settings.bPause || g_Settings.bScenarioEditorPause) return false;
 
     // 2. The working record of a computer player.
     if (!prAIState && bIsAI) prAIState = std::make_unique<stcAIState>();
@@ -394,17 +403,9 @@ void cssPlayer::vAITick() {
         std::fill(std::begin(ai->aiShipCounters), std::end(ai->aiShipCounters), 0);
     }
 
-    // 5. A human player: only the bodies that carry an AI order behave.
-    if (!bIsAI || !ai) {
-        std::vector<cssBodyTransform*>& bodies = s_HumanTickWalk;
-        prFormations.vSnapshotInto(bodies);
-        for (cssBodyTransform* b : bodies)
-            if (pTickOrder(b)) vRunUnitBehaviour(b);
-        prShips.vSnapshotInto(bodies);
-        for (cssBodyTransform* b : bodies)
-            if (pTickOrder(b)) vRunUnitBehaviour(b);
-        return;
-    }
+    // 5. A human player: only the bodies that carry an AI order behave
+    //    (vAIUnitsBehaviour).
+    if (!bIsAI || !ai) return true;
     stcAIState::TickValues& tv = ai->tick;
 
     // 6. The re-evaluation count and the patrol radius.
@@ -632,13 +633,30 @@ void cssPlayer::vAITick() {
                                 ai->aiWantedUnits[level][59 - kManPlanFirstType];
     }
 
+    return true;
+}
+
+void cssPlayer::vAIUnitsBehaviour() {
+    stcAIState* ai = prAIState.get();
+    // A human player: only the bodies that carry an AI order behave.
+    if (!bIsAI || !ai) {
+        std::vector<cssBodyTransform*>& bodies = s_HumanTickWalk;
+        prFormations.vSnapshotInto(bodies);
+        for (cssBodyTransform* b : bodies)
+            if (pTickOrder(b)) vRunUnitBehaviour(b);
+        prShips.vSnapshotInto(bodies);
+        for (cssBodyTransform* b : bodies)
+            if (pTickOrder(b)) vRunUnitBehaviour(b);
+        return;
+    }
     // 24. The units' own behaviour: formations, ships, satellites.
-    prFormations.vSnapshotInto(tv.walk);
-    for (cssBodyTransform* b : tv.walk) vRunUnitBehaviour(b);
-    prShips.vSnapshotInto(tv.walk);
-    for (cssBodyTransform* b : tv.walk) vRunUnitBehaviour(b);
-    prSatellites.vSnapshotInto(tv.walk);
-    for (cssBodyTransform* b : tv.walk) vRunUnitBehaviour(b);
+    std::vector<cssBodyTransform*>& walk = ai->tick.walk;
+    prFormations.vSnapshotInto(walk);
+    for (cssBodyTransform* b : walk) vRunUnitBehaviour(b);
+    prShips.vSnapshotInto(walk);
+    for (cssBodyTransform* b : walk) vRunUnitBehaviour(b);
+    prSatellites.vSnapshotInto(walk);
+    for (cssBodyTransform* b : walk) vRunUnitBehaviour(b);
 }
 
 // The world's step: every player's planning, in table order. The slot and

@@ -547,6 +547,12 @@ public:
     // One tick of the computer player's planning (for a human player only
     // the bodies that carry an AI order behave).
     void vAITick();
+    // Its two halves: the planning (false when a gate stops the whole
+    // tick), then the units' own behaviour, which the planning hands every
+    // unit of a computer player (and of a human player, the units that
+    // carry an AI order).
+    bool bAIPlan();
+    void vAIUnitsBehaviour();
     // The patrol radius from the world's extent, the player's asteroid
     // bases, its free support units and whether the world has resources.
     void vUpdatePatrolRadius();
