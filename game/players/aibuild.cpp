@@ -17,6 +17,7 @@
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
+#include "game/foundation/saturate.h"
 #include "game/players/nearestbase.h"
 #include "game/players/personality.h"
 #include "game/players/aitick.h"
@@ -312,7 +313,7 @@ float cssPlayer::fAICombatBuild(cssUnitType* const* designs, cssBodyTransform* b
         const cssBody* b = builder->pBodyOrNull();
         PrintAIBuild("%s - %s in %s - %s at %d res: %d su: %d", acPlayerName, D->acName,
                      b ? b->name.c_str() : builder->acName, role >= 1 && role <= 7 ? kRoleNames[role - 1] : "",
-                     Players_Services().iUpdateTick(), static_cast<int>(spendable), free);
+                     Players_Services().iUpdateTick(), iSaturatedInt(spendable), free);
     }
     vQueueBuild(builder, D, iPlayerId, role);
     vCountBuilt(typeCount, D);

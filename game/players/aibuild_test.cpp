@@ -13,6 +13,8 @@
 #include "game/bodies/bodytuning.h"
 #include "game/foundation/testing/allocationcount.h"
 #include "game/foundation/random.h"
+#include "game/foundation/saturate.h"
+#include "game/players/aitick.h"
 #include "game/players/personality.h"
 #include "game/players/player.h"
 #include "game/players/playerworld_test_support.h"
@@ -362,6 +364,77 @@ TEST_F(BuildSelection, TheCombatBuildKeepsThePaddingInReserve) {
     EXPECT_EQ(me.fAICombatBuild(list, carrier, 5000.0f, counts), 0.0f);
     EXPECT_EQ(door->queue.size(), before);
     EXPECT_EQ(counts[75 - 49], 0);
+}
+
+// The spendable amount is a whole number: lowering it takes the difference
+// in floats and drops the fraction toward zero at every step, held at the
+// int range. A float kept whole only at the end, or never, ends elsewhere.
+TEST(AISpendable, EveryStepDropsTheFraction) {
+    struct Case {
+        int spendable;
+        float cost;
+        int expected;
+    } cases[] = {
+        {1500, 0.5f, 1499},                   // 1499.5
+        {0, 0.25f, 0},                        // -0.25: toward zero
+        {-10, 0.5f, -10},                     // -10.5
+        {10, -0.75f, 10},                     // a negative cost raises it: 10.75
+        {16777217, 1.0f, 16777215},           // the difference is a float's
+        {INT32_MAX, -1.0e10f, INT32_MAX},     // held at the int range
+        {INT32_MIN, 1.0e10f, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spendable);
+        EXPECT_EQ(iAILowerSpendable(c.spendable, c.cost), c.expected);
+    }
+    EXPECT_EQ(iSaturatedInt(std::nanf("")), 0);
+    EXPECT_EQ(iSaturatedInt(2147483648.0f), INT32_MAX);
+    EXPECT_EQ(iSaturatedInt(2147483520.0f), 2147483520);
+    EXPECT_EQ(iSaturatedInt(-2147483648.0f), INT32_MIN);
+}
+
+// The tick's spendable amount: the available resources made whole, less
+// what every queued order of the player's finished ship still costs, each
+// order lowering it by a step of its own. An order of cost 3 and time 4
+// with 3 ticks spent still costs 0.75.
+TEST_F(BuildSelection, TheSpendableAmountIsWholeAtEveryStep) {
+    BuildDesign queued(75, 2, 0, 3.0f, 1);
+    queued.type.fTime = 4.0f;
+    carrier->pComputer->fUpgradeProgress = 1.0f;
+    struct Case {
+        float resources;
+        int orders;
+        int expected;  // the float would keep
+    } cases[] = {
+        {1500.75f, 0, 1500},      // 1500.75
+        {2000.5f, 3, 1997},       // 1998.25; whole only at the end 1998
+        {0.5f, 1, 0},             // -0.25
+        {-1.5f, 2, -1},           // -3.0: each step truncates toward zero
+        {3.0e9f, 0, INT32_MAX},   // held at the int range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resources);
+        me.fResources = c.resources;
+        door->queue.clear();
+        for (int i = 0; i < c.orders; ++i) {
+            BuildOrder order;
+            order.iPlayer = 0;
+            order.pUnitType = &queued.type;
+            order.fTime = 3.0f;
+            door->queue.push_back(order);
+        }
+        EXPECT_EQ(me.iAISpendable(), c.expected);
+    }
+    door->queue.clear();
+    // Where it decides: a design of cost 1000 with the padding of 500 is
+    // built from a float 1500.75 but not from the whole 1500.
+    BuildDesign fighter(75, 2, 0, 1000.0f, 2);
+    vWant(75, 3);
+    cssUnitType* list[] = {&fighter.type, nullptr};
+    me.fResources = 1500.75f;
+    int counts[49] = {};
+    EXPECT_EQ(me.fAICombatBuild(list, carrier, static_cast<float>(me.iAISpendable()), counts), 0.0f);
+    EXPECT_EQ(me.fAICombatBuild(list, carrier, 1500.75f, counts), 1000.0f);
 }
 
 // A combat build for a player with no gather point yet places the points

@@ -17,6 +17,7 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/random.h"
+#include "game/foundation/saturate.h"
 #include "game/foundation/vecmath.h"
 #include "game/players/nearestbase.h"
 #include "game/players/personality.h"
@@ -28,6 +29,7 @@
 #include "game/tables/research.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
+#include "platform/base/installed.h"
 
 namespace {
 
@@ -329,17 +331,50 @@ void cssPlayer::vAIReplanManpower() {
     }
 }
 
+int iAILowerSpendable(int spendable, float cost) { return iSaturatedInt(static_cast<float>(spendable) - cost); }
+
+int cssPlayer::iAISpendable() {
+    stcAIState* ai = prAIState.get();
+    if (!ai) return 0;
+    stcAIState::TickValues& tv = ai->tick;
+    int spendable = iSaturatedInt(fGetAvailableResources());
+    Players_Services().vGetWorldBodies(tv.world);
+    for (cssBodyTransform* b : tv.world) {
+        if (!bLivingBody(b) || !bFullyBuilt(b)) continue;
+        const bool ownShip = b->iTransformType == TRANSFORMTYPE_SHIP && b->iOwner == iPlayerId;
+        const bool teamBody = b->iTransformType != TRANSFORMTYPE_SHIP && b->iTeamId == iTeamId && b->iOwner >= 0;
+        if (!ownShip && !teamBody) continue;
+        cssBodyDoor* door = pTickDoor(b);
+        if (!door) continue;
+        for (BuildOrder& order : door->queue) {
+            const cssUnitType* type = cssBuildQueue::pUnitTypeOf(order);
+            if (!type) continue;
+            const float spent = type->fTime > 0.0f ? order.fTime / type->fTime : 0.0f;
+            spendable = iAILowerSpendable(spendable, type->fCost - type->fCost * spent);
+        }
+    }
+    return spendable;
+}
+
 // --- The tick --------------------------------------------------------------------------------------
 
 void cssPlayer::vAITick() {
     ProfileSectionScope section(kProfileAI);
+    PlanningWatch& watch = qel::Installed<PlanningWatch>::get();
+    watch.vBegin();
+    const bool units = bAIPlan();
+    watch.vEnd();
+    if (units) vAIUnitsBehaviour();
+}
+
+bool cssPlayer::bAIPlan() {
     // 1. Nothing at all for a player out of the game, while this machine's
     //    fade holds the planning (never in a network game), or while the AI
     //    or the world is paused.
-    if (iVictoryState != 0) return;
+    if (iVictoryState != 0) return false;
     PlayerServices& services = Players_Services();
-    if (g_Simulation.bPauseAiWidescreen && !services.bNetworkGame() && services.bIsFadeActive()) return;
-    if (g_BodySettings.bOverrideAi || g_Settings.bPause || g_Settings.bScenarioEditorPause) return;
+    if (g_Simulation.bPauseAiWidescreen && !services.bNetworkGame() && services.bIsFadeActive()) return false;
+    if (g_BodySettings.bOverrideAi || g_Settings.bPause || g_Settings.bScenarioEditorPause) return false;
 
     // 2. The working record of a computer player.
     if (!prAIState && bIsAI) prAIState = std::make_unique<stcAIState>();
@@ -368,17 +403,9 @@ void cssPlayer::vAITick() {
         std::fill(std::begin(ai->aiShipCounters), std::end(ai->aiShipCounters), 0);
     }
 
-    // 5. A human player: only the bodies that carry an AI order behave.
-    if (!bIsAI || !ai) {
-        std::vector<cssBodyTransform*>& bodies = s_HumanTickWalk;
-        prFormations.vSnapshotInto(bodies);
-        for (cssBodyTransform* b : bodies)
-            if (pTickOrder(b)) vRunUnitBehaviour(b);
-        prShips.vSnapshotInto(bodies);
-        for (cssBodyTransform* b : bodies)
-            if (pTickOrder(b)) vRunUnitBehaviour(b);
-        return;
-    }
+    // 5. A human player: only the bodies that carry an AI order behave
+    //    (vAIUnitsBehaviour).
+    if (!bIsAI || !ai) return true;
     stcAIState::TickValues& tv = ai->tick;
 
     // 6. The re-evaluation count and the patrol radius.
@@ -416,24 +443,10 @@ void cssPlayer::vAITick() {
         }
     }
 
-    // 9. What may be spent: the available resources less what the builds
-    //    of the player's ships and of its team's other bodies still cost.
-    tv.fSpendable = fGetAvailableResources();
-    services.vGetWorldBodies(tv.world);
-    for (cssBodyTransform* b : tv.world) {
-        if (!bLivingBody(b) || !bFullyBuilt(b)) continue;
-        const bool ownShip = b->iTransformType == TRANSFORMTYPE_SHIP && b->iOwner == iPlayerId;
-        const bool teamBody = b->iTransformType != TRANSFORMTYPE_SHIP && b->iTeamId == iTeamId && b->iOwner >= 0;
-        if (!ownShip && !teamBody) continue;
-        cssBodyDoor* door = pTickDoor(b);
-        if (!door) continue;
-        for (BuildOrder& order : door->queue) {
-            const cssUnitType* type = cssBuildQueue::pUnitTypeOf(order);
-            if (!type) continue;
-            const float spent = type->fTime > 0.0f ? order.fTime / type->fTime : 0.0f;
-            tv.fSpendable -= type->fCost - type->fCost * spent;
-        }
-    }
+    // 9. What may be spent.
+    tv.iSpendable = iAISpendable();
+    const auto spendable = [&tv] { return static_cast<float>(tv.iSpendable); };
+    const auto spend = [&tv](float cost) { tv.iSpendable = iAILowerSpendable(tv.iSpendable, cost); };
 
     // 10. Adopt the ships and measure the fleet.
     std::fill(std::begin(tv.aiRoleCounters), std::end(tv.aiRoleCounters), 0);
@@ -534,7 +547,7 @@ void cssPlayer::vAITick() {
     }
 
     // 16. Upgrades.
-    const float upgrade = fAIUpgradeSelection(tv.fSpendable, tv.aiTypeCount);
+    const float upgrade = fAIUpgradeSelection(spendable(), tv.aiTypeCount);
 
     // 17. The builder ship near the key body.
     cssUnitType* designs[kDesignListCapacity] = {};
@@ -544,9 +557,9 @@ void cssPlayer::vAITick() {
         cssBodyTransform* builder = Players_prFindOwnBuilderShip(key, iPlayerId);
         if (bLivingBody(builder) && bFullyBuilt(builder)) {
             cssBodyDoor* door = pTickDoor(builder);
-            if (!door || door->queue.empty()) tv.fSpendable -= fAIHeroBuild(builder, tv.fSpendable);
+            if (!door || door->queue.empty()) spend(fAIHeroBuild(builder, spendable()));
             if (!door || door->queue.empty())
-                tv.fSpendable -= fAICombatBuild(designs, builder, tv.fSpendable, tv.aiTypeCount);
+                spend(fAICombatBuild(designs, builder, spendable(), tv.aiTypeCount));
             vAIFormGroups(builder);
         }
     }
@@ -558,10 +571,10 @@ void cssPlayer::vAITick() {
             if (!bLivingBody(portal)) continue;
             cssBodyDoor* door = pTickDoor(portal);
             auto idle = [&] { return !door || door->queue.empty(); };
-            if (idle()) tv.fSpendable -= fAIHeroBuild(portal, tv.fSpendable);
-            if (idle()) tv.fSpendable -= fAIEconomyBuild(designs, portal, tv.fSpendable, tv.aiTypeCount);
-            if (idle()) tv.fSpendable -= fAISupportBuild(designs, portal, tv.fSpendable, tv.aiTypeCount);
-            if (idle()) tv.fSpendable -= fAICombatBuild(designs, portal, tv.fSpendable, tv.aiTypeCount);
+            if (idle()) spend(fAIHeroBuild(portal, spendable()));
+            if (idle()) spend(fAIEconomyBuild(designs, portal, spendable(), tv.aiTypeCount));
+            if (idle()) spend(fAISupportBuild(designs, portal, spendable(), tv.aiTypeCount));
+            if (idle()) spend(fAICombatBuild(designs, portal, spendable(), tv.aiTypeCount));
             vAIFormGroups(portal);
         }
     }
@@ -585,17 +598,17 @@ void cssPlayer::vAITick() {
         }
         cssBodyDoor* door = pTickDoor(h);
         auto room = [&] { return door && static_cast<int>(door->queue.size()) < cssBuildQueue::iBerths(door); };
-        if (room()) tv.fSpendable -= fAIHeroBuild(h, tv.fSpendable);
-        if (room()) tv.fSpendable -= fAIEconomyBuild(designs, h, tv.fSpendable, tv.aiTypeCount);
-        if (room()) tv.fSpendable -= fAISupportBuild(designs, h, tv.fSpendable, tv.aiTypeCount);
-        if (room()) tv.fSpendable -= fAICombatBuild(designs, h, tv.fSpendable, tv.aiTypeCount);
-        if (room()) tv.fSpendable -= fAISatelliteBuild(designs, h, tv.fSpendable);
+        if (room()) spend(fAIHeroBuild(h, spendable()));
+        if (room()) spend(fAIEconomyBuild(designs, h, spendable(), tv.aiTypeCount));
+        if (room()) spend(fAISupportBuild(designs, h, spendable(), tv.aiTypeCount));
+        if (room()) spend(fAICombatBuild(designs, h, spendable(), tv.aiTypeCount));
+        if (room()) spend(fAISatelliteBuild(designs, h, spendable()));
         vAIFormGroups(h);
         vSetCurrentBody(h);
     }
 
     // 20. Research, unless an upgrade waits for money.
-    if (upgrade >= 0.0f) vAIResearch(tv.fSpendable);
+    if (upgrade >= 0.0f) vAIResearch(spendable());
 
     // 21. The other teams' ships forget what they kept about this player.
     for (int i = 0; i < iNumPlayers; ++i) {
@@ -620,13 +633,30 @@ void cssPlayer::vAITick() {
                                 ai->aiWantedUnits[level][59 - kManPlanFirstType];
     }
 
+    return true;
+}
+
+void cssPlayer::vAIUnitsBehaviour() {
+    stcAIState* ai = prAIState.get();
+    // A human player: only the bodies that carry an AI order behave.
+    if (!bIsAI || !ai) {
+        std::vector<cssBodyTransform*>& bodies = s_HumanTickWalk;
+        prFormations.vSnapshotInto(bodies);
+        for (cssBodyTransform* b : bodies)
+            if (pTickOrder(b)) vRunUnitBehaviour(b);
+        prShips.vSnapshotInto(bodies);
+        for (cssBodyTransform* b : bodies)
+            if (pTickOrder(b)) vRunUnitBehaviour(b);
+        return;
+    }
     // 24. The units' own behaviour: formations, ships, satellites.
-    prFormations.vSnapshotInto(tv.walk);
-    for (cssBodyTransform* b : tv.walk) vRunUnitBehaviour(b);
-    prShips.vSnapshotInto(tv.walk);
-    for (cssBodyTransform* b : tv.walk) vRunUnitBehaviour(b);
-    prSatellites.vSnapshotInto(tv.walk);
-    for (cssBodyTransform* b : tv.walk) vRunUnitBehaviour(b);
+    std::vector<cssBodyTransform*>& walk = ai->tick.walk;
+    prFormations.vSnapshotInto(walk);
+    for (cssBodyTransform* b : walk) vRunUnitBehaviour(b);
+    prShips.vSnapshotInto(walk);
+    for (cssBodyTransform* b : walk) vRunUnitBehaviour(b);
+    prSatellites.vSnapshotInto(walk);
+    for (cssBodyTransform* b : walk) vRunUnitBehaviour(b);
 }
 
 // The world's step: every player's planning, in table order. The slot and

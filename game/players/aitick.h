@@ -78,6 +78,11 @@ void CountQueuedRoles(const BuildOrder& order, int counters[8]);
 // level 1, below 150 level 2, else 3.
 inline int iManpowerLevelOf(int load) { return load < 50 ? 0 : load < 100 ? 1 : load < 150 ? 2 : 3; }
 
+// The spendable amount lowered by a cost: the difference is taken in
+// floats and made whole again, truncated toward zero and held at the int
+// range, so every step that lowers it drops the fraction it leaves.
+int iAILowerSpendable(int spendable, float cost);
+
 // The gather points around a builder at `position` with radius `radius`:
 // point 3 at 2.2 gather distances plus four radii from it, point 5 at 3.3
 // gather distances plus four radii, point 6 at four radii, all along the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
 #include "game/bodies/aireactions.h"
 #include "game/bodies/asteroid.h"
@@ -53,29 +54,6 @@ public:
     }
 };
 
-// A personality with the file defaults after their clamps.
-void vDefaultPersonality(AIPersonality& p) {
-    p.iPatrolMin = 3, p.iPatrolMax = 5;
-    p.iGuardMin = 4, p.iGuardMax = 5;
-    p.iMainForceMin = 5, p.iMainForceMax = 5;
-    p.iStrikeMin = 5, p.iStrikeMax = 5;
-    p.iArtilMin = 5, p.iArtilMax = 5;
-    p.iSaboteurMin = 5, p.iSaboteurMax = 5;
-    p.iResearchLevel = 5;
-    p.fResearchCombatFactor = p.fResearchSupportFactor = p.fResearchCostFactor = 1.0f;
-    p.fResearchTimeFactor = p.fResearchBonusFactor = 1.0f;
-    p.fResearchPadding = 400.0f;
-    p.fCombatBuildPadding = 500.0f;
-    p.iTauntTime = 5000;
-    p.fTauntFactor = 0.1f;
-    p.fMainForceActivationFactor = 1.25f;
-    p.fStartPatrolFactor = 0.25f;
-    p.fBasePatrolFactor = 0.25f;
-    p.fPatrolTrim = 0.1f;
-    p.fGatherDistance = 5000.0f;
-    p.iDestructionProbeTime = 1000;
-}
-
 class AITick : public ResearchWorld {
 protected:
     TickServices tick;
@@ -92,7 +70,7 @@ protected:
 
     void SetUp() override {
         vAllocate(2);
-        vDefaultPersonality(personality);
+        personality.vSetDefaults();  // the file defaults after their clamps
         armed.fighter.type.iIndex = 1;
         armed.destroyer.type.iIndex = 2;
         threat.type.iIndex = 3;
@@ -145,6 +123,15 @@ protected:
         return *b->pComputer->pAIOrder;
     }
 };
+
+// The formation a body's join mission leads into (null when none).
+const cssFormation* pJoiningInto(const cssBodyTransform* b) {
+    const cssMission* m = b->prFindMission(MISSION_JOINFORMATION);
+    if (!m) return nullptr;
+    for (const cssOrder& o : m->orders)
+        if (const auto* join = dynamic_cast<const cssOrderJoinFormation*>(&o)) return join->prJoinForm.pGet();
+    return nullptr;
+}
 
 // A combat design of unit type id 80 taking `manpower` support units, the
 // only design of the race while it lives; every design counts as one the
@@ -880,6 +867,158 @@ TEST_F(AITick, TauntingPicksAnEnemyAtMostATenthAsStrong) {
     vWorth(hauler, 10);
     p->vAITaunt();
     EXPECT_EQ(Order(taunter).iAction, kAINone);
+}
+
+// Regrouping, every 250 ticks: in a formation standing near its gather
+// point, each member of another unit type than its leader is swapped for a
+// ship of the leader's type and role near its own gather point: a free ship
+// outside any formation joins and the member leaves for a point ahead of
+// it; a ship of another mixed formation trades places with it; a ship of a
+// uniform formation, a busy one, one of another role or far from its point
+// is passed over. The member that comes to stand at the swapped member's
+// place is examined next.
+TEST_F(AITick, RegroupingSwapsOddMembersForShipsOfTheLeadersType) {
+    NavPointMaker nav(world);
+    personality.fGatherDistance = 5000.0f;
+    p->bCanBuild = 1;
+    TestUnitType& D = armed.destroyer;
+    TestUnitType& F = armed.fighter;
+    enum Where { kFree, kBusy, kFar, kOtherRole, kMixed, kUniform, kInF };
+    struct Case {
+        const char* name;
+        std::vector<TestUnitType*> members;  // of F: member 0 the leader
+        std::vector<Where> candidates;       // destroyers of the player
+        bool formationFar;                   // F's leader far from its point
+        int state;                           // F's formation state
+        // Expected: per member of F after the round, whether it left; per
+        // candidate, whether it was sent to join F.
+        std::vector<bool> left;
+        std::vector<bool> joined;
+    } cases[] = {
+        {"a free ship swaps in", {&D, &F, &D}, {kFree}, false, 3, {false, true, false}, {true}},
+        {"a mixed formation trades", {&D, &F}, {kMixed}, false, 3, {false, true}, {true}},
+        {"a uniform formation keeps its ship", {&D, &F}, {kUniform}, false, 3, {false, false}, {false}},
+        {"a busy ship stays", {&D, &F}, {kBusy}, false, 3, {false, false}, {false}},
+        {"a ship far from its point stays", {&D, &F}, {kFar}, false, 3, {false, false}, {false}},
+        {"a ship of another role stays", {&D, &F}, {kOtherRole}, false, 3, {false, false}, {false}},
+        // The ship list is walked from the ship filed last.
+        {"the first fitting ship of the list is taken", {&D, &F}, {kFree, kFree, kBusy}, false, 3, {false, true},
+         {false, true, false}},
+        {"the next member is examined after a swap", {&D, &F, &F}, {kFree, kFree}, false, 3,
+         {false, true, true}, {true, true}},
+        {"a formation far from its point is left", {&D, &F}, {kFree}, true, 3, {false, false}, {false}},
+        {"a formation not yet formed is left", {&D, &F}, {kFree}, false, 2, {false, false}, {false}},
+        {"a uniform formation has nothing to swap", {&D, &D}, {kFree}, false, 3, {false, false}, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.vClear();
+        nav.made.clear();
+        p->prAIState = std::make_unique<stcAIState>();
+        stcAIState& ai = *p->prAIState;
+        // The attack role's points: 3 for fighters, 5 for capital ships.
+        ai.rMainForceLocation[3] = ai.rMainForceLocation[5] = D3DVECTOR(0, 0, 0);
+        const D3DVECTOR base = c.formationFar ? D3DVECTOR(0, 0, 20000) : D3DVECTOR(0, 0, 0);
+        std::vector<cssBodyTransform*> members;
+        for (size_t k = 0; k < c.members.size(); ++k) {
+            TestUnitType* t = c.members[k];
+            cssShip* s = Ship(*p, *t, base + D3DVECTOR(200.0f * static_cast<float>(k), 0, 0),
+                              t == &D ? &armed.destroyerModel : &armed.fighterModel);
+            Order(s).iTypeBuilt = kRoleAttack;
+            members.push_back(s);
+        }
+        auto* group = new cssFormation(p->iPlayerId, FORMATION_ARROW, base, base + D3DVECTOR(0, 0, 1), members, 0);
+        group->iFormationUsageType = c.state;
+        group->pComputer->iDoctrine = 3;
+        Order(group).iTypeBuilt = kRoleAttack;
+        p->vAddBodyTransform(group);
+        std::vector<cssShip*> candidates;
+        std::vector<cssFormation*> others;
+        for (size_t k = 0; k < c.candidates.size(); ++k) {
+            const Where w = c.candidates[k];
+            const D3DVECTOR at = w == kFar ? D3DVECTOR(-6000, 0, 0) : D3DVECTOR(-1000.0f - 300.0f * k, 0, 500);
+            cssShip* s = Ship(*p, D, at, &armed.destroyerModel);
+            Order(s).iTypeBuilt = w == kOtherRole ? kRolePatrol : kRoleAttack;
+            if (w == kBusy) s->prGiveMission(MISSION_REACH, group, group);
+            if (w == kMixed || w == kUniform) {
+                cssShip* mate = Ship(*p, w == kMixed ? F : D, at + D3DVECTOR(0, 0, 200),
+                                     w == kMixed ? &armed.fighterModel : &armed.destroyerModel);
+                Order(mate).iTypeBuilt = kRoleAttack;
+                auto* q = new cssFormation(p->iPlayerId, FORMATION_ARROW, at, at + D3DVECTOR(0, 0, 1),
+                                           std::vector<cssBodyTransform*>{mate, s}, 0);
+                q->iFormationUsageType = 1;  // not examined itself
+                q->pComputer->iDoctrine = 5;
+                p->vAddBodyTransform(q);
+                others.push_back(q);
+            }
+            candidates.push_back(s);
+        }
+        ASSERT_EQ(members[0]->prGetParent(0), group);
+        ASSERT_TRUE(cssBodyTransform::bIsInSpecialFormation(members[0]));
+
+        ai.iEvaluateFormations = 0;
+        p->vAIRegroupFormations();
+        EXPECT_EQ(ai.iEvaluateFormations, kFormationRegroupTicks);
+        int leaving = 0;
+        for (size_t k = 0; k < members.size(); ++k) {
+            SCOPED_TRACE(k);
+            const bool left = members[k]->prGetParent(0) != group;
+            EXPECT_EQ(left, c.left[k]);
+            if (!left) continue;
+            if (others.empty()) {
+                // Out of the formation, on its way to a point ahead of it.
+                ++leaving;
+                EXPECT_NE(members[k]->prFindMission(MISSION_REACHNAVPOINT), nullptr);
+            } else {
+                // Into the other formation, under that formation's doctrine.
+                EXPECT_EQ(pJoiningInto(members[k]), others[0]);
+                EXPECT_EQ(members[k]->pComputer->iDoctrine, 5);
+            }
+        }
+        EXPECT_EQ(static_cast<int>(nav.made.size()), leaving);
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            SCOPED_TRACE(k);
+            const bool joined = pJoiningInto(candidates[k]) == group;
+            EXPECT_EQ(joined, c.joined[k]);
+            if (joined) {
+                EXPECT_EQ(candidates[k]->pComputer->iDoctrine, 3);
+            }
+        }
+    }
+}
+
+// The regrouping counts down: it looks at the formations when the count
+// has run out, then waits 250 ticks; a player that may not build never
+// regroups.
+TEST_F(AITick, RegroupingWaitsForItsCountdown) {
+    NavPointMaker nav(world);
+    p->prAIState = std::make_unique<stcAIState>();
+    stcAIState& ai = *p->prAIState;
+    cssShip* leader = Ship(*p, armed.destroyer, D3DVECTOR(0, 0, 0), &armed.destroyerModel);
+    cssShip* odd = Ship(*p, armed.fighter, D3DVECTOR(200, 0, 0), &armed.fighterModel);
+    cssShip* free = Ship(*p, armed.destroyer, D3DVECTOR(-1000, 0, 0), &armed.destroyerModel);
+    for (cssShip* s : {leader, odd, free}) Order(s).iTypeBuilt = kRoleAttack;
+    auto* group = new cssFormation(p->iPlayerId, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                   std::vector<cssBodyTransform*>{leader, odd}, 0);
+    group->iFormationUsageType = 3;
+    p->vAddBodyTransform(group);
+    p->bCanBuild = 0;
+    ai.iEvaluateFormations = 0;
+    p->vAIRegroupFormations();
+    EXPECT_EQ(ai.iEvaluateFormations, 0) << "no count without building";
+    EXPECT_EQ(odd->prGetParent(0), group);
+    p->bCanBuild = 1;
+    const struct {
+        int before, after;
+        bool swapped;
+    } steps[] = {{2, 1, false}, {1, 0, false}, {0, kFormationRegroupTicks, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.before);
+        ai.iEvaluateFormations = step.before;
+        p->vAIRegroupFormations();
+        EXPECT_EQ(ai.iEvaluateFormations, step.after);
+        EXPECT_EQ(odd->prGetParent(0) != group, step.swapped);
+    }
 }
 
 // Forming groups at a builder: four units of the patrol role wait in its

@@ -257,6 +257,70 @@ void vAppend(std::string& out, const char* fmt, ...) {
     out += text;
 }
 
+// Without a job file every weight is the least one a file can give.
+void vLeastJobWeights(AIPersonality& p) {
+    for (auto& row : p.afJobWeights)
+        for (float& w : row) w = kZeroJobWeight;
+}
+
+// Every key of section "AI", in the reader's order, each with its default
+// when the file lacks it (or when nothing can be read at all).
+void vReadKeys(AIPersonality& p, KeyReader& k) {
+    p.iCargosPerBase = k.iInt("iCargosPerBase", "4");
+    p.iCargosFactor = k.iInt("iCargosFactor", "5");
+    k.vGroup("Patrol", p.iPatrolRegroup, p.iPatrolMin, p.iPatrolMax, "2", "3", "5");
+    k.vGroup("Guard", p.iGuardRegroup, p.iGuardMin, p.iGuardMax, "2", "4", "6");
+    k.vGroup("MainForce", p.iMainForceRegroup, p.iMainForceMin, p.iMainForceMax, "2", "5", "10");
+    k.vGroup("Strike", p.iStrikeRegroup, p.iStrikeMin, p.iStrikeMax, "2", "5", "10");
+    k.vGroup("Artil", p.iArtilRegroup, p.iArtilMin, p.iArtilMax, "2", "5", "10");
+    k.vGroup("Saboteur", p.iSaboteurRegroup, p.iSaboteurMin, p.iSaboteurMax, "2", "5", "10");
+    p.iResearchLevel = k.iClamped("iResearchLevel", "10", 5);
+    p.fResearchCombatFactor = k.fFloat("fResearchCombatFactor", "1");
+    p.fResearchSupportFactor = k.fFloat("fResearchSupportFactor", "1");
+    p.fResearchCostFactor = k.fFloat("fResearchCostFactor", "1");
+    p.fResearchTimeFactor = k.fFloat("fResearchTimeFactor", "1");
+    p.fResearchBonusFactor = k.fFloat("fResearchBonusFactor", "1");
+    p.fPatrolCombatFactor = k.fFloat("fPatrolCombatFactor", "0");
+    p.fPatrolSpeedFactor = k.fFloat("fPatrolSpeedFactor", "1");
+    p.fGuardCombatFactor = k.fFloat("fGuardCombatFactor", "0.5");
+    p.fGuardSpeedFactor = k.fFloat("fGuardSpeedFactor", "0.5");
+    p.fAttackCombatFactor = k.fFloat("fAttackCombatFactor", "1");
+    p.fAttackSpeedFactor = k.fFloat("fAttackSpeedFactor", "0");
+    p.iTauntTime = k.iInt("iTauntTime", "5000");
+    p.fTauntFactor = k.fFloat("fTauntFactor", "0.1");
+    for (int i = 0; i < kPersonalityDoctrines; ++i) {
+        char key[64];
+        std::snprintf(key, sizeof key, "afRetreatAtDamage%d", i);
+        p.afRetreatAtDamage[i] = k.fFloat(key, "0.0");
+        std::snprintf(key, sizeof key, "aiRefit%d", i);
+        p.aiRefit[i] = k.iInt(key, "0.0");
+        std::snprintf(key, sizeof key, "aiRepairRange%d", i);
+        p.aiRepairRange[i] = k.iInt(key, "0.0");
+        std::snprintf(key, sizeof key, "aiDefaultFormation%d", i);
+        int formation = k.iInt(key, "-1");
+        if (formation != -1 && (formation < 0 || formation >= FORMATION_COUNT)) {
+            k.vNote("%s %d names no formation, read as -1", key, formation);
+            formation = -1;
+        }
+        p.aiDefaultFormation[i] = formation == -1 ? kDefaultFormations[i] : formation;
+        std::snprintf(key, sizeof key, "afGroupAttackValue%d", i);
+        // -1 is kept: the group attacks read it as the shared "attack_in_group".
+        p.afGroupAttackValue[i] = k.fFloat(key, "-1");
+    }
+    p.fKamikazefactor = k.fFloat("fKamikazefactor", "0.3");
+    p.fMainForceActivationFactor = k.fFloat("fMainForceActivationFactor", "1.25");
+    p.fStartPatrolFactor = k.fFloat("fStartPatrolFactor", "0.25");
+    p.fBasePatrolFactor = k.fFloat("fBasePatrolFactor", "0.25");
+    p.fPatrolTrim = k.fFloat("fPatrolTrim", "0.1");
+    p.fCombatBuildPadding = k.fFloat("fCombatBuildPadding", "500");
+    p.fResearchPadding = k.fFloat("fResearchPadding", "400");
+    p.iDestructionProbeFactor = k.iInt("iDestructionProbeFactor", "23");
+    p.iDestructionProbeTime = k.iInt("iDestructionProbeTime", "1000");
+    p.iDestructionProbeActivation = k.iInt("iDestructionProbeActivation", "40");
+    p.iResourcesAdvancedSci = k.iInt("iResourcesAdvancedSci", "50000");
+    p.fJumpCallRange = k.fFloat("fJumpCallRange", "15000");
+}
+
 }  // namespace
 
 int iDefaultPersonalityFormation(int doctrine) {
@@ -274,65 +338,22 @@ bool AIPersonality::bLoad(int type, const std::string& dataFolder) {
     return true;
 }
 
+void AIPersonality::vSetDefaults() {
+    *this = AIPersonality();
+    KeyReader k(*this, "");
+    k.bReadable = false;  // every key takes its default, and nothing is noted
+    vReadKeys(*this, k);
+    vLeastJobWeights(*this);
+    fGatherDistance = kGatherDistance;
+}
+
 void AIPersonality::vReadIni(const std::string& path) {
     KeyReader k(*this, path);
     if (qel::fs::exists(path) && !qel::fs::isRegularFile(qel::fs::resolve(path))) {
         k.vNote("not a file; every key takes its default");
         k.bReadable = false;
     }
-    iCargosPerBase = k.iInt("iCargosPerBase", "4");
-    iCargosFactor = k.iInt("iCargosFactor", "5");
-    k.vGroup("Patrol", iPatrolRegroup, iPatrolMin, iPatrolMax, "2", "3", "5");
-    k.vGroup("Guard", iGuardRegroup, iGuardMin, iGuardMax, "2", "4", "6");
-    k.vGroup("MainForce", iMainForceRegroup, iMainForceMin, iMainForceMax, "2", "5", "10");
-    k.vGroup("Strike", iStrikeRegroup, iStrikeMin, iStrikeMax, "2", "5", "10");
-    k.vGroup("Artil", iArtilRegroup, iArtilMin, iArtilMax, "2", "5", "10");
-    k.vGroup("Saboteur", iSaboteurRegroup, iSaboteurMin, iSaboteurMax, "2", "5", "10");
-    iResearchLevel = k.iClamped("iResearchLevel", "10", 5);
-    fResearchCombatFactor = k.fFloat("fResearchCombatFactor", "1");
-    fResearchSupportFactor = k.fFloat("fResearchSupportFactor", "1");
-    fResearchCostFactor = k.fFloat("fResearchCostFactor", "1");
-    fResearchTimeFactor = k.fFloat("fResearchTimeFactor", "1");
-    fResearchBonusFactor = k.fFloat("fResearchBonusFactor", "1");
-    fPatrolCombatFactor = k.fFloat("fPatrolCombatFactor", "0");
-    fPatrolSpeedFactor = k.fFloat("fPatrolSpeedFactor", "1");
-    fGuardCombatFactor = k.fFloat("fGuardCombatFactor", "0.5");
-    fGuardSpeedFactor = k.fFloat("fGuardSpeedFactor", "0.5");
-    fAttackCombatFactor = k.fFloat("fAttackCombatFactor", "1");
-    fAttackSpeedFactor = k.fFloat("fAttackSpeedFactor", "0");
-    iTauntTime = k.iInt("iTauntTime", "5000");
-    fTauntFactor = k.fFloat("fTauntFactor", "0.1");
-    for (int i = 0; i < kPersonalityDoctrines; ++i) {
-        char key[64];
-        std::snprintf(key, sizeof key, "afRetreatAtDamage%d", i);
-        afRetreatAtDamage[i] = k.fFloat(key, "0.0");
-        std::snprintf(key, sizeof key, "aiRefit%d", i);
-        aiRefit[i] = k.iInt(key, "0.0");
-        std::snprintf(key, sizeof key, "aiRepairRange%d", i);
-        aiRepairRange[i] = k.iInt(key, "0.0");
-        std::snprintf(key, sizeof key, "aiDefaultFormation%d", i);
-        int formation = k.iInt(key, "-1");
-        if (formation != -1 && (formation < 0 || formation >= FORMATION_COUNT)) {
-            k.vNote("%s %d names no formation, read as -1", key, formation);
-            formation = -1;
-        }
-        aiDefaultFormation[i] = formation == -1 ? kDefaultFormations[i] : formation;
-        std::snprintf(key, sizeof key, "afGroupAttackValue%d", i);
-        // -1 is kept: the group attacks read it as the shared "attack_in_group".
-        afGroupAttackValue[i] = k.fFloat(key, "-1");
-    }
-    fKamikazefactor = k.fFloat("fKamikazefactor", "0.3");
-    fMainForceActivationFactor = k.fFloat("fMainForceActivationFactor", "1.25");
-    fStartPatrolFactor = k.fFloat("fStartPatrolFactor", "0.25");
-    fBasePatrolFactor = k.fFloat("fBasePatrolFactor", "0.25");
-    fPatrolTrim = k.fFloat("fPatrolTrim", "0.1");
-    fCombatBuildPadding = k.fFloat("fCombatBuildPadding", "500");
-    fResearchPadding = k.fFloat("fResearchPadding", "400");
-    iDestructionProbeFactor = k.iInt("iDestructionProbeFactor", "23");
-    iDestructionProbeTime = k.iInt("iDestructionProbeTime", "1000");
-    iDestructionProbeActivation = k.iInt("iDestructionProbeActivation", "40");
-    iResourcesAdvancedSci = k.iInt("iResourcesAdvancedSci", "50000");
-    fJumpCallRange = k.fFloat("fJumpCallRange", "15000");
+    vReadKeys(*this, k);
 
     const std::string folder = sFolderOf(path);
     const PersonalityPlanNames defaults;
@@ -341,9 +362,7 @@ void AIPersonality::vReadIni(const std::string& path) {
                       [this, level](const std::string& text, const std::string& file) {
                           vReadManFile(text, level, file);
                       });
-    // Without a job file every weight is the least one a file can give.
-    for (auto& row : afJobWeights)
-        for (float& w : row) w = kZeroJobWeight;
+    vLeastJobWeights(*this);
     vReadPlanFile(*this, k, folder, "JobFile", defaults.sJobFile.c_str(),
                   [this](const std::string& text, const std::string& file) { vReadJobFile(text, file); });
 }

@@ -90,6 +90,12 @@ struct AIPersonality {
     // simulation settings, taken where the value is read (so every peer of
     // a network game reads the same). False only for a type outside 0..2.
     bool bLoad(int type, const std::string& dataFolder);
+    // What the reader gives a file without a single key and without plan
+    // files: every key's default (after its clamp), empty plans, every job
+    // weight the least one a file can give, and the gather distance of
+    // bLoad. Personalities made in code (the tools' and the tests') start
+    // from these.
+    void vSetDefaults();
     // Every key of section "AI", then the five plan files, taken from the
     // ini's own folder.
     void vReadIni(const std::string& path);

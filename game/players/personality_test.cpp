@@ -91,6 +91,19 @@ TEST_F(PersonalityFiles, AnEmptyFileReadsTheDefaults) {
         for (int i = 0; i < kManPlanEntries; ++i) EXPECT_EQ(p.aiManPlan[l][i], 0);
     for (const auto& row : p.afJobWeights)
         for (float w : row) EXPECT_FLOAT_EQ(w, 0.0001f);
+    // A record made in code starts from the same defaults, without a file
+    // and without a word noted: every key, plan and job weight alike.
+    AIPersonality made;
+    made.iCargosFactor = 99;
+    made.afJobWeights[0][0] = 7.0f;
+    made.asProblems.push_back("left from before");
+    made.vSetDefaults();
+    EXPECT_TRUE(made.asProblems.empty());
+    const PersonalityPlanNames names;
+    EXPECT_EQ(made.sIniText(names), p.sIniText(names));
+    for (int l = 0; l < kManpowerLevels; ++l) EXPECT_EQ(made.sManFileText(l), p.sManFileText(l)) << l;
+    EXPECT_EQ(made.sJobFileText(), p.sJobFileText());
+    EXPECT_FLOAT_EQ(made.fGatherDistance, 5000.0f);
     // A missing personality file is no failure either.
     AIPersonality missing;
     EXPECT_TRUE(missing.bLoad(2, dir));

@@ -164,7 +164,9 @@ struct stcAIState {
     // The tick's working values (never saved; the buffers keep their
     // capacity from tick to tick, so a steady tick allocates nothing).
     struct TickValues {
-        float fSpendable = 0.0f;
+        // What may be spent: a whole amount, truncated at every step that
+        // lowers it (the costs it is lowered by are floats).
+        int iSpendable = 0;
         // Per unit type id 49..97 (slot t - 49): units and build orders.
         int aiTypeCount[kAITypeCounts] = {};
         int aiRoleCounters[kAIRoleCounters] = {};
@@ -545,9 +547,20 @@ public:
     // One tick of the computer player's planning (for a human player only
     // the bodies that carry an AI order behave).
     void vAITick();
+    // Its two halves: the planning (false when a gate stops the whole
+    // tick), then the units' own behaviour, which the planning hands every
+    // unit of a computer player (and of a human player, the units that
+    // carry an AI order).
+    bool bAIPlan();
+    void vAIUnitsBehaviour();
     // The patrol radius from the world's extent, the player's asteroid
     // bases, its free support units and whether the world has resources.
     void vUpdatePatrolRadius();
+    // What the tick may spend: the available resources, made whole, less
+    // what the builds of the player's ships and of its team's other
+    // finished bodies still cost, each lowering it as iAILowerSpendable
+    // does. 0 without a working record.
+    int iAISpendable();
     // Every 1250 ticks: the manpower plan copied from the personality and
     // the manpower it cannot use spent on the best-valued combat designs.
     void vAIReplanManpower();

@@ -20,6 +20,7 @@
 #include "game/foundation/language.h"
 #include "game/foundation/list.h"
 #include "game/foundation/random.h"
+#include "game/foundation/saturate.h"
 #include "game/players/playertable.h"
 #include "game/players/spyreports.h"
 #include "game/shell/config/game_options.h"
@@ -135,12 +136,7 @@ bool bClassIncluded(int described, int other) {
 
 // The whole part of a bonus value; values from a file may be anything, so
 // what does not fit an int is held at its bounds (not a number gives 0).
-int iBonusWhole(float value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483520.0f) return 2147483647;
-    if (value <= -2147483648.0f) return -2147483647 - 1;
-    return static_cast<int>(value);
-}
+int iBonusWhole(float value) { return iSaturatedInt(value); }
 
 float* pBonusSlots(cssBodyTransform* body) { return body && body->pComputer ? body->pComputer->afTechBonus : nullptr; }
 

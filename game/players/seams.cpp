@@ -7,6 +7,7 @@
 #include "game/players/personality.h"
 #include "game/players/playerservices.h"
 #include "game/players/playertable.h"
+#include "platform/base/installed.h"
 
 namespace {
 
@@ -16,8 +17,11 @@ int iSeamPlayerCount() { return iNumPlayers < 0 ? 0 : (iNumPlayers > kMaxPlayers
 }  // namespace
 
 void Players_vRunUpdates() {
+    PlanningWatch& watch = qel::Installed<PlanningWatch>::get();
+    watch.vBegin();
     for (int j = 0; j < iSeamPlayerCount(); ++j)
         if (cssPlayer* p = aprPlayers[j]) p->vUpdate();
+    watch.vEnd();
 }
 
 void Players_vDistributeGroupAttack(int owner, const std::vector<cssBodyTransform*>& attackers,

@@ -41,6 +41,17 @@ void Players_vRunAITicks();
 // player, so a table that shrinks during the walk is never read past its end.
 void Players_vRunUpdates();
 
+// What watches the planning (the benchmarks): told as each player's
+// planning begins and ends (cssPlayer::bAIPlan, the units' own behaviour
+// left out) and around the walk of step 4. Nothing installed: nobody is
+// told.
+class PlanningWatch {
+public:
+    virtual ~PlanningWatch() = default;
+    virtual void vBegin() {}
+    virtual void vEnd() {}
+};
+
 // --- The frame ----------------------------------------------------------------------------
 
 // Settled: cssPlayer::vRender3D takes one argument, the alias-pass flag. The

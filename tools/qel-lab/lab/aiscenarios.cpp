@@ -66,31 +66,25 @@ namespace {
 
 // The three personalities as their files differ: the aggressive one forms
 // small groups quickly, the defensive one guards with large groups, the
-// expansionist one patrols far with few guards.
+// expansionist one patrols far with few guards. Each starts from what the
+// game's reader gives a file without keys, and sets only where it differs.
 enum class LabTemper { AGGRESSIVE, DEFENSIVE, EXPANSIONIST };
 
 void vLabPersonality(AIPersonality& p, LabTemper temper) {
-    p = AIPersonality();
-    const bool aggressive = temper == LabTemper::AGGRESSIVE, defensive = temper == LabTemper::DEFENSIVE;
-    p.iPatrolMin = aggressive ? 2 : 3, p.iPatrolMax = aggressive ? 3 : 5;
-    p.iGuardMin = defensive ? 4 : 2, p.iGuardMax = defensive ? 5 : 3;
-    p.iMainForceMin = aggressive ? 3 : 5, p.iMainForceMax = 5;
-    p.iStrikeMin = p.iStrikeMax = 5;
-    p.iArtilMin = p.iArtilMax = 5;
-    p.iSaboteurMin = p.iSaboteurMax = 5;
-    p.iResearchLevel = 5;
-    p.fResearchCombatFactor = p.fResearchSupportFactor = p.fResearchCostFactor = 1.0f;
-    p.fResearchTimeFactor = p.fResearchBonusFactor = 1.0f;
-    p.fResearchPadding = aggressive ? 100.0f : 400.0f;
-    p.fCombatBuildPadding = aggressive ? 100.0f : 500.0f;
-    p.iTauntTime = aggressive ? 500 : 5000;
-    p.fTauntFactor = 0.1f;
-    p.fMainForceActivationFactor = aggressive ? 2.0f : 1.25f;
-    p.fStartPatrolFactor = temper == LabTemper::EXPANSIONIST ? 0.5f : 0.25f;
-    p.fBasePatrolFactor = 0.25f;
-    p.fPatrolTrim = 0.1f;
-    p.fGatherDistance = 5000.0f;
-    p.iDestructionProbeTime = 1000;
+    p.vSetDefaults();
+    // A group of two or three regroups only once it is down to one unit:
+    // at the files' threshold of two a new group of two would break up as
+    // soon as it stood.
+    if (temper == LabTemper::AGGRESSIVE) {
+        p.iPatrolMin = 2, p.iPatrolMax = 3, p.iPatrolRegroup = 1;
+        p.iMainForceMin = 3;
+        p.fResearchPadding = 100.0f;
+        p.fCombatBuildPadding = 100.0f;
+        p.iTauntTime = 500;
+        p.fMainForceActivationFactor = 2.0f;
+    }
+    if (temper != LabTemper::DEFENSIVE) p.iGuardMin = 2, p.iGuardMax = 3, p.iGuardRegroup = 1;
+    if (temper == LabTemper::EXPANSIONIST) p.fStartPatrolFactor = 0.5f;
 }
 
 
@@ -471,7 +465,7 @@ public:
     static constexpr int kDecidedBy = 12000, kExpandedBy = 6000, kSkirmishBy = 20000;
     // The skirmish's end: the system triggers give the aggressive side
     // DEFEAT in this tick and the defensive side VICTORY in the next.
-    static constexpr int kSkirmishDefeatAt = 11207;
+    static constexpr int kSkirmishDefeatAt = 16721;
     // The skirmish's purses: the aggressive side starts poorer than the
     // defensive side. With equal purses neither fleet outgrows the other
     // and the sides wear each other down far beyond the run (the defeat
@@ -593,12 +587,6 @@ public:
             p.fResources = bSkirmish && side == kAggressive ? kSkirmishAggressiveResources : kStartResources;
             p.iSupportUnits = 80;
             p.iResearchUnits = 0;
-            // These sides run the lab's own personality records, made for
-            // its small race (the shipped files name designs it lacks):
-            // every doctrine slot gets the formation a personality without
-            // one gives (a player never has 0).
-            for (auto& formation : p.aiDefaultFormation)
-                if (formation == 0) formation = FORMATION_WEDGE;
             vSetFullTree(p);
             vHome(side);
         }
