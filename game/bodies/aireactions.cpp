@@ -247,20 +247,21 @@ bool bCanEngageCapitalTarget(const cssBodyTransform* body, const cssMission* m, 
 
 namespace {
 // The neighbour of a proximity entry as a body, or null. Every kind from the
-// body transform's on is a body transform: the kind tells it without a type
-// test (the check walks every neighbour of every ship, every tick).
-cssBodyTransform* pProximityBody(cssWorldTransform* w) {
-    return w && w->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(w) : nullptr;
+// body transform's on is a body transform: the record's copy of the kind
+// tells it without a type test or a read of the neighbour (the check walks
+// every neighbour of every ship, every tick).
+cssBodyTransform* pProximityBody(const stcProximityItem& p) {
+    return p.prOther && p.iKind >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(p.prOther) : nullptr;
 }
 
 // Asks for the fields of the neighbour's body that the check reads first.
-void vPrefetchNeighbour(cssWorldTransform* w) {
-    const cssBodyTransform* f = pProximityBody(w);
+void vPrefetchNeighbour(const stcProximityItem& p) {
+    const cssBodyTransform* f = pProximityBody(p);
     if (!f) return;
     __builtin_prefetch(f);
     __builtin_prefetch(&f->iTeamId);
     __builtin_prefetch(&f->iFogowar);
-    __builtin_prefetch(f->pComputer.get());
+    __builtin_prefetch(&f->TranslationVector);
 }
 }  // namespace
 
@@ -289,7 +290,7 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
                 for (int k = 0; k < n; ++k) {
                     const stcProximityItem& p = run[k];
                     if (!(p.fDist2 > fAIRange * fAIRange)) continue;
-                    cssBodyTransform* e = pProximityBody(p.prOther);
+                    cssBodyTransform* e = pProximityBody(p);
                     if (!e || e->bDestroyed || !e->pComputer || e->fCloakDuration != -1.0f || e->iOwner < 0) continue;
                     if (e->iTeamId == x->iTeamId || e->pComputer->iCapture == 1) continue;
                     if (e->pComputer->bIsDisabled && x->iOwner >= 0 && x->iOwner < 8 &&
@@ -317,20 +318,22 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     ProximityWalk walk(*x);
     const stcProximityItem* run = nullptr;
     for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
-        // Two steps ahead: first the neighbour's kind, which tells whether it
-        // is a body, then the body's fields.
-        for (int k = 0; k < n; ++k)
-            if (cssWorldTransform* w = run[k].prOther) __builtin_prefetch(&w->iTransformType);
-        for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(run[k].prOther);
+        // The bodies' fields are asked for a few records ahead of the tests.
+        for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(run[k]);
         for (int k = 0; k < n; ++k) {
-            if (k + kAhead < n) vPrefetchNeighbour(run[k + kAhead].prOther);
+            if (k + kAhead < n) vPrefetchNeighbour(run[k + kAhead]);
             const stcProximityItem& p = run[k];
             // The record's own distance first: every test before it only reads.
             if (fAIRange > 0.0f && p.fDist2 > fAIRange * fAIRange) continue;
-            cssBodyTransform* f = pProximityBody(p.prOther);
+            cssBodyTransform* f = pProximityBody(p);
             if (!f || f->bDestroyed || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
-            if (f->pComputer && f->pComputer->iCapture == 1) continue;
             if (iDetection(f, x->iTeamId) != 3) continue;
+            // A candidate whose value cannot pass the lead's is passed over
+            // before the rest of its tests: they only read, and the value
+            // must be strictly higher to take the lead. The lead holds a
+            // value only once the shooter's side is prepared.
+            if (best && bEngagementCannotPass(shooter, f, bestValue)) continue;
+            if (f->pComputer && f->pComputer->iCapture == 1) continue;
             if (f->iTransformType == TRANSFORMTYPE_ASTEROID &&
                 !(x->iTeamId >= 0 && x->iTeamId < 8 && f->aiScanned[x->iTeamId]))
                 continue;

@@ -2,6 +2,7 @@
 // the fighting fixture.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -482,6 +483,8 @@ TEST_F(Reactions, ProximityCheckByDoctrine) {
 // enemies cannot be attacked, are unseen, captured or dead, some stand on
 // the same spot (equal values: the earlier in the list wins), and some are
 // already attacked by the body's side (their share of the value shrinks).
+// The check passes over a candidate whose value cannot beat the lead's
+// before reading its affinity and attackers; the plain pass reads them all.
 cssBodyTransform* pPlainProximityChoice(cssBodyTransform* x, float range, const D3DVECTOR& anchor, bool fromAnchor) {
     cssBodyTransform* best = nullptr;
     float bestValue = -1000000.0f;
@@ -503,28 +506,48 @@ cssBodyTransform* pPlainProximityChoice(cssBodyTransform* x, float range, const 
     return best;
 }
 
-TEST_F(Reactions, TheProximityCheckChoosesAsAPlainPassOverItsListWould) {
-    cssSensorStats wide = types.sensor;
-    wide.fRange = 1500.0f;  // the second sensor
-    types.fighter.type.apSensor[1] = &wide;
-    g_CombatTargeting.fMultiTargetFactor = 0.5f;
+// The crowds the proximity check is compared on: how far the crowd spreads
+// and how far the blaster reaches (past thirty reaches the distance term is
+// -6 and a value falls below 0, where the share of the attackers raises it
+// towards 0), how many of it are destroyers (other affinities, a larger
+// radius, mounts of their own), hulls past both ends of the frame's (damage
+// terms below 0 and above 1) and weights of either sign.
+struct ProximityCrowd {
+    const char* what;
+    int spread;          // positions within +-spread on x and z
+    float blasterReach;  // the blaster's longest reach
+    int destroyerEvery;  // every n-th ship a destroyer (0: none)
+    bool wildHulls;
+    float distanceWeight, classWeight;  // 0: the defaults
+};
+
+// Builds the crowd and compares the check with the plain pass for every third
+// ship of it, aggressive (no reach) and neutral about an anchor (the reach the
+// range step works out); true when some choice led with a value below 0.
+bool bCompareOnCrowd(Reactions& r, const ProximityCrowd& crowd, float wideRange) {
     uint64_t seed = 0x5eed;
     auto next = [&seed](int n) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
     };
+    const int spread = crowd.spread;
     std::vector<cssShip*> ships;
     for (int i = 0; i < 90; ++i) {
-        const D3DVECTOR at = i % 9 == 8 ? ships.back()->TranslationVector
-                                        : D3DVECTOR(static_cast<float>(next(6000) - 3000), static_cast<float>(next(400)),
-                                                    static_cast<float>(next(6000) - 3000));
         const bool twin = i % 9 == 8;
-        cssShip* s = Fighter(twin ? ships.back()->iOwner : i % 3, at,
-                             at + D3DVECTOR(static_cast<float>(next(200) - 100), 0, 100));
-        s->frameStats[0].Hull = static_cast<float>(10 + next(50));
+        const D3DVECTOR at = twin ? ships.back()->TranslationVector
+                                  : D3DVECTOR(static_cast<float>(next(2 * spread) - spread),
+                                              static_cast<float>(next(400)),
+                                              static_cast<float>(next(2 * spread) - spread));
+        const D3DVECTOR facing = at + D3DVECTOR(static_cast<float>(next(200) - 100), 0, 100);
+        const int owner = twin ? ships.back()->iOwner : i % 3;
+        const bool destroyer = twin ? ships.back()->iGetUnitClass() == SHIP_CAPITAL
+                                    : crowd.destroyerEvery > 0 && i % crowd.destroyerEvery == 1;
+        cssShip* s = destroyer ? r.Ship(r.types.destroyer, r.types.destroyerModel, owner, at, facing)
+                               : r.Fighter(owner, at, facing);
+        s->frameStats[0].Hull = crowd.wildHulls ? static_cast<float>(next(600) - 100) : static_cast<float>(10 + next(50));
         if (twin) {
-            // A twin of the one before: the same side, hull and marks, the
-            // same value.
+            // A twin of the one before: the same side, kind, hull and marks,
+            // the same value.
             const cssShip* t = ships.back();
             s->frameStats[0].Hull = t->frameStats[0].Hull;
             s->pComputer->aiIsAttacked[0] = t->pComputer->aiIsAttacked[0];
@@ -543,15 +566,19 @@ TEST_F(Reactions, TheProximityCheckChoosesAsAPlainPassOverItsListWould) {
         }
         ships.push_back(s);
     }
+    // A destroyer whose centre lies just beyond the second sensor's reach of
+    // the first ship, its hull well inside it.
+    ships.push_back(r.Ship(r.types.destroyer, r.types.destroyerModel, 1,
+                           ships[0]->TranslationVector + D3DVECTOR(0, 0, wideRange + 1.0f),
+                           ships[0]->TranslationVector + D3DVECTOR(0, 0, wideRange + 101.0f)));
     ships[7]->bDestroy(false);
-    vNear();
+    r.vNear();
     int chosen = 0;
+    bool negativeLead = false;
     for (int k = 0; k < 30; ++k) {
         cssShip* x = ships[static_cast<size_t>(3 * k)];
         if (x->bDestroyed) continue;
         cssBodyComputer* c = x->pComputer.get();
-        // Aggressive (no reach) and neutral about an anchor (the reach the
-        // range step works out).
         for (int doctrine : {DOCTRINE_AGGRESSIVE, DOCTRINE_NEUTRAL}) {
             SCOPED_TRACE(::testing::Message() << "ship " << 3 * k << " doctrine " << doctrine);
             c->iDoctrine = doctrine;
@@ -562,19 +589,61 @@ TEST_F(Reactions, TheProximityCheckChoosesAsAPlainPassOverItsListWould) {
             cssBodyTransform* h = c->prCheckProximityForAI(x);
             // The reach of the range step: the second sensor's, which every
             // ship of the crowd shares (nobody reaches farther).
-            const float range = doctrine == DOCTRINE_NEUTRAL ? wide.fRange : -1.0f;
+            const float range = doctrine == DOCTRINE_NEUTRAL ? wideRange : -1.0f;
             if (doctrine == DOCTRINE_NEUTRAL) {
-                EXPECT_EQ(c->fAIRange, h ? wide.fRange : 0.0f);
+                EXPECT_EQ(c->fAIRange, h ? wideRange : 0.0f);
             }
             EXPECT_EQ(h, pPlainProximityChoice(x, range, c->prOrgDocPosition, doctrine == DOCTRINE_NEUTRAL));
-            if (h) ++chosen;
-            // One preparation of the body serves every target.
+            // One preparation of the body serves every target; the ceiling
+            // never lies below the value.
             EngagementShooter prepared;
             vPrepareEngagement(x, -1, prepared);
-            for (cssShip* t : ships) EXPECT_EQ(fEngagementValue(prepared, t), fGetEngagementValue(x, t, -1));
+            for (cssShip* t : ships) {
+                const float v = fEngagementValue(prepared, t);
+                EXPECT_EQ(v, fGetEngagementValue(x, t, -1));
+                if (v > 0.0f) {
+                    EXPECT_FALSE(bEngagementCannotPass(prepared, t, std::nextafter(v, 0.0f)))
+                        << "a target passed over that would have led";
+                }
+            }
+            if (h) {
+                ++chosen;
+                negativeLead = negativeLead || fEngagementValue(prepared, h) < 0.0f;
+            }
         }
     }
-    EXPECT_GT(chosen, 20);
+    EXPECT_GT(chosen, 10);
+    return negativeLead;
+}
+
+TEST_F(Reactions, TheProximityCheckChoosesAsAPlainPassOverItsListWould) {
+    const ProximityCrowd crowds[] = {
+        {"a close crowd of fighters", 3000, 700.0f, 0, false, 0.0f, 0.0f},
+        {"a crowd past thirty reaches", 24000, 60.0f, 0, false, 0.0f, 0.0f},
+        {"fighters and destroyers with hulls past both ends", 6000, 700.0f, 4, true, 0.0f, 0.0f},
+        {"a wide mixed crowd", 24000, 60.0f, 5, true, 0.0f, 0.0f},
+        {"weights against distance and class", 6000, 700.0f, 4, true, -0.3f, -0.5f},
+    };
+    cssSensorStats wide = types.sensor;
+    wide.fRange = 1500.0f;  // the second sensor
+    types.fighter.type.apSensor[1] = &wide;
+    types.destroyer.type.apSensor[1] = &wide;
+    for (const ProximityCrowd& crowd : crowds) {
+        SCOPED_TRACE(crowd.what);
+        world.vClear();
+        g_CombatTargeting = saved;
+        g_CombatTargeting.fMultiTargetFactor = 0.5f;
+        types.blaster.fMaxRange = crowd.blasterReach;
+        for (int k = 0; k < 6; ++k) {
+            if (crowd.distanceWeight != 0.0f) g_CombatTargeting.afWeights[2][k] = crowd.distanceWeight;
+            if (crowd.classWeight != 0.0f) g_CombatTargeting.afWeights[3][k] = crowd.classWeight;
+        }
+        const bool negativeLead = bCompareOnCrowd(*this, crowd, wide.fRange);
+        // Past thirty reaches some choices lead with values below 0.
+        if (crowd.spread > 30.0f * crowd.blasterReach) {
+            EXPECT_TRUE(negativeLead);
+        }
+    }
 }
 
 // --- The afterburner ----------------------------------------------------------------------------------

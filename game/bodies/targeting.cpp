@@ -237,8 +237,10 @@ void vPrepareMount(const cssBodyTransform* S, int i, EngagementShooter& e) {
     e.mode = EngagementShooter::kTarget;
 }
 
-// The engagement value of the prepared mount against T.
-float fEngagementOf(const EngagementShooter& e, const cssBodyTransform* T) {
+// The engagement value of the prepared mount against T, its class term
+// taken from `affinity` (the target's affinity, or a ceiling of it).
+template <class Affinity>
+float fEngagementOf(const EngagementShooter& e, const cssBodyTransform* T, Affinity&& affinity) {
     D3DVECTOR D = T->TranslationVector - e.P;
     const float len = Magnitude(D);
     if (len >= 1e-8f) D = D * (1.0f / len);
@@ -249,9 +251,23 @@ float fEngagementOf(const EngagementShooter& e, const cssBodyTransform* T) {
     const float maxHull = T->fMaxHull();
     // A frame without a hull has no damage term.
     const float a3 = maxHull > 0.0f ? 1.0f - T->fHull() / maxHull : 0.0f;
-    const float a5 = fAffinityFor(e.shooter, e.iRow, T);
+    const float a5 = affinity();
     const WeaponWeights& W = e.W;
     return W.angle * a0 + W.angleZero * a1 + W.distance * a2 + W.hits * a3 + W.weapons * 0.0f + W.cls * a5;
+}
+
+// The most and the least an affinity can be: the table holds values of 0.1 to
+// 1, a boarding builder counts 1, a body outside the ship types 0, an unarmed
+// or destroyed one -6.
+constexpr float kMostAffinity = 1.0f, kLeastAffinity = -6.0f;
+
+// A value no smaller than the prepared mount's engagement value of T before
+// the share of its attackers: every term as the value works it out but the
+// class term, which takes the affinity that gives it its largest product.
+float fEngagementCeilingOf(const EngagementShooter& e, const cssBodyTransform* T) {
+    if (e.mode == EngagementShooter::kBase) return e.fValue;
+    const float most = e.W.cls >= 0.0f ? kMostAffinity : kLeastAffinity;
+    return fEngagementOf(e, T, [most] { return most; });
 }
 }  // namespace
 
@@ -293,7 +309,9 @@ void vPrepareEngagement(const cssBodyTransform* S, int i, EngagementShooter& e) 
 float fEngagementValue(const EngagementShooter& e, const cssBodyTransform* T) {
     if (!e.body || !T || T->iTransformType < 3 || e.mode == EngagementShooter::kNone) return -1.0f;
     if (e.mode == EngagementShooter::kFixed) return e.fValue;
-    float v = e.mode == EngagementShooter::kBase ? e.fValue : fEngagementOf(e, T);
+    float v = e.mode == EngagementShooter::kBase
+                  ? e.fValue
+                  : fEngagementOf(e, T, [&e, T] { return fAffinityFor(e.shooter, e.iRow, T); });
     const float f = g_CombatTargeting.fMultiTargetFactor;
     const cssBodyTransform* S = e.body;
     if (T->pComputer && S->iOwner >= 0 && S->iOwner < 8) {
@@ -301,6 +319,16 @@ float fEngagementValue(const EngagementShooter& e, const cssBodyTransform* T) {
         if (n > 0 && f > 0.0f && f <= 1.0f) v = ((1.0f - f) + 1.0f) * v / static_cast<float>(n + 1);
     }
     return v;
+}
+
+bool bEngagementCannotPass(const EngagementShooter& e, const cssBodyTransform* T, float lead) {
+    // The share of the attackers multiplies the value by a factor above 0
+    // and at most 1: a value of 0 or more stays at or below its ceiling, a
+    // negative one stays negative. Below a lead under 0 nothing is certain.
+    if (!(lead >= 0.0f)) return false;
+    if (!e.body || !T || T->iTransformType < 3 || e.mode == EngagementShooter::kNone) return true;  // -1
+    if (e.mode == EngagementShooter::kFixed) return e.fValue <= lead;
+    return fEngagementCeilingOf(e, T) <= lead;
 }
 
 float fGetEngagementValue(const cssBodyTransform* S, const cssBodyTransform* T, int i) {

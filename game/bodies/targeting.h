@@ -76,6 +76,11 @@ struct EngagementShooter {
 void vPrepareEngagement(const cssBodyTransform* body, int mount, EngagementShooter& out);
 // Equal to fGetEngagementValue (body, target, mount) of the prepared body.
 float fEngagementValue(const EngagementShooter& prepared, const cssBodyTransform* target);
+// True only when fEngagementValue (prepared, target) is certainly no greater
+// than `lead`, worked out without the target's affinity and attackers (its
+// weapons, record and computer are not read). A lead below 0 is never
+// certain: the share of the attackers raises a negative value towards 0.
+bool bEngagementCannotPass(const EngagementShooter& prepared, const cssBodyTransform* target, float lead);
 // The mount choosers of the weapon commands: among the body's proximity
 // list within its first sensor's range, the living enemy ship, satellite,
 // space port, character, mine, missile or owned asteroid with a computer

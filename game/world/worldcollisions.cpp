@@ -434,8 +434,8 @@ void cssCollisionManager::vMakeCopies() {
     for (size_t k = m_PairNotes.size(); k-- > 0;) {
         const PairNote& note = m_PairNotes[k];
         const size_t a = static_cast<size_t>(note.iFirst), b = static_cast<size_t>(note.iSecond);
-        if (m_WantsCopy[a]) items[at[a]++] = stcProximityItem{m_Entries[b].pBody, note.fDist2};
-        if (m_WantsCopy[b]) items[at[b]++] = stcProximityItem{m_Entries[a].pBody, note.fDist2};
+        if (m_WantsCopy[a]) items[at[a]++] = stcProximityItem{m_Entries[b].pBody, note.fDist2, m_Entries[b].iType};
+        if (m_WantsCopy[b]) items[at[b]++] = stcProximityItem{m_Entries[a].pBody, note.fDist2, m_Entries[a].iType};
     }
 }
 

@@ -100,7 +100,8 @@ int ProximityWalk::iNextRun(const stcProximityItem*& run, stcProximityItem* out,
             m_pHead = nullptr;
             continue;
         }
-        out[n++] = stcProximityItem{m_pNext->prOther, m_pNext->fDist2};
+        const cssWorldTransform* other = m_pNext->prOther;
+        out[n++] = stcProximityItem{m_pNext->prOther, m_pNext->fDist2, other ? other->iTransformType : -1};
         m_pNext = m_pNext->pNext;
     }
     return n;

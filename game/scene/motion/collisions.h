@@ -47,6 +47,10 @@ struct stcProximity {
 struct stcProximityItem {
     cssWorldTransform* prOther;
     float fDist2;
+    // The other's kind (`iTransformType`, which never changes once the
+    // object is made): the walks sort the neighbours by it without reading
+    // the neighbour itself. -1 without another.
+    int32_t iKind;
 };
 
 class cssCollisions {
