@@ -145,12 +145,12 @@ bool cssTableCondition<cssDockedCondition>::bEvaluate(const int*) {
     // the bodies of the target's name, or the docked ones, when the pass
     // index knows them.
     // The world's list is taken once, for both walks, when either needs it.
-    std::vector<cssBodyTransform*> world;
+    ScriptBodies world{ScriptBodies::List{}};
     bool worldTaken = false;
     auto whole = [&]() -> const std::vector<cssBodyTransform*>& {
         if (!worldTaken) world = Script_WorldBodies();
         worldTaken = true;
-        return world;
+        return world.rList();
     };
     std::vector<const cssBodyTransform*> holders;
     if (c.acTarget[0]) {
