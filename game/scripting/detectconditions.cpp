@@ -86,13 +86,13 @@ bool cssTableCondition<cssDetectedCondition>::bEvaluate(const int*) {
     const bool wantDetected = c.iMode != 0;
     cssPlayer* player = Script_pPlayer(c.Player);
     if (!player) return !wantDetected;
-    std::vector<cssBodyTransform*> candidates;
+    ScriptBodies candidates{ScriptBodies::List{}};
     if (Script_bNoneNamed(c.acName, c.acNameParsed)) {
         // No body bears the name: none is detected.
     } else if (c.Player2 < 0) {
         candidates = Script_WorldBodiesFor(c.acName, c.acNameParsed);
     } else if (const cssPlayer* owner = Script_pPlayer(c.Player2)) {
-        candidates = Concatenated({&owner->prShips, &owner->prSatellites, &owner->prBases});
+        candidates = ScriptBodies(Concatenated({&owner->prShips, &owner->prSatellites, &owner->prBases}));
     }
     const bool anyUnit = std::strcmp(c.acUnit, "all") == 0;
     std::vector<cssBodyTransform*> detectors;
