@@ -8,6 +8,7 @@
 #include "game/foundation/array.h"
 #include "game/bodies/body.h"
 #include "game/players/playertable.h"
+#include "game/scripting/scriptbodies.h"
 #include "game/scripting/scriptunits.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
@@ -130,9 +131,7 @@ bool cssTableCondition<cssDamagedCondition>::bEvaluate(const int*) {
             if (found) break;
         }
     } else {
-        std::vector<cssBodyTransform*> bodies;
-        Runner_Services().vGetWorldBodies(bodies);
-        for (cssBodyTransform* b : bodies)
+        for (cssBodyTransform* b : Script_WorldBodies())
             if (matches(b)) {
                 found = b;
                 break;

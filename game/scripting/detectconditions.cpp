@@ -86,13 +86,13 @@ bool cssTableCondition<cssDetectedCondition>::bEvaluate(const int*) {
     const bool wantDetected = c.iMode != 0;
     cssPlayer* player = Script_pPlayer(c.Player);
     if (!player) return !wantDetected;
-    std::vector<cssBodyTransform*> candidates;
+    ScriptBodies candidates{ScriptBodies::List{}};
     if (Script_bNoneNamed(c.acName, c.acNameParsed)) {
         // No body bears the name: none is detected.
     } else if (c.Player2 < 0) {
         candidates = Script_WorldBodiesFor(c.acName, c.acNameParsed);
     } else if (const cssPlayer* owner = Script_pPlayer(c.Player2)) {
-        candidates = Concatenated({&owner->prShips, &owner->prSatellites, &owner->prBases});
+        candidates = ScriptBodies(Concatenated({&owner->prShips, &owner->prSatellites, &owner->prBases}));
     }
     const bool anyUnit = std::strcmp(c.acUnit, "all") == 0;
     std::vector<cssBodyTransform*> detectors;
@@ -145,12 +145,12 @@ bool cssTableCondition<cssDockedCondition>::bEvaluate(const int*) {
     // the bodies of the target's name, or the docked ones, when the pass
     // index knows them.
     // The world's list is taken once, for both walks, when either needs it.
-    std::vector<cssBodyTransform*> world;
+    ScriptBodies world{ScriptBodies::List{}};
     bool worldTaken = false;
     auto whole = [&]() -> const std::vector<cssBodyTransform*>& {
         if (!worldTaken) world = Script_WorldBodies();
         worldTaken = true;
-        return world;
+        return world.rList();
     };
     std::vector<const cssBodyTransform*> holders;
     if (c.acTarget[0]) {

@@ -12,6 +12,7 @@
 #include "game/players/playertable.h"
 #include "game/players/research.h"
 #include "game/scripting/runnerservices.h"
+#include "game/scripting/scriptbodies.h"
 #include "game/scripting/scriptunits.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/shell/audio/music.h"
@@ -70,9 +71,7 @@ bool cssTableAction<cssAISetAction>::bExecute(const int*) {
     player->bIsAI = a.iAI;
     if (a.iAI != 0) return true;
     // A human player's units forget the computer's orders.
-    std::vector<cssBodyTransform*> bodies;
-    Runner_Services().vGetWorldBodies(bodies);
-    for (cssBodyTransform* b : bodies) {
+    for (cssBodyTransform* b : Script_WorldBodies()) {
         if (!b || b->iOwner != a.Player || !b->pComputer || !b->pComputer->pAIOrder) continue;
         b->pComputer->pAIOrder->vReleaseTarget();
         b->pComputer->pAIOrder.reset();

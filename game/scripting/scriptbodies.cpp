@@ -84,14 +84,16 @@ const char* Script_pcPlayerName(int index, const char* none) {
 
 bool Script_bPlayerIndex(int index) { return index >= 0 && index < iNumPlayers && Script_pPlayer(index); }
 
-std::vector<cssBodyTransform*> Script_WorldBodies() {
+ScriptBodies Script_WorldBodies() {
+    if (UnitIndexBodies shared = UnitIndex_World()) return ScriptBodies(std::move(shared));
     std::vector<cssBodyTransform*> bodies;
     Runner_Services().vGetWorldBodies(bodies);
-    return bodies;
+    return ScriptBodies(std::move(bodies));
 }
 
-std::vector<cssBodyTransform*> Script_WorldBodiesFor(const char* text, const stcUnitSpecifier& parsed) {
-    if (const std::vector<cssBodyTransform*>* named = UnitIndex_pNamed(text, parsed)) return *named;
+ScriptBodies Script_WorldBodiesFor(const char* text, const stcUnitSpecifier& parsed) {
+    // The index's list of a name grows in place when bodies are made: the walk takes a copy.
+    if (const std::vector<cssBodyTransform*>* named = UnitIndex_pNamed(text, parsed)) return ScriptBodies(*named);
     return Script_WorldBodies();
 }
 
@@ -105,7 +107,7 @@ void vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>
     UnitIndexBodies shared;
     UnitIndexPlaces places;
     if (!UnitIndex_bInZone(zone, shared, places)) {
-        walk(Script_WorldBodies(), 0);
+        walk(Script_WorldBodies().rList(), 0);
         return;
     }
     const std::vector<cssBodyTransform*>& world = *shared;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,36 @@ const char* Script_pcPlayerName(int index, const char* none = "");
 // Whether the index names a player of the table (0 .. number of players - 1).
 bool Script_bPlayerIndex(int index);
 
+// A snapshot of bodies that no visit of a walk over it can change: either
+// a list shared with the pass index, which never changes once handed out,
+// or a copy of its own.
+class ScriptBodies {
+public:
+    using List = std::vector<cssBodyTransform*>;
+    explicit ScriptBodies(std::shared_ptr<const List> shared) : m_pShared(std::move(shared)) {}
+    explicit ScriptBodies(List own) : m_Own(std::move(own)) {}
+    const List& rList() const { return m_pShared ? *m_pShared : m_Own; }
+    operator const List&() const { return rList(); }  // NOLINT: read wherever a list is read
+    List::const_iterator begin() const { return rList().begin(); }
+    List::const_iterator end() const { return rList().end(); }
+
+private:
+    std::shared_ptr<const List> m_pShared;
+    List m_Own;
+};
+
 // A snapshot of the world's body list (every body and formation, in list
 // order): a walk that destroys, creates or moves bodies walks this copy.
-std::vector<cssBodyTransform*> Script_WorldBodies();
+// Inside a runner pass it is the list the pass index keeps, shared by every
+// walk until the list changes, so that the walks of a pass copy the list
+// once.
+ScriptBodies Script_WorldBodies();
 
 // The bodies of the world a walk for the specifier must look at: the ones
 // that bear its name when the pass index knows them (a specifier of one
 // unit), else every body; in list order either way, a snapshot. The walk
 // still asks each body whether it matches.
-std::vector<cssBodyTransform*> Script_WorldBodiesFor(const char* text, const stcUnitSpecifier& parsed);
+ScriptBodies Script_WorldBodiesFor(const char* text, const stcUnitSpecifier& parsed);
 // Visits, in the order of a snapshot of the world's body list, each body
 // that lies inside the zone when its turn comes (bIsInZone asked then, after
 // what the visits before it did), as a walk over the whole snapshot would.

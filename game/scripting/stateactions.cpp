@@ -166,8 +166,8 @@ bool cssTableAction<cssSetCollisionAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssSetCollisionAction&>(*this);
     if (Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     const cssZone* zone = Script_pZoneNamed(a.Zone);
-    const std::vector<cssBodyTransform*> walk =
-        Script_bPlayerIndex(a.Player) ? OwnUnits(a.Player) : Script_WorldBodiesFor(a.Unit, a.UnitParsed);
+    const ScriptBodies walk =
+        Script_bPlayerIndex(a.Player) ? ScriptBodies(OwnUnits(a.Player)) : Script_WorldBodiesFor(a.Unit, a.UnitParsed);
     for (cssBodyTransform* body : walk) {
         if (!bMatchUnitSpecifier(body, a.Unit, a.UnitParsed) || (zone && !bIsInZone(body, zone))) continue;
         body->IsCollidable = a.State;

@@ -282,6 +282,13 @@ bool bReady(stcUnitIndex& index) {
     return true;
 }
 
+// The world's list as it was taken, handed out as one shared list until it
+// is taken anew.
+const UnitIndexBodies& rSharedWorld(stcUnitIndex& index) {
+    if (!index.sharedWorld) index.sharedWorld = std::make_shared<const std::vector<cssBodyTransform*>>(index.world);
+    return index.sharedWorld;
+}
+
 }  // namespace
 
 const std::vector<cssBodyTransform*>* UnitIndex_pNamed(const char* text, const stcUnitSpecifier& parsed) {
@@ -421,11 +428,16 @@ bool UnitIndex_bInZone(const cssZone& zone, UnitIndexBodies& world, UnitIndexPla
     } else if (!entry->shape.bSameAs(zone) || !bZoneEntryHolds(index, *entry, journal)) {
         vFindInZone(index, *entry, zone, journal);
     }
-    if (!index.sharedWorld) index.sharedWorld = std::make_shared<const std::vector<cssBodyTransform*>>(index.world);
     if (!entry->shared) entry->shared = std::make_shared<const std::vector<uint32_t>>(entry->places);
-    world = index.sharedWorld;
+    world = rSharedWorld(index);
     places = entry->shared;
     return true;
+}
+
+UnitIndexBodies UnitIndex_World() {
+    stcUnitIndex& index = rIndex();
+    if (!bReady(index)) return nullptr;
+    return rSharedWorld(index);
 }
 
 stcUnitIndexMark UnitIndex_Mark() {

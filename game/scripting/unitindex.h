@@ -77,6 +77,12 @@ using UnitIndexBodies = std::shared_ptr<const std::vector<cssBodyTransform*>>;
 using UnitIndexPlaces = std::shared_ptr<const std::vector<uint32_t>>;
 bool UnitIndex_bInZone(const cssZone& zone, UnitIndexBodies& world, UnitIndexPlaces& places);
 
+// The world's list as the index took it: the list as it stands, shared,
+// not copied, and never changed (a list taken later goes into a new one), so
+// a walk holding it keeps its snapshot whatever its visits do. Null when
+// nothing is kept (as for names).
+UnitIndexBodies UnitIndex_World();
+
 // What the answers rest on now: the world list's count and the count of
 // moves the journal noted ever. Equal marks: no body entered or left the
 // list, and none was moved, between the two (a new round of the journal

@@ -20,6 +20,7 @@
 #include "game/players/playertable.h"
 #include "game/scene/motion/movejournal.h"
 #include "game/scripting/runnerservices.h"
+#include "game/scripting/scriptbodies.h"
 #include "game/scripting/scriptclass_testing.h"
 #include "game/scripting/scriptunits.h"
 #include "game/scripting/scriptworld.h"
@@ -226,6 +227,69 @@ TEST_P(PassIndex, ThePlayersListsAsTheScriptsTakeThemAreTheListsAsTheyStand) {
     for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], standing[i]) << "look " << i / 4;
     EXPECT_EQ(kept, GetParam());
     EXPECT_EQ(UnitIndex_pListSnapshot(owner.prShips), nullptr);  // outside a pass
+}
+
+// The world's list as the scripts take it in a pass is the list as it
+// stands at each step (a ship made, one destroyed, one deleted); a walk's
+// list taken before a step stays as it was taken whatever the step did to
+// the world's list, as its own copy would. Shared only inside a pass with
+// the index on.
+TEST_P(PassIndex, TheWorldsBodiesAsTheScriptsTakeThemAreTheListAsItStands) {
+    cssShip* first = Named("First", 0);
+    cssShip* second = Named("Second", 100);
+    std::vector<std::vector<cssBodyTransform*>> taken, standing;
+    std::vector<ScriptBodies> walks;
+    std::vector<std::vector<cssBodyTransform*>> walked;
+    bool shared = false;
+    auto look = [&] {
+        taken.push_back(Script_WorldBodies());
+        taken.push_back(Script_WorldBodies());  // the kept one, asked again
+        standing.push_back(cssBodyTransform::AllBodyTransforms());
+        standing.push_back(cssBodyTransform::AllBodyTransforms());
+        walks.push_back(Script_WorldBodies());
+        walked.push_back(walks.back().rList());
+        shared = UnitIndex_World() != nullptr;
+    };
+    const std::vector<std::function<void()>> steps = {
+        [&] { Named("Third", 200); },
+        [&] { second->bDestroy(true); },
+        [&] { delete first; },
+    };
+    vAdd({pAlways()}, {new TestStep(look)});
+    for (const std::function<void()>& step : steps) {
+        vAdd({pAlways()}, {new TestStep(step)});
+        vAdd({pAlways()}, {new TestStep(look)});
+    }
+    vRunPass();
+    ASSERT_EQ(taken.size(), 2 * (steps.size() + 1));
+    for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], standing[i]) << "look " << i / 2;
+    for (size_t i = 0; i < walks.size(); ++i) EXPECT_EQ(walks[i].rList(), walked[i]) << "walk " << i;
+    EXPECT_NE(walked.front(), walked.back());
+    EXPECT_EQ(shared, GetParam());
+    EXPECT_EQ(UnitIndex_World(), nullptr);  // outside a pass
+}
+
+// Radiation walks the world's list as it stands at its trigger: a ship made
+// earlier in the pass is hurt, a ship deleted earlier is not looked at.
+TEST_P(PassIndex, RadiationHurtsTheShipsOfTheWorldAsItStandsAtItsTrigger) {
+    cssShip* gone = Named("Gone", 0);
+    cssShip* made = nullptr;
+    auto radiation = [] {
+        auto* a = pNew<cssDamageFarForAsteroidAction>(ACTION_DAMAGE_NOT_NEAR_ASTEROID);
+        a->Damage = 5.0f;
+        a->Formula = 0;
+        return a;
+    };
+    vAdd({pAlways()}, {radiation()});  // takes the world's list before the changes
+    vAdd({pAlways()}, {new TestStep([&] {
+        made = Named("Made", 100);
+        delete gone;
+    })});
+    vAdd({pAlways()}, {radiation()});
+    vRunPass();
+    ASSERT_NE(made, nullptr);
+    ASSERT_FALSE(made->frameStats.empty());
+    EXPECT_FLOAT_EQ(made->frameStats[0].Hull, made->fMaxHull() - 5.0f);
 }
 
 // Docked by the bays earlier in the pass, undocked earlier in a later pass:
