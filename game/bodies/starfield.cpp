@@ -13,6 +13,7 @@
 #include "game/models/object.h"
 #include "game/scene/camera.h"
 #include "game/scene/viewport.h"
+#include "game/scene/motion/idleentries.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/shell/config/settings.h"
 #include "platform/math/detm.h"
@@ -374,8 +375,18 @@ void cssStarField3D::vSettleLoadedSky() {
     for (cssStarField3D* f : fields)
         if (!f->bDestroyed) f->bDestroy(false);
     iStarFieldCounter = 0;
+    // The new field starts idle, and an idle queue gives the shared idle
+    // entries its own priority: those the load gave them back (the saved
+    // world's) stand, as the queues' later insertions read them.
+    cssCommand* const freeCommand = prSharedFreeCommand();
+    cssOrder* const freeOrder = prSharedFreeOrder();
+    cssMission* const freeMission = prSharedFreeMission();
+    const int32_t priorities[3] = {freeCommand->iPriority, freeOrder->iPriority, freeMission->iPriority};
     auto* field = new cssStarField3D(&shape, type, iClamp(saved.iStarTypeNum, 0, kSceneStarTypes),
                                      g_Settings.Bodies.iStarNum);
+    freeCommand->iPriority = priorities[0];
+    freeOrder->iPriority = priorities[1];
+    freeMission->iPriority = priorities[2];
     field->vSetBodyId(saved.iBodyId);
     field->iBodyTransformId = saved.iBodyTransformId;
     field->iRand = saved.iRand;

@@ -11,7 +11,9 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/idleentries.h"
 #include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/mission.h"
 #include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/savedworld.h"
@@ -163,6 +165,8 @@ TEST(StarField, TheRecordRoundTripsAndTheFirstFieldCarriesTheSkysSettingsCut) {
 
 // A loaded game builds its sky anew once the whole load is read: the saved
 // fields go and one field is made, the first saved field's ids and seed on it.
+// The new field's idle queue leaves the shared idle mission the priority the
+// saved world gave it, which every idle queue reads.
 TEST(StarField, ALoadBuildsTheSkyAnewWithOneFieldCarryingTheFirstSavedIds) {
     const int savedFields = g_Settings.Bodies.iStarFieldNum, savedStars = g_Settings.Bodies.iStarNum;
     const cssBodyModel model = StarModel();
@@ -179,6 +183,8 @@ TEST(StarField, ALoadBuildsTheSkyAnewWithOneFieldCarryingTheFirstSavedIds) {
             for (cssStarField3D*& f : fields) f = new cssStarField3D(&model, nullptr, kSceneStarTypes, 600);
             fields[0]->iRand = 4321;
             fields[1]->iRand = 99;
+            // An idle queue appended behind missions of priority 3 left it at 4.
+            prSharedFreeMission()->iPriority = 4;
             firstId = fields[0]->BodyId;
             firstTransformId = fields[0]->iBodyTransformId;
             data = SaveWorld(catalogue, compact);
@@ -201,6 +207,8 @@ TEST(StarField, ALoadBuildsTheSkyAnewWithOneFieldCarryingTheFirstSavedIds) {
         EXPECT_EQ(sky.iStarTypeNum, kSceneStarTypes);
         EXPECT_EQ(sky.iStarNum, 600);
         EXPECT_EQ(sky.iLightningCount, 2);
+        EXPECT_EQ(prSharedFreeMission()->iPriority, 4) << compact;
+        prSharedFreeMission()->iPriority = 0;
         // The settings are the saved sky's; the next load starts clean.
         EXPECT_EQ(g_Settings.Bodies.iStarFieldNum, 3);
         EXPECT_EQ(g_Settings.Bodies.iStarNum, 600);

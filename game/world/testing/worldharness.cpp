@@ -281,6 +281,9 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed, Start start, const cha
         if (OrbitGroup::List().empty()) OrbitGroup::s_iCounter = 0;
         bCreateWorld(nullptr);
     } else if (start == Start::SCENARIO) {
+        // The world's own bodies (its sky) are numbered as in a program that
+        // makes this world first, whatever worlds the process made before.
+        cssBody::iBodyIdCounter = 0;
         bCreateWorld(scenario && *scenario ? scenario : "lab.scn");
         // The sky a scenario carries: the star fields drawn with the world's
         // seed, and the fogs of the world definition's fog classes.

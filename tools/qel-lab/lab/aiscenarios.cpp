@@ -50,6 +50,7 @@
 #include "game/shell/config/game_options.h"
 #include "game/bodies/simulation.h"
 #include "game/tables/research.h"
+#include "tools/qel-lab/lab/labground.h"
 #include "tools/qel-lab/lab/labresearch.h"
 #include "tools/qel-lab/lab/researchscenarios.h"
 #include "game/tables/combat.h"
@@ -230,7 +231,7 @@ bool bLoadComputerPlayer(cssStream& s, cssPlayer& p) {
 
 // --- The skirmish ------------------------------------------------------------------------------
 
-class SkirmishScenario : public LabAIWorld {
+class SkirmishScenario : private LabScenarioGround, public LabAIWorld {
 public:
     static constexpr int kAggressive = 0, kDefensive = 1;
     static constexpr float kHomeZ = 6000.0f;
@@ -245,7 +246,7 @@ public:
     int32_t iConverging = 0;
     int32_t iDecidedAt[2] = {-1, -1};
 
-    SkirmishScenario() : LabAIWorld(2, 31, 1) {
+    SkirmishScenario() : LabScenarioGround(31), LabAIWorld(2, 31, 1) {
         world.vSetBounds(D3DVECTOR(-20000, -4000, -20000), D3DVECTOR(20000, 4000, 20000));
         // The aggressive side: three destroyers and four fighters; the
         // defensive side: two destroyers and three fighters.

@@ -81,7 +81,7 @@ public:
     std::vector<cssUnitType*> extraUnitTypes;
 
     LabAIWorld(int players, int32_t seed, int perTeam) : world(players, seed), m_iPerTeam(perTeam) {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         Lab_vAITempers(tempers);
         vSetUpPlayers();

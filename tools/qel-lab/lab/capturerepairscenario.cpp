@@ -7,6 +7,7 @@
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/qelstream.h"
 #include "tools/qel-lab/lab/carrierlab.h"
+#include "tools/qel-lab/lab/labground.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ CarrierSpec CaptureCarrierSpec() {
     return spec;
 }
 
-class CaptureRepairScenario : public LabCarrierWorld {
+class CaptureRepairScenario : private LabScenarioGround, public LabCarrierWorld {
 public:
     LabFastDockSwitch fastDock;
     TestUnitType transportType{SHIP_CORVETTE, TROOP_TRANSPORT, 300.0f, 0.0f, 5.0f, 2.0f, 10.0f};
@@ -41,7 +42,7 @@ public:
     int32_t iAt6 = -1, iAt2 = -1, iCaptured = -1, iRepaired = -1;
     int32_t bStealSeen = 0;
 
-    CaptureRepairScenario() {
+    CaptureRepairScenario() : LabScenarioGround(42) {
         carrierModel = CarrierModel(CaptureCarrierSpec());
         craftModel.name = "craft";
         craftModel.fRadius = 12.0f;

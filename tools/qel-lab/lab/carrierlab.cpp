@@ -7,7 +7,7 @@
 LabCarrierWorld::LabCarrierWorld() : LabCarrierWorld(42) {}
 
 LabCarrierWorld::LabCarrierWorld(int32_t seed) : world{2, seed} {
-    cssBody::iBodyIdCounter = 0;
+    Lab_vNumberBodiesFromStart();
     cssFormation::iFormationCounter = 0;
     vCreateFormationDefinitions();
     world.bFeedSound = false;

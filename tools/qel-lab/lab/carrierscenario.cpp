@@ -13,6 +13,7 @@
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labground.h"
 
 namespace {
 
@@ -32,14 +33,14 @@ enum : int32_t {
     SEEN_REFORMED = 32,  // out of the carrier and bound to the carrier's formation again
 };
 
-class CarrierScenario : public LabCarrierWorld {
+class CarrierScenario : private LabScenarioGround, public LabCarrierWorld {
 public:
     cssBodyTransform* fleet = nullptr;
     cssBodyTransform* escort = nullptr;
     std::array<cssBodyTransform*, kCarrierDoors> fighters{};
     std::array<int32_t, kCarrierDoors> seen{};
 
-    CarrierScenario() : LabCarrierWorld(41) {
+    CarrierScenario() : LabScenarioGround(41), LabCarrierWorld(41) {
         CarrierSpec spec;
         spec.iDoors = kCarrierDoors;
         spec.iBerths = kCarrierDoors;

@@ -19,6 +19,7 @@
 #include "game/players/personality.h"
 #include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labground.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ enum : int32_t {
 
 // The common part: a carrier of a model made in code, its ships and their
 // observations.
-class FastDockLab : public LabCarrierWorld {
+class FastDockLab : private LabScenarioGround, public LabCarrierWorld {
 public:
     LabFastDockSwitch fastDock;
     TestUnitType capitalType{SHIP_CAPITAL, DESTROYER, 3000.0f, 0.0f, 3.0f, 1.0f, 20.0f};
@@ -49,7 +50,7 @@ public:
     std::vector<cssBodyTransform*> ships;
     std::vector<int32_t> seen;
 
-    FastDockLab(const CarrierSpec& spec, int carrierUnitType) {
+    FastDockLab(const CarrierSpec& spec, int carrierUnitType) : LabScenarioGround(42) {
         carrierType.frame.iSpecType = carrierUnitType;
         carrierModel = CarrierModel(spec);
         capitalModel.name = "capital";

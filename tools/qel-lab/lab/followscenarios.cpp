@@ -16,6 +16,7 @@
 #include "game/world/testing/armed.h"
 #include "game/world/testing/savedworld.h"
 #include "platform/math/detm.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -24,11 +25,14 @@ namespace {
 // scenario's own bodies are found again by their saved places.
 class ArmedWorld : public LabScenario {
 public:
+    // The world's shared objects first: the world is a scenario file's,
+    // under the sky of the loaded world definition.
+    LabGameObjects objects;
     ArmedTypes armed;
     WorldHarness world;
 
-    explicit ArmedWorld(int32_t seed) : world(2, seed) {
-        cssBody::iBodyIdCounter = 0;
+    explicit ArmedWorld(int32_t seed) : objects(seed), world(2, seed, WorldHarness::ScenarioWorld{}) {
+        Lab_vNumberBodiesFromStart();
         cssFormation::iFormationCounter = 0;
         vCreateFormationDefinitions();
         world.bFeedSound = false;

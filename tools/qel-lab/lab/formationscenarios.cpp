@@ -12,6 +12,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/labground.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 class FormationWorld : public LabShipWorld {
 public:
     explicit FormationWorld(int32_t seed) : LabShipWorld(seed) {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         cssFormation::iFormationCounter = 0;
         cssNavPoint::iNavPointCounter = 0;
         vResetCustomFormations();
@@ -181,7 +182,7 @@ public:
 
 // --- formation-fly: a formation of ten flies to a nav point and loses member 2 ----------------------
 
-class FlyScenario : public FormationWorld {
+class FlyScenario : private LabScenarioGround, public FormationWorld {
 public:
     static constexpr int kRemoveAt = 200;
     static constexpr float kLookTolerance = 1e-3f;
@@ -200,7 +201,7 @@ public:
     int iArrived = -1;
     float fStopDistance = 0.0f;  // where the move command stops: both radii times 2.8
 
-    FlyScenario() : FormationWorld(23) {
+    FlyScenario() : LabScenarioGround(23), FormationWorld(23) {
         for (int i = 0; i < 10; ++i) {
             const D3DVECTOR at(static_cast<float>(i % 5) * 60.0f - 120.0f, static_cast<float>(i / 5) * 60.0f, 0.0f);
             crew.push_back(pAdd(fighter, 0, at, at + D3DVECTOR(0, 0, 1)));

@@ -23,6 +23,7 @@
 #include "game/tables/combat.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -32,6 +33,9 @@ constexpr int kGroupAttackTargets = 3;
 
 class GroupAttackScenario : public LabScenario {
 public:
+    // The world's shared objects first: the world is a scenario file's,
+    // under the sky of the loaded world definition.
+    LabGameObjects objects{23};
     ArmedTypes types;
     WorldHarness world;
     std::vector<cssHandle<cssBodyTransform>> crew, targets;
@@ -43,8 +47,8 @@ public:
     int32_t bListsRotated = 1;
     int32_t iAttackingGroups = 0, iTargetsLost = 0;
 
-    GroupAttackScenario() : world(2, 23) {
-        cssBody::iBodyIdCounter = 0;
+    GroupAttackScenario() : world(2, 23, WorldHarness::ScenarioWorld{}) {
+        Lab_vNumberBodiesFromStart();
         cssFormation::iFormationCounter = 0;
         world.bFeedSound = false;
         vCreateFormationDefinitions();

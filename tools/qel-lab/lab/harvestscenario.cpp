@@ -25,6 +25,7 @@
 #include "game/world/worldcreate.h"
 #include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labground.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ enum : int32_t {
 constexpr int kHarvestEnd = 3000;
 constexpr int kLateBeamTick = 800;
 
-class HarvestScenario : public LabCarrierWorld {
+class HarvestScenario : private LabScenarioGround, public LabCarrierWorld {
 public:
     LabFastDockSwitch fastDock;
     // The harvest is given by hand: the ships' own AI stays out (a computer
@@ -78,7 +79,7 @@ public:
     int32_t abLastWithoutBase[kHarvesters] = {};
     int32_t iOldDifficulty = 2;
 
-    HarvestScenario() {
+    HarvestScenario() : LabScenarioGround(42) {
         CarrierSpec spec;
         spec.iDoors = 2;
         spec.iBerths = 2;

@@ -11,6 +11,7 @@
 #include "game/foundation/vecmath.h"
 #include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labground.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ void vLayHidingWays(cssBodyTransform* carrier) {
     }
 }
 
-class HideScenario : public LabCarrierWorld {
+class HideScenario : private LabScenarioGround, public LabCarrierWorld {
 public:
     cssShip* fighter = nullptr;
     int32_t seen = 0;
 
-    HideScenario() {
+    HideScenario() : LabScenarioGround(42) {
         CarrierSpec spec;
         spec.fSize = 300.0f;
         carrierModel = CarrierModel(spec);

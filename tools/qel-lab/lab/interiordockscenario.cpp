@@ -14,6 +14,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "tools/qel-lab/lab/carrierlab.h"
+#include "tools/qel-lab/lab/labground.h"
 
 namespace {
 
@@ -33,13 +34,13 @@ enum : int32_t {
     SAW_OUT = 128,         // outside the carrier, slot free, no longer parked
 };
 
-class InteriorDockScenario : public LabCarrierWorld {
+class InteriorDockScenario : private LabScenarioGround, public LabCarrierWorld {
 public:
     cssBodyTransform* fighter = nullptr;
     int32_t seen = 0;
     int32_t door = -1;  // the door the fighter was sent to
 
-    InteriorDockScenario() {
+    InteriorDockScenario() : LabScenarioGround(42) {
         // Turning rates the steering can settle on (degrees per tick).
         fighterType.engine.fRotSpeed = 4.0f;
         fighterType.engine.fRotThrust = 1.0f;

@@ -855,6 +855,13 @@ void Lab_vClearWorldAndFields(WorldHarness& world) {
     World_vClearAsteroidFields();
 }
 
+void Lab_vNumberBodiesFromStart() {
+    int32_t next = 0;
+    for (const cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+        if (const cssBody* b = t->pBodyOrNull()) next = std::max(next, b->BodyId + 1);
+    cssBody::iBodyIdCounter = next;
+}
+
 void Lab_vQueueUnheldDestroyed() {
     for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
         if (b->bDestroyed && b->iRefCount == 0 && !b->bIsQueuedForDeletion()) bQueueForDeletion(b);

@@ -209,3 +209,8 @@ bool Lab_bLoadHeldWorld(cssStream& s, WorldHarness& world, const SavedWorldCatal
 // The end of a world that may hold asteroid fields: its bodies, then every
 // field left (World_vClearAsteroidFields).
 void Lab_vClearWorldAndFields(WorldHarness& world);
+// Numbers the bodies a scenario makes from the start of its world: the next
+// body takes the id after those of the bodies standing (the sky of a
+// scenario file's world), 0 in a world without bodies. Saved references and
+// player commands name bodies by their ids, so no two may share one.
+void Lab_vNumberBodiesFromStart();

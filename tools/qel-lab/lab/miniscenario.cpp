@@ -24,6 +24,7 @@
 #include "game/world/testing/savedworld.h"
 #include "platform/fs/fs.h"
 #include "tools/qel-lab/lab/labfiles.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
@@ -50,7 +51,7 @@ const char kCampaignState[] = "m2.prv";
 
 // The scenario's saved form: its version, and the bounds of the scenarios
 // folder it carries (the files the round trip made, a world save among them).
-constexpr int32_t kMiniVersion = 1;
+constexpr int32_t kMiniVersion = 2;
 constexpr int32_t kMaxFolderFiles = 16;
 constexpr int32_t kMaxFolderFileBytes = 16 << 20;
 constexpr int32_t kHexBytesPerLine = 64;
@@ -228,12 +229,15 @@ const stcMissionObjective* pObjectiveOf(const cssPlayer& player, int id) {
 
 class MiniScenario : public LabScenario {
 public:
+    // The world's shared objects first: the world is a scenario file's,
+    // under the sky of the loaded world definition.
+    LabGameObjects objects{31};
     ArmedTypes types;
     cssBodyModel marker;
     PrivateFolders folders;
     MiniFlow flow;
     qel::Installed<ScenarioFlowServices>::Scope flowScope{&flow};
-    WorldHarness world{2, 31};
+    WorldHarness world{2, 31, WorldHarness::ScenarioWorld{}};
 
     // Which scenario runs: m1, m2, or m1 again after the trip.
     int32_t iPhase = PHASE_M1;
@@ -243,6 +247,8 @@ public:
     int32_t iLeftAt = -1, iReturnedAt = -1, iSwitchAtArrival = -1, iSwitchInMini = -1, iSurveyAt = -1, iHeldAt = -1;
     // The first step of the trip that went wrong.
     std::string failure;
+    // The digest of m1 as it was saved for the trip (0: not saved yet).
+    uint64_t uSavedDigest = 0;
 
     MiniScenario() {
         marker.name = "marker";
@@ -458,6 +464,7 @@ bool MiniScenario::bCarryOut(int result, const stcRunnerWorldRequest& request) {
     if (request.bSaveOld) {
         const std::string mini = sMiniSavePath(path.c_str());
         const std::string game = SavedGame();
+        uSavedDigest = LabDigest();
         if (mini.empty() || game.empty() || !qel::fs::writeFileAtomic(qel::fs::resolve(mini), game)) {
             vFailStep("the running game was not saved as " + mini);
             return false;
@@ -482,7 +489,9 @@ bool MiniScenario::bCarryOut(int result, const stcRunnerWorldRequest& request) {
             vFailStep("the saved game " + path + " did not load: " + in.pcFailure());
             return true;
         }
-        if (SavedGame() != bytes) vFailStep("m1 does not go on as it was saved: saved again it differs");
+        // The world as it was saved, apart from the sky a load builds anew
+        // (the digest leaves the sky out).
+        if (LabDigest() != uSavedDigest) vFailStep("m1 does not go on as it was saved: its digest differs");
         iPhase = PHASE_BACK;
         iReturnedAt = tick;
     }
@@ -551,6 +560,8 @@ bool MiniScenario::bSave(cssStream& s) const {
     s << " qelmini " << kMiniVersion << " iPhase: " << iPhase << "\n";
     s << " iLeftAt: " << iLeftAt << " iReturnedAt: " << iReturnedAt << " iSwitchAtArrival: " << iSwitchAtArrival
       << " iSwitchInMini: " << iSwitchInMini << " iSurveyAt: " << iSurveyAt << " iHeldAt: " << iHeldAt << "\n";
+    s << " uSavedDigest: " << static_cast<int32_t>(uSavedDigest >> 32) << " "
+      << static_cast<int32_t>(uSavedDigest & 0xffffffffu) << "\n";
     s << " acFailure: ";
     s.vWriteQuoted(failure.c_str());
     s << "\n";
@@ -583,6 +594,8 @@ bool MiniScenario::bLoad(cssStream& s) {
     if (!s.bFailed() && (phase < PHASE_M1 || phase > PHASE_BACK)) s.vFail("the phase %d is not 1, 2 or 3", phase);
     int32_t seen[6] = {};
     for (int32_t& v : seen) s >> v;
+    int32_t digestHigh = 0, digestLow = 0;
+    s >> digestHigh >> digestLow;
     char why[kMaxFailure + 1] = {};
     s >> why;
     int32_t count = 0;
@@ -641,6 +654,7 @@ bool MiniScenario::bLoad(cssStream& s) {
     iSwitchInMini = seen[3];
     iSurveyAt = seen[4];
     iHeldAt = seen[5];
+    uSavedDigest = (static_cast<uint64_t>(static_cast<uint32_t>(digestHigh)) << 32) | static_cast<uint32_t>(digestLow);
     failure = why;
     return true;
 }

@@ -2,6 +2,7 @@
 // fighter chases a moving ship, a fighter patrols three nav points, and a
 // crowd of ships crosses an asteroid field to mirrored goals (with its
 // avoidance, and blind).
+#include "tools/qel-lab/lab/labground.h"
 #include "tools/qel-lab/lab/movescenarios.h"
 
 #include <cstdio>
@@ -27,7 +28,7 @@ public:
         // The world's bodies are numbered from the start, so that a world
         // built again for a saved game finds its markers under the numbers
         // the saved commands name.
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         // Turning rates a ship's steering can settle on (degrees per tick).
         for (TestUnitType* t : {&fighter, &freighter}) {
             t->engine.fRotSpeed = 4.0f;
@@ -137,7 +138,7 @@ public:
 
 // --- patrol: a fighter visits three nav points in turn ---------------------------------------------
 
-class PatrolScenario : public MoveWorld {
+class PatrolScenario : private LabScenarioGround, public MoveWorld {
 public:
     cssShip* ship;
     cssBody* points[3];
@@ -145,7 +146,7 @@ public:
     const cssWorldTransform* pLast = nullptr;
     bool bEmptied = false;
 
-    PatrolScenario() {
+    PatrolScenario() : LabScenarioGround(7) {
         ship = pAdd(fighter, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         points[0] = pNav(D3DVECTOR(0, 0, 1200));
         points[1] = pNav(D3DVECTOR(1100, 100, 600));

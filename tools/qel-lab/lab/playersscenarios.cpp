@@ -23,6 +23,7 @@
 #include "game/world/testing/armed.h"
 #include "game/world/testing/battle.h"
 #include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -301,6 +302,9 @@ private:
 
 class PlayersEightScenario : public LabScenario {
 public:
+    // The world's shared objects first: the world is a scenario file's,
+    // under the sky of the loaded world definition.
+    LabGameObjects objects{31};
     PlayerModels models;
     TestUnitType marker{SHIP_FIGHTER, 75, 100.0f, 0.0f, 1.0f, 1.0f, 1.0f};
     TestUnitType keyTypes[2] = {{9, kKeyBodyType, 5000.0f, 0.0f, 0.0f, 0.0f, 100.0f},
@@ -324,8 +328,8 @@ public:
     int32_t aiUnderConstruction[kEightPlayers] = {};
     int32_t aiStarterEvents[kEightPlayers] = {};
 
-    PlayersEightScenario() : world(kEightPlayers, 31) {
-        cssBody::iBodyIdCounter = 0;
+    PlayersEightScenario() : world(kEightPlayers, 31, WorldHarness::ScenarioWorld{}) {
+        Lab_vNumberBodiesFromStart();
         cssFormation::iFormationCounter = 0;
         cssSatellite::iSatelliteCounter = 0;
         world.bFeedSound = false;

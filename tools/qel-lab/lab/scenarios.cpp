@@ -14,6 +14,7 @@
 #include "game/world/testing/battle.h"
 #include "game/world/testing/savedworld.h"
 #include "platform/math/detm.h"
+#include "tools/qel-lab/lab/labground.h"
 #include "tools/qel-lab/lab/minefieldscenario.h"
 #include "tools/qel-lab/lab/minesscenario.h"
 #include "tools/qel-lab/lab/carrierscenarios.h"
@@ -289,16 +290,23 @@ public:
     }
 };
 
-class BigBattleScenario : public BattleLab {
+class BigBattleScenario : private LabScenarioGround, public BattleLab {
 public:
     // In squadrons at the engagement sites of a 300,000-unit battlefield.
-    BigBattleScenario() : BattleLab(200, 50, BattleSites{}, 3) {}
+    BigBattleScenario() : LabScenarioGround(3), BattleLab(200, 50, BattleSites{}, 3) {}
     std::string Check(int ticks) const override {
         if (ticks >= 100 && cssBlaster::iConstructed == iBoltsBefore) return "no blaster fired";
         if (battle.world.uChecksum() == uFirst && ticks > 1) return "the world did not change";
-        // The world every build reached after 3000 ticks (the bodies' own test pins it too).
-        if (ticks == 3000 && battle.world.uChecksum() != 0xb67f9b5cf455a172ull)
-            return "the battle's checksum after 3000 ticks moved from b67f9b5cf455a172";
+        // The world every build reached after 3000 ticks, on a scenario
+        // file's world under the loaded sky.
+        constexpr uint64_t kPinned = 0x0d729c518fd717acull;
+        if (ticks == 3000 && battle.world.uChecksum() != kPinned) {
+            char text[96];
+            std::snprintf(text, sizeof text, "the battle's checksum after 3000 ticks is %016llx, not %016llx",
+                          static_cast<unsigned long long>(battle.world.uChecksum()),
+                          static_cast<unsigned long long>(kPinned));
+            return text;
+        }
         return {};
     }
 };

@@ -38,6 +38,7 @@
 #include "game/world/testing/savedworld.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "tools/qel-lab/lab/carrierlab.h"
+#include "tools/qel-lab/lab/labground.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -523,9 +524,15 @@ private:
     }
 };
 
+// The tow into the carrier's parking on a scenario file's world.
+class TowIntoParkingScenario : private LabScenarioGround, public TowPortScenario {
+public:
+    TowIntoParkingScenario() : LabScenarioGround(64), TowPortScenario(true) {}
+};
+
 }  // namespace
 
 std::unique_ptr<LabScenario> LabMakeBuild() { return std::make_unique<BuildScenario>(); }
 std::unique_ptr<LabScenario> LabMakeEscortTow() { return std::make_unique<EscortTowScenario>(); }
-std::unique_ptr<LabScenario> LabMakeTowPort() { return std::make_unique<TowPortScenario>(true); }
+std::unique_ptr<LabScenario> LabMakeTowPort() { return std::make_unique<TowIntoParkingScenario>(); }
 std::unique_ptr<LabScenario> LabMakeTowPoint() { return std::make_unique<TowPortScenario>(false); }
