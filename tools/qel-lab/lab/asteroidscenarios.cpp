@@ -151,9 +151,12 @@ constexpr float kRingStart = 5000.0f;
 
 class AsteroidTrackScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{63};
     AsteroidModelTable table;
     cssBodyModel planetModel;
-    WorldHarness world{1, 63};
+    WorldHarness world{1, 63, WorldHarness::ScenarioWorld{}};
     BodyRef<cssBodyTransform> planet;
     int32_t iGroupId = -1;
     // Whether the second ring took the first one's places; the fewest rocks
@@ -272,6 +275,7 @@ public:
         return true;
     }
     std::string Check(int) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         if (!bSamePlaces) return "the ring made a second time took other places";
         if (!pGroup()) return "the ring is gone";
         if (iFewest < kRingRocks) return LabFormat("only %.0f of the %.0f rocks stayed", iFewest, kRingRocks);

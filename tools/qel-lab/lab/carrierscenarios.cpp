@@ -410,7 +410,7 @@ public:
 
 // --- cloak: the cloak's timers of a fighter and of an infantry unit ---------------------------------------
 
-class CloakScenario : public LabShipWorld {
+class CloakScenario : public LabScenarioGround, public LabShipWorld {
 public:
     static constexpr int kCloakAt = 10;
     static constexpr float kDuration = 40.0f;
@@ -419,7 +419,7 @@ public:
     // Per ship: the tick its cloak went off and the tick it was ready again.
     int32_t aiOff[2] = {-1, -1}, aiReady[2] = {-1, -1};
 
-    CloakScenario() : LabShipWorld(47) {
+    CloakScenario() : LabScenarioGround(47), LabShipWorld(47) {
         cssBody::iBodyIdCounter = 0;
         world.bFeedSound = false;
         fighter.frame.fCloakingDuration = kDuration;
@@ -451,6 +451,7 @@ public:
         return !s.bFailed();
     }
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (ticks <= kCloakAt) return {};
         if (ticks < 300) return {};
         // The fighter: 40 ticks cloaked, then 0.5 a tick from 40 down to -1.
