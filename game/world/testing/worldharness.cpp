@@ -268,6 +268,11 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed, Start start, const cha
     g_Settings.bPause = 0;
     bWorldFrozen = 0;
     fTimeFactor = 1.0f;
+    // The body servers stand before the world is made, as at a scene start:
+    // making them starts the bodies' class counters again, which must not
+    // renumber what the world's creation made (its sky's star fields and
+    // fogs; the newest star field plays the lightning).
+    vCreateBodyServers();
     // The players first: their heroes draw from the game stream, which the
     // world then seeds afresh.
     bSetNumPlayers(std::clamp(playerCount, 1, kMaxPlayers), "the test world");
@@ -301,7 +306,6 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed, Start start, const cha
     m_pPreviousSoundList = &qel::Installed<SoundBodies>::get();
     g_PlayArea = PlayAreaRecord{};
     World_rWorld().PlayBox = WorldPlayBox{};
-    vCreateBodyServers();
 }
 
 WorldHarness::~WorldHarness() {

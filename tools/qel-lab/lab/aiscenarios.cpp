@@ -50,7 +50,7 @@
 #include "game/shell/config/game_options.h"
 #include "game/bodies/simulation.h"
 #include "game/tables/research.h"
-#include "tools/qel-lab/lab/labground.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/labresearch.h"
 #include "tools/qel-lab/lab/researchscenarios.h"
 #include "game/tables/combat.h"
@@ -546,7 +546,7 @@ public:
 
     FullSkirmishScenario(bool expansion, bool skirmish)
         : kHomeZ(skirmish ? 30000.0f : 40000.0f), bExpansion(expansion), bSkirmish(skirmish) {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-60000, -5000, -60000), D3DVECTOR(60000, 5000, 60000));
         g_Simulation.bQueues = 1;

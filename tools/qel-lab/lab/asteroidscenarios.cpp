@@ -68,7 +68,7 @@ public:
 
     AsteroidBoxScenario() {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         // A new world's fields count from 0 (the last run's are gone).
         if (OrbitGroup::List().empty()) OrbitGroup::s_iCounter = 0;
         cssAsteroid::vResetTrackState();
@@ -151,9 +151,12 @@ constexpr float kRingStart = 5000.0f;
 
 class AsteroidTrackScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{63};
     AsteroidModelTable table;
     cssBodyModel planetModel;
-    WorldHarness world{1, 63};
+    WorldHarness world{1, 63, WorldHarness::ScenarioWorld{}};
     BodyRef<cssBodyTransform> planet;
     int32_t iGroupId = -1;
     // Whether the second ring took the first one's places; the fewest rocks
@@ -190,7 +193,7 @@ public:
 
     AsteroidTrackScenario() {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         // A new world's fields count from 0 (the last run's are gone).
         if (OrbitGroup::List().empty()) OrbitGroup::s_iCounter = 0;
         // A standing planet of its own class at the ring's centre.
@@ -272,6 +275,7 @@ public:
         return true;
     }
     std::string Check(int) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         if (!bSamePlaces) return "the ring made a second time took other places";
         if (!pGroup()) return "the ring is gone";
         if (iFewest < kRingRocks) return LabFormat("only %.0f of the %.0f rocks stayed", iFewest, kRingRocks);
@@ -315,7 +319,7 @@ public:
 
     BaseUpgradeScenario() {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         if (OrbitGroup::List().empty()) OrbitGroup::s_iCounter = 0;
         cssAsteroid::vResetTrackState();
         planetModel.name = "marker";

@@ -7,7 +7,7 @@
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/qelstream.h"
 #include "tools/qel-lab/lab/carrierlab.h"
-#include "tools/qel-lab/lab/labground.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
-#include "tools/qel-lab/lab/labground.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 

@@ -112,7 +112,7 @@ public:
     int32_t iThirdStartedEarly = 0;
 
     BuildQueueScenario() {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         world.players[0].fResources = kStartResources;
         vNameUnitType(yardType, "LAB_YARD", "labyard", 100.0f, 0.0f);
@@ -263,7 +263,7 @@ public:
     std::vector<float> along, clearance;
 
     PodsScenario() {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         vNameUnitType(transportType, "LAB_TRANSPORT", "labtransport", 100.0f, 100.0f);
         vNameUnitType(podType, "LAB_POD", "labpod", 10.0f, 10.0f);
@@ -410,7 +410,7 @@ public:
 
 // --- cloak: the cloak's timers of a fighter and of an infantry unit ---------------------------------------
 
-class CloakScenario : public LabShipWorld {
+class CloakScenario : public LabScenarioGround, public LabShipWorld {
 public:
     static constexpr int kCloakAt = 10;
     static constexpr float kDuration = 40.0f;
@@ -419,8 +419,8 @@ public:
     // Per ship: the tick its cloak went off and the tick it was ready again.
     int32_t aiOff[2] = {-1, -1}, aiReady[2] = {-1, -1};
 
-    CloakScenario() : LabShipWorld(47) {
-        cssBody::iBodyIdCounter = 0;
+    CloakScenario() : LabScenarioGround(47), LabShipWorld(47) {
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         fighter.frame.fCloakingDuration = kDuration;
         trooper.frame.fCloakingDuration = kDuration;
@@ -451,6 +451,7 @@ public:
         return !s.bFailed();
     }
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (ticks <= kCloakAt) return {};
         if (ticks < 300) return {};
         // The fighter: 40 ticks cloaked, then 0.5 a tick from 40 down to -1.
@@ -492,7 +493,7 @@ public:
     cssBodyModel navModel;
 
     BounceScenario() {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         cssNavPoint::iNavPointCounter = 0;
         navModel.name = "nav";
         navModel.fRadius = 1.0f;

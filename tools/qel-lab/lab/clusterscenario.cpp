@@ -25,6 +25,7 @@
 #include "game/world/testing/savedworld.h"
 #include "game/world/worldservices.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ public:
 
 class AsteroidClusterScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{65};
     AsteroidModelTable table{40.0f};
     cssBodyModel clusterModel;
     cssBodyModel mineModel;  // the harness's marker bodies
@@ -56,7 +60,7 @@ public:
     qel::Installed<ClusterMembers>::Scope membersScope{&Effects_rClusterMembers()};
     CountingPairTests pairs;
     qel::Installed<BodyPairTests>::Scope pairsScope{&pairs};
-    WorldHarness world{1, 65};
+    WorldHarness world{1, 65, WorldHarness::ScenarioWorld{}};
     // Held weakly: a cluster that ended goes with the next deletion pass.
     cssHandle<cssBodyTransform> cluster;
     int32_t iGroupId = -1;
@@ -70,7 +74,7 @@ public:
 
     AsteroidClusterScenario() {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         if (OrbitGroup::List().empty()) OrbitGroup::s_iCounter = 0;
         clusterModel.name = "SPHERE";
         clusterModel.fRadius = 700.0f;
@@ -186,6 +190,7 @@ public:
     // The pieces are placed and take their speeds before the cluster's own
     // step, so they lag it by what one step turns (|w|^2 |o| = 0.05 here).
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         if (fPlaceMiss > 0.2f) return LabFormat("a piece stood %.3f from its place in the cluster", fPlaceMiss);
         if (fSpeedMiss > 0.06f) return LabFormat("a piece moved %.4f off the cluster's spin and drift", fSpeedMiss);
         const int lastShot = kFirstShot + (kPieces - 1) * kShotEvery;

@@ -88,7 +88,7 @@ public:
     }
 
     DogfightScenario() {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-6000, -3000, -6000), D3DVECTOR(6000, 3000, 6000));
         cssShip* a = pShip(kAttackers, D3DVECTOR(-500, 0, -150));

@@ -35,6 +35,7 @@
 #include "game/world/testing/armed.h"
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -113,6 +114,9 @@ bool bHasBoarding(const cssTransformAI* body) {
 
 class CommandoScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{65};
     ArmedTypes types;
     TestUnitType victimType{SHIP_SPECIAL, DESTROYER, 400.0f, 1.0f, 0.0f, 0.0f, 50.0f};
     TestUnitType transportType{SHIP_SPECIAL, TROOP_TRANSPORT, 100.0f, 1.0f, 3.0f, 2.0f, 5.0f};
@@ -123,7 +127,7 @@ public:
     cssBodyModel transportModel;
     cssBodyModel podModel;
     UnitTypeListScope raceTypes{0, {&podType.type, &commandoType.type}};
-    WorldHarness world{2, 65};
+    WorldHarness world{2, 65, WorldHarness::ScenarioWorld{}};
     CommandoLaunches launches;
     qel::Installed<PlayerUnits>::Scope launchesScope{&launches};
     BodyRef<cssBodyTransform> ship, pilot, transport, commando;
@@ -150,7 +154,7 @@ public:
 
     CommandoScenario() {
         CommandoData::vAcquire();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         commandoModel = CommandoModel();
         pilotModel = CommandoModel();
@@ -355,6 +359,7 @@ public:
         return true;
     }
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         if (bPilotAnimated) return "the character without state machines was animated";
         if (bPilotMoved) return "the character without state machines moved";
         // The pods left one per update, each for a spot of its own, and the

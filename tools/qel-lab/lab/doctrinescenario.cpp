@@ -54,7 +54,7 @@ public:
     int32_t iFreighterBeforeArmed = 0;
 
     DoctrineScenario() {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-6000, -2000, kFarZ - 6000), D3DVECTOR(6000, 2000, 6000));
         world.players[kNeutral].bIsAI = 1;

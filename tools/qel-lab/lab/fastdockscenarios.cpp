@@ -19,7 +19,7 @@
 #include "game/players/personality.h"
 #include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
-#include "tools/qel-lab/lab/labground.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 

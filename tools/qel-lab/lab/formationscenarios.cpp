@@ -12,8 +12,8 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/world/testing/savedworld.h"
-#include "tools/qel-lab/lab/labground.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -80,13 +80,13 @@ std::vector<D3DVECTOR> RingRule(int shape, const std::vector<float>& radii, floa
 
 // --- formation-shapes: every shape with 7 and 20 members -------------------------------------------
 
-class ShapesScenario : public FormationWorld {
+class ShapesScenario : public LabScenarioGround, public FormationWorld {
 public:
     std::vector<cssFormation*> formations;  // shape s with 7 members at 2s, with 20 at 2s + 1
     std::string sLayout;                    // the first layout that broke the ring rule
     static constexpr float kGap = 60000.0f;  // between the formations' places
 
-    ShapesScenario() : FormationWorld(17) {
+    ShapesScenario() : LabScenarioGround(17), FormationWorld(17) {
         // The custom rows carry shapes of their own (a row of zero vectors
         // puts the first ring at the centre).
         D3DVECTOR one[kCustomFormationSlots] = {{0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
@@ -161,6 +161,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (!sLayout.empty()) return sLayout;
         if (std::string now = LayoutFault(); !now.empty()) return now;
         // Once settled, every member stands on its slot.

@@ -25,7 +25,7 @@
 #include "game/world/worldcreate.h"
 #include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
-#include "tools/qel-lab/lab/labground.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 

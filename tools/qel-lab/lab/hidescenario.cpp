@@ -11,7 +11,7 @@
 #include "game/foundation/vecmath.h"
 #include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
-#include "tools/qel-lab/lab/labground.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "tools/qel-lab/lab/carrierlab.h"
-#include "tools/qel-lab/lab/labground.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 

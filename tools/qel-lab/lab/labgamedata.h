@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "game/world/testing/worldharness.h"
+
 // Writes the lab's game data into `root` (made when missing). The writers
 // draw nothing at random: the same files every time. False with the reason.
 bool Lab_bWriteGameData(const std::string& root, std::string& problem);
@@ -53,4 +55,20 @@ private:
     std::string m_Models, m_Tmp, m_Data, m_Art;
     std::unique_ptr<ModelReader> m_pReader;
     bool m_bTables = false, m_bObjects = false;
+};
+
+// The ground of a scenario whose world comes to it made (a fixture's, a
+// base's): the shared objects loaded, and every world made with the players
+// and seed alone while it lives is a scenario file's world
+// (WorldHarness::ScenarioWorldScope). The scenario takes it as its first
+// base, so that it stands before the scenario's worlds and goes after them.
+class LabScenarioGround {
+public:
+    explicit LabScenarioGround(int seed) : m_Objects(seed) {}
+    // Empty when the objects are loaded, else why not.
+    const std::string& sGroundProblem() const { return m_Objects.sProblem(); }
+
+private:
+    LabGameObjects m_Objects;
+    WorldHarness::ScenarioWorldScope m_Scope;
 };

@@ -25,6 +25,7 @@
 #include "game/world/testing/savedworld.h"
 #include "game/world/worldservices.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ cssBodyModel MinefieldHull(const char* name, float radius, const D3DVECTOR& half
 
 class MinefieldScenario : public LabScenario {
 public:
-    WorldHarness world{2, 83};
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{83};
+    WorldHarness world{2, 83, WorldHarness::ScenarioWorld{}};
     // The field's idle mines learn what it touches through the world's
     // collision manager.
     qel::Installed<BodyPairTests>::Scope pairsScope{&World_rBodyPairTests()};
@@ -79,7 +83,7 @@ public:
 
     MinefieldScenario() {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-20000, -5000, -20000), D3DVECTOR(20000, 5000, 20000));
         std::strcpy(raider.type.acName, "Raider");
@@ -163,6 +167,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         if (bSweeperChosen) return "a mine went for its own side's sweeper";
         if (const cssBodyTransform* s = sweeper.pGet(); !s || s->bDestroyed) return "the sweeper was lost";
         if (iMostMines != kFighters) return LabFormat("the field held %.0f mines, not %.0f", iMostMines, kFighters);

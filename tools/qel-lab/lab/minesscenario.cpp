@@ -63,7 +63,7 @@ public:
 
     MinesScenario() {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-20000, -5000, -20000), D3DVECTOR(20000, 5000, 20000));
         layerModel.name = "layer";

@@ -2,7 +2,6 @@
 // fighter chases a moving ship, a fighter patrols three nav points, and a
 // crowd of ships crosses an asteroid field to mirrored goals (with its
 // avoidance, and blind).
-#include "tools/qel-lab/lab/labground.h"
 #include "tools/qel-lab/lab/movescenarios.h"
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "game/foundation/vecmath.h"
 #include "game/shell/config/settings.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -44,13 +44,13 @@ public:
 
 // --- reach: a fighter flies to a nav point 5000 away -----------------------------------------------
 
-class ReachScenario : public MoveWorld {
+class ReachScenario : public LabScenarioGround, public MoveWorld {
 public:
     cssShip* ship;
     cssBody* nav;
     int iArrived = -1;
 
-    ReachScenario() {
+    ReachScenario() : LabScenarioGround(7) {
         ship = pAdd(fighter, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(300, 0, 1000));
         nav = pNav(D3DVECTOR(1500, 200, 4750));
         world.players.events.clear();
@@ -71,6 +71,7 @@ public:
         return !s.bFailed();
     }
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (iArrived < 0) return LabFormat("the fighter has not arrived after %.0f ticks", ticks);
         // Arrival: within the stop distance (both radii, the nav point grown
         // by the fighter's, times 2.8) and the tolerance.
@@ -93,7 +94,7 @@ public:
 
 // --- chase: a fighter reaches a moving freighter ---------------------------------------------------
 
-class ChaseScenario : public MoveWorld {
+class ChaseScenario : public LabScenarioGround, public MoveWorld {
 public:
     cssShip* chaser;
     cssShip* quarry;
@@ -101,7 +102,7 @@ public:
     int iCaught = -1;
     float fRelativeSpeed = 0.0f, fDistance = 0.0f;
 
-    ChaseScenario() {
+    ChaseScenario() : LabScenarioGround(7) {
         quarry = pAdd(freighter, 1, D3DVECTOR(400, 0, 1200), D3DVECTOR(2400, 0, 3200));
         chaser = pAdd(fighter, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(400, 0, 1200));
         far = pNav(D3DVECTOR(20000, 0, 20000));
@@ -125,6 +126,7 @@ public:
         return !s.bFailed();
     }
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (iCaught < 0) return LabFormat("the fighter has not caught the freighter after %.0f ticks", ticks);
         const float stop = (chaser->fRadiusMax + quarry->fRadiusMax) * 2.8f + 1.0f;
         if (fDistance > stop + 1.0f) return LabFormat("the chase ended %.1f away (stop %.1f)", fDistance, stop);
@@ -207,7 +209,7 @@ public:
 
 // --- crowd: 50 ships cross 40 asteroids to mirrored goals --------------------------------------------
 
-class CrowdScenario : public MoveWorld {
+class CrowdScenario : public LabScenarioGround, public MoveWorld {
 public:
     std::vector<cssBody*> goals, rocks;
     int iContacts = 0, iRockContacts = 0;  // ship-ship and ship-asteroid, per tick
@@ -215,7 +217,10 @@ public:
     cssScopedValue<int32_t> avoiding;
 
     explicit CrowdScenario(bool avoid)
-        : MoveWorld(29), bAvoid(avoid), avoiding(g_Settings.Bodies.bIsBodyAvoiding, avoid ? 1 : 0) {
+        : LabScenarioGround(29),
+          MoveWorld(29),
+          bAvoid(avoid),
+          avoiding(g_Settings.Bodies.bIsBodyAvoiding, avoid ? 1 : 0) {
         // Blind ships bounce off the rocks they meet: hulls that outlast the crossing.
         if (!avoid) fighter.frame.Hull = 1e6f;
         // 40 asteroids in the middle of the crossing, in the plane of the lanes.
@@ -263,6 +268,7 @@ public:
         return !s.bFailed();
     }
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (!bAvoid) {
             if (iRockContacts == 0) return "without avoidance no ship touched an asteroid (the field proves nothing)";
             return {};

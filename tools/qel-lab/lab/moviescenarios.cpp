@@ -24,6 +24,7 @@
 #include "platform/fs/fs.h"
 #include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -86,9 +87,12 @@ bool bLoadDigests(cssStream& s, std::vector<uint64_t>& digests, int32_t most) {
 // with the world's answers installed and the interface's commands.
 class MovieWorldScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{41};
     ArmedTypes types;
     cssBodyModel marker;
-    WorldHarness world{2, 41};
+    WorldHarness world{2, 41, WorldHarness::ScenarioWorld{}};
     WorldMovieWorld movieWorld;
     qel::Installed<MovieWorld>::Scope movieScope{&movieWorld};
     qel::Installed<MovieCommands>::Scope commandsScope{&UI_MovieCommands()};
@@ -378,6 +382,7 @@ public:
 };
 
 std::string MovieReplayScenario::Check(int ticks) const {
+    if (!objects.sProblem().empty()) return objects.sProblem();
     if (iScriptShips() != 3 && iPhase < 3 && script.iState != kMovieScriptIdle)
         return LabFormat("the script owns %.0f ships, not 3", iScriptShips());
     if (ticks < kRecordFrames) return {};
@@ -458,6 +463,7 @@ public:
         if (iShipsCameAt >= 0 && iEndedAt < 0 && script.iState == kMovieScriptIdle) iEndedAt = ticks;
     }
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         if (iShipsCameAt >= 0 && iShipsCameAt != 1)
             return LabFormat("the event's ships came after tick %.0f, not after the first", iShipsCameAt);
         if (ticks < 1) return {};

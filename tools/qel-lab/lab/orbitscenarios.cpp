@@ -15,6 +15,7 @@
 #include "game/shell/config/settings.h"
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ public:
     cssBodyModel planetModel;
 
     explicit OrbitWorld(int32_t seed) : LabShipWorld(seed) {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         cssFormation::iFormationCounter = 0;
         vResetCustomFormations();
         vCreateFormationDefinitions();
@@ -83,7 +84,7 @@ cssCommandOrbit* pBelong(const cssFormation* f, cssBodyTransform* b) {
 // deciding the order they bind in; O joins four by the old procedure; S joins
 // three with formation snapping on (from tick kSnapFrom); D is destroyed
 // while its three are on their way.
-class JoinScenario : public OrbitWorld {
+class JoinScenario : public LabScenarioGround, public OrbitWorld {
 public:
     static constexpr int kSnapFrom = 900;
     static constexpr int kDestroyAt = 40;
@@ -93,7 +94,7 @@ public:
     std::vector<int32_t> boundIds;   // R's members in the order they bound
     int32_t bSawCountsUp = 0;
 
-    JoinScenario() : OrbitWorld(31), iSnappedBefore(g_Settings.Bodies.formation_snapped) {
+    JoinScenario() : LabScenarioGround(31), OrbitWorld(31), iSnappedBefore(g_Settings.Bodies.formation_snapped) {
         g_Settings.Bodies.formation_snapped = 0;
         const D3DVECTOR centres[kFormations] = {{0, 0, 0}, {4000, 0, 0}, {0, 4000, 0}, {4000, 4000, 0}};
         const int counts[kFormations] = {5, 4, 3, 3};
@@ -185,6 +186,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (ticks > kDestroyAt + 2 && F(D) && !F(D)->bDestroyed) return "formation D outlived its destruction";
         if (ticks > kDestroyAt + 2)
             for (cssBodyTransform* b : Joiners(D))
@@ -228,7 +230,7 @@ public:
 
 // A fighter moves to a turned planet and then orbits it (the orbit refitted
 // once, where it arrived); two fighters ride the two snapped orbit types.
-class OrbitScenario : public OrbitWorld {
+class OrbitScenario : public LabScenarioGround, public OrbitWorld {
 public:
     int iRefitTick = -1;       // the tick the move-to's orbit took over
     int iRefits = 0;           // times the orbit's frame was seen refitted
@@ -237,7 +239,7 @@ public:
     D3DVECTOR rLastAngles{0.0f, 0.0f, 0.0f};
     int32_t bTurning = 1;      // every snapped rider turned about the planet each tick
 
-    OrbitScenario() : OrbitWorld(37) {
+    OrbitScenario() : LabScenarioGround(37), OrbitWorld(37) {
         cssShip* planet = world.pAddShip(&planetModel, &fighter.type, 1, D3DVECTOR(0, 0, 3000), D3DVECTOR(1, 0, 3000));
         // A ship standing in for a planet: the bodies about it do not collide with it.
         planet->IsCollidable = 0;
@@ -300,6 +302,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (fWorstSnap != 0.0f) return LabFormat("a snapped rider stood %g off its orbit point", fWorstSnap);
         if (ticks > 5 && !bTurning) return "a snapped rider did not turn about the planet";
         if (ticks < 1200) return {};

@@ -20,18 +20,22 @@
 #include "game/world/testing/armed.h"
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
 class EnergySphereScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{71};
     // The sample data's area weapon: damage 0.5 x 4 a tick, 250 beyond the
     // firing body's radius, growing by 2% a tick.
     cssWeaponStats sphereGun;
     ArmedTypes types;
     // Fighters and a rock without weapons: nothing but the sphere deals damage.
     TestUnitType target{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
-    WorldHarness world{2, 71};
+    WorldHarness world{2, 71, WorldHarness::ScenarioWorld{}};
     // The shooter, the near enemy, the far enemy and the rock.
     std::vector<BodyRef<cssBodyTransform>> bodies;
     float afStart[4] = {};
@@ -42,7 +46,7 @@ public:
     float fMaxRadius = 0.0f;
 
     EnergySphereScenario() {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         // The sample data's row "ES1".
         vSetWeaponRow(sphereGun, "ES1", WEAPON_ENERGY_SPHERE, 4.0f, 0.01f, 0.5f);
@@ -128,6 +132,7 @@ public:
         return true;
     }
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         if (iSpheresSeen != 1) return LabFormat("%.0f spheres were seen at once; one was fired", iSpheresSeen);
         if (ticks < 200) return {};
         if (iEndedAt < 0) return LabFormat("the sphere still grows after %.0f ticks (radius %.1f)", ticks, fLargest);

@@ -25,6 +25,7 @@
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -560,7 +561,7 @@ constexpr int kFirstCapture = 60;
 constexpr int kCaptureEvery = 97;
 constexpr int kCapturedEvent = 18;
 
-class CaptureScenario : public LabScenario {
+class CaptureScenario : public LabScenarioGround, public LabScenario {
 public:
     BattleScenario battle;
     LabPlayerServices services{battle.world};
@@ -582,7 +583,9 @@ public:
         FAULT_EVENT,
     };
 
-    CaptureScenario() : battle(kCapturePlayers, 10, 2, 1500.0f, 41) { battle.bReplaceLosses = true; }
+    CaptureScenario() : LabScenarioGround(41), battle(kCapturePlayers, 10, 2, 1500.0f, 41) {
+        battle.bReplaceLosses = true;
+    }
 
     cssPlayer& P(int p) const { return battle.world.players[p]; }
     WorldHarness& World() override { return battle.world; }
@@ -636,6 +639,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (std::string a = audit.Check(); !a.empty()) return a;
         static const char* const kFaults[] = {
             "",
@@ -733,6 +737,9 @@ private:
 
 class EventsScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{19};
     ArmedTypes types;
     WorldHarness world;
     LabEventsHost host{world};
@@ -748,8 +755,8 @@ public:
     // Player 2's list once its flood ended: its length and its oldest line's tick.
     int32_t iFloodLines = -1, iFloodOldest = -1;
 
-    EventsScenario() : world(kEventPlayerCount, 19) {
-        cssBody::iBodyIdCounter = 0;
+    EventsScenario() : world(kEventPlayerCount, 19, WorldHarness::ScenarioWorld{}) {
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         for (int p = 0; p < kEventPlayerCount; ++p) {
             const D3DVECTOR at(400.0f * static_cast<float>(p), 0.0f, 0.0f);
@@ -817,6 +824,7 @@ public:
 
     // The tallies a run of this many ticks ends with.
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         const auto passed = [&](int tick) { return ticks > tick; };
         for (int p = 0; p < kEventPlayerCount; ++p)
             if (events.iLineCount(p) > kEventLines) return LabFormat("player %.0f holds %.0f lines", p, events.iLineCount(p));

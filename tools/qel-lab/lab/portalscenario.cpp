@@ -22,6 +22,7 @@
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/peripheryscenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -32,12 +33,15 @@ constexpr int32_t kTimedLife = 120;
 
 class PortalScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{64};
     cssBodyModel scoutModel, freighterModel;
     TestUnitType jumper{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType timedJumper{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType freighter{SHIP_CORVETTE, 60, 200.0f, 1.0f, 2.0f, 3.0f, 4.0f};
     LabMarkerNavPoints navs;
-    WorldHarness world{2, 64};
+    WorldHarness world{2, 64, WorldHarness::ScenarioWorld{}};
     // The scout, its nav point, the timed scout, its nav point, the freighter.
     std::vector<BodyRef<cssBodyTransform>> bodies;
 
@@ -50,7 +54,7 @@ public:
     int32_t iMostPortals = 0;
 
     PortalScenario() {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         scoutModel.name = "scout";
         scoutModel.fRadius = 3.0f;
@@ -185,6 +189,7 @@ public:
         return true;
     }
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         if (iMostPortals > 6) return LabFormat("%.0f portals were open at once; three pairs were opened", iMostPortals);
         if (ticks < 400) return {};
         if (iScoutPassed < 0) return "the scout never came out of its exit portal";

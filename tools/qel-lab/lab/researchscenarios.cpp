@@ -21,6 +21,7 @@
 #include "game/world/testing/worldharness.h"
 #include "tools/qel-lab/lab/labresearch.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -118,6 +119,9 @@ void vLoadLabInts(cssStream& s, int32_t* values, int n) {
 class ResearchLabScenario : public LabScenario {
 public:
     LabOptionsScope optionsScope;
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects;
     LabFighterTypes types;
     cssBodyModel model;
     WorldHarness world;
@@ -127,8 +131,9 @@ public:
     qel::Installed<PlayerServices>::Scope servicesScope{&services};
     const int iPlayers;
 
-    ResearchLabScenario(int players, int32_t seed) : world(players, seed), iPlayers(players) {
-        cssBody::iBodyIdCounter = 0;
+    ResearchLabScenario(int players, int32_t seed)
+        : objects(seed), world(players, seed, WorldHarness::ScenarioWorld{}), iPlayers(players) {
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         model.name = "fighter";
         model.fRadius = 20.0f;
@@ -230,6 +235,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         if (iShipBefore != 0 && ticks > kTryBefore) return "player 0 built a fighter before researching it";
         if (ticks <= kBuild) return {};
         if (!Item(0, kFighter)->bResearched || !Item(2, kFighter)->bResearched)
@@ -387,6 +393,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         int reports = 0;
         for (int32_t n : aiOutcomes) reports += n;
         if (ticks > 1000 && reports == 0) return "no report in a thousand ticks";

@@ -58,7 +58,7 @@ public:
     float afOrbitRadius[2] = {0.0f, 0.0f};
 
     SatellitesScenario() {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         cssFormation::iFormationCounter = 0;
         vCreateFormationDefinitions();
         world.bFeedSound = false;

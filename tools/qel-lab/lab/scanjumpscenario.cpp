@@ -83,7 +83,7 @@ public:
     int32_t iMostPortalUsers = 0, iUsersAfterJumps = 0, iMostNavUsers = 0;
 
     ScanJumpScenario() {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         cssFormation::iFormationCounter = 0;
         world.bFeedSound = false;
         world.players[1].iTeamId = 1;

@@ -14,7 +14,6 @@
 #include "game/world/testing/battle.h"
 #include "game/world/testing/savedworld.h"
 #include "platform/math/detm.h"
-#include "tools/qel-lab/lab/labground.h"
 #include "tools/qel-lab/lab/minefieldscenario.h"
 #include "tools/qel-lab/lab/minesscenario.h"
 #include "tools/qel-lab/lab/carrierscenarios.h"
@@ -49,17 +48,19 @@
 #include "tools/qel-lab/lab/viewerscenario.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/moviescenarios.h"
 #include "tools/qel-lab/lab/movescenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
 
-// The ship world of the behaviour core's scenarios, with a carrier type.
-class ShipWorld : public LabShipWorld {
+// The ship world of the behaviour core's scenarios, with a carrier type: a
+// scenario file's world, the game's shared objects loaded.
+class ShipWorld : public LabScenarioGround, public LabShipWorld {
 public:
     TestUnitType carrierType{SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f};
-    ShipWorld() : LabShipWorld(11) {}
+    ShipWorld() : LabScenarioGround(11), LabShipWorld(11) {}
     // The carrier type goes before the base clears the world.
     ~ShipWorld() override { world.vClear(); }
 };
@@ -77,6 +78,7 @@ public:
         }
     }
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         float fastest = 0.0f;
         for (const cssShip* s : ships) {
             if (std::strcmp(s->pGetCurrentMissionName(), "MISSION_FREE") != 0) return "a ship left its idle mission";
@@ -153,6 +155,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (!rider->prFindCommand(COMMAND_COLOCATE)) return "the rider lost its colocate command";
         if (fWorst > 1e-4f) return LabFormat("the rider strayed %g from its place", fWorst);
         if (ticks >= 100 && Magnitude(carrier->TranslationVector - rStart) < 50.0f) return "the carrier did not move";
@@ -222,6 +225,7 @@ public:
     }
 
     std::string Check(int) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         auto* self = const_cast<QueuesScenario*>(this);
         for (bool compact : {true, false}) {
             const std::string before = Queues(compact);
@@ -278,10 +282,13 @@ public:
 private:
 };
 
-class DuelScenario : public BattleLab {
+// The duel's battle stands in a scenario file's world, the game's shared
+// objects loaded.
+class DuelScenario : public LabScenarioGround, public BattleLab {
 public:
-    DuelScenario() : BattleLab(2, 2, 1, 2500.0f, 5) {}
+    DuelScenario() : LabScenarioGround(5), BattleLab(2, 2, 1, 2500.0f, 5) {}
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (ticks >= 6000 && battle.iAlive(0) > 0 && battle.iAlive(1) > 0)
             return LabFormat("both sides still fight after %.0f ticks (%.0f alive)", ticks,
                           battle.iAlive(0) + battle.iAlive(1));

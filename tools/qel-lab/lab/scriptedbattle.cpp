@@ -25,6 +25,7 @@
 #include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/researchscenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ float fBattleDistance(const cssBodyTransform* a, const cssBodyTransform* b) {
 
 class ScriptedBattleScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{71};
     ArmedTypes types;
     // The reinforcements' type, made by the script by its "race - type"
     // name: unarmed tenders of a model without parts.
@@ -96,7 +100,7 @@ public:
     cssNode tenderNode;
     cssNode* pKeptRaceList = pGetUnitTypeList(1);
     char acKeptRaceName[sizeof g_Settings.Scenario.GreenPlanet] = {};
-    WorldHarness world{2, 71};
+    WorldHarness world{2, 71, WorldHarness::ScenarioWorld{}};
     cssHandle<cssShip> ships[kBattleSlots];
     // What the run saw: the first tick after which each switch was on, and
     // the Flagship's lowest hull.
@@ -105,7 +109,7 @@ public:
 
     ScriptedBattleScenario() {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-10000, -5000, -10000), D3DVECTOR(10000, 5000, 10000));
         std::memcpy(acKeptRaceName, g_Settings.Scenario.GreenPlanet, sizeof acKeptRaceName);
@@ -315,6 +319,7 @@ private:
 };
 
 std::string ScriptedBattleScenario::Check(int ticks) const {
+    if (!objects.sProblem().empty()) return objects.sProblem();
     const cssPlayer& human = *aprPlayers[kLabHuman];
     const cssPlayer& computer = *aprPlayers[kLabComputer];
     if (ticks < 1) return {};

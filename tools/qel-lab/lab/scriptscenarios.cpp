@@ -24,6 +24,7 @@
 #include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/researchscenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -71,9 +72,12 @@ void vUnit(T& object, char (&field)[sizeof(T::Unit)], const char* text) {
 
 class ScriptScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{37};
     ArmedTypes types;
     LabMarkerNavPoints navPoints;
-    WorldHarness world{2, 37};
+    WorldHarness world{2, 37, WorldHarness::ScenarioWorld{}};
     qel::Installed<AIReactionServices>::Scope navScope{&navPoints};
     cssHandle<cssShip> red[kRedShips];
     cssHandle<cssShip> blue[kBlueShips];
@@ -352,6 +356,7 @@ int iFormed(const cssBodyTransform* body) {
 }
 
 std::string ScriptScenario::Check(int ticks) const {
+    if (!objects.sProblem().empty()) return objects.sProblem();
     if (ticks < 1) return {};
     switch (m_Script) {
         case Script::ORDERS: {

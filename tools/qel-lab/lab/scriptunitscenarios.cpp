@@ -21,6 +21,7 @@
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ cssSetSwitchAction* pSwitchOn(int index) {
 
 class ScriptUnitsScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{61};
     ArmedTypes types;
     // Without shields or armour: what the hazard takes is hull.
     TestUnitType plainFighter{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 2.0f, 1.0f, 10.0f};
@@ -84,9 +88,9 @@ public:
     int32_t bSeenByName = -1;
     int iKeptNoKills = g_BodyTuning.bNoKills;
 
-    explicit ScriptUnitsScenario(Family family) : world(2, 61), m_Family(family) {
+    explicit ScriptUnitsScenario(Family family) : world(2, 61, WorldHarness::ScenarioWorld{}), m_Family(family) {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-10000, -5000, -10000), D3DVECTOR(10000, 5000, 10000));
         hullModel.name = "hull";
@@ -322,6 +326,7 @@ private:
 };
 
 std::string ScriptUnitsScenario::Check(int ticks) const {
+    if (!objects.sProblem().empty()) return objects.sProblem();
     auto ship = [this](int slot) { return ships[slot].pGet(); };
     switch (m_Family) {
         case Family::UNITS: {

@@ -1,4 +1,5 @@
-// sky: the scene's dressing around a planet: three star fields nested at
+// sky: the scene's dressing around a planet: the world's own sky of three
+// star fields made from the loaded world definition's star object, nested at
 // their fog factors (2.5, 3.5, 4.5), the newest playing its lightning, two
 // dust layers and the mist ring of an asteroid field that follows the field's
 // centre, a planet drifting along x. Lightning is only seen: it draws from
@@ -19,20 +20,27 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/starfield.h"
 #include "game/bodies/testing/effectmodels.h"
-#include "game/bodies/testing/skymodels.h"
 #include "game/foundation/qelstream.h"
+#include "game/scene/motion/missionlist.h"
+#include "game/shell/config/settings.h"
 #include "game/world/testing/savedworld.h"
 #include "game/world/worldcreate.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
 class SkyScenario : public LabScenario {
 public:
-    SkyStarTypes starTypes;
-    cssBodyModel starModel = StarFieldModel();
+    // The world's sky has three star fields of 500 stars (the settings the
+    // shared objects' load and the world's creation read).
+    cssScopedValue<int> starFields{g_Settings.Bodies.iStarFieldNum, 3};
+    cssScopedValue<int> stars{g_Settings.Bodies.iStarNum, 500};
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{42};
     cssBodyModel dustModel, mistModel, planetModel;
-    WorldHarness world{1, 42};
+    WorldHarness world{1, 42, WorldHarness::ScenarioWorld{}};
     BodyRef<cssBodyTransform> planet;
     std::vector<BodyRef<cssBodyTransform>> dusts;
     BodyRef<cssBodyTransform> mist;
@@ -46,8 +54,7 @@ public:
     int32_t bMistEnded = 0;
 
     SkyScenario() {
-        cssBody::iBodyIdCounter = 0;
-        cssStarField3D::iStarFieldCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         dustModel.name = "DUST01";
         dustModel.nodes = {MakeHolderNode("DUST01", {MESHALIAS_TRANSLUSCENT}, {-500, -5, -500}, {500, 5, 500})};
@@ -57,8 +64,6 @@ public:
         mistModel.nodes = {MakeHolderNode("ARNG01", {MESHALIAS_TRANSLUSCENT}, {-300, -300, 0}, {300, 300, 0})};
         cssBody* p = world.pAddMarker(TRANSFORMTYPE_PLANET, 200.0f, D3DVECTOR(0, 0, 400));
         planet.vSet(p);
-        // The world holds the star fields: the scenario keeps no hold on the sky.
-        for (int k = 0; k < 3; ++k) new cssStarField3D(&starModel, nullptr, kSceneStarTypes, 500);
         dusts.emplace_back(new cssDust(&dustModel, nullptr, -1, 0.0f, 0.0f, 0.0f, 0.0f, D3DVECTOR(0, -40, 400),
                                        D3DVECTOR(0, -40, 401)));
         dusts.emplace_back(new cssDust(&dustModel, nullptr, -1, 0.2f, 0.0f, 0.0f, 0.0f, D3DVECTOR(0, 40, 400),
@@ -116,7 +121,7 @@ public:
 
     SavedWorldCatalogue Catalogue() const {
         SavedWorldCatalogue c;
-        c.models = {&starModel, &dustModel, &mistModel, &planetModel};
+        c.models = {&dustModel, &mistModel, &planetModel};
         return c;
     }
     bool bSave(cssStream& s) const override {
@@ -155,6 +160,7 @@ public:
         return true;
     }
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         for (int k = 0; k < 3; ++k)
             if (afFactors[k] != static_cast<float>(k) + 2.5f)
                 return LabFormat("star field %.0f sits at fog factor %.2f, not %.1f", k, afFactors[k], k + 2.5);

@@ -72,7 +72,7 @@ public:
 
     CrashBurnScenario() {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-20000, -5000, -20000), D3DVECTOR(20000, 5000, 20000));
         auto* p = new cssPlanet(&planetModel, nullptr, -1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
@@ -197,7 +197,7 @@ public:
 
     SunZonesScenario() {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-20000, -5000, -20000), D3DVECTOR(20000, 5000, 20000));
         hullModel.name = "hull";

@@ -18,6 +18,7 @@
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -100,8 +101,11 @@ void vBuildMission() {
 
 class MissionScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{29};
     ArmedTypes types;
-    WorldHarness world{2, 29};
+    WorldHarness world{2, 29, WorldHarness::ScenarioWorld{}};
     MissionFlow flow;
     qel::Installed<ScenarioFlowServices>::Scope flowScope{&flow};
     cssHandle<cssShip> destroyer;
@@ -201,6 +205,7 @@ const stcMissionObjective* pObjectiveOf(int p, int id) {
 }
 
 std::string MissionScenario::Check(int ticks) const {
+    if (!objects.sProblem().empty()) return objects.sProblem();
     const cssPlayer& human = world.players[kLabHuman];
     const cssPlayer& computer = world.players[kLabComputer];
     if (m_Variant == Variant::SYSTEM) {

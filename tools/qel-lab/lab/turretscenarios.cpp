@@ -59,7 +59,7 @@ public:
     Ships ships;
 
     explicit ArmedWorld(int32_t seed) : world(2, seed, WorldHarness::ScenarioWorld{}) {
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         cssFormation::iFormationCounter = 0;
         world.bFeedSound = false;
         turretModel = TurretDestroyerModel(types.destroyerModel);

@@ -24,6 +24,7 @@
 #include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/shipworld.h"
 #include "tools/qel-lab/lab/labview.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -136,8 +137,11 @@ private:
 
 class TutorialScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{41};
     ArmedTypes types;
-    WorldHarness world{2, 41};
+    WorldHarness world{2, 41, WorldHarness::ScenarioWorld{}};
     CUIManager ui;
     TutorialHooks hooks{ui};
     int iKeptTutorialMode = TutorialMode;
@@ -311,6 +315,7 @@ public:
 };
 
 std::string TutorialScenario::Check(int ticks) const {
+    if (!objects.sProblem().empty()) return objects.sProblem();
     // The welcome: the box with its text, "Next" usable, the build icon off.
     if (ticks >= 1 && ticks <= kFirstPress) {
         if (aiStepAt[1] != 1 || !ui.m_bTutorialMsgOpen || ui.m_sTutorialText != kWelcome || !ui.m_bTutorialNext)

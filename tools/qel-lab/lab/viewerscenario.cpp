@@ -23,6 +23,7 @@
 #include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/labview.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -151,10 +152,13 @@ void vBuildViewerTriggers() {
 
 class TwoViewersScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{97};
     TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 2.0f, 1.0f, 10.0f};
     cssBodyModel hullModel;
     cssBodyModel sunModel;
-    WorldHarness world{2, 97};
+    WorldHarness world{2, 97, WorldHarness::ScenarioWorld{}};
     PeerGame game;
     qel::Installed<WorldGameState>::Scope gameScope{&game};
     PeerFrame frame;
@@ -178,7 +182,7 @@ public:
 
     explicit TwoViewersScenario(int viewer) : iViewer(viewer) {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         g_ViewStandinLog = ViewStandinLog{};
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-20000, -5000, -20000), D3DVECTOR(20000, 5000, 20000));
@@ -279,6 +283,7 @@ public:
 };
 
 std::string TwoViewersScenario::Check(int ticks) const {
+    if (!objects.sProblem().empty()) return objects.sProblem();
     const bool red = iViewer == 0;
     if (ticks >= kSharedAt + 1 && Switch[kSharedSwitch] != 1) return "the shared switch was not set";
     if (iLocalSwitchSeen) return "a condition on the local view held in a network game";

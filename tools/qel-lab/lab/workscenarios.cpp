@@ -38,8 +38,8 @@
 #include "game/world/testing/savedworld.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "tools/qel-lab/lab/carrierlab.h"
-#include "tools/qel-lab/lab/labground.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -71,6 +71,9 @@ public:
 
 class BuildScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{81};
     AsteroidModelTable table;
     cssBodyModel shipModel;
     TestUnitType container{SHIP_MINING, CONTAINER, 80.0f, 1.0f, 5.0f, 2.0f, 10.0f};
@@ -80,7 +83,7 @@ public:
     TestUnitType rockType{WORLD_OBJECT, IS_ASTEROID, 1000.0f, 1.0f, 0.0f, 0.0f, 1000.0f};
     cssNode* pOldList = pGetUnitTypeList(0);
     cssNode* pList = nullptr;
-    WorldHarness world{2, 81};
+    WorldHarness world{2, 81, WorldHarness::ScenarioWorld{}};
     CargoDesigns designs{&Players_Research()};
     qel::Installed<PlayerResearch>::Scope designsScope{&designs};
     BodyRef<cssBodyTransform> builder, carrier;  // the container, the freighter
@@ -89,7 +92,7 @@ public:
 
     BuildScenario() {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         cssFormation::iFormationCounter = 0;
         cssAsteroid::iAsteroidCounter = 0;
         cssAsteroid::vResetTrackState();
@@ -179,6 +182,7 @@ public:
         return true;
     }
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         const cssAsteroid* structure = pFirstOfRow(kMineRow);
         const cssAsteroid* rock = pFirstOfRow(kRichRockRow);
         const cssBodyTransform* f = carrier.get();
@@ -214,6 +218,9 @@ constexpr int kEscortSetOff = 5;
 
 class EscortTowScenario : public LabScenario {
 public:
+    // The world's shared objects before anything else: the world is a
+    // scenario's, under the sky of the loaded world definition.
+    LabGameObjects objects{83};
     cssBodyModel shipModel;
     cssBodyModel markerModel;  // the model the world's markers are saved with
     TestUnitType freighter{SHIP_MINING, CARGO1, 300.0f, 1.0f, 3.0f, 1.5f, 30.0f};
@@ -223,7 +230,7 @@ public:
     // The tug's tractor pulls ten times the platform's weight: the tow goes
     // as fast as the tug's own limits allow.
     cssWeaponStats tractor;
-    WorldHarness world{2, 83};
+    WorldHarness world{2, 83, WorldHarness::ScenarioWorld{}};
     cssBodyTransform* cargo = nullptr;
     cssBodyTransform* escorts[2] = {};
     cssBodyTransform* tugShip = nullptr;
@@ -237,7 +244,7 @@ public:
 
     EscortTowScenario() {
         vResetBodyClassCounters();
-        cssBody::iBodyIdCounter = 0;
+        Lab_vNumberBodiesFromStart();
         cssFormation::iFormationCounter = 0;
         vCreateFormationDefinitions();
         world.bFeedSound = false;
@@ -323,6 +330,7 @@ public:
         return true;
     }
     std::string Check(int ticks) const override {
+        if (!objects.sProblem().empty()) return objects.sProblem();
         if (iEscortFormations > 1) return LabFormat("%.0f escort formations stood about the freighter", iEscortFormations);
         const std::vector<const cssFormation*> found = EscortFormations();
         if (found.size() != 1) return LabFormat("%.0f escort formations about the freighter", found.size());
@@ -362,7 +370,7 @@ constexpr float kTugTowMass = 300.0f;
 constexpr float kPortWeight = 60.0f;
 constexpr int kPortTowOrdered = 2;
 
-class TowPortScenario : public LabCarrierWorld {
+class TowPortScenario : public LabScenarioGround, public LabCarrierWorld {
 public:
     cssBodyModel portModel;
     cssBodyModel markerModel;  // the model the world's markers are saved with
@@ -382,7 +390,8 @@ public:
     // Brought into the carrier's parking (else to the point).
     const bool bIntoParking;
 
-    explicit TowPortScenario(bool intoParking) : LabCarrierWorld(64), bIntoParking(intoParking) {
+    explicit TowPortScenario(bool intoParking)
+        : LabScenarioGround(42), LabCarrierWorld(64), bIntoParking(intoParking) {
         vResetBodyClassCounters();
         carrierModel = CarrierModel(CarrierSpec{});
         pAddCarrier();
@@ -471,6 +480,7 @@ public:
         return true;
     }
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (ticks < 5) return {};
         if (iTowFormedAt == 0) return "the two tugs never stood in one tow with the space port";
         // 600 against 60: the tow goes at 0.9 of its tugs' speed.
@@ -524,15 +534,9 @@ private:
     }
 };
 
-// The tow into the carrier's parking on a scenario file's world.
-class TowIntoParkingScenario : private LabScenarioGround, public TowPortScenario {
-public:
-    TowIntoParkingScenario() : LabScenarioGround(64), TowPortScenario(true) {}
-};
-
 }  // namespace
 
 std::unique_ptr<LabScenario> LabMakeBuild() { return std::make_unique<BuildScenario>(); }
 std::unique_ptr<LabScenario> LabMakeEscortTow() { return std::make_unique<EscortTowScenario>(); }
-std::unique_ptr<LabScenario> LabMakeTowPort() { return std::make_unique<TowIntoParkingScenario>(); }
+std::unique_ptr<LabScenario> LabMakeTowPort() { return std::make_unique<TowPortScenario>(true); }
 std::unique_ptr<LabScenario> LabMakeTowPoint() { return std::make_unique<TowPortScenario>(false); }
