@@ -24,7 +24,7 @@ if command -v taskset >/dev/null 2>&1; then pin=(taskset -c "$cpu"); fi
 
 programs=(bench_stream bench_big_file bench_profile bench_transforms bench_render bench_tables
           bench_anim bench_models pod_bench hum_bench bench_bodies bench_settings bench_behaviour
-          bench_players bench_scripting bench_asteroids)
+          bench_players bench_ai_planning bench_scripting bench_asteroids)
 for p in "${programs[@]}"; do
   if [ ! -x "$build/bin/$p" ]; then
     echo "bench.sh: $build/bin/$p is missing (build the tree with Google Benchmark installed)" >&2

@@ -191,6 +191,19 @@ for case, what, goal in (('BM_AIPlanning8x250', 'planning tick', 2.0),
     at_most(f'bench_players: 8 computer players of 250 ships, {what}', t,
             f'{t:.2f} ms per tick, {b.get("allocations/tick", 0):.0f} allocations per tick', goal, f'≤ {goal:.0f} ms')
 
+# The same planning on the lab's ai-8 (eight players of 250 units in four
+# teams), timed inside the planning steps and the players' update alone,
+# without the units' own behaviour: a steady tick, and a tick that re-plans
+# its manpower and regroups.
+for case, what, goal in (('BM_AIEightPlanning', 'planning tick', 2.0),
+                         ('BM_AIEightReplanning', 're-planning tick', 8.0)):
+    # Timed by hand inside the brackets: the manual time is the real time.
+    b = next(v for k, v in results('bench_ai_planning').items() if k == case or k.startswith(case + '/'))
+    t = ms('bench_ai_planning', case, wall=True)
+    at_most(f'bench_ai_planning: ai-8, {what}', t,
+            f'{t:.2f} ms per tick (worst {b.get("most ms", 0):.1f} ms), '
+            f'{b.get("allocations/tick", 0):.1f} allocations per tick', goal, f'≤ {goal:.0f} ms')
+
 # The attacked-unit notices of a heavy tick: 5,000 hits over 2,000 bodies,
 # the team index built anew; bodies without a second sensor (as the world
 # answers today), then every ship's sensor alerting its neighbours; the plain
