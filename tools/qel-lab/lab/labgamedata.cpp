@@ -104,11 +104,68 @@ std::string Lab_sPreparedGameData() {
     return bFinished(root) ? root.string() : std::string();
 }
 
+// What one load made and what it changed, given back when the last owner
+// (or the process's keep) lets it go.
+struct LabGameObjects::Loaded {
+    explicit Loaded(int seed);
+    ~Loaded();
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+
+    bool bPrepare();
+    void vLoad(int seed);
+    std::string m_Problem;
+    std::string m_Root;
+    bool m_bOwnFolder = false;
+    std::string m_Models, m_Tmp, m_Data, m_Art;
+    std::unique_ptr<ModelReader> m_pReader;
+    bool m_bTables = false, m_bObjects = false;
+};
+
+namespace {
+// The process's keep (vKeepLoaded): the load kept and what it was made
+// with. Never destroyed, so that nothing unloads while the program exits.
+struct KeptObjects {
+    bool bKeep = false;
+    std::shared_ptr<LabGameObjects::Loaded> pLoaded;
+    int iSeed = 0, iStarFields = 0, iStars = 0;
+};
+KeptObjects& Kept() {
+    static KeptObjects* kept = new KeptObjects;
+    return *kept;
+}
+}  // namespace
+
 LabGameObjects::LabGameObjects(int seed) {
+    KeptObjects& kept = Kept();
+    const int fields = g_Settings.Bodies.iStarFieldNum, stars = g_Settings.Bodies.iStarNum;
+    if (kept.pLoaded && kept.iSeed == seed && kept.iStarFields == fields && kept.iStars == stars) {
+        m_pLoaded = kept.pLoaded;
+        return;
+    }
+    // One set of shared objects at a time: the kept one goes first.
+    kept.pLoaded.reset();
+    m_pLoaded = std::make_shared<Loaded>(seed);
+    if (kept.bKeep && m_pLoaded->m_Problem.empty()) {
+        kept.pLoaded = m_pLoaded;
+        kept.iSeed = seed;
+        kept.iStarFields = fields;
+        kept.iStars = stars;
+    }
+}
+
+LabGameObjects::~LabGameObjects() = default;
+
+const std::string& LabGameObjects::sProblem() const { return m_pLoaded->m_Problem; }
+const std::string& LabGameObjects::sRoot() const { return m_pLoaded->m_Root; }
+
+void LabGameObjects::vKeepLoaded() { Kept().bKeep = true; }
+
+LabGameObjects::Loaded::Loaded(int seed) {
     if (bPrepare()) vLoad(seed);
 }
 
-bool LabGameObjects::bPrepare() {
+bool LabGameObjects::Loaded::bPrepare() {
     m_Models = g_Settings.models_directory;
     m_Tmp = g_Settings.tmp_directory;
     m_Data = g_Settings.data_directory;
@@ -153,7 +210,7 @@ bool LabGameObjects::bPrepare() {
     return true;
 }
 
-void LabGameObjects::vLoad(int seed) {
+void LabGameObjects::Loaded::vLoad(int seed) {
     // The program's answers: the effects, and the world definition's hooks
     // that build the star object from the star-field layers.
     Effects_vInstall();
@@ -163,7 +220,7 @@ void LabGameObjects::vLoad(int seed) {
     m_bObjects = true;
 }
 
-LabGameObjects::~LabGameObjects() {
+LabGameObjects::Loaded::~Loaded() {
     if (m_bObjects) DestroyObjects();
     WorldDef_vSetHooks({});
     m_pReader.reset();

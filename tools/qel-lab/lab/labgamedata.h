@@ -43,18 +43,21 @@ public:
     LabGameObjects& operator=(const LabGameObjects&) = delete;
 
     // Empty when the objects are loaded, else why not.
-    const std::string& sProblem() const { return m_Problem; }
-    const std::string& sRoot() const { return m_Root; }
+    const std::string& sProblem() const;
+    const std::string& sRoot() const;
+
+    // From now on in this process the loaded objects stay loaded when their
+    // owner goes, and the next owner made with the same seed and the same
+    // star counts takes them as they stand, in place of loading them again;
+    // another seed or other counts unload them first. For a program that
+    // makes thousands of worlds of a few scenarios (a fuzz replay), where a
+    // load per world would cost far more than the world.
+    static void vKeepLoaded();
+
+    struct Loaded;
 
 private:
-    bool bPrepare();
-    void vLoad(int seed);
-    std::string m_Problem;
-    std::string m_Root;
-    bool m_bOwnFolder = false;
-    std::string m_Models, m_Tmp, m_Data, m_Art;
-    std::unique_ptr<ModelReader> m_pReader;
-    bool m_bTables = false, m_bObjects = false;
+    std::shared_ptr<Loaded> m_pLoaded;
 };
 
 // The ground of a scenario whose world comes to it made (a fixture's, a

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/qel-lab/lab/lab.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 const LabScenarioInfo& Scenario(uint8_t selector) {
@@ -30,6 +31,8 @@ const LabScenarioInfo& Scenario(uint8_t selector) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Thousands of worlds of a few scenarios: their shared objects load once each.
+    LabGameObjects::vKeepLoaded();
     if (size == 0) return 0;
     const bool compact = (data[0] & 1) != 0;
     Lab_vFuzzLoadScenario(Scenario(data[0]), std::string(reinterpret_cast<const char*>(data) + 1, size - 1), compact);
@@ -43,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // of asteroids and the cluster as they turn (the cluster also as its pieces
 // are shot), the portals as they open, pass their bodies and close.
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
+    LabGameObjects::vKeepLoaded();
     for (const uint8_t selector : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{4}, uint8_t{5}, uint8_t{6},
                                    uint8_t{7}, uint8_t{8},
                                    uint8_t{9}, uint8_t{16}, uint8_t{17}, uint8_t{32}, uint8_t{33}, uint8_t{64},
