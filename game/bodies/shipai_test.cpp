@@ -733,8 +733,14 @@ TEST_F(ShipAI, GroupingNeverSendsAGroupIntoItself) {
             EXPECT_EQ(group->iJoiningCount, 2);
         }
         // Out of the next case's way.
-        for (cssBodyTransform* q : std::vector<cssBodyTransform*>{crew, a, b, group}) q->bDestroyed = 1;
+        // Destroyed as the game destroys them, so that the groups let their
+        // members go and the teardown frees every one.
+        std::vector<cssBodyTransform*> gone(computer.groupsMade.begin(), computer.groupsMade.end());
+        gone.insert(gone.end(), {group, crew, a, b});
+        for (cssBodyTransform* q : gone) q->bDestroy(true);
         computer.formations.clear();
+        computer.groupsMade.clear();
+        computer.ships.clear();
     }
 }
 
