@@ -7,6 +7,7 @@
 #include "game/bodies/navpoint.h"
 #include "game/bodies/simulation.h"
 #include "tools/qel-lab/lab/labfiles.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
@@ -1223,6 +1224,9 @@ std::vector<std::string> RunLabSaveSweep(const LabScenarioInfo& info, const LabO
     // of the sweep in a scratch folder (a big world's saves do not all fit
     // in memory), and each save is then loaded into a fresh world and run
     // to the end.
+    // The game's shared objects load once for the whole sweep, as the game
+    // loads them once at start and keeps them across the saved games it loads.
+    const LabGameObjects::KeepWhile keepObjects;
     // The scratch folder is made afresh under a name no one can predict.
     std::error_code ec;
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "qel-lab-sweep-XXXXXX").string();

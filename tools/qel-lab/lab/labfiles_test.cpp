@@ -23,6 +23,7 @@
 
 #include "game/foundation/qelstream.h"
 #include "tools/qel-lab/lab/lab.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ const struct {
 // saved world back or is refused with a reason; the bare stream it holds,
 // which no checksum guards, is refused naming the byte where reading stopped.
 TEST_P(LabSavedWorldForms, DamagedSavesLoadTheSavedWorldOrAreRefusedNamingWhere) {
+    // Thousands of loads of a few scenarios: the shared objects load once each.
+    const LabGameObjects::KeepWhile keepObjects;
     for (const auto& world : kSweptWorlds) {
         SCOPED_TRACE(world.name);
         const SavedScenario saved(world.name, world.ticks, GetParam());

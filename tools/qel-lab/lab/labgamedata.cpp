@@ -124,9 +124,13 @@ struct LabGameObjects::Loaded {
 
 namespace {
 // The process's keep (vKeepLoaded): the load kept and what it was made
-// with. Never destroyed, so that nothing unloads while the program exits.
+// with. The keep itself is never destroyed; the load it holds is given back
+// at exit (vReleaseKept) before the game's own lists go, which would
+// otherwise leave the loaded objects behind them unowned.
 struct KeptObjects {
     bool bKeep = false;
+    int iKeepers = 0;  // KeepWhile scopes alive
+    bool bReleaseAtExit = false;
     std::shared_ptr<LabGameObjects::Loaded> pLoaded;
     int iSeed = 0, iStarFields = 0, iStars = 0;
 };
@@ -134,6 +138,7 @@ KeptObjects& Kept() {
     static KeptObjects* kept = new KeptObjects;
     return *kept;
 }
+void vReleaseKept() { Kept().pLoaded.reset(); }
 }  // namespace
 
 LabGameObjects::LabGameObjects(int seed) {
@@ -146,11 +151,17 @@ LabGameObjects::LabGameObjects(int seed) {
     // One set of shared objects at a time: the kept one goes first.
     kept.pLoaded.reset();
     m_pLoaded = std::make_shared<Loaded>(seed);
-    if (kept.bKeep && m_pLoaded->m_Problem.empty()) {
+    if ((kept.bKeep || kept.iKeepers > 0) && m_pLoaded->m_Problem.empty()) {
         kept.pLoaded = m_pLoaded;
         kept.iSeed = seed;
         kept.iStarFields = fields;
         kept.iStars = stars;
+        // Registered after the first load made its lists, so it runs before
+        // they are destroyed.
+        if (!kept.bReleaseAtExit) {
+            kept.bReleaseAtExit = true;
+            std::atexit(&vReleaseKept);
+        }
     }
 }
 
@@ -160,6 +171,13 @@ const std::string& LabGameObjects::sProblem() const { return m_pLoaded->m_Proble
 const std::string& LabGameObjects::sRoot() const { return m_pLoaded->m_Root; }
 
 void LabGameObjects::vKeepLoaded() { Kept().bKeep = true; }
+
+LabGameObjects::KeepWhile::KeepWhile() { ++Kept().iKeepers; }
+
+LabGameObjects::KeepWhile::~KeepWhile() {
+    KeptObjects& kept = Kept();
+    if (--kept.iKeepers == 0 && !kept.bKeep) kept.pLoaded.reset();
+}
 
 LabGameObjects::Loaded::Loaded(int seed) {
     if (bPrepare()) vLoad(seed);

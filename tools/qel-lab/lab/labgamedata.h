@@ -54,6 +54,19 @@ public:
     // load per world would cost far more than the world.
     static void vKeepLoaded();
 
+    // The same for as long as one lives: the last to go gives the kept
+    // objects back, unless the process keeps them for good (vKeepLoaded).
+    // For a run that makes many worlds of one scenario in turn (a save
+    // sweep's reloads), as the game itself keeps the objects it loaded at
+    // start while it loads one saved game after another.
+    class KeepWhile {
+    public:
+        KeepWhile();
+        ~KeepWhile();
+        KeepWhile(const KeepWhile&) = delete;
+        KeepWhile& operator=(const KeepWhile&) = delete;
+    };
+
     struct Loaded;
 
 private:
