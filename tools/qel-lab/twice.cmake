@@ -1,7 +1,15 @@
 # Runs scenarios twice in separate processes with --digests and compares the
 # outputs line by line: a simulation that reads anything outside the world
 # (addresses, clocks, the machine) gives itself away here.
+# PART chooses one part (short, pools, saving, or a long run's
+# scenario:ticks); without it every part runs.
 file(MAKE_DIRECTORY ${WORK})
+macro(_lab_part _name)
+  set(_run_part FALSE)
+  if(NOT DEFINED PART OR PART STREQUAL "" OR PART STREQUAL "${_name}")
+    set(_run_part TRUE)
+  endif()
+endmacro()
 
 # Runs the command (ARGN) with its output into the file; fails naming what ran.
 function(_lab_digests _file _what)
@@ -21,7 +29,18 @@ function(_lab_same _a_file _b_file _message)
 endfunction()
 
 # The mini scenario runs in a private folder of another name in each process.
-foreach(_s idle colocate duel crowd mission-won system-victory mini-scenario)
+# The saving part compares with these runs' digests: it runs them too.
+_lab_part(short)
+set(_short_run ${_run_part})
+_lab_part(saving)
+if(_run_part)
+  set(_short_run TRUE)
+endif()
+set(_short_scenarios idle colocate duel crowd mission-won system-victory mini-scenario)
+if(NOT _short_run)
+  set(_short_scenarios)
+endif()
+foreach(_s ${_short_scenarios})
   foreach(_run a b)
     _lab_digests(${WORK}/${_s}_${_run}.txt "qel-lab run ${_s} (${_run})" ${QEL_LAB} run ${_s} --ticks 400 --digests)
   endforeach()
@@ -40,7 +59,12 @@ endforeach()
 
 # Recycling commands, orders and missions changes no simulation: 2,000 ticks
 # with the pools on and off end with the same digests, tick by tick.
-foreach(_s colocate duel crowd)
+_lab_part(pools)
+set(_pool_scenarios colocate duel crowd)
+if(NOT _run_part)
+  set(_pool_scenarios)
+endif()
+foreach(_s ${_pool_scenarios})
   foreach(_pools on off)
     _lab_digests(${WORK}/${_s}_pools_${_pools}.txt "qel-lab run ${_s} --pools ${_pools}"
                  ${QEL_LAB} run ${_s} --ticks 2000 --digests --pools ${_pools})
@@ -50,7 +74,12 @@ endforeach()
 
 # Saving the world on the way changes no simulation: a continuous run that
 # also leaves its saves for the saved runs prints the same digests.
-foreach(_s idle colocate duel crowd)
+_lab_part(saving)
+set(_saving_scenarios idle colocate duel crowd)
+if(NOT _run_part)
+  set(_saving_scenarios)
+endif()
+foreach(_s ${_saving_scenarios})
   _lab_digests(${WORK}/${_s}_saving.txt "qel-lab run ${_s} saving on the way"
                ${CMAKE_COMMAND} -E env QEL_LAB_CONTINUOUS_OUT=${WORK}/${_s}_saving.digests
                QEL_LAB_CONTINUOUS_SAVES=0,1,2,137,398,399,400 ${QEL_LAB} run ${_s} --ticks 400 --digests)
@@ -65,6 +94,10 @@ endforeach()
 # battle its script runs to its VICTORY, the computer players' fleets to
 # their end and long after it, and their skirmish to its end.
 foreach(_case players-8:5000 capture:5000 scripted-battle:1200 ai-fleets:20000 ai-skirmish:20000)
+  _lab_part(${_case})
+  if(NOT _run_part)
+    continue()
+  endif()
   string(REPLACE ":" ";" _parts ${_case})
   list(GET _parts 0 _s)
   list(GET _parts 1 _ticks)
