@@ -353,9 +353,30 @@ stcZoneShape stcZoneShape::Of(const cssZone& zone) {
 namespace {
 // The same bits give the same answers (a zero of the other sign, or another
 // NaN, counts as a change).
+// The bits are folded together without a branch: a walk over a zone asks
+// this after every visit.
+template <size_t N>
+uint64_t uDifferingBits(const void* a, const void* b) {
+    static_assert(N % 4 == 0);
+    uint64_t differ = 0;
+    size_t at = 0;
+    for (; at + 8 <= N; at += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, static_cast<const char*>(a) + at, 8);
+        std::memcpy(&y, static_cast<const char*>(b) + at, 8);
+        differ |= x ^ y;
+    }
+    if constexpr (N % 8 != 0) {
+        uint32_t x, y;
+        std::memcpy(&x, static_cast<const char*>(a) + at, 4);
+        std::memcpy(&y, static_cast<const char*>(b) + at, 4);
+        differ |= x ^ y;
+    }
+    return differ;
+}
 bool bSameShapeBits(const stcZoneShape& s, const D3DMATRIX& rotation, const D3DVECTOR& centre, const D3DVECTOR& radii) {
-    return std::memcmp(&s.rotation, &rotation, sizeof rotation) == 0 &&
-           std::memcmp(&s.centre, &centre, sizeof centre) == 0 && std::memcmp(&s.radii, &radii, sizeof radii) == 0;
+    return (uDifferingBits<sizeof rotation>(&s.rotation, &rotation) | uDifferingBits<sizeof centre>(&s.centre, &centre) |
+            uDifferingBits<sizeof radii>(&s.radii, &radii)) == 0;
 }
 }  // namespace
 
