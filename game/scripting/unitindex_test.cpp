@@ -611,9 +611,8 @@ namespace {
 
 // A hit the walk deals changes the zone itself before the walk reaches the
 // fixture's ship: the zone's centre written in place (no move the journal
-// would list), its radii grown, or its axes turned so that its long axis
-// reaches the ship. The ship is asked in its turn against the zone as it
-// stands then, as the walk over every body asks it.
+// would list) or its radii grown. The ship is asked in its turn against the
+// zone as it stands then, as the walk over every body asks it.
 TEST_P(PassZones, AZoneAHitOfTheWalkChangesIsAskedAsItStandsThen) {
     struct Case {
         const char* what;
