@@ -12,6 +12,7 @@
 #include "game/bodies/zone.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
+#include "game/scene/motion/movejournal.h"
 #include "game/scripting/flowactions.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptworld.h"
@@ -113,6 +114,10 @@ void vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>
     const std::vector<cssBodyTransform*>& world = *shared;
     const stcUnitIndexMark mark = UnitIndex_Mark();
     const stcZoneShape shape = stcZoneShape::Of(zone);
+    // What the mark is read from, found once: the journal's count first
+    // (read in place), then the list's count, then the zone.
+    const cssMoveJournal& journal = cssMoveJournal::rGet();
+    RunnerServices& services = Runner_Services();
     for (const uint32_t place : *places) {
         cssBodyTransform* body = world[place];
         // Its position lies inside as long as the mark holds; whether it
@@ -122,7 +127,8 @@ void vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>
         // The bodies found stay the ones inside only while nothing moves,
         // enters or leaves, and the zone stays as it was.
         if (still) continue;
-        if (!(UnitIndex_Mark() == mark) || !shape.bSameAs(zone)) {
+        if (journal.uNotedEver() != mark.uMovesEver || services.uWorldBodiesStamp() != mark.uList ||
+            !shape.bSameAs(zone)) {
             walk(world, place + 1);
             return;
         }

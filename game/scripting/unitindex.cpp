@@ -172,8 +172,9 @@ struct stcUnitIndex {
     uint64_t uListStamp = 0;
     uint64_t uRenamesAtTake = 0;
     uint64_t uRenames = 0;
-    std::vector<cssBodyTransform*> world;
-    UnitIndexBodies sharedWorld;  // `world` as handed out; reset whenever it changes
+    // The world's list as taken, handed out as it is: while another holds
+    // it, it is never changed (a list taken anew goes into a new one).
+    std::shared_ptr<std::vector<cssBodyTransform*>> pWorld = std::make_shared<std::vector<cssBodyTransform*>>();
     std::vector<cssBodyTransform*> fresh;  // the list taken anew, to compare
     std::map<std::string, std::vector<cssBodyTransform*>, std::less<>> named;
     // The heads of the names of `world`'s bodies (see NameHeads), taken at
@@ -197,10 +198,19 @@ stcUnitIndex& rIndex() {
     return index;
 }
 
+const std::vector<cssBodyTransform*>& rWorld(const stcUnitIndex& index) { return *index.pWorld; }
+
+// The world's list to take the world into or change: the kept one while
+// nobody else holds it, else a new one (a walk holding the old one keeps it
+// as it was).
+std::vector<cssBodyTransform*>& rOwnWorld(stcUnitIndex& index) {
+    if (index.pWorld.use_count() > 1) index.pWorld = std::make_shared<std::vector<cssBodyTransform*>>();
+    return *index.pWorld;
+}
+
 void vForget(stcUnitIndex& index) {
     index.bTaken = false;
-    index.world.clear();
-    index.sharedWorld.reset();
+    rOwnWorld(index).clear();
     index.named.clear();
     index.heads.vClear();
     index.bDockedTaken = false;
@@ -232,7 +242,7 @@ bool bTakeNewFront(stcUnitIndex& index, uint64_t stamp) {
     RunnerServices& services = Runner_Services();
     services.vGetWorldBodies(index.fresh);
     if (services.uWorldBodiesStamp() != stamp) return false;
-    const std::vector<cssBodyTransform*>& kept = index.world;
+    const std::vector<cssBodyTransform*>& kept = rWorld(index);
     if (index.fresh.size() < kept.size()) return false;
     const auto tail = index.fresh.end() - static_cast<std::ptrdiff_t>(kept.size());
     if (!std::equal(kept.begin(), kept.end(), tail)) return false;
@@ -253,8 +263,7 @@ bool bTakeNewFront(stcUnitIndex& index, uint64_t stamp) {
         entry.shared.reset();
     }
     index.places.vPutInFront(added, index.fresh.size());
-    index.world.swap(index.fresh);
-    index.sharedWorld.reset();
+    rOwnWorld(index).swap(index.fresh);
     index.uListStamp = stamp;
     return true;
 }
@@ -272,7 +281,7 @@ bool bReady(stcUnitIndex& index) {
         if (bTakeNewFront(index, stamp)) return true;
     }
     vForget(index);
-    services.vGetWorldBodies(index.world);
+    services.vGetWorldBodies(rOwnWorld(index));
     // Taking the list must leave it as it is: a list that counts itself
     // while it is handed out is not one to keep anything of.
     if (services.uWorldBodiesStamp() != stamp) return false;
@@ -284,10 +293,7 @@ bool bReady(stcUnitIndex& index) {
 
 // The world's list as it was taken, handed out as one shared list until it
 // is taken anew.
-const UnitIndexBodies& rSharedWorld(stcUnitIndex& index) {
-    if (!index.sharedWorld) index.sharedWorld = std::make_shared<const std::vector<cssBodyTransform*>>(index.world);
-    return index.sharedWorld;
-}
+UnitIndexBodies rSharedWorld(stcUnitIndex& index) { return index.pWorld; }
 
 }  // namespace
 
@@ -299,7 +305,7 @@ const std::vector<cssBodyTransform*>* UnitIndex_pNamed(const char* text, const s
     if (!bReady(index)) return nullptr;
     if (auto it = index.named.find(text); it != index.named.end()) return &it->second;
     std::vector<cssBodyTransform*>& found = index.named[text];
-    index.heads.vFind(index.world, text, found);
+    index.heads.vFind(rWorld(index), text, found);
     return &found;
 }
 
@@ -309,7 +315,7 @@ const std::vector<cssBodyTransform*>* UnitIndex_pDocked() {
     const uint64_t docking = Bodies_uDockingChanges();
     if (index.bDockedTaken && index.uDockingStamp == docking) return &index.docked;
     index.docked.clear();
-    for (cssBodyTransform* t : index.world)
+    for (cssBodyTransform* t : rWorld(index))
         if (t && bDocked(t)) index.docked.push_back(t);
     index.bDockedTaken = true;
     index.uDockingStamp = docking;
@@ -353,9 +359,30 @@ stcZoneShape stcZoneShape::Of(const cssZone& zone) {
 namespace {
 // The same bits give the same answers (a zero of the other sign, or another
 // NaN, counts as a change).
+// The bits are folded together without a branch: a walk over a zone asks
+// this after every visit.
+template <size_t N>
+uint64_t uDifferingBits(const void* a, const void* b) {
+    static_assert(N % 4 == 0);
+    uint64_t differ = 0;
+    size_t at = 0;
+    for (; at + 8 <= N; at += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, static_cast<const char*>(a) + at, 8);
+        std::memcpy(&y, static_cast<const char*>(b) + at, 8);
+        differ |= x ^ y;
+    }
+    if constexpr (N % 8 != 0) {
+        uint32_t x, y;
+        std::memcpy(&x, static_cast<const char*>(a) + at, 4);
+        std::memcpy(&y, static_cast<const char*>(b) + at, 4);
+        differ |= x ^ y;
+    }
+    return differ;
+}
 bool bSameShapeBits(const stcZoneShape& s, const D3DMATRIX& rotation, const D3DVECTOR& centre, const D3DVECTOR& radii) {
-    return std::memcmp(&s.rotation, &rotation, sizeof rotation) == 0 &&
-           std::memcmp(&s.centre, &centre, sizeof centre) == 0 && std::memcmp(&s.radii, &radii, sizeof radii) == 0;
+    return (uDifferingBits<sizeof rotation>(&s.rotation, &rotation) | uDifferingBits<sizeof centre>(&s.centre, &centre) |
+            uDifferingBits<sizeof radii>(&s.radii, &radii)) == 0;
 }
 }  // namespace
 
@@ -389,11 +416,11 @@ bool bZoneEntryHolds(stcUnitIndex& index, stcZoneEntry& entry, const cssMoveJour
         return true;
     };
     if (journal.uCount() == from) return caughtUp();
-    if (!index.places.bFilled) index.places.vFill(index.world);
+    if (!index.places.bFilled) index.places.vFill(rWorld(index));
     for (uint32_t i = from; i < journal.uCount(); ++i) {
-        const int64_t place = index.places.iPlaceOf(journal.pAt(i), index.world.size());
+        const int64_t place = index.places.iPlaceOf(journal.pAt(i), rWorld(index).size());
         if (place < 0) continue;
-        const cssBodyTransform* body = index.world[static_cast<size_t>(place)];
+        const cssBodyTransform* body = rWorld(index)[static_cast<size_t>(place)];
         const bool listed =
             std::binary_search(entry.places.begin(), entry.places.end(), static_cast<uint32_t>(place));
         if (listed != bPointInZone(body->TranslationVector, entry.pZone)) return false;
@@ -409,8 +436,8 @@ void vFindInZone(stcUnitIndex& index, stcZoneEntry& entry, const cssZone& zone, 
     entry.uNoted = journal.uNotedEver();
     entry.places.clear();
     entry.shared.reset();
-    for (uint32_t p = 0; p < index.world.size(); ++p)
-        if (index.world[p] && bPointInZone(index.world[p]->TranslationVector, &zone)) entry.places.push_back(p);
+    for (uint32_t p = 0; p < rWorld(index).size(); ++p)
+        if (rWorld(index)[p] && bPointInZone(rWorld(index)[p]->TranslationVector, &zone)) entry.places.push_back(p);
 }
 }  // namespace
 

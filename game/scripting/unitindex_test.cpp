@@ -606,3 +606,49 @@ TEST_P(PassZones, ABodyAHitOfTheWalkMovesIntoTheZoneIsHurtInItsTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hit the walk deals changes the zone itself before the walk reaches the
+// fixture's ship: the zone's centre written in place (no move the journal
+// would list) or its radii grown. The ship is asked in its turn against the
+// zone as it stands then, as the walk over every body asks it.
+TEST_P(PassZones, AZoneAHitOfTheWalkChangesIsAskedAsItStandsThen) {
+    struct Case {
+        const char* what;
+        std::function<void(cssZone&)> change;
+        float fDamage;
+    };
+    // The ship stands at (0, 2000, 0), the zone at (5000, 0, 0) with radii 100.
+    const Case cases[] = {
+        {"centre set in place onto the ship", [](cssZone& z) { z.TranslationVector = D3DVECTOR(0, 2000, 0); }, 10.0f},
+        {"radii grown over the ship", [](cssZone& z) { z.ScaleVector = D3DVECTOR(6000, 6000, 6000); }, 10.0f},
+        {"radii grown short of the ship", [](cssZone& z) { z.ScaleVector = D3DVECTOR(200, 200, 200); }, 0.0f},
+        {"nothing changed", [](cssZone&) {}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vFreeAllTriggers();
+        pen->TranslationVector = D3DVECTOR(5000, 0, 0);
+        pen->ScaleVector = D3DVECTOR(100, 100, 100);
+        vSetPosition(*ship, D3DVECTOR(0, 2000, 0));
+        fHullBefore = ship->fHull();
+        AlertMoves alerts;
+        const qel::Installed<RunnerServices>::Scope alertScope{&alerts};
+        cssShip* first = w.Fighter(D3DVECTOR(5000, 0, 0));
+        first->IsCollidable = 1;
+        bool changed = false;
+        alerts.onAlert = [&](cssBodyTransform* body) {
+            if (body != first || changed) return;
+            changed = true;
+            c.change(*pen);
+        };
+        const float firstBefore = first->fHull();
+        vAdd({pAlways()}, {pDamagePen()});
+        vRunPass();
+        EXPECT_FLOAT_EQ(firstBefore - first->fHull(), 10.0f);
+        EXPECT_FLOAT_EQ(fHullBefore - ship->fHull(), c.fDamage);
+    }
+}
+
+}  // namespace
