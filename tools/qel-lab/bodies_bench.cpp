@@ -52,6 +52,9 @@ private:
 
 // The 8 x 250 ships ticking with the collision step off (and the fog of
 // war, a stand-in, doing nothing): the world's tick alone over 2,000 ships.
+// A tick's cost follows the crowd's course (ships arriving, new nav points
+// drawn), so the worlds compared here, and the list's passes against the
+// old walk below, run the same 1,000 ticks.
 void vTickWithoutCollisions(benchmark::State& state, CrowdScenario& scenario) {
     const int collisions = g_Settings.Debug.flag_collisions;
     g_Settings.Debug.flag_collisions = 0;
@@ -76,7 +79,7 @@ void BM_Tick8x250NoCollisionsBare(benchmark::State& state) {
     }
     vTickWithoutCollisions(state, scenario);
 }
-BENCHMARK(BM_Tick8x250NoCollisionsBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tick8x250NoCollisionsBare)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
 void BM_Tick8x250(benchmark::State& state) {
     BenchGround ground(state);
@@ -93,7 +96,7 @@ void BM_Tick8x250NoCollisions(benchmark::State& state) {
     CrowdScenario scenario(8, 250, 7);
     vTickWithoutCollisions(state, scenario);
 }
-BENCHMARK(BM_Tick8x250NoCollisions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tick8x250NoCollisions)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
 // Everyone fighting on their own: 8 owners of 250 armed ships attack their
 // nearest enemies with the attack command, fire blasters and missiles,
@@ -268,7 +271,7 @@ void BM_ListPasses2000(benchmark::State& state) {
     }
     state.counters["bodies"] = g_pBodyList->iCount();
 }
-BENCHMARK(BM_ListPasses2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPasses2000)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
 // ... and as the test world's tick walked them before it ran the world's:
 // a copy of the list of all body transforms, then the same two walks over
@@ -287,7 +290,7 @@ void BM_HarnessWalk2000(benchmark::State& state) {
     }
     state.counters["bodies"] = static_cast<double>(cssBodyTransform::AllBodyTransforms().size());
 }
-BENCHMARK(BM_HarnessWalk2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HarnessWalk2000)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
 }  // namespace
 
