@@ -144,6 +144,10 @@ for case, what, goal in (('BM_AIBattle8x250', 'AI battle, 8 x 250 ships', 100.0)
 t = ms('bench_bodies', 'BM_Tick8x250NoCollisions')
 at_least('bench_bodies: 8 x 250 ships ticking, no collisions', 1000.0 / t,
          f'{t:.2f} ms per tick, {1000.0 / t:.0f} ticks/s', 300.0, '≥ 300 ticks/s')
+# The same ticks on the bare test world (no scenario, no sky), beside them.
+t = ms('bench_bodies', 'BM_Tick8x250NoCollisionsBare')
+report('bench_bodies: 8 x 250 ships ticking, no collisions, bare test world',
+       f'{t:.2f} ms per tick, {1000.0 / t:.0f} ticks/s')
 # The world body list's flush and two passes against the test world's old
 # walk over the same 2,000 ships.
 passes, walk = ms('bench_bodies', 'BM_ListPasses2000'), ms('bench_bodies', 'BM_HarnessWalk2000')

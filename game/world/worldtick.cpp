@@ -91,11 +91,15 @@ void vStepCollisions() {
     if (!g_Settings.Debug.flag_collisions) return;
     vTrace("vUpdateCollisions");
     cssCollisionManager& collisions = World_rCollisions();
-    // The radius ceiling of the tick: the largest radius of the bodies whose
-    // lists the pass makes (every body's list is made or emptied here).
+    // The radius ceiling of the tick: the largest radius of the bodies the
+    // pass may enter into the lists (every body's list is made or emptied
+    // here). A body that may not collide, or is destroyed, is entered in no
+    // list: the sky's fogs and star fields, far wider than anything that
+    // flies, would otherwise lift the ceiling past every record of every
+    // list. A pair recorded by force raises the ceiling itself.
     float ceiling = 0.0f;
     for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
-        if (!b) continue;
+        if (!b || !b->IsCollidable || b->bDestroyed) continue;
         const float r = b->fRadiusMax < 0.0f ? -b->fRadiusMax : b->fRadiusMax;
         if (!(r <= ceiling)) ceiling = r == r ? r : std::numeric_limits<float>::infinity();
     }

@@ -370,8 +370,9 @@ bool bGiveHull(cssBody* body) {
 }
 
 // The interface of the shot: its scene is the main scene (the viewing
-// player's 3D view), and its 3D pass adds the star sky behind what the view
-// drew and, under the trajectory switch, the follow paths.
+// player's 3D view), and its 3D pass adds, for a world without a star field
+// of its own, the star sky behind what the view drew and, under the
+// trajectory switch, the follow paths.
 class ShotInterface final : public WorldFrameHooks {
 public:
     ShotInterface(cssScene& scene, const std::vector<cssBody*>& shown, const D3DVECTOR& eye)
@@ -384,7 +385,7 @@ public:
     void vDraw3D() override {
         // The sky halfway to the far plane the frame set, each faint star
         // about a pixel wide.
-        if (!m_Sky.mesh)
+        if (!m_Sky.mesh && LabShot_bDrawsOwnSky(m_Shown))
             vMakeStarSky(m_Sky, m_Eye, rMatrixRow(m_Scene.Camera.RotationMatrix, 2), m_Scene.fGetFarPlane() * 0.5f,
                          m_Scene.fFocalLength > 0.0f ? 1.0f / m_Scene.fFocalLength : 0.002f);
         m_Sky.vDraw();
@@ -438,6 +439,12 @@ int iDrawThroughTheWorldFrame(cssDXFramework& fw, cssScene& scene, cssNode* bodi
 }
 
 }  // namespace
+
+bool LabShot_bDrawsOwnSky(const std::vector<cssBody*>& shown) {
+    return std::none_of(shown.begin(), shown.end(), [](const cssBody* b) {
+        return b->iTransformType == TRANSFORMTYPE_STARFIELD && !b->bDestroyed;
+    });
+}
 
 LabHull LabShot_eHullFor(const cssBody& body) {
     if (body.iTransformType <= TRANSFORMTYPE_CAMERATRANSFORM || body.iTransformType == TRANSFORMTYPE_FORMATION)

@@ -1,6 +1,7 @@
 // The lab's picture of a scenario: the world as it stands drawn through the
 // world's own frame drawing (visibility step, render list, effect passes)
-// over a star sky, each body with the sample data's model of its kind read
+// under the world's own star fields (a world without one over a star sky of
+// the picture's own), each body with the sample data's model of its kind read
 // through the game's model road and fitted to its size (labmodels.h); a
 // character (no sample model) as a drawn figure, a portal and an energy
 // sphere (their sample cards are the effects' to animate) as a drawn gate
@@ -26,6 +27,9 @@ LabHull LabShot_eHullFor(const cssBody& body);
 // (in its own frame, added to what is behind it); false for any other body
 // and for one that has meshes.
 bool LabShot_bGiveScenery(cssBody* body);
+// Whether the picture draws a star sky of its own behind the bodies shown:
+// only when none of them is a star field, whose sky the world draws itself.
+bool LabShot_bDrawsOwnSky(const std::vector<cssBody*>& shown);
 // The description (the model writer's text form) of the drawn hull of a kind
 // the sample set has no drawn model of: the figure of a character, the gate
 // of a portal, the disc of an energy sphere; empty for every other kind.

@@ -158,6 +158,27 @@ TEST(LabShot, TheScenesDressingGetsItsMeshes) {
     world.vClear();
 }
 
+// The picture's own star sky stands in only for a world without a star
+// field: one live star field among the bodies shown takes it away, a
+// destroyed one does not.
+TEST(LabShot, OwnSkyOnlyWhereTheWorldHasNoStarField) {
+    WorldHarness world;
+    cssBody* ship = world.pAddMarker(TRANSFORMTYPE_SHIP, 10.0f, D3DVECTOR(0, 0, 0));
+    cssBody* field = world.pAddMarker(TRANSFORMTYPE_STARFIELD, 10.0f, D3DVECTOR(0, 0, 0));
+    cssBody* gone = world.pAddMarker(TRANSFORMTYPE_STARFIELD, 10.0f, D3DVECTOR(0, 0, 0));
+    gone->bDestroyed = true;  // as a pass sees it before the next flush
+    const struct {
+        std::vector<cssBody*> shown;
+        bool own;
+    } cases[] = {{{}, true}, {{ship}, true}, {{ship, field}, false}, {{field, ship}, false}, {{ship, gone}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.size());
+        EXPECT_EQ(LabShot_bDrawsOwnSky(c.shown), c.own);
+    }
+    gone->bDestroyed = false;  // the world's end destroys it as it does the others
+    world.vClear();
+}
+
 TEST(LabShot, BadDescriptionsGiveNoMeshAndSayWhy) {
     for (const char* text : {"", "# only a comment\n", "submesh HULL01_S01\nshape nosuchshape size=1,1,1\n"}) {
         std::string error;

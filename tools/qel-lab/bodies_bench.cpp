@@ -4,8 +4,15 @@
 // battlefield, the creation and destruction of 10,000 bodies, a compact
 // save of 2,000 ships, and the computer players' battle of the lab (eight
 // players of the sample personalities, with 250 ships each and with 1,250).
+// Every world is a scenario file's world as the lab's are: made by
+// bCreateWorld with the scenario's name over the world's shared objects
+// loaded from the lab's game data, its sky (the world definition's star
+// fields and fogs) in its body list beside the ships, ticked by the
+// world's tick. The shared objects are loaded once for the program.
 #include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include "cmake/bench/bench_smoke.h"
 
@@ -17,14 +24,67 @@
 #include "game/world/testing/battle.h"
 #include "game/world/worldservices.h"
 #include "tools/qeldatagen/gen_personalities.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "game/world/testing/scenario.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/starfield.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/worldcollisions.h"
 
 namespace {
 
+// The ground every benchmark's world stands on (declared before its world,
+// so that it goes after it): the shared objects, loaded by the first ground
+// of the program and kept for the next ones (one seed for all), and every
+// world made meanwhile is a scenario file's world.
+class BenchGround {
+public:
+    explicit BenchGround(benchmark::State& state) : m_Ground(iKeptSeed()) {
+        if (!m_Ground.sGroundProblem().empty())
+            state.SkipWithError(("the shared objects do not load: " + m_Ground.sGroundProblem()).c_str());
+    }
+
+private:
+    static int iKeptSeed() {
+        LabGameObjects::vKeepLoaded();
+        return 7;
+    }
+    LabScenarioGround m_Ground;
+};
+
+// The 8 x 250 ships ticking with the collision step off (and the fog of
+// war, a stand-in, doing nothing): the world's tick alone over 2,000 ships.
+// A tick's cost follows the crowd's course (ships arriving, new nav points
+// drawn), so the worlds compared here, and the list's passes against the
+// old walk below, run the same 1,000 ticks.
+void vTickWithoutCollisions(benchmark::State& state, CrowdScenario& scenario) {
+    const int collisions = g_Settings.Debug.flag_collisions;
+    g_Settings.Debug.flag_collisions = 0;
+    for (auto _ : state) scenario.vTick();
+    g_Settings.Debug.flag_collisions = collisions;
+    state.SetItemsProcessed(state.iterations() * 2000);
+    state.counters["bodies"] = static_cast<double>(cssBodyTransform::AllBodyTransforms().size());
+    state.counters["star_fields"] = static_cast<double>(cssStarField3D::StarFieldList().size());
+    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// First of all, before any ground has loaded the shared objects: the
+// ticks on the bare test world the benchmarks stood on before (no scenario,
+// no shared objects, no sky: the ships and their nav points alone), the
+// yardstick of what the scenario's world adds. Once the objects are loaded,
+// a world made without a scenario would carry the new game's scenery.
+void BM_Tick8x250NoCollisionsBare(benchmark::State& state) {
+    CrowdScenario scenario(8, 250, 7);
+    if (!cssStarField3D::StarFieldList().empty()) {
+        state.SkipWithError("the shared objects are loaded already: run the bare world first or alone");
+        return;
+    }
+    vTickWithoutCollisions(state, scenario);
+}
+BENCHMARK(BM_Tick8x250NoCollisionsBare)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
+
 void BM_Tick8x250(benchmark::State& state) {
+    BenchGround ground(state);
     CrowdScenario scenario(8, 250, 7);
     for (auto _ : state) scenario.vTick();
     state.SetItemsProcessed(state.iterations() * 2000);
@@ -32,18 +92,13 @@ void BM_Tick8x250(benchmark::State& state) {
 }
 BENCHMARK(BM_Tick8x250)->Unit(benchmark::kMillisecond);
 
-// The same world with the collision step off (and the fog of war, a
-// stand-in, doing nothing): the world's tick alone over 2,000 ships.
+// The same ticks on a scenario's world, its sky ticking with the ships.
 void BM_Tick8x250NoCollisions(benchmark::State& state) {
+    BenchGround ground(state);
     CrowdScenario scenario(8, 250, 7);
-    const int collisions = g_Settings.Debug.flag_collisions;
-    g_Settings.Debug.flag_collisions = 0;
-    for (auto _ : state) scenario.vTick();
-    g_Settings.Debug.flag_collisions = collisions;
-    state.SetItemsProcessed(state.iterations() * 2000);
-    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    vTickWithoutCollisions(state, scenario);
 }
-BENCHMARK(BM_Tick8x250NoCollisions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tick8x250NoCollisions)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
 // Everyone fighting on their own: 8 owners of 250 armed ships attack their
 // nearest enemies with the attack command, fire blasters and missiles,
@@ -51,6 +106,7 @@ BENCHMARK(BM_Tick8x250NoCollisions)->Unit(benchmark::kMillisecond);
 // that 2,000 ships fight through the measured ticks. The first 300 ticks (the
 // closing in) run before the measurement.
 void BM_Fight8x250(benchmark::State& state) {
+    BenchGround ground(state);
     FightScenario battle(250, BattleSites{}, 7);
     battle.bReplaceLosses = true;
     for (int t = 0, n = qelbench::sized(300, 10); t < n; ++t) battle.vTick();  // 10 in the smoke run
@@ -65,6 +121,7 @@ BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench::it
 // the pooled bolts; losses replaced as above. The first 300 ticks bring the
 // groups into range.
 void BM_Tick8x250Fighting(benchmark::State& state) {
+    BenchGround ground(state);
     BattleScenario battle(200, 50, BattleSites{}, 7);
     battle.bReplaceLosses = true;
     for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
@@ -79,6 +136,7 @@ BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(qelbe
 // bolts and missiles) once the groups have closed in: every body is within
 // range of every other.
 void BM_Collisions8x250Fighting(benchmark::State& state) {
+    BenchGround ground(state);
     BattleScenario battle(200, 50, BattleSites{}, 7);
     for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
     std::vector<cssBodyTransform*> bodies;
@@ -92,6 +150,7 @@ BENCHMARK(BM_Collisions8x250Fighting)->Unit(benchmark::kMillisecond);
 // The collision pass on a wide battlefield: 2,000 moving bodies and 500
 // asteroids spread over 300,000 x 300,000 units (x and z), 2,000 high.
 void BM_CollisionPass2000And500(benchmark::State& state) {
+    BenchGround ground(state);
     WorldHarness world(8);
     uint64_t seed = 0x2500;
     auto next = [&seed](float lo, float hi) {
@@ -145,12 +204,22 @@ public:
 };
 
 void vBenchAIBattle(benchmark::State& state, int ships) {
+    BenchGround ground(state);
     BenchAIBattle battle(ships);
     for (int t = 0, n = qelbench::sized(20, 2); t < n; ++t) battle.world.vTick();  // 2 in the smoke run
     for (auto _ : state) battle.world.vTick();
     state.counters["ships"] = static_cast<double>(cssShip::AllShips().size());
     // The proximity records of the last tick's collision pass (two a pair).
     state.counters["proximities"] = World_rCollisions().iProximityCount;
+    // The largest radius of the world's bodies (the tick's radius ceiling,
+    // up to which the ships' avoidance reads its far proximity records) and
+    // the kind of body that has it.
+    float largest = 0.0f;
+    int kind = -1;
+    for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+        if (std::fabs(b->fRadiusMax) > largest) largest = std::fabs(b->fRadiusMax), kind = b->iTransformType;
+    state.counters["largest_radius"] = largest;
+    state.counters["largest_radius_kind"] = kind;
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -174,6 +243,7 @@ void BM_AIBattle8x250Network(benchmark::State& state) {
 BENCHMARK(BM_AIBattle8x250Network)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(50));
 
 void BM_CreateDestroy10k(benchmark::State& state) {
+    BenchGround ground(state);
     WorldHarness world(8);
     TestUnitType type(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
     cssBodyModel model;
@@ -188,6 +258,7 @@ void BM_CreateDestroy10k(benchmark::State& state) {
 BENCHMARK(BM_CreateDestroy10k)->Unit(benchmark::kMillisecond);
 
 void BM_CompactSave2000(benchmark::State& state) {
+    BenchGround ground(state);
     CrowdScenario scenario(8, 250, 7);
     for (auto _ : state) {
         cssStream s(1 << 20);
@@ -202,6 +273,7 @@ BENCHMARK(BM_CompactSave2000)->Unit(benchmark::kMillisecond);
 // the destroyed objects, then the world body list's two passes (the bodies
 // that are not effects, then the effects and the purge), walked in place ...
 void BM_ListPasses2000(benchmark::State& state) {
+    BenchGround ground(state);
     CrowdScenario scenario(8, 250, 7);  // its world holds the list
     for (auto _ : state) {
         vFlushDestroyedObjects();
@@ -210,7 +282,7 @@ void BM_ListPasses2000(benchmark::State& state) {
     }
     state.counters["bodies"] = g_pBodyList->iCount();
 }
-BENCHMARK(BM_ListPasses2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPasses2000)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
 // ... and as the test world's tick walked them before it ran the world's:
 // a copy of the list of all body transforms, then the same two walks over
@@ -218,6 +290,7 @@ BENCHMARK(BM_ListPasses2000)->Unit(benchmark::kMillisecond);
 bool bHarnessEffectKind(int kind) { return kind == 5 || (kind >= 25 && kind <= 28) || (kind >= 30 && kind <= 40); }
 
 void BM_HarnessWalk2000(benchmark::State& state) {
+    BenchGround ground(state);
     CrowdScenario scenario(8, 250, 7);
     for (auto _ : state) {
         const std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
@@ -228,7 +301,7 @@ void BM_HarnessWalk2000(benchmark::State& state) {
     }
     state.counters["bodies"] = static_cast<double>(cssBodyTransform::AllBodyTransforms().size());
 }
-BENCHMARK(BM_HarnessWalk2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HarnessWalk2000)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
 }  // namespace
 
