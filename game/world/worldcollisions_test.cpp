@@ -22,6 +22,7 @@
 #include "game/bodies/navpoint.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/object.h"
+#include "game/scene/motion/radiusceiling.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/worldharness.h"
@@ -658,4 +659,41 @@ TEST(CollisionDuel, ShipsFlownIntoEachOtherMeetAtThePredictedTick) {
     EXPECT_LT(fShipStrength(a), startA);
     EXPECT_LT(fShipStrength(b), startB);
     world.vClear();
+}
+
+// The tick's radius ceiling is the largest radius among the bodies the pass
+// may enter into the lists: a body that may not collide (the sky's fogs and
+// star fields) lifts it no higher, whatever its size.
+TEST_F(CollisionWorld, TheTicksRadiusCeilingCountsOnlyBodiesThePassMayEnter) {
+    static float seen;
+    struct Case {
+        const char* name;
+        float radius;
+        bool collidable;
+        float ceiling;
+    };
+    const Case cases[] = {
+        {"a wider body that collides", 500.0f, true, 500.0f},
+        {"a fog that may not collide", 60000.0f, false, 12.0f},
+    };
+    const int32_t collisions = std::exchange(g_Settings.Debug.flag_collisions, 1);
+    const int32_t triggers = std::exchange(g_Settings.Scenario.flag_triggers, 1);
+    const WorldTriggerStepFn step = std::exchange(g_pfnWorldTriggerStep, [] {
+        seen = Transform_fRadiusCeiling();
+        return 0;
+    });
+    pBody(TRANSFORMTYPE_SHIP, 12.0f, {0, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cssBody* other = pBody(TRANSFORMTYPE_SHIP, c.radius, {20000, 0, 0});
+        other->IsCollidable = c.collidable ? 1 : 0;
+        seen = -1.0f;
+        vWorldUpdate(1);
+        EXPECT_EQ(seen, c.ceiling);
+        other->bDestroy(true);
+        vWorldUpdate(1);  // the destroyed body goes at the next tick's start
+    }
+    g_pfnWorldTriggerStep = step;
+    g_Settings.Scenario.flag_triggers = triggers;
+    g_Settings.Debug.flag_collisions = collisions;
 }
