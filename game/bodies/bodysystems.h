@@ -131,7 +131,6 @@ public:
     // Lights, doors with the build queue, logo, pods (game/bodies/subsystem.h):
     // made only for models that have some; kept across a rebuild.
     std::unique_ptr<cssBodySubSystem> pSubSystem;
-    uint32_t iFogowar = 0;
     int32_t bIsJammed = 0;
     cssUnitType* pUnitType = nullptr;
     std::unique_ptr<cssUnitState> pUnitDyn;
@@ -155,6 +154,10 @@ public:
     // The hit flags of the body's first three system parts (bodycentre.h):
     // a commando's sabotage sets the first two.
     int32_t abSystemHit[3] = {};
+    // The detection bits (two per team; 3 = fully detected). Last, so that
+    // they share a cache line with the body transform's owner and team,
+    // which every proximity walk reads with them.
+    uint32_t iFogowar = 0;
 
     cssBodySystems();
     ~cssBodySystems() override;
