@@ -195,6 +195,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (!sPersonalityProblem.empty()) return "the shipped personalities were not read: " + sPersonalityProblem;
         if (ticks < 1) return {};
         // The windows closed so far and the one still open.

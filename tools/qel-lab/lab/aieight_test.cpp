@@ -37,8 +37,9 @@ TEST(AIEightBodies, APointLetGoLeavesOnceAndAPointThatStaysFailsTheRun) {
     };
     const Case cases[] = {
         {"a point nothing heads for goes on its next update", false, ""},
+        // In play: the sky's two bodies too, which the world holds.
         {"a point nothing heads for that stays", true,
-         "after tick 4, 1 of the 2113 bodies in play were held by no ship or group and not leaving"},
+         "after tick 4, 1 of the 2115 bodies in play were held by no ship or group and not leaving"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -149,6 +149,8 @@ void vTakeBodyCensus(const std::vector<int32_t>& leavingBefore, std::vector<cons
                 ++census.iPoints;
             else
                 leaving = true;
+        } else if (b->iTransformType == TRANSFORMTYPE_STARFIELD || b->iTransformType == TRANSFORMTYPE_FOG) {
+            ++census.iSky;
         }
         // A body of any other kind is held by nothing: it is counted in
         // play and allowed nowhere.
@@ -231,7 +233,7 @@ bool bLoadComputerPlayer(cssStream& s, cssPlayer& p) {
 
 // --- The skirmish ------------------------------------------------------------------------------
 
-class SkirmishScenario : private LabScenarioGround, public LabAIWorld {
+class SkirmishScenario : public LabAIWorld {
 public:
     static constexpr int kAggressive = 0, kDefensive = 1;
     static constexpr float kHomeZ = 6000.0f;
@@ -246,7 +248,7 @@ public:
     int32_t iConverging = 0;
     int32_t iDecidedAt[2] = {-1, -1};
 
-    SkirmishScenario() : LabScenarioGround(31), LabAIWorld(2, 31, 1) {
+    SkirmishScenario() : LabAIWorld(2, 31, 1) {
         world.vSetBounds(D3DVECTOR(-20000, -4000, -20000), D3DVECTOR(20000, 4000, 20000));
         // The aggressive side: three destroyers and four fighters; the
         // defensive side: two destroyers and three fighters.
@@ -287,6 +289,7 @@ public:
         }
     }
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (ticks < 1) return {};
         // The first tick adopts every idle ship into the main force.
         if (iAdopted[kAggressive] != 7 || iAdopted[kDefensive] != 5)
@@ -454,7 +457,8 @@ void vLabFullPlans(AIPersonality& p, LabTemper temper) {
 // destroyers through the build queues with their chosen roles, form patrol
 // and guard groups from the fighters waiting in the hangars, send their
 // main forces out, and fight until the system triggers decide the game.
-class FullSkirmishScenario : public LabScenario {
+// The world is a scenario file's, the game's shared objects loaded first.
+class FullSkirmishScenario : private LabScenarioGround, public LabScenario {
 public:
     static constexpr int kAggressive = 0, kDefensive = 1;
     // The homes lie farther apart than a body's neighbourhood reaches
@@ -545,7 +549,8 @@ public:
     int32_t iLastBodyId[2] = {};
 
     FullSkirmishScenario(bool expansion, bool skirmish)
-        : kHomeZ(skirmish ? 30000.0f : 40000.0f), bExpansion(expansion), bSkirmish(skirmish) {
+        : LabScenarioGround(53), kHomeZ(skirmish ? 30000.0f : 40000.0f), bExpansion(expansion),
+          bSkirmish(skirmish) {
         Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         world.vSetBounds(D3DVECTOR(-60000, -5000, -60000), D3DVECTOR(60000, 5000, 60000));
@@ -795,6 +800,7 @@ public:
     // side, only the mixes are demanded: its builds hold cargo ships (for
     // its mining plant), the aggressive side's none.
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (bSkirmish) return CheckSkirmish(ticks);
         if (ticks < (bExpansion ? kExpandedBy : kDecidedBy)) return {};
         for (int side = 0; side < 2; ++side) {
@@ -968,6 +974,7 @@ public:
         }
     }
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (!sPersonalityProblem.empty()) return "the shipped personalities were not read: " + sPersonalityProblem;
         if (ticks < 1) return {};
         for (int p = 0; p < kPlayers; ++p) {

@@ -37,7 +37,9 @@ std::unique_ptr<LabScenario> LabMakeAISkirmish();
 //   ships and groups on their way to join it;
 // - a navigation point is held while a command of a living ship or group
 //   heads for it;
-// - the players hold none: their gather points are positions, not bodies.
+// - the players hold none: their gather points are positions, not bodies;
+// - the world holds its own sky (its star fields and fogs) for as long as
+//   it lives.
 // A point that nothing heads for any more, and a group that nothing holds,
 // goes on its own next update: it may be seen leaving once, and a body
 // still leaving a tick later is held by nothing, as is a body of any other
@@ -48,6 +50,7 @@ struct LabBodyCensus {
     int32_t iShips = 0;             // living ships
     int32_t iGroups = 0;            // groups with a living member or one on its way
     int32_t iPoints = 0;            // navigation points some living ship or group heads for
+    int32_t iSky = 0;               // the world's star fields and fogs
     int32_t shipsOf[kOwners] = {};  // the living ships of each owner
     int32_t groupsOf[kOwners] = {}; // the held groups of each owner
     int32_t iMostPointsOneBody = 0; // the most points one living ship or group heads for
@@ -56,7 +59,7 @@ struct LabBodyCensus {
 
     // What the rule allows: the held bodies and those leaving for the first tick.
     int32_t iAllowed() const {
-        return iShips + iGroups + iPoints + static_cast<int32_t>(leaving.size()) - iLeavingAgain;
+        return iShips + iGroups + iPoints + iSky + static_cast<int32_t>(leaving.size()) - iLeavingAgain;
     }
 };
 

@@ -20,6 +20,7 @@
 #include "game/world/worldservices.h"
 #include "tools/qel-lab/lab/aiscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 
 // The lab's three personalities: aggressive, defensive, expansionist.
 void Lab_vAITempers(AIPersonality (&tempers)[3]);
@@ -66,8 +67,10 @@ private:
 // personalities in turn (player i has personality i % 3), teams of
 // `perTeam` neighbours, the destroyer as the threat all measure against,
 // no building and no research; the world makes the navigation points the
-// players ask for, and the points made are counted.
-class LabAIWorld : public LabScenario {
+// players ask for, and the points made are counted. The world is a scenario
+// file's, the game's shared objects loaded first (a scenario's Check
+// answers sGroundProblem() before anything else).
+class LabAIWorld : public LabScenarioGround, public LabScenario {
 public:
     ArmedTypes types;
     LabAICombat combat{types};
@@ -80,7 +83,8 @@ public:
     std::vector<const cssBodyModel*> extraModels;
     std::vector<cssUnitType*> extraUnitTypes;
 
-    LabAIWorld(int players, int32_t seed, int perTeam) : world(players, seed), m_iPerTeam(perTeam) {
+    LabAIWorld(int players, int32_t seed, int perTeam)
+        : LabScenarioGround(seed), world(players, seed), m_iPerTeam(perTeam) {
         Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
         Lab_vAITempers(tempers);

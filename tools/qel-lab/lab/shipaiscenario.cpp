@@ -29,6 +29,7 @@
 #include "game/world/worldservices.h"
 #include "tools/qel-lab/lab/aiscenarios.h"
 #include "tools/qel-lab/lab/carrierlab.h"
+#include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -47,7 +48,8 @@ enum : int32_t {
     SHIPAI_SEEN_RETIRED = 8,    // the retiring cargo ship gone from play
 };
 
-class ShipAIScenario : public LabCarrierWorld {
+// The world is a scenario file's, the game's shared objects loaded first.
+class ShipAIScenario : private LabScenarioGround, public LabCarrierWorld {
 public:
     LabFastDockSwitch fastDock;
     ArmedTypes armed;
@@ -71,7 +73,7 @@ public:
     int32_t seen = 0;
     int32_t iGroupMembers = 0;
 
-    ShipAIScenario() : LabCarrierWorld(59) {
+    ShipAIScenario() : LabScenarioGround(59), LabCarrierWorld(59) {
         carrierType.frame.iSpecType = MINING_PLANT;
         // The mining plant: two doors, berths and interiors of two plots.
         CarrierSpec spec = CarrierSpecOf(2, 0, 2, 2, 2);
@@ -204,6 +206,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!sGroundProblem().empty()) return sGroundProblem();
         if (ticks < 2) return {};
         int harvesting = 0, retiring = 0;
         for (int32_t s : cargoSeen) {
