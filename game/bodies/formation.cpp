@@ -1290,7 +1290,10 @@ int cssFormation::iGetAllMembers(cssBodyTransform** out, int n, int start) const
     if (!out || n <= 0 || start < 0 || start >= n) return start;
     for (cssBodyTransform* m : members) {
         if (!m || at >= n - 1) break;
-        if (const auto* sub = dynamic_cast<const cssFormation*>(m))
+        // A body is never a formation: most members are answered without
+        // the type search.
+        const auto* sub = m->pBodyOrNull() ? nullptr : dynamic_cast<const cssFormation*>(m);
+        if (sub)
             at = sub->iGetAllMembers(out, n, at);
         else
             out[at++] = m;

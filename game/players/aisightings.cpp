@@ -58,12 +58,17 @@ int iValueAgainst(const cssUnitType* type, const cssUnitType* threat) {
     return iGetCombatValue(type->iCategory, type->iIndex, threat->iCategory, threat->iIndex);
 }
 
+// The formation a unit is, if it is one (a body never is: it is answered
+// without the type search).
+cssFormation* pAsFormation(cssBodyTransform* b) { return b->pBodyOrNull() ? nullptr : dynamic_cast<cssFormation*>(b); }
+
 // A body's combat value against the threat type; a formation's is the sum
 // over its members (member formations flattened, at most 512).
 int iBodyValueAgainst(cssBodyTransform* b, const cssUnitType* threat) {
-    auto* f = dynamic_cast<cssFormation*>(b);
+    cssFormation* f = pAsFormation(b);
     if (!f) return iValueAgainst(b->pUnitType, threat);
-    cssBodyTransform* members[kMaxFormationMembers + 1] = {};
+    // Filled up to the count the walk answers.
+    cssBodyTransform* members[kMaxFormationMembers + 1];
     const int n = f->iGetAllMembers(members, kMaxFormationMembers + 1, 0);
     int value = 0;
     for (int i = 0; i < n; ++i)
@@ -111,7 +116,7 @@ int iSatelliteValue(const cssBodyTransform* b) {
 // The reach of a unit's second sensors: a formation's widest member, a
 // ship's second sensor (0 without one).
 float fSecondSensorRange(cssBodyTransform* b) {
-    if (auto* f = dynamic_cast<cssFormation*>(b)) return f->fGetMaxSensor2Range();
+    if (cssFormation* f = pAsFormation(b)) return f->fGetMaxSensor2Range();
     if (!b->pSensor || b->pSensor->ppSensorRanges.size() < 2) return 0.0f;
     return b->pSensor->ppSensorRanges[1].fRange;
 }
@@ -236,9 +241,10 @@ void cssPlayer::vAISightingsTick(const cssUnitType* threat) {
         prFormations.vSnapshotInto(groups);
         units.insert(units.end(), groups.begin(), groups.end());
         for (cssBodyTransform* b : units) {
-            if (!bCommandable(b, iPlayerId)) continue;
+            // Every test here only reads: the cheap ones first.
             const stcAIOrder* order = pOrderOf(b);
             if (!order || order->iAction > ACTION_ATTACK) continue;
+            if (!bCommandable(b, iPlayerId)) continue;
             D3DVECTOR home;
             ai->vGetGatherPoint(home, b);
             if (fSightDistance2(b->TranslationVector, home) < far2) continue;
@@ -254,7 +260,7 @@ int cssPlayer::iSightingContribution(cssBodyTransform* body, const stcSighting& 
     const int a = order->iAction;
     bool contributes = false;
     if (a < 5 && sensorTest) {
-        if (!body->pSensor && !dynamic_cast<cssFormation*>(body)) {
+        if (!body->pSensor && !pAsFormation(body)) {
             contributes = true;
         } else {
             const float range = fSecondSensorRange(body);
@@ -281,12 +287,24 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
             return o ? o->iAction : -1;
         };
         auto joining = [](cssBodyTransform* b) { return b->prFindMission(MISSION_JOINFORMATION) != nullptr; };
+        // Until the commitment below nothing is changed: each unit's order
+        // kind (kNotCommandable for one that cannot be sent) is read once
+        // for all the weighing passes.
+        constexpr int kNotCommandable = -2;
+        auto readStates = [&](const std::vector<cssBodyTransform*>& list, std::vector<int>& states) {
+            states.clear();
+            for (cssBodyTransform* b : list) states.push_back(bCommandable(b, iPlayerId) ? action(b) : kNotCommandable);
+        };
+        std::vector<int>& groupStates = ai->tick.sightGroupStates;
+        std::vector<int>& shipStates = ai->tick.sightShipStates;
         // What already attacks near it.
-        for (cssBodyTransform* f : groups)
-            if (bCommandable(f, iPlayerId) && action(f) == ACTION_ATTACK) R -= iSightingContribution(f, s, 0, 0);
+        readStates(groups, groupStates);
+        for (size_t i = 0; i < groups.size(); ++i)
+            if (groupStates[i] == ACTION_ATTACK) R -= iSightingContribution(groups[i], s, 0, 0);
         if (R < 1) return R;
-        for (cssBodyTransform* b : ships)
-            if (bCommandable(b, iPlayerId) && action(b) == ACTION_ATTACK) R -= iSightingContribution(b, s, 0, 0);
+        readStates(ships, shipStates);
+        for (size_t i = 0; i < ships.size(); ++i)
+            if (shipStates[i] == ACTION_ATTACK) R -= iSightingContribution(ships[i], s, 0, 0);
         if (R < 1) return R;
         // What could be sent, weighed without changing anything.
         int R2 = R;
@@ -303,18 +321,24 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
             {false, -1, ACTION_STRIKE, true, true, 1, 0},    {true, ACTION_CONVERGE, 0, false, false, 1, 1},
             {false, ACTION_CONVERGE, 0, true, false, 1, 1},
         };
-        auto matches = [&](cssBodyTransform* b, const Pass& pass) {
-            if (!bCommandable(b, iPlayerId)) return false;
-            const int a = action(b);
+        // `a`: the unit's order kind, or kNotCommandable.
+        auto matchesState = [&](cssBodyTransform* b, int a, const Pass& pass) {
+            if (a == kNotCommandable) return false;
             if (pass.below >= 0 ? !(a >= 0 && a < pass.below) : a != pass.equal) return false;
             if (pass.capitalOnly && !bArmedCapital(b)) return false;
             return !(pass.notJoining && joining(b));
         };
+        auto matches = [&](cssBodyTransform* b, const Pass& pass) {
+            return matchesState(b, bCommandable(b, iPlayerId) ? action(b) : kNotCommandable, pass);
+        };
         for (const Pass& pass : planning) {
             if (R2 < 1) break;
-            for (cssBodyTransform* b : pass.formations ? groups : ships) {
+            const std::vector<cssBodyTransform*>& list = pass.formations ? groups : ships;
+            const std::vector<int>& states = pass.formations ? groupStates : shipStates;
+            for (size_t i = 0; i < list.size(); ++i) {
                 if (R2 < 1) break;
-                if (matches(b, pass)) R2 -= iSightingContribution(b, s, pass.ownPosition, pass.sensorTest);
+                if (matchesState(list[i], states[i], pass))
+                    R2 -= iSightingContribution(list[i], s, pass.ownPosition, pass.sensorTest);
             }
         }
         if (R2 < 1) {
@@ -348,7 +372,7 @@ void cssPlayer::vOrderRetreat(cssBodyTransform* body, const stcSighting& s, int 
     if (!order || body->prFindMission(MISSION_FAST_DOCK) || order->iAction == ACTION_GUARD) return;
     const float d2 = fSightDistance2(s.rLocation, body->TranslationVector);
     if (order->iAction < 5 && flag) {
-        if (body->pSensor || dynamic_cast<cssFormation*>(body)) {
+        if (body->pSensor || pAsFormation(body)) {
             const float range = fSecondSensorRange(body);
             if (!bHostileInReach(body) || d2 > range * range) return;
         }

@@ -256,6 +256,26 @@ TEST_F(Sightings, ASightingTheFleetCanTakeDrawsStrikeShips) {
     EXPECT_EQ(ai->iFleetStrength, 900);
 }
 
+// Two sightings the fleet can take in one tick and one strike ship: the
+// first sighting weighed commits it, and the second is weighed with the
+// ship already converging (its order read afresh): nothing is left to send
+// to the second, which stays a threat, so a patrolling ship far from home
+// retreats. The strike ship is sent once and the fleet strength drops once.
+TEST_F(Sightings, AShipCommittedToOneSightingIsNotCountedForTheNext) {
+    ai->iFleetStrength = 1000;
+    for (float x : {100000.0f, 101000.0f, -100000.0f, -101000.0f}) Enemy(x);
+    cssShip* striker = Own(0, 7);
+    striker->pWeapon = std::make_unique<cssBodyWeapon>();
+    striker->pWeapon->bHasWeapons = 1;
+    cssShip* patrol = Own(20000, 3);
+    P(0).vAISightingsTick(&threat.type);
+    ASSERT_EQ(P(0).prAISightings.size(), 2u);
+    EXPECT_EQ(Action(striker), 9);
+    EXPECT_EQ(striker->pComputer->pAIOrder->rDest.x, P(0).prAISightings[0].rLocation.x);
+    EXPECT_EQ(ai->iFleetStrength, 900);
+    EXPECT_EQ(Action(patrol), 15);
+}
+
 // What is left after the units already attacking it: at or below a fifth
 // of the sighting it is nothing; nothing to send, and half of it or less
 // left in the plan, it is nothing too.

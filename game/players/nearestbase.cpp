@@ -428,7 +428,8 @@ cssBodyTransform* cssPlayer::prNextHabitat() {
         if (!b) continue;
         bodies.push_back(b);
         if (b->iTransformType != TRANSFORMTYPE_FORMATION) continue;
-        cssBodyTransform* members[cssDockManager::kMaxMembers + 1] = {};
+        // Filled up to the count the walk answers.
+        cssBodyTransform* members[cssDockManager::kMaxMembers + 1];
         const auto* f = dynamic_cast<const cssFormation*>(b);
         const int n = f ? f->iGetAllMembers(members, cssDockManager::kMaxMembers + 1, 0) : 0;
         for (int i = 0; i < n; ++i)

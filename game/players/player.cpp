@@ -73,7 +73,9 @@ std::vector<cssBodyTransform*> PlayerBodyList::Snapshot() const {
 
 void PlayerBodyList::vSnapshotInto(std::vector<cssBodyTransform*>& out) const {
     out.clear();
-    out.reserve(entries.size());
+    // Grown by halves, so that a list that gains a body now and then does
+    // not make every walk's buffer move.
+    if (out.capacity() < entries.size()) out.reserve(std::max(entries.size(), out.capacity() * 3 / 2));
     for (const BodyHandle& h : entries)
         if (cssBodyTransform* b = h.pGet()) out.push_back(b);
 }

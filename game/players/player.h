@@ -184,6 +184,10 @@ struct stcAIState {
         std::vector<cssBodyTransform*> sightShips;
         std::vector<cssBodyTransform*> sightUnits;
         std::vector<cssBodyTransform*> sightGroups;
+        // The order kinds of sightGroups and sightShips while a sighting is
+        // weighed.
+        std::vector<int> sightGroupStates;
+        std::vector<int> sightShipStates;
         // The bodies the habitat search walks.
         std::vector<cssBodyTransform*> habitats;
         // The build steps' walks and the patrol radius's.

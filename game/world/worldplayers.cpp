@@ -2,6 +2,8 @@
 #include "game/world/worldplayers.h"
 #include "game/world/worldscenery.h"
 
+#include <algorithm>
+
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/navpoint.h"
@@ -41,7 +43,11 @@ int WorldPlayerServices::iUpdateTick() { return UpdateCounter; }
 
 void WorldPlayerServices::vGetWorldBodies(std::vector<cssBodyTransform*>& out) {
     const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
-    out.assign(all.begin(), all.end());
+    // The callers keep their buffers from tick to tick: grown by halves, a
+    // world that gains a body now and then does not move them every time.
+    out.clear();
+    if (out.capacity() < all.size()) out.reserve(std::max(all.size(), out.capacity() * 3 / 2));
+    out.insert(out.end(), all.begin(), all.end());
 }
 
 void WorldPlayerServices::vGetWorldSatellites(std::vector<cssBodyTransform*>& out) {
