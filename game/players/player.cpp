@@ -323,7 +323,7 @@ int cssPlayer::iSetRelation(cssPlayer* other, int relation) {
         if (bValidPlayerIndex(iPlayerId)) other->abIsNeutral[iPlayerId] = 0;
         if (sameTeam) {
             int highest = -1;
-            for (cssPlayer* p : players) highest = std::max(highest, p->iTeamId);
+            for (cssPlayer* p : players) highest = std::max(highest, static_cast<int>(p->iTeamId));
             const int newTeam = highest + 1;
             if (newTeam > 3) return relation;  // no free team: only the flags change
             for (cssBodyTransform* base : prBases.Snapshot()) {

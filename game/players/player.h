@@ -224,6 +224,30 @@ struct stcDesignCache {
 // The four caches, by the list they keep.
 enum eDesignCache { kCacheCompleted = 0, kCacheBuildable = 1, kCacheResearchable = 2, kCacheProspective = 3 };
 
+// A player's team: read as an int. Every write, and every player made or
+// gone, moves one count shared by all players, so that a holder of what the
+// teams were can tell in one compare that none has changed since (the
+// attacked-unit notice asks at every hit).
+class PlayerTeamId {
+public:
+    explicit PlayerTeamId(int value = 0) : iValue(value) { ++s_uChanges; }
+    PlayerTeamId(const PlayerTeamId& other) : iValue(other.iValue) { ++s_uChanges; }
+    ~PlayerTeamId() { ++s_uChanges; }
+    PlayerTeamId& operator=(int value) {
+        iValue = value;
+        ++s_uChanges;
+        return *this;
+    }
+    PlayerTeamId& operator=(const PlayerTeamId& other) { return *this = other.iValue; }
+    operator int() const { return iValue; }
+    // The count of writes to any player's team so far.
+    static uint64_t uChanges() { return s_uChanges; }
+
+private:
+    int iValue;
+    static inline uint64_t s_uChanges = 0;
+};
+
 class cssPlayer {
 public:
     // A new player of the race (its index 0..4; the race record may be null
@@ -235,7 +259,7 @@ public:
 
     // --- Fields, in record order ---------------------------------------------------------
     int iPlayerId = 0;
-    int iTeamId = 0;
+    PlayerTeamId iTeamId{0};
     int abIsNeutral[8] = {};
     char acPlayerName[80] = "";
     stcRace* prRace = nullptr;

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "game/tables/combat.h"
 #include "platform/fs/fs.h"
@@ -264,6 +266,34 @@ TEST_F(Relations, AnEnemyTeammateMovesToTheNextFreeTeamWithItsOwnBases) {
     EXPECT_EQ(ship[2]->iTeamId, 2);
     EXPECT_EQ(key[2]->iTeamId, 2);
     EXPECT_EQ(services.iDefendResets, 1);
+}
+
+// A holder of what the teams were (the attacked-unit notice) trusts them
+// while the team count stands: every way a team can change moves it, and
+// reading a team does not.
+TEST_F(Relations, EveryWayATeamChangesMovesTheTeamCountAndAReadDoesNot) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"a read", [this] { EXPECT_EQ(static_cast<int>(P(2).iTeamId), P(2).iTeamId + 0); }, false},
+        {"a comparison", [this] { EXPECT_FALSE(P(0).iTeamId == 7); }, false},
+        {"a write", [this] { P(2).iTeamId = 3; }, true},
+        {"a write of the same team", [this] { P(2).iTeamId = static_cast<int>(P(2).iTeamId); }, true},
+        {"one team copied into another", [this] { P(1).iTeamId = P(0).iTeamId; }, true},
+        {"two teams swapped", [this] { std::swap(P(1).iTeamId, P(2).iTeamId); }, true},
+        {"an enemy teammate moving to a free team", [this] { P(2).iSetRelation(&P(0), 2); }, true},
+        {"a player made", [] { cssPlayer made(0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vBuild();
+        const uint64_t before = PlayerTeamId::uChanges();
+        c.change();
+        EXPECT_EQ(PlayerTeamId::uChanges() != before, c.moves);
+    }
 }
 
 TEST_F(Relations, EnemyWithNoFreeTeamAndOutOfRangeRelations) {

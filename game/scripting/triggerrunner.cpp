@@ -496,9 +496,10 @@ private:
         vSeeLists();
         return true;
     }
-    // Without a branch per seat: the seats' players first, then, the players
-    // being the ones seen (so still there), their teams.
+    // Without a branch per seat: the seats' players are the ones seen, and
+    // no player's team was written (nor a player made or gone) since.
     bool bSeatsAsSeen() const {
+        if (PlayerTeamId::uChanges() != uTeamsSeen) return false;
 #if defined(__SSE2__)
         // The seats two at a time.
         static_assert(kMaxPlayers % 2 == 0 && sizeof(aprPlayers[0]) == 8);
@@ -507,27 +508,19 @@ private:
         for (int p = 0; p < kMaxPlayers; p += 2)
             moved = _mm_or_si128(moved, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&aprPlayers[p])),
                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(&apSeen[p]))));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(moved, _mm_setzero_si128())) != 0xffff) return false;
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(moved, _mm_setzero_si128())) == 0xffff;
 #else
         uintptr_t moved = 0;
 #pragma GCC unroll 8
         for (int p = 0; p < kMaxPlayers; ++p)
             moved |= reinterpret_cast<uintptr_t>(aprPlayers[p]) ^ reinterpret_cast<uintptr_t>(apSeen[p]);
-        if (moved != 0) return false;
+        return moved == 0;
 #endif
-        unsigned changed = 0;
-#pragma GCC unroll 8
-        for (int p = 0; p < kMaxPlayers; ++p) changed |= static_cast<unsigned>(*apTeamSeen[p] ^ aiTeamSeen[p]);
-        return changed == 0;
     }
     void vSeeLists() const {
-        static const int kNoSeatTeam = 0;
         uListsSeen = PlayerBodyList::uAllChanges();
-        for (int p = 0; p < kMaxPlayers; ++p) {
-            apSeen[p] = aprPlayers[p];
-            apTeamSeen[p] = apSeen[p] ? &apSeen[p]->iTeamId : &kNoSeatTeam;
-            aiTeamSeen[p] = *apTeamSeen[p];
-        }
+        uTeamsSeen = PlayerTeamId::uChanges();
+        for (int p = 0; p < kMaxPlayers; ++p) apSeen[p] = aprPlayers[p];
     }
 
     // The team's players (their seats and the players themselves) with the
@@ -842,8 +835,7 @@ private:
     // The last look at the lists the stamp was found the same in (bListsAsBuilt).
     mutable uint64_t uListsSeen = ~0ull;
     mutable const cssPlayer* apSeen[kMaxPlayers] = {};
-    mutable const int* apTeamSeen[kMaxPlayers] = {};  // each seat's team, read where it is kept
-    mutable int aiTeamSeen[kMaxPlayers] = {};
+    mutable uint64_t uTeamsSeen = ~0ull;  // the count of team writes at that look
     uint32_t uJournalRound = 0, uJournalRead = 0;
     double dCell = 0.0, dPerCell = 0.0;
     bool bGrid = false;
