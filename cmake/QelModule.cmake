@@ -249,7 +249,7 @@ function(qel_program name)
   qel_sanitized_program(${name})
 endfunction()
 
-# qel_fuzz_target(<name> SOURCES <x_fuzz.cc...> DEPS <targets...> [INSTRUMENT <libraries...>])
+# qel_fuzz_target(<name> SOURCES <x_fuzz.cc...> DEPS <targets...> [INSTRUMENT <libraries...>] [COST <seconds>])
 #
 # A fuzz source defines
 #   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -283,7 +283,7 @@ function(_qel_fuzz_instrument)
 endfunction()
 
 function(qel_fuzz_target name)
-  cmake_parse_arguments(Q "" "" "SOURCES;DEPS;INSTRUMENT" ${ARGN})
+  cmake_parse_arguments(Q "" "COST" "SOURCES;DEPS;INSTRUMENT" ${ARGN})
   if(QEL_FUZZ)
     add_executable(${name} ${Q_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz/libfuzzer_seeds.cpp)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -308,6 +308,11 @@ function(qel_fuzz_target name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(BUILD_TESTING)
       add_test(NAME ${name}.seeds COMMAND ${name})
+      # COST: the rough seconds of a sanitized replay, where it runs long
+      # enough that CTest should start it early.
+      if(Q_COST)
+        set_tests_properties(${name}.seeds PROPERTIES COST ${Q_COST})
+      endif()
     endif()
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})

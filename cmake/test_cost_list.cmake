@@ -5,7 +5,7 @@ set(_qel_costs
   Battle.EightPlayersOf250FightingGiveTheSameChecksumsFor3000Ticks 450
   Combat.EightOwnersOf250ShipsFightingGiveTheSameChecksumsEveryTick 270
   SampleSet.EveryModelGeneratedModelAndTheStarFieldLoads 20
-  Determinism.EightPlayersOf250ShipsGiveTheSameChecksumsEveryTick 160
+  Determinism.EightPlayersOf250ShipsGiveTheSameChecksumsEveryTick 480
   StreamFloatText.EveryFloatReadsBackBitForBit 37
   SampleSet/DamagedSampleFile.IsNamedOnceAndNothingHangs/Pipe 100
   SampleSet/DamagedSampleFile.IsNamedOnceAndNothingHangs/DevZero 100

@@ -64,7 +64,3 @@ private:
     pid_t m_Pid = -1;
     int m_Fd = -1;
 };
-
-inline std::vector<uint64_t> RunInChild(size_t count, const std::function<std::vector<uint64_t>()>& run) {
-    return ChildRun(run).Collect(count);
-}

@@ -57,12 +57,15 @@ TEST(BodyHash, IsFnv1aOverTheBytesOfEachValueZerosIncluded) {
     EXPECT_EQ(floats.h, bytes.h);
 }
 
+// Twice here, one run after the other, and once in a child process that runs
+// beside them.
 TEST(Determinism, EightPlayersOf250ShipsGiveTheSameChecksumsEveryTick) {
+    ChildRun other(RunOnce);
     const std::vector<uint64_t> first = RunOnce();
     const std::vector<uint64_t> second = RunOnce();
     ASSERT_EQ(first.size(), static_cast<size_t>(kTicks));
     for (size_t t = 0; t < first.size(); ++t) ASSERT_EQ(first[t], second[t]) << "tick " << t;
-    const std::vector<uint64_t> child = RunInChild(kTicks, RunOnce);
+    const std::vector<uint64_t> child = other.Collect(kTicks);
     ASSERT_EQ(child.size(), first.size());
     for (size_t t = 0; t < first.size(); ++t) ASSERT_EQ(first[t], child[t]) << "tick " << t;
     // The world changes: the checksum is not a constant.

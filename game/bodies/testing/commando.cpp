@@ -40,8 +40,8 @@ cssQuaternion AboutX(float degrees) {
 }
 
 // One cycle: the root moves by `stride` a frame along z; the feet swing
-// against each other by `swing` degrees.
-bool bWriteAnimation(const std::string& path, int frames, float stride, float swing) {
+// against each other by `swing` degrees. The file's bytes into `bytes`.
+bool bMakeAnimation(std::string& bytes, int frames, float stride, float swing) {
     auto* f = new AnimatedFrames;
     f->iFrameCount = frames;
     AnimationKeys* root = new AnimationKeys(frames);
@@ -61,7 +61,7 @@ bool bWriteAnimation(const std::string& path, int frames, float stride, float sw
         if (s != 0.0f) k = k->pAddRotationKey(static_cast<float>(frames / 2), &q1);
         f->vAddTrack(k);
     }
-    const bool ok = f->bSave(path.c_str());
+    const bool ok = f->bSaveToMemory(bytes);
     f->vRelease();
     return ok;
 }
@@ -103,6 +103,15 @@ cssBodyModel CommandoModel() {
 bool bWriteCommandoAnimations(const std::string& root, float stride, float swing) {
     const std::string folder = root + "/qeldata/animations/cmdo";
     if (!qel::fs::makeDirectories(folder)) return false;
+    // The files are scratch of a test or a lab run (a folder of its own,
+    // made for a world and removed with it): they are not flushed to disk,
+    // which a scenario reloaded at every tick of a sweep would wait on for
+    // each of them.
+    qel::fs::FolderWriter out(folder, false);
+    if (!out.isOpen()) return false;
+    auto put = [&out](const std::string& name, const std::string& bytes) {
+        return out.write(name, bytes.data(), bytes.size());
+    };
     std::string stm =
         "STATE_MACHINE_DEFINITION MovementStateMachine\n"
         "INITIAL_MACHINE_STATE HoverTwo\n"
@@ -122,7 +131,9 @@ bool bWriteCommandoAnimations(const std::string& root, float stride, float swing
         stm += std::string("MOTION_DEFINITION ") + s.name +
                "M\n  BASIC_MOTION_DEFINITION ANIMATION_DEFINITION ANIMATION_FILENAME " + file + "\n";
         const bool walks = std::string(s.name) == "Walking";
-        if (!bWriteAnimation(folder + "/" + file + ".ANI", s.frames, walks ? stride : 0.0f, walks ? swing : 0.0f))
+        std::string animation;
+        if (!bMakeAnimation(animation, s.frames, walks ? stride : 0.0f, walks ? swing : 0.0f) ||
+            !put(file + ".ANI", animation))
             return false;
     }
     for (const StateRow& from : kStates) {
@@ -133,6 +144,5 @@ bool bWriteCommandoAnimations(const std::string& root, float stride, float swing
                 stm += std::string("  TRANSITION_DEFINITION INITIAL_STATE ") + from.name + " FINAL_STATE " + to.name +
                        " INTERPOLATION_TIME 2\n";
     }
-    return qel::fs::writeFileAtomic(folder + "/stateflags.txt", FlagFile()) &&
-           qel::fs::writeFileAtomic(folder + "/statemachine.stm", stm);
+    return put("stateflags.txt", FlagFile()) && put("statemachine.stm", stm);
 }

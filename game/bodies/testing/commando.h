@@ -13,5 +13,6 @@ cssBodyModel CommandoModel();
 // Writes "qeldata/animations/cmdo/statemachine.stm" with its state flags
 // and animations below `root` (the working folder). `stride` is the root's
 // step along z per animation frame while walking; `swing` turns the feet
-// while walking (degrees). False when a file cannot be written.
+// while walking (degrees). The files are scratch, not flushed to disk. False
+// when a file cannot be written.
 bool bWriteCommandoAnimations(const std::string& root, float stride = 0.01f, float swing = 0.0f);

@@ -10,6 +10,7 @@
 #include "tools/qel-lab/lab/labgamedata.h"
 #include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/shipworld.h"
+#include "platform/fs/fs.h"
 
 #include <unistd.h>
 #include <zlib.h>
@@ -1237,14 +1238,18 @@ std::vector<std::string> RunLabSaveSweep(const LabScenarioInfo& info, const LabO
     const std::filesystem::path scratch(pattern);
     auto fileOf = [&scratch](int tick) { return (scratch / std::to_string(tick)).string(); };
     auto swept = [&](int tick) { return tick >= first && tick <= last && (tick - first) % step == 0; };
+    // The saves are this run's own scratch, read back by it and removed:
+    // nothing reads them after a crash, so they are not flushed to disk
+    // (a flush per save would leave the run waiting on the disk).
+    qel::fs::FolderWriter scratchWriter(pattern, false);
     LabOptions continuous = options;
     continuous.iSaveAt = -1;
     continuous.shot = nullptr;
     const LabResult straight = RunOnce(info, continuous, ticks, [&](LabScenario& sc, int tick) {
-        std::string data, packed, why;
+        std::string data, packed;
         // A save that cannot be written is missing below, and named there.
         if (swept(tick) && bSaveScenario(sc, options.bCompact, data) && bPackSweepSave(data, packed))
-            Lab_bWriteFile(fileOf(tick), packed, why);
+            scratchWriter.write(std::to_string(tick), packed.data(), packed.size());
     });
     if (continuousFailure) *continuousFailure = straight.failure;
     std::vector<std::string> failed;

@@ -32,6 +32,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Writes a file of the world's private folders: they are its scratch, made
+// for the world and removed with it, so the file is not flushed to disk (a
+// replay that makes thousands of these worlds would wait on the disk for
+// each file).
+bool bWriteScratch(const std::string& file, const std::string& bytes) {
+    const fs::path path(qel::fs::resolve(file));  // the game's separators and spellings
+    qel::fs::FolderWriter out(path.parent_path().string(), false);
+    return out.isOpen() && out.write(path.filename().string(), bytes.data(), bytes.size());
+}
+
 // The campaign switch m1 sets and m2 finds again in the campaign state.
 constexpr int kCarriedSwitch = 3;
 constexpr int kCarriedLevel = 7;
@@ -97,7 +107,7 @@ public:
                       {"work/m2mini.bin", "not the mini save\n"},
                       {"m2.prv", "not the campaign state\n"}};
         for (const auto& d : decoys)
-            if (!qel::fs::writeFileAtomic((root / d.pcPath).string(), std::string(d.pcBytes))) return;
+            if (!bWriteScratch((root / d.pcPath).string(), std::string(d.pcBytes))) return;
         m_bMade = true;
     }
     ~PrivateFolders() {
@@ -266,7 +276,7 @@ public:
         flow.campaigns = (folders.root / "campaigns").string();
         flow.working = (folders.root / "work").string();
         for (const char* name : {kM1, kM2})
-            if (!qel::fs::writeFileAtomic(Path(name), ScenarioFileBytes(name)))
+            if (!bWriteScratch(Path(name), ScenarioFileBytes(name)))
                 vFailStep("the scenario file could not be written");
         m_OutsideBefore = folders.Outside();
         triggers.sCurrentScenario = Path(kM1);
@@ -465,7 +475,7 @@ bool MiniScenario::bCarryOut(int result, const stcRunnerWorldRequest& request) {
         const std::string mini = sMiniSavePath(path.c_str());
         const std::string game = SavedGame();
         uSavedDigest = LabDigest();
-        if (mini.empty() || game.empty() || !qel::fs::writeFileAtomic(qel::fs::resolve(mini), game)) {
+        if (mini.empty() || game.empty() || !bWriteScratch(mini, game)) {
             vFailStep("the running game was not saved as " + mini);
             return false;
         }
@@ -641,7 +651,7 @@ bool MiniScenario::bLoad(cssStream& s) {
     // The scenarios folder as it was saved.
     for (const std::string& name : folders.ScenarioNames()) DeleteFileA(Path(name.c_str()).c_str());
     for (const File& f : files)
-        if (!qel::fs::writeFileAtomic((folders.root / "scenarios" / f.name).string(), f.bytes)) {
+        if (!bWriteScratch((folders.root / "scenarios" / f.name).string(), f.bytes)) {
             s.vFail("the file %s could not be written into the scenarios folder", f.name.c_str());
             return false;
         }
