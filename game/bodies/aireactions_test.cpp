@@ -623,6 +623,7 @@ TEST_F(Reactions, TheProximityCheckChoosesAsAPlainPassOverItsListWould) {
         {"fighters and destroyers with hulls past both ends", 6000, 700.0f, 4, true, 0.0f, 0.0f},
         {"a wide mixed crowd", 24000, 60.0f, 5, true, 0.0f, 0.0f},
         {"weights against distance and class", 6000, 700.0f, 4, true, -0.3f, -0.5f},
+        {"a wide crowd that favours the far ones", 24000, 60.0f, 5, true, -0.3f, -0.5f},
     };
     cssSensorStats wide = types.sensor;
     wide.fRange = 1500.0f;  // the second sensor
@@ -642,6 +643,64 @@ TEST_F(Reactions, TheProximityCheckChoosesAsAPlainPassOverItsListWould) {
         // Past thirty reaches some choices lead with values below 0.
         if (crowd.spread > 30.0f * crowd.blasterReach) {
             EXPECT_TRUE(negativeLead);
+        }
+    }
+}
+
+// Thirty reaches (and the target's radius) away the distance term drops from
+// its slope to -6. On either side of that border and a hair past it, in
+// every direction from the mount and with weights of either sign and hulls
+// past both ends of the frame's, a lead below the value is never taken for
+// one the target cannot pass, and a lead far above every value always is.
+TEST_F(Reactions, TheCeilingOfATargetNearThirtyReachesNeverLiesBelowItsValue) {
+    types.blaster.fMaxRange = 60.0f;
+    cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0), D3DVECTOR(30, 0, 100));
+    struct Weights {
+        const char* what;
+        int row;  // the weight table's row set to `value` (-1: the defaults)
+        float value;
+    } const weights[] = {
+        {"the defaults", -1, 0.0f},
+        {"against distance", 2, -0.3f},
+        {"against facing", 0, -1.0f},
+        {"against the barrel's facing", 1, -2.0f},
+        {"against class", 3, -0.5f},
+        {"against hits", 4, -2.0f},
+    };
+    const float factors[] = {0.5f, 0.999f, 1.0f, 1.0004f, 1.0006f, 1.001f, 1.01f, 2.0f, 40.0f};
+    const D3DVECTOR directions[] = {D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, -1), D3DVECTOR(1, 0, 0),
+                                    D3DVECTOR(0.6f, 0.0f, 0.8f), D3DVECTOR(-0.48f, 0.6f, -0.64f)};
+    const float hulls[] = {-100.0f, 0.0f, 30.0f, 500.0f};
+    std::vector<cssShip*> targets;
+    for (size_t k = 0; k < std::size(factors) * std::size(directions) * std::size(hulls); ++k)
+        targets.push_back(Fighter(1, D3DVECTOR(0, 0, 0), directions[k % std::size(directions)]));
+    for (const Weights& w : weights) {
+        SCOPED_TRACE(w.what);
+        g_CombatTargeting = saved;
+        if (w.row >= 0)
+            for (int k = 0; k < 6; ++k) g_CombatTargeting.afWeights[w.row][k] = w.value;
+        EngagementShooter prepared;
+        vPrepareEngagement(x, -1, prepared);
+        ASSERT_EQ(prepared.mode, EngagementShooter::kTarget);
+        size_t n = 0;
+        int beyond = 0;
+        for (const float factor : factors)
+            for (const D3DVECTOR& d : directions)
+                for (size_t h = 0; h < std::size(hulls); ++h) {
+                    cssShip* t = targets[n++];
+                    t->frameStats[0].Hull = hulls[h];
+                    const float border = 30.0f * prepared.R + t->fRadiusMax;
+                    t->TranslationVector = prepared.P + d * (border * factor);
+                    SCOPED_TRACE(::testing::Message() << "factor " << factor << " hull " << hulls[h]);
+                    const float v = fEngagementValue(prepared, t);
+                    if (v > 0.0f) {
+                        EXPECT_FALSE(bEngagementCannotPass(prepared, t, std::nextafter(v, 0.0f)));
+                    }
+                    EXPECT_TRUE(bEngagementCannotPass(prepared, t, 1.0e6f));
+                    beyond += factor > 1.0f && v >= 0.0f;
+                }
+        if (w.row == 2) {
+            EXPECT_GT(beyond, 0);  // far targets lead with values of 0 or more
         }
     }
 }
