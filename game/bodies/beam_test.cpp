@@ -11,8 +11,13 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/weapons.h"
+#include "game/models/model.h"
+#include "game/models/models_test_support.h"
+#include "game/models/pod.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/scene/presets.h"
+#include "game/scene/states.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/worldharness.h"
@@ -265,6 +270,44 @@ TEST(Beam, AModelWithoutItsBillboardsIsRefused) {
     EXPECT_EQ(r.Fire(ship), nullptr);
     r.world.vTick();
     r.world.effects.pModels = &SharedEffectModels();
+}
+
+// A beam model read the way the game reads the sample data's beam: four
+// billboard parts ("&" token), the first three also see-through, the last two
+// also frame animations, none of them a turning part. Each billboard mesh
+// carries a transform of its own, and that is the body the beam drives.
+TEST(Beam, IsMadeFromAModelReadLikeTheSampleBeam) {
+    States_vBuildCatalogue();
+    {
+        auto set = modeltest::Set("BEAM01");
+        const uint32_t seeThrough = SUBMASK_BILLBOARD | SUBMASK_TRANSLUSCENT;
+        modeltest::Add(*set, "BEAM01&S01", "FXBEAM.BMP", 4, -1, 0.0f, seeThrough);
+        modeltest::Add(*set, "BEAM02&S01", "FXFLARE.BMP", 4, -1, 0.0f, seeThrough);
+        modeltest::Add(*set, "BEAM03&S01", "FXFLARE.BMP", 4, -1, 0.0f, seeThrough | SUBMASK_UVANIM);
+        modeltest::Add(*set, "BEAM04&S01", "FXFLARE.BMP", 4, -1, 0.0f, SUBMASK_BILLBOARD | SUBMASK_UVANIM);
+        cssModel read(set.get(), D3DVECTOR{1, 1, 1}, nullptr, false);
+        const std::shared_ptr<cssBodyModel> adapter = cssBodyModel::FromModel(read, "BEAM02");
+        ASSERT_EQ(adapter->nodes.size(), 4u);
+        for (const BodyNode& n : adapter->nodes) {
+            EXPECT_TRUE(n.bHasAliasType(MESHALIAS_BILLBOARD)) << n.partName;
+            EXPECT_EQ(n.bHasBody, 1) << n.partName;  // the billboard's own transform
+            EXPECT_EQ(n.bHasArcs, 0) << n.partName;  // but no turning limits
+        }
+
+        BeamRange r;
+        cssShip* ship = r.Beamer();
+        EffectModels read_like_sample;
+        read_like_sample.beam = *adapter;
+        r.world.effects.pModels = &read_like_sample;
+        const int32_t refused = cssBeam::iRefusedModels;
+        cssBeam* beam = r.Fire(ship);
+        ASSERT_NE(beam, nullptr);
+        EXPECT_EQ(cssBeam::iRefusedModels, refused);
+        EXPECT_EQ(std::count(BeamList().begin(), BeamList().end(), beam), 1);
+        r.world.vTick();
+        r.world.effects.pModels = &SharedEffectModels();
+    }
+    StateCache_vReset();
 }
 
 TEST(Beam, EndsWhenItsFiringBodyDies) {

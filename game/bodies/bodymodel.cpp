@@ -98,8 +98,6 @@ void vSetArcs(BodyNode& node, const cssModel& model, const cssMesh* mesh) {
     const auto* t = dynamic_cast<const cssMeshAliasTransform*>(model.pFindAlias(MESHALIAS_TRANSFORM, mesh));
     if (!t) return;
     node.bHasArcs = 1;
-    // A turning part with a body of its own (a turret level).
-    if (mesh && mesh->pGetBody()) node.bHasBody = 1;
     node.rAngleMin = t->rAngleMin;
     node.rAngleMax = t->rAngleMax;
     node.rAngleInit = t->rAngleInit;
@@ -254,6 +252,9 @@ std::shared_ptr<cssBodyModel> cssBodyModel::FromModel(const cssModel& source, co
             node.name = sBaseName(mesh->acName);
             vSetTypes(node, EffectsOfMesh(source, mesh));
             vSetArcs(node, source, mesh);
+            // A body is attached wherever the mesh has a transform of its
+            // own: a turning part (a turret level) and a billboard alike.
+            node.bHasBody = mesh->pGetBody() ? 1 : 0;
             node.iVertexCount = mesh->iVertexCount();
             if (mesh->pVTX)
                 vSetBounds(node, mesh->pVTX->vertices);

@@ -4,6 +4,13 @@
 // tick; and a moving crowd of 1,000 ships with avoidance among asteroids
 // (goal: 2 ms per tick on average, 4 ms at the 99th percentile, on one
 // core). Heap allocations are counted per tick (the goal is none).
+// Every world is a scenario file's world as the lab's are: made by
+// bCreateWorld with the scenario's name over the world's shared objects
+// loaded from the lab's game data (once for the program), its sky in its
+// body list beside the ships, ticked by the world's tick. The idle world's
+// tick runs once more, first, on the bare test world the benchmarks stood
+// on before (no scenario, nothing loaded, no sky), as the yardstick of what
+// the scenario's world adds.
 #include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
@@ -17,18 +24,20 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/shell/config/settings.h"
+#include "tools/qel-lab/benchground.h"
 #include "tools/qel-lab/lab/lab.h"
 
 
 namespace {
 
 struct IdleWorld {
+    LabBenchGround ground;
     LabSession session;
     TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     cssBodyModel model;
     WorldHarness world{2, 5};
     std::vector<cssShip*> ships;
-    IdleWorld() {
+    explicit IdleWorld(benchmark::State& state, bool bare = false) : ground(state, bare) {
         model.name = "idle";
         model.fRadius = 6.0f;
         world.bFeedSound = false;
@@ -46,8 +55,30 @@ struct IdleWorld {
     }
 };
 
+// The whole world tick of the idle world.
+void vIdleWorldTicks(benchmark::State& state, IdleWorld& idle) {
+    int64_t allocations = 0, ticks = 0;
+    for (auto _ : state) {
+        const AllocationCount count;
+        idle.vTick();
+        allocations += count.iCount();
+        ++ticks;
+    }
+    state.counters["allocations/tick"] = static_cast<double>(allocations) / static_cast<double>(ticks ? ticks : 1);
+    state.counters["bodies"] = static_cast<double>(cssBodyTransform::AllBodyTransforms().size());
+}
+
+// First of all, before any ground has loaded the shared objects: the idle
+// world's tick on the bare test world.
+void BM_IdleWorldTick2000Bare(benchmark::State& state) {
+    IdleWorld idle(state, /*bare*/ true);
+    if (!LabBenchGround::bBareWorldPossible(state)) return;
+    vIdleWorldTicks(state, idle);
+}
+BENCHMARK(BM_IdleWorldTick2000Bare)->Unit(benchmark::kMillisecond);
+
 void BM_IdleBehaviourStep2000(benchmark::State& state) {
-    IdleWorld idle;
+    IdleWorld idle(state);
     int64_t allocations = 0, ticks = 0;
     for (auto _ : state) {
         const AllocationCount count;
@@ -61,15 +92,8 @@ void BM_IdleBehaviourStep2000(benchmark::State& state) {
 BENCHMARK(BM_IdleBehaviourStep2000)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleWorldTick2000(benchmark::State& state) {
-    IdleWorld idle;
-    int64_t allocations = 0, ticks = 0;
-    for (auto _ : state) {
-        const AllocationCount count;
-        idle.vTick();
-        allocations += count.iCount();
-        ++ticks;
-    }
-    state.counters["allocations/tick"] = static_cast<double>(allocations) / static_cast<double>(ticks ? ticks : 1);
+    IdleWorld idle(state);
+    vIdleWorldTicks(state, idle);
 }
 BENCHMARK(BM_IdleWorldTick2000)->Unit(benchmark::kMillisecond);
 
@@ -79,6 +103,7 @@ BENCHMARK(BM_IdleWorldTick2000)->Unit(benchmark::kMillisecond);
 // timed), then the behaviour step of every ship (missions, move and face
 // steering, avoidance) is timed, then the tick ends (not timed).
 struct MovingWorld {
+    LabBenchGround ground;
     LabSession session;
     TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     cssBodyModel model;
@@ -88,7 +113,8 @@ struct MovingWorld {
     cssScopedValue<int32_t> fast;
     int64_t iProximityEntries = 0;
 
-    explicit MovingWorld(bool fastAvoidance) : fast(g_Settings.Debug.fast_avoidance, fastAvoidance ? 1 : 0) {
+    MovingWorld(benchmark::State& state, bool fastAvoidance)
+        : ground(state), fast(g_Settings.Debug.fast_avoidance, fastAvoidance ? 1 : 0) {
         model.name = "crowd";
         model.fRadius = 6.0f;
         fighter.engine.fRotSpeed = 4.0f;
@@ -140,7 +166,7 @@ struct MovingWorld {
 };
 
 void vMovingCrowd(benchmark::State& state, bool fastAvoidance) {
-    MovingWorld crowd(fastAvoidance);
+    MovingWorld crowd(state, fastAvoidance);
     std::vector<double> times;
     times.reserve(1 << 16);
     int64_t allocations = 0;
@@ -178,13 +204,14 @@ BENCHMARK(BM_MovingCrowdBehaviourStep1000FastAvoidance)->UseManualTime()->Unit(b
 // points, every member on its slot. Each iteration is one whole world tick
 // (the goal: at least 200 ticks per second on one core).
 struct FormationWorld {
+    LabBenchGround ground;
     LabSession session;
     TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     cssBodyModel model;
     WorldHarness world{2, 5};
     std::vector<cssBody*> goals;
 
-    FormationWorld() {
+    explicit FormationWorld(benchmark::State& state) : ground(state) {
         model.name = "wing";
         model.fRadius = 6.0f;
         fighter.engine.fRotSpeed = 4.0f;
@@ -215,7 +242,7 @@ struct FormationWorld {
 };
 
 void BM_FormationWorldTick100x20(benchmark::State& state) {
-    FormationWorld w;
+    FormationWorld w(state);
     for (auto _ : state) w.vTick();
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

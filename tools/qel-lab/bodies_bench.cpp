@@ -24,7 +24,7 @@
 #include "game/world/testing/battle.h"
 #include "game/world/worldservices.h"
 #include "tools/qeldatagen/gen_personalities.h"
-#include "tools/qel-lab/lab/labgamedata.h"
+#include "tools/qel-lab/benchground.h"
 #include "game/world/testing/scenario.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/starfield.h"
@@ -32,25 +32,6 @@
 #include "game/world/worldcollisions.h"
 
 namespace {
-
-// The ground every benchmark's world stands on (declared before its world,
-// so that it goes after it): the shared objects, loaded by the first ground
-// of the program and kept for the next ones (one seed for all), and every
-// world made meanwhile is a scenario file's world.
-class BenchGround {
-public:
-    explicit BenchGround(benchmark::State& state) : m_Ground(iKeptSeed()) {
-        if (!m_Ground.sGroundProblem().empty())
-            state.SkipWithError(("the shared objects do not load: " + m_Ground.sGroundProblem()).c_str());
-    }
-
-private:
-    static int iKeptSeed() {
-        LabGameObjects::vKeepLoaded();
-        return 7;
-    }
-    LabScenarioGround m_Ground;
-};
 
 // The 8 x 250 ships ticking with the collision step off (and the fog of
 // war, a stand-in, doing nothing): the world's tick alone over 2,000 ships.
@@ -75,16 +56,13 @@ void vTickWithoutCollisions(benchmark::State& state, CrowdScenario& scenario) {
 // a world made without a scenario would carry the new game's scenery.
 void BM_Tick8x250NoCollisionsBare(benchmark::State& state) {
     CrowdScenario scenario(8, 250, 7);
-    if (!cssStarField3D::StarFieldList().empty()) {
-        state.SkipWithError("the shared objects are loaded already: run the bare world first or alone");
-        return;
-    }
+    if (!LabBenchGround::bBareWorldPossible(state)) return;
     vTickWithoutCollisions(state, scenario);
 }
 BENCHMARK(BM_Tick8x250NoCollisionsBare)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
 void BM_Tick8x250(benchmark::State& state) {
-    BenchGround ground(state);
+    LabBenchGround ground(state);
     CrowdScenario scenario(8, 250, 7);
     for (auto _ : state) scenario.vTick();
     state.SetItemsProcessed(state.iterations() * 2000);
@@ -94,7 +72,7 @@ BENCHMARK(BM_Tick8x250)->Unit(benchmark::kMillisecond);
 
 // The same ticks on a scenario's world, its sky ticking with the ships.
 void BM_Tick8x250NoCollisions(benchmark::State& state) {
-    BenchGround ground(state);
+    LabBenchGround ground(state);
     CrowdScenario scenario(8, 250, 7);
     vTickWithoutCollisions(state, scenario);
 }
@@ -106,7 +84,7 @@ BENCHMARK(BM_Tick8x250NoCollisions)->Unit(benchmark::kMillisecond)->Iterations(q
 // that 2,000 ships fight through the measured ticks. The first 300 ticks (the
 // closing in) run before the measurement.
 void BM_Fight8x250(benchmark::State& state) {
-    BenchGround ground(state);
+    LabBenchGround ground(state);
     FightScenario battle(250, BattleSites{}, 7);
     battle.bReplaceLosses = true;
     for (int t = 0, n = qelbench::sized(300, 10); t < n; ++t) battle.vTick();  // 10 in the smoke run
@@ -121,7 +99,7 @@ BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench::it
 // the pooled bolts; losses replaced as above. The first 300 ticks bring the
 // groups into range.
 void BM_Tick8x250Fighting(benchmark::State& state) {
-    BenchGround ground(state);
+    LabBenchGround ground(state);
     BattleScenario battle(200, 50, BattleSites{}, 7);
     battle.bReplaceLosses = true;
     for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
@@ -136,7 +114,7 @@ BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(qelbe
 // bolts and missiles) once the groups have closed in: every body is within
 // range of every other.
 void BM_Collisions8x250Fighting(benchmark::State& state) {
-    BenchGround ground(state);
+    LabBenchGround ground(state);
     BattleScenario battle(200, 50, BattleSites{}, 7);
     for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
     std::vector<cssBodyTransform*> bodies;
@@ -150,7 +128,7 @@ BENCHMARK(BM_Collisions8x250Fighting)->Unit(benchmark::kMillisecond);
 // The collision pass on a wide battlefield: 2,000 moving bodies and 500
 // asteroids spread over 300,000 x 300,000 units (x and z), 2,000 high.
 void BM_CollisionPass2000And500(benchmark::State& state) {
-    BenchGround ground(state);
+    LabBenchGround ground(state);
     WorldHarness world(8);
     uint64_t seed = 0x2500;
     auto next = [&seed](float lo, float hi) {
@@ -204,7 +182,7 @@ public:
 };
 
 void vBenchAIBattle(benchmark::State& state, int ships) {
-    BenchGround ground(state);
+    LabBenchGround ground(state);
     BenchAIBattle battle(ships);
     for (int t = 0, n = qelbench::sized(20, 2); t < n; ++t) battle.world.vTick();  // 2 in the smoke run
     for (auto _ : state) battle.world.vTick();
@@ -243,7 +221,7 @@ void BM_AIBattle8x250Network(benchmark::State& state) {
 BENCHMARK(BM_AIBattle8x250Network)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(50));
 
 void BM_CreateDestroy10k(benchmark::State& state) {
-    BenchGround ground(state);
+    LabBenchGround ground(state);
     WorldHarness world(8);
     TestUnitType type(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
     cssBodyModel model;
@@ -258,7 +236,7 @@ void BM_CreateDestroy10k(benchmark::State& state) {
 BENCHMARK(BM_CreateDestroy10k)->Unit(benchmark::kMillisecond);
 
 void BM_CompactSave2000(benchmark::State& state) {
-    BenchGround ground(state);
+    LabBenchGround ground(state);
     CrowdScenario scenario(8, 250, 7);
     for (auto _ : state) {
         cssStream s(1 << 20);
@@ -273,7 +251,7 @@ BENCHMARK(BM_CompactSave2000)->Unit(benchmark::kMillisecond);
 // the destroyed objects, then the world body list's two passes (the bodies
 // that are not effects, then the effects and the purge), walked in place ...
 void BM_ListPasses2000(benchmark::State& state) {
-    BenchGround ground(state);
+    LabBenchGround ground(state);
     CrowdScenario scenario(8, 250, 7);  // its world holds the list
     for (auto _ : state) {
         vFlushDestroyedObjects();
@@ -290,7 +268,7 @@ BENCHMARK(BM_ListPasses2000)->Unit(benchmark::kMillisecond)->Iterations(qelbench
 bool bHarnessEffectKind(int kind) { return kind == 5 || (kind >= 25 && kind <= 28) || (kind >= 30 && kind <= 40); }
 
 void BM_HarnessWalk2000(benchmark::State& state) {
-    BenchGround ground(state);
+    LabBenchGround ground(state);
     CrowdScenario scenario(8, 250, 7);
     for (auto _ : state) {
         const std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
