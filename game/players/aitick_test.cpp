@@ -18,12 +18,14 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playercomputer.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/testing/allocationcount.h"
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
+#include "game/players/players.h"
 #include "game/players/research_test_support.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/tables/combat.h"
@@ -630,6 +632,46 @@ TEST_F(AITick, TheGuardDrawFavoursARichMine) {
     }
     EXPECT_TRUE(beyond) << "some draw falls on the guarded mine's share";
     EXPECT_TRUE(richTaken);
+}
+
+// A guard unit of a computer player that has nothing to guard takes what the
+// player's guard draw picks (its bases and unarmed ships), never another
+// body of the player's such as an armed ship or itself; the draw is the one
+// number the step takes from the game stream.
+TEST_F(AITick, AGuardUnitGuardsWhatTheGuardDrawPicks) {
+    qel::Installed<PlayerComputer>::Scope computerScope{&Players_rComputer()};
+    NavRecorder nav;
+    qel::Installed<AIReactionServices>::Scope navScope(&nav);
+    p->prAIState = std::make_unique<stcAIState>();
+    cssShip* base = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
+    p->prShips.bRemove(base);
+    base->iTransformType = TRANSFORMTYPE_SPACEPORT;
+    p->prBases.vPush(base);
+    cssShip* cargo = Ship(*p, hauler, D3DVECTOR(20000, 0, 0));
+    cssShip* escort = Fighter(*p, D3DVECTOR(0, 20000, 0));  // armed: never guarded
+    cssShip* guardian = Fighter(*p, D3DVECTOR(0, 0, 20000));
+    Order(guardian).iTypeBuilt = kRoleGuard;
+    Order(guardian).iAction = kAIGuard;
+    bool baseTaken = false, cargoTaken = false;
+    for (int32_t seed = 1; seed <= 40; ++seed) {
+        Order(guardian).vReleaseTarget();
+        GameRandomState = seed * 104729;
+        cssBodyTransform* expected = p->prPickGuardTarget();
+        const int32_t afterDraw = GameRandomState;
+        GameRandomState = seed * 104729;
+        Players_Computer().prPickGuardTarget(p->iPlayerId);
+        EXPECT_EQ(GameRandomState, afterDraw) << seed;
+        GameRandomState = seed * 104729;
+        guardian->vUpdateAI();
+        cssBodyTransform* taken = Order(guardian).prTarget.get();
+        EXPECT_EQ(taken, expected) << "seed " << seed;
+        EXPECT_NE(taken, escort) << "seed " << seed;
+        EXPECT_NE(taken, guardian) << "seed " << seed;
+        baseTaken = baseTaken || taken == base;
+        cargoTaken = cargoTaken || taken == cargo;
+    }
+    EXPECT_TRUE(baseTaken);
+    EXPECT_TRUE(cargoTaken);
 }
 
 // The main force goes a step of 30000 towards the weakest enemy's nearest
