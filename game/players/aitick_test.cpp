@@ -112,6 +112,14 @@ protected:
         return s;
     }
     cssShip* Fighter(cssPlayer& owner, const D3DVECTOR& at) { return Ship(owner, armed.fighter, at, &armed.fighterModel); }
+    // A spaceport of the player's at the point, filed among its bases.
+    cssShip* Spaceport(const D3DVECTOR& at) {
+        cssShip* port = Ship(*p, hauler, at);
+        p->prShips.bRemove(port);
+        port->iTransformType = TRANSFORMTYPE_SPACEPORT;
+        p->prBases.vPush(port);
+        return port;
+    }
     // The main force's values: a fighter worth 10, a destroyer and the
     // threshold design 50 each, and a working record.
     void vMainForceValues(const TestUnitType& threshold) {
@@ -537,10 +545,7 @@ TEST_F(AITick, TheWorldClampKeepsAMarginFromTheEdges) {
 // candidates, exactly one number is drawn.
 TEST_F(AITick, TheGuardTargetIsDrawnOverBasesThenUnarmedShips) {
     p->prAIState = std::make_unique<stcAIState>();
-    cssShip* base = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
-    p->prShips.bRemove(base);
-    base->iTransformType = TRANSFORMTYPE_SPACEPORT;
-    p->prBases.vPush(base);
+    cssShip* base = Spaceport(D3DVECTOR(0, 0, 0));
     cssShip* a = Ship(*p, hauler, D3DVECTOR(10, 0, 0));
     cssShip* b = Ship(*p, hauler, D3DVECTOR(20, 0, 0));
     Fighter(*p, D3DVECTOR(30, 0, 0));  // armed: never a candidate
@@ -593,10 +598,7 @@ TEST_F(AITick, TheGuardDrawFavoursARichMine) {
         p->prBases.vPush(rock);
         return rock;
     };
-    cssShip* port = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
-    p->prShips.bRemove(port);
-    port->iTransformType = TRANSFORMTYPE_SPACEPORT;
-    p->prBases.vPush(port);
+    cssShip* port = Spaceport(D3DVECTOR(0, 0, 0));
     cssAsteroid* rich = mine(D3DVECTOR(0, 0, 25000), 5500.0f);    // 1 + 5 + 2
     cssAsteroid* guarded = mine(D3DVECTOR(0, 0, -15000), 3000.0f);  // its 3 + 1 in the total only
     cssAsteroid* spent = mine(D3DVECTOR(0, 0, 90000), 0.0f);       // empty: 1
@@ -643,10 +645,7 @@ TEST_F(AITick, AGuardUnitGuardsWhatTheGuardDrawPicks) {
     NavRecorder nav;
     qel::Installed<AIReactionServices>::Scope navScope(&nav);
     p->prAIState = std::make_unique<stcAIState>();
-    cssShip* base = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
-    p->prShips.bRemove(base);
-    base->iTransformType = TRANSFORMTYPE_SPACEPORT;
-    p->prBases.vPush(base);
+    cssShip* base = Spaceport(D3DVECTOR(0, 0, 0));
     cssShip* cargo = Ship(*p, hauler, D3DVECTOR(20000, 0, 0));
     cssShip* escort = Fighter(*p, D3DVECTOR(0, 20000, 0));  // armed: never guarded
     cssShip* guardian = Fighter(*p, D3DVECTOR(0, 0, 20000));
