@@ -129,7 +129,7 @@ void cssFormation::vGuardStep(bool idle) {
     cssBodyTransform* target = order->prTarget.get();
     if (!target || target->bDestroyed || UpdateCounter % 2500 == 0) {
         order->vReleaseTarget();
-        order->prTarget.vSet(Players_Computer().prPickScoutTarget(iOwner));
+        order->prTarget.vSet(Players_Computer().prPickGuardTarget(iOwner));
         target = order->prTarget.get();
     }
     if (!idle) return;

@@ -36,10 +36,10 @@ struct GroupComputer : PlayerComputer {
     qel::Installed<PlayerComputer>::Scope scope{this};
     ShipAIPersonality personality;
     std::vector<cssBodyTransform*> groups, sentHome;
-    cssBodyTransform* scoutTarget = nullptr;
+    cssBodyTransform* guardTarget = nullptr;
     ShipAIPersonality rPersonality(int) override { return personality; }
     void vFormations(int, std::vector<cssBodyTransform*>& out) override { out = groups; }
-    cssBodyTransform* prPickScoutTarget(int) override { return scoutTarget; }
+    cssBodyTransform* prPickGuardTarget(int) override { return guardTarget; }
     // Player 1's bases; the world clamp of the owner moves every point here.
     std::vector<cssBodyTransform*> enemyBases;
     void vBases(int player, std::vector<cssBodyTransform*>& out) override {
@@ -115,7 +115,7 @@ TEST(FormationOrders, AGuardRepicksItsTargetEvery2500TicksAndFollowsAShip) {
     g.order->iTypeBuilt = 2;
     g.order->iAction = 1;
     const int32_t was = UpdateCounter;
-    computer.scoutTarget = a;
+    computer.guardTarget = a;
     UpdateCounter = 2501;
     g.f->vUpdateAI();
     EXPECT_EQ(g.order->prTarget.get(), a);
@@ -123,7 +123,7 @@ TEST(FormationOrders, AGuardRepicksItsTargetEvery2500TicksAndFollowsAShip) {
     const cssCommand* reach = g.f->prFindCommand(COMMAND_REACH);
     ASSERT_NE(reach, nullptr);
     EXPECT_EQ(pCommandTarget(*reach), a);
-    computer.scoutTarget = b;
+    computer.guardTarget = b;
     UpdateCounter = 2502;
     g.f->vUpdateAI();
     EXPECT_EQ(g.order->prTarget.get(), a);  // a lives: kept

@@ -74,8 +74,9 @@ public:
     virtual void vKnownBodies(int player, std::vector<cssBodyTransform*>& out) { out.clear(); }
     virtual void vShips(int player, std::vector<cssBodyTransform*>& out) { out.clear(); }
     virtual void vFormations(int player, std::vector<cssBodyTransform*>& out) { out.clear(); }
-    // A random body of the known list (game random stream); null when empty.
-    virtual cssBodyTransform* prPickScoutTarget(int player) { return nullptr; }
+    // A body of the player's for a guard group to guard (the player's
+    // weighted draw from the game random stream); null when none.
+    virtual cssBodyTransform* prPickGuardTarget(int player) { return nullptr; }
     // The owner's nearest usable asteroid (one rich in resources).
     virtual cssBodyTransform* prFindNearestAsteroid(const cssBodyTransform* reference) { return nullptr; }
     // The nearest visible debris that still holds material; none by default.

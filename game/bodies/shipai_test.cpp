@@ -42,7 +42,7 @@ struct TestComputer : PlayerComputer {
     std::vector<ShipAISighting> sightings;
     std::vector<cssBodyTransform*> ships, formations, known;
     std::vector<cssBodyTransform*> exits, sentHome, groupsMade;
-    cssBodyTransform* scoutTarget = nullptr;
+    cssBodyTransform* guardTarget = nullptr;
     cssBodyTransform* rock = nullptr;
     int learn = 0;
     bool hyperjump = false;
@@ -59,7 +59,7 @@ struct TestComputer : PlayerComputer {
     void vKnownBodies(int, std::vector<cssBodyTransform*>& out) override { out = known; }
     void vShips(int, std::vector<cssBodyTransform*>& out) override { out = ships; }
     void vFormations(int, std::vector<cssBodyTransform*>& out) override { out = formations; }
-    cssBodyTransform* prPickScoutTarget(int) override { return scoutTarget; }
+    cssBodyTransform* prPickGuardTarget(int) override { return guardTarget; }
     cssBodyTransform* prFindNearestAsteroid(const cssBodyTransform*) override { return rock; }
     int bBodyExit(cssBodyTransform* b) override {
         exits.push_back(b);
@@ -493,12 +493,12 @@ TEST_F(ShipAI, AScoutPicksANewTargetEvery2500Updates) {
     o->iAction = 1;
     cssShip* a = Ship(cargo1, D3DVECTOR(9000, 0, 0));
     cssShip* b = Ship(cargo1, D3DVECTOR(0, 9000, 0));
-    computer.scoutTarget = a;
+    computer.guardTarget = a;
     const int32_t was = UpdateCounter;
     UpdateCounter = 2501;
     s->vUpdateAI();
     EXPECT_EQ(o->prTarget.get(), a);
-    computer.scoutTarget = b;
+    computer.guardTarget = b;
     UpdateCounter = 2502;
     s->vUpdateAI();
     EXPECT_EQ(o->prTarget.get(), a);  // a lives: kept

@@ -181,7 +181,7 @@ void cssShip::vScoutStep(bool free) {
     cssBodyTransform* target = order->prTarget.get();
     if (!target || target->bDestroyed || UpdateCounter % kScoutRetargetPeriod == 0) {
         order->vReleaseTarget();
-        order->prTarget.vSet(Players_Computer().prPickScoutTarget(iOwner));
+        order->prTarget.vSet(Players_Computer().prPickGuardTarget(iOwner));
         target = order->prTarget.get();
     }
     if (!free) return;

@@ -18,12 +18,14 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playercomputer.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/testing/allocationcount.h"
 #include "game/players/aitick.h"
 #include "game/players/personality.h"
+#include "game/players/players.h"
 #include "game/players/research_test_support.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/tables/combat.h"
@@ -110,6 +112,14 @@ protected:
         return s;
     }
     cssShip* Fighter(cssPlayer& owner, const D3DVECTOR& at) { return Ship(owner, armed.fighter, at, &armed.fighterModel); }
+    // A spaceport of the player's at the point, filed among its bases.
+    cssShip* Spaceport(const D3DVECTOR& at) {
+        cssShip* port = Ship(*p, hauler, at);
+        p->prShips.bRemove(port);
+        port->iTransformType = TRANSFORMTYPE_SPACEPORT;
+        p->prBases.vPush(port);
+        return port;
+    }
     // The main force's values: a fighter worth 10, a destroyer and the
     // threshold design 50 each, and a working record.
     void vMainForceValues(const TestUnitType& threshold) {
@@ -535,10 +545,7 @@ TEST_F(AITick, TheWorldClampKeepsAMarginFromTheEdges) {
 // candidates, exactly one number is drawn.
 TEST_F(AITick, TheGuardTargetIsDrawnOverBasesThenUnarmedShips) {
     p->prAIState = std::make_unique<stcAIState>();
-    cssShip* base = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
-    p->prShips.bRemove(base);
-    base->iTransformType = TRANSFORMTYPE_SPACEPORT;
-    p->prBases.vPush(base);
+    cssShip* base = Spaceport(D3DVECTOR(0, 0, 0));
     cssShip* a = Ship(*p, hauler, D3DVECTOR(10, 0, 0));
     cssShip* b = Ship(*p, hauler, D3DVECTOR(20, 0, 0));
     Fighter(*p, D3DVECTOR(30, 0, 0));  // armed: never a candidate
@@ -591,10 +598,7 @@ TEST_F(AITick, TheGuardDrawFavoursARichMine) {
         p->prBases.vPush(rock);
         return rock;
     };
-    cssShip* port = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
-    p->prShips.bRemove(port);
-    port->iTransformType = TRANSFORMTYPE_SPACEPORT;
-    p->prBases.vPush(port);
+    cssShip* port = Spaceport(D3DVECTOR(0, 0, 0));
     cssAsteroid* rich = mine(D3DVECTOR(0, 0, 25000), 5500.0f);    // 1 + 5 + 2
     cssAsteroid* guarded = mine(D3DVECTOR(0, 0, -15000), 3000.0f);  // its 3 + 1 in the total only
     cssAsteroid* spent = mine(D3DVECTOR(0, 0, 90000), 0.0f);       // empty: 1
@@ -630,6 +634,43 @@ TEST_F(AITick, TheGuardDrawFavoursARichMine) {
     }
     EXPECT_TRUE(beyond) << "some draw falls on the guarded mine's share";
     EXPECT_TRUE(richTaken);
+}
+
+// A guard unit of a computer player that has nothing to guard takes what the
+// player's guard draw picks (its bases and unarmed ships), never another
+// body of the player's such as an armed ship or itself; the draw is the one
+// number the step takes from the game stream.
+TEST_F(AITick, AGuardUnitGuardsWhatTheGuardDrawPicks) {
+    qel::Installed<PlayerComputer>::Scope computerScope{&Players_rComputer()};
+    NavRecorder nav;
+    qel::Installed<AIReactionServices>::Scope navScope(&nav);
+    p->prAIState = std::make_unique<stcAIState>();
+    cssShip* base = Spaceport(D3DVECTOR(0, 0, 0));
+    cssShip* cargo = Ship(*p, hauler, D3DVECTOR(20000, 0, 0));
+    cssShip* escort = Fighter(*p, D3DVECTOR(0, 20000, 0));  // armed: never guarded
+    cssShip* guardian = Fighter(*p, D3DVECTOR(0, 0, 20000));
+    Order(guardian).iTypeBuilt = kRoleGuard;
+    Order(guardian).iAction = kAIGuard;
+    bool baseTaken = false, cargoTaken = false;
+    for (int32_t seed = 1; seed <= 40; ++seed) {
+        Order(guardian).vReleaseTarget();
+        GameRandomState = seed * 104729;
+        cssBodyTransform* expected = p->prPickGuardTarget();
+        const int32_t afterDraw = GameRandomState;
+        GameRandomState = seed * 104729;
+        Players_Computer().prPickGuardTarget(p->iPlayerId);
+        EXPECT_EQ(GameRandomState, afterDraw) << seed;
+        GameRandomState = seed * 104729;
+        guardian->vUpdateAI();
+        cssBodyTransform* taken = Order(guardian).prTarget.get();
+        EXPECT_EQ(taken, expected) << "seed " << seed;
+        EXPECT_NE(taken, escort) << "seed " << seed;
+        EXPECT_NE(taken, guardian) << "seed " << seed;
+        baseTaken = baseTaken || taken == base;
+        cargoTaken = cargoTaken || taken == cargo;
+    }
+    EXPECT_TRUE(baseTaken);
+    EXPECT_TRUE(cargoTaken);
 }
 
 // The main force goes a step of 30000 towards the weakest enemy's nearest

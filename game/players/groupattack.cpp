@@ -59,14 +59,28 @@ cssFormation* prSplitOffFormation(cssFormation* from) {
     return f;
 }
 
+// The formation split off by unit type stays linked to the one it came
+// from: its members are listed among the origin's former members (once, a
+// keep-members origin has listed them already), so that the origin calls
+// them back into the group once its attack is over.
+void vLinkSplitFormation(cssFormation* origin, const std::vector<cssBodyTransform*>& moved) {
+    for (cssBodyTransform* b : moved) {
+        const bool listed = std::any_of(origin->OldMembers.begin(), origin->OldMembers.end(),
+                                        [b](const BodyRef<cssBodyTransform>& r) { return r.get() == b; });
+        if (!listed) origin->OldMembers.emplace_back(b);
+    }
+}
+
 // Step one: every member of another unit type than member 0 leaves for one
-// new formation, which is then sent against the targets in its turn.
+// new formation, linked to this one, which is then sent against the targets
+// in its turn.
 void vMakeFormationUniform(cssFormation* f, const std::vector<cssBodyTransform*>& targets, int missionFlag,
                            const float (&values)[kGroupAttackDoctrines]) {
     if (f->iMemberCount() == 0) return;
     const cssBodyTransform* first = f->pGetMember(0);
     const int t0 = first ? first->iGetUnitType() : -1;
     cssFormation* other = nullptr;
+    std::vector<cssBodyTransform*> moved;
     const std::vector<cssBodyTransform*> members = f->pGetMembers();
     for (size_t i = 1; i < members.size(); ++i) {
         cssBodyTransform* b = members[i];
@@ -74,8 +88,11 @@ void vMakeFormationUniform(cssFormation* f, const std::vector<cssBodyTransform*>
         if (!other) other = prSplitOffFormation(f);
         vLeaveSplitFormation(f, b);
         other->bAddMember(b);
+        moved.push_back(b);
     }
-    if (other) vDistributeGroupAttack({other}, targets, missionFlag, values);
+    if (!other) return;
+    vLinkSplitFormation(f, moved);
+    vDistributeGroupAttack({other}, targets, missionFlag, values);
 }
 
 bool bGroupUnitArmed(const cssBodyTransform* b) { return b->pWeapon && b->pWeapon->iWeaponCount() > 0; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/joinformation.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/players/groupattack.h"
@@ -272,8 +273,13 @@ TEST(GroupAttack, MixedFormationsAreMadeUniformEvenWithoutGroupSizes) {
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0]->pGetMembers(), std::vector<cssBodyTransform*>{d});
     EXPECT_EQ(made[1]->pGetMembers(), std::vector<cssBodyTransform*>{h});
-    EXPECT_EQ(f->OldMembers.size(), 2u);
-    EXPECT_TRUE(made[0]->OldMembers.empty());
+    // The origin keeps the two once (its keep-members flag had listed them
+    // already); the destroyer's group, split again, lists the hauler.
+    ASSERT_EQ(f->OldMembers.size(), 2u);
+    EXPECT_EQ(f->OldMembers[0].get(), d);
+    EXPECT_EQ(f->OldMembers[1].get(), h);
+    ASSERT_EQ(made[0]->OldMembers.size(), 1u);
+    EXPECT_EQ(made[0]->OldMembers[0].get(), h);
     for (const cssFormation* g : {f, made[0], made[1]}) {
         const cssMission* m = g->prFindMission(MISSION_ATTACK);
         ASSERT_NE(m, nullptr);
@@ -283,6 +289,55 @@ TEST(GroupAttack, MixedFormationsAreMadeUniformEvenWithoutGroupSizes) {
     EXPECT_EQ(made[0]->TranslationVector.z, f->TranslationVector.z);
     // The members that left the group left the selection; the rest stay.
     EXPECT_EQ(ui.selection, (std::vector<cssBodyTransform*>{a, b, loose}));
+}
+
+// A formation split by unit type stays linked to the one it came from, also
+// without the keep-members flag: the members split off are the origin's
+// former members, left alone while the origin attacks and called back into
+// it once its attack is over. A uniform formation links nothing.
+TEST(GroupAttack, ASplitByTypeIsCalledBackAfterTheOriginsAttack) {
+    GroupAttackWorld w;
+    g_Simulation.bUseGroupAttack = 0;  // no cut for size
+    cssShip* a = w.pFighter(0);
+    cssShip* d = w.pDestroyer(100);
+    cssShip* b = w.pFighter(200);
+    cssShip* e = w.pDestroyer(300);
+    cssFormation* f = w.pFormation({a, d, b, e});
+    cssShip* u1 = w.pFighter(1000);
+    cssShip* u2 = w.pFighter(1100);
+    cssFormation* uniform = w.pFormation({u1, u2});
+    ASSERT_EQ(f->bKeepMembers, 0);
+    const std::vector<cssFormation*> before = cssFormation::AllFormations();
+    vDistributeGroupAttack({f, uniform}, w.Targets(2), 0, w.values);
+    const std::vector<cssFormation*> made = NewFormations(before);
+    ASSERT_EQ(made.size(), 1u);
+    cssFormation* split = made[0];
+    EXPECT_EQ(split->pGetMembers(), (std::vector<cssBodyTransform*>{d, e}));
+    ASSERT_EQ(f->OldMembers.size(), 2u);
+    EXPECT_EQ(f->OldMembers[0].get(), d);
+    EXPECT_EQ(f->OldMembers[1].get(), e);
+    EXPECT_TRUE(split->OldMembers.empty());
+    EXPECT_TRUE(uniform->OldMembers.empty());
+
+    // While the origin attacks, the split group keeps its members.
+    ASSERT_NE(f->prFindMission(MISSION_ATTACK), nullptr);
+    w.world.vTick();
+    EXPECT_EQ(f->OldMembers.size(), 2u);
+    EXPECT_EQ(split->iGetMemberIndex(d), 0);
+    // The origin's attack over, its next tick calls them back.
+    f->vClearMissions(true);
+    ASSERT_EQ(f->prFindMission(MISSION_ATTACK), nullptr);
+    w.world.vTick();
+    EXPECT_TRUE(f->OldMembers.empty());
+    for (cssShip* s : {d, e}) {
+        EXPECT_NE(s->pGetParent(), split);
+        const cssMission* join = s->prFindMission(MISSION_JOINFORMATION);
+        ASSERT_NE(join, nullptr);
+        const cssFormation* into = nullptr;
+        for (const cssOrder& o : join->orders)
+            if (const auto* j = dynamic_cast<const cssOrderJoinFormation*>(&o)) into = j->prJoinForm.pGet();
+        EXPECT_EQ(into, f);
+    }
 }
 
 TEST(GroupAttack, EachKindOfBodyGetsItsMission) {

@@ -37,8 +37,6 @@ bool bValidPlayerIndex(int i) { return i >= 0 && i < kMaxPlayers; }
 
 }  // namespace
 
-bool bLivingBody(const cssBodyTransform* body) { return body && !body->bDestroyed; }
-
 // --- PlayerBodyList -----------------------------------------------------------------------
 
 void PlayerBodyList::vPush(cssBodyTransform* body) {

@@ -43,8 +43,9 @@ constexpr int kMaxHeroCandidates = 256;
 constexpr int kSupportOverride = 10000000;
 constexpr int kKeyBodyUnitType = 32;  // a race's home satellite
 
-// A body that exists and is not destroyed.
-bool bLivingBody(const cssBodyTransform* body);
+// A body that exists and is not destroyed (inline: every planning walk
+// asks it of each body it meets).
+inline bool bLivingBody(const cssBodyTransform* body) { return body && !body->bDestroyed; }
 
 using BodyHandle = cssHandle<cssBodyTransform>;
 

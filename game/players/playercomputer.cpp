@@ -8,7 +8,6 @@
 #include "game/bodies/body.h"
 #include "game/bodies/playerdoctrines.h"
 #include "game/bodies/portal.h"
-#include "game/foundation/random.h"
 #include "game/players/personality.h"
 #include "game/players/player.h"
 #include "game/players/players.h"
@@ -89,13 +88,9 @@ public:
         if (const cssPlayer* p = Players_prPlayer(player)) p->prFormations.vSnapshotInto(out);
     }
 
-    cssBodyTransform* prPickScoutTarget(int player) override {
-        vKnownBodies(player, m_Walk);
-        std::vector<cssBodyTransform*> living;
-        for (cssBodyTransform* b : m_Walk)
-            if (bLivingBody(b)) living.push_back(b);
-        if (living.empty()) return nullptr;
-        return living[static_cast<size_t>(iGetRandomInt(0, static_cast<int>(living.size()) - 1))];
+    cssBodyTransform* prPickGuardTarget(int player) override {
+        cssPlayer* p = Players_prPlayer(player);
+        return p ? p->prPickGuardTarget() : nullptr;
     }
 
     cssBodyTransform* prFindNearestAsteroid(const cssBodyTransform* reference) override {
