@@ -470,7 +470,7 @@ public:
     static constexpr int kDecidedBy = 12000, kExpandedBy = 6000, kSkirmishBy = 20000;
     // The skirmish's end: the system triggers give the aggressive side
     // DEFEAT in this tick and the defensive side VICTORY in the next.
-    static constexpr int kSkirmishDefeatAt = 16721;
+    static constexpr int kSkirmishDefeatAt = 19424;
     // The skirmish's purses: the aggressive side starts poorer than the
     // defensive side. With equal purses neither fleet outgrows the other
     // and the sides wear each other down far beyond the run (the defeat
