@@ -542,7 +542,7 @@ TEST_F(BodyList, PassesSplitEffectsAndFrozenWorldMovesOnlySnappedBodies) {
     trace.clear();
     list->vUpdPassB();
     EXPECT_TRUE(trace.empty());
-    deadDocked->iRefCount = 0;
+    deadDocked->vReleaseRefDebug();  // its last holder lets go: queued for deletion
 }
 
 TEST_F(BodyList, BodiesMadeAndDestroyedInsideAPass) {
@@ -841,8 +841,9 @@ TEST_F(BodyList, FastModeMovesTheFogsAndStarFieldsApart) {
     g_Settings.Debug.fast_update_list = 0;
     fog->bDestroy(true);
     stars->bDestroy(true);
-    gone->iRefCount = 0;
+    gone->vReleaseRefDebug();  // its last holder lets go: queued for deletion
     vFlushDestroyedObjects();
+    EXPECT_TRUE(cssFog::FogList().empty());
 }
 
 }  // namespace
