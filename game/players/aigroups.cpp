@@ -256,8 +256,9 @@ void cssPlayer::vAIMainForceAttack() {
         if (!p || p->iVictoryState != 0) continue;
         p->prShips.vSnapshotInto(walk);
         int strength = 0;
+        TypeValueRun threat([this](const cssUnitType* type) { return iThreatValue(type); });
         for (cssBodyTransform* s : walk)
-            if (bLivingBody(s)) strength += iThreatValue(s->pUnitType);
+            if (bLivingBody(s)) strength += threat(s->pUnitType);
         if (p == this) own = strength;
         if (p->iTeamId == iTeamId || strength == 0) continue;
         if (!target || strength < targetStrength) {
@@ -431,10 +432,11 @@ void cssPlayer::vAITaunt() {
     if (tick % prPersonality->iTauntTime != 0) return;
 
     std::vector<cssBodyTransform*>& walk = ai->tick.walk;
+    TypeValueRun threat([this](const cssUnitType* type) { return iThreatValue(type); });
     prShips.vSnapshotInto(walk);
     int own = 0;
     for (cssBodyTransform* s : walk)
-        if (bLivingBody(s)) own += iThreatValue(s->pUnitType);
+        if (bLivingBody(s)) own += threat(s->pUnitType);
     if (own == 0) return;
     cssPlayer* victim = nullptr;
     int victimStrength = 0;
@@ -444,7 +446,7 @@ void cssPlayer::vAITaunt() {
         p->prShips.vSnapshotInto(walk);
         int sum = 0;
         for (cssBodyTransform* s : walk)
-            if (bAIPresentInPlay(s)) sum += iThreatValue(s->pUnitType);
+            if (bAIPresentInPlay(s)) sum += threat(s->pUnitType);
         if (sum == 0) continue;
         if (static_cast<float>(sum) / static_cast<float>(own) > prPersonality->fTauntFactor) continue;
         if (!victim || sum < victimStrength) {

@@ -12,6 +12,7 @@
 #include "game/bodies/sensors.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/profiler.h"
+#include "game/players/aitick.h"
 #include "game/players/personality.h"
 #include "game/players/player.h"
 #include "game/players/playerservices.h"
@@ -217,9 +218,10 @@ void cssPlayer::vUpdateAISightings(const cssUnitType* threat) {
         cssPlayer* other = aprPlayers[slot];
         if (!other || other == this || other->iTeamId == iTeamId) continue;
         other->prShips.vSnapshotInto(ships);
+        TypeValueRun value([threat](const cssUnitType* type) { return iValueAgainst(type, threat); });
         for (cssBodyTransform* b : ships)
             if (b->iTransformType == TRANSFORMTYPE_SHIP && bVisibleToTeam(b, iTeamId))
-                vMergeSighting(prAISightings, b, iValueAgainst(b->pUnitType, threat), tick, false);
+                vMergeSighting(prAISightings, b, value(b->pUnitType), tick, false);
     }
 }
 
@@ -231,23 +233,42 @@ void cssPlayer::vAISightingsTick(const cssUnitType* threat) {
     vDropSpentSightings(prAISightings);
     const float gather = prPersonality ? prPersonality->fGatherDistance : 0.0f;
     const float far2 = (3.0f * gather) * (3.0f * gather);
+    // The units offered a retreat: the ships, then the formations, that stand
+    // far from their gather points. Where a unit stands and where it
+    // gathers stay as they are through this step (weighing and retreating
+    // change orders, doctrines and missions only), so the units far away
+    // are picked once, and again only when a list has changed meanwhile.
+    std::vector<cssBodyTransform*>& far = ai->tick.sightUnits;
+    bool picked = false;
+    uint32_t shipsSeen = 0, groupsSeen = 0;
+    auto pickFar = [&] {
+        far.clear();
+        auto keepFar = [&](const std::vector<cssBodyTransform*>& list) {
+            for (cssBodyTransform* b : list) {
+                D3DVECTOR home;
+                ai->vGetGatherPoint(home, b);
+                if (!(fSightDistance2(b->TranslationVector, home) < far2)) far.push_back(b);
+            }
+        };
+        std::vector<cssBodyTransform*>& walk = ai->tick.sightGroups;
+        prShips.vSnapshotInto(walk);
+        keepFar(walk);
+        prFormations.vSnapshotInto(walk);
+        keepFar(walk);
+        shipsSeen = prShips.uChanges();
+        groupsSeen = prFormations.uChanges();
+        picked = true;
+    };
     // The list is not changed below; each sighting is weighed in turn.
     for (size_t i = 0; i < prAISightings.size(); ++i) {
         stcSighting& s = prAISightings[i];
         if (iAssessSighting(s) <= 0) continue;
-        std::vector<cssBodyTransform*>& units = ai->tick.sightUnits;
-        std::vector<cssBodyTransform*>& groups = ai->tick.sightGroups;
-        prShips.vSnapshotInto(units);
-        prFormations.vSnapshotInto(groups);
-        units.insert(units.end(), groups.begin(), groups.end());
-        for (cssBodyTransform* b : units) {
+        if (!picked || shipsSeen != prShips.uChanges() || groupsSeen != prFormations.uChanges()) pickFar();
+        for (cssBodyTransform* b : far) {
             // Every test here only reads: the cheap ones first.
             const stcAIOrder* order = pOrderOf(b);
             if (!order || order->iAction > ACTION_ATTACK) continue;
             if (!bCommandable(b, iPlayerId)) continue;
-            D3DVECTOR home;
-            ai->vGetGatherPoint(home, b);
-            if (fSightDistance2(b->TranslationVector, home) < far2) continue;
             vOrderRetreat(b, s, order->iAction < 4 ? 1 : 0);
         }
     }
@@ -291,9 +312,16 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
         // kind (kNotCommandable for one that cannot be sent) is read once
         // for all the weighing passes.
         constexpr int kNotCommandable = -2;
+        // Only the kinds below CONVERGE FOR ATTACK and ATTACK itself are ever
+        // weighed or sent: any other kind reads as kNotCommandable without
+        // the commandable test.
+        auto weighed = [](int a) { return (a >= 0 && a < ACTION_CONVERGE) || a == ACTION_ATTACK; };
         auto readStates = [&](const std::vector<cssBodyTransform*>& list, std::vector<int>& states) {
             states.clear();
-            for (cssBodyTransform* b : list) states.push_back(bCommandable(b, iPlayerId) ? action(b) : kNotCommandable);
+            for (cssBodyTransform* b : list) {
+                const int a = bLivingBody(b) ? action(b) : -1;
+                states.push_back(weighed(a) && bCommandable(b, iPlayerId) ? a : kNotCommandable);
+            }
         };
         std::vector<int>& groupStates = ai->tick.sightGroupStates;
         std::vector<int>& shipStates = ai->tick.sightShipStates;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/asteroid.h"
@@ -39,6 +40,26 @@ constexpr int kPlanResearchEntry = 49;
 constexpr int kPlanSpyEntry = 50;
 constexpr int kPlanSpareEntry = 51;
 constexpr int kBonusAddsManpower = 21;
+
+// The world's bodies that one player's planning took at its patrol radius
+// and uses again for its spending: no body is made or goes in between.
+const std::vector<cssBodyTransform*>* s_pHeldWorld = nullptr;
+
+class WorldHold {
+public:
+    explicit WorldHold(std::vector<cssBodyTransform*>& world) {
+        Players_Services().vGetWorldBodies(world);
+        s_pHeldWorld = &world;
+    }
+    ~WorldHold() { s_pHeldWorld = nullptr; }
+    WorldHold(const WorldHold&) = delete;
+    WorldHold& operator=(const WorldHold&) = delete;
+};
+
+// The world's bodies into the buffer, unless it holds them already.
+void vTakeWorld(std::vector<cssBodyTransform*>& world) {
+    if (s_pHeldWorld != &world) Players_Services().vGetWorldBodies(world);
+}
 
 // The walk of a human player's bodies (players without a working record),
 // kept from tick to tick so that a steady tick allocates nothing.
@@ -187,6 +208,8 @@ void cssPlayer::vAIComputeGatherPoints(cssBodyTransform* builder) {
 void cssPlayer::vUpdatePatrolRadius() {
     stcAIState* ai = prAIState.get();
     if (!ai || !prPersonality) return;
+    // Nothing below changes a body: the support units are summed once.
+    SupportSumsHold hold(*this);
     const float e = fWorldExtent();
     ai->fPatrolRadius = e * prPersonality->fStartPatrolFactor;
     std::vector<cssBodyTransform*> local;
@@ -205,7 +228,7 @@ void cssPlayer::vUpdatePatrolRadius() {
         }
     }
     std::vector<cssBodyTransform*>& world = ai->tick.world;
-    Players_Services().vGetWorldBodies(world);
+    vTakeWorld(world);
     for (cssBodyTransform* b : world)
         if (bLivingBody(b) && b->iGetAsteroidState() == cssAsteroid::RESOURCES) return;
     const int cap = iGetSupportCapacity();
@@ -338,7 +361,7 @@ int cssPlayer::iAISpendable() {
     if (!ai) return 0;
     stcAIState::TickValues& tv = ai->tick;
     int spendable = iSaturatedInt(fGetAvailableResources());
-    Players_Services().vGetWorldBodies(tv.world);
+    vTakeWorld(tv.world);
     for (cssBodyTransform* b : tv.world) {
         if (!bLivingBody(b) || !bFullyBuilt(b)) continue;
         const bool ownShip = b->iTransformType == TRANSFORMTYPE_SHIP && b->iOwner == iPlayerId;
@@ -408,7 +431,9 @@ bool cssPlayer::bAIPlan() {
     if (!bIsAI || !ai) return true;
     stcAIState::TickValues& tv = ai->tick;
 
-    // 6. The re-evaluation count and the patrol radius.
+    // 6. The re-evaluation count and the patrol radius. The world's bodies
+    //    are taken once for it and the spending (step 9).
+    std::optional<WorldHold> world(std::in_place, tv.world);
     ++ai->iReevaluateStage;
     vUpdatePatrolRadius();
 
@@ -445,6 +470,7 @@ bool cssPlayer::bAIPlan() {
 
     // 9. What may be spent.
     tv.iSpendable = iAISpendable();
+    world.reset();
     const auto spendable = [&tv] { return static_cast<float>(tv.iSpendable); };
     const auto spend = [&tv](float cost) { tv.iSpendable = iAILowerSpendable(tv.iSpendable, cost); };
 
@@ -542,6 +568,7 @@ bool cssPlayer::bAIPlan() {
 
     // 15. One research unit for this tick when the support units allow.
     {
+        SupportSumsHold hold(*this);
         const int sum = iGetFreeSupportUnits() + iResearchUnits;
         iResearchUnits = std::min(sum >= 1 ? 1 : std::max(sum, 0), iGetMaxResearchUnits());
     }

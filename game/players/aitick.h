@@ -55,6 +55,29 @@ int iAIDesignTypeId(const cssUnitType* design);
 bool bAIArmed(const cssBodyTransform* b);
 bool bAIPresentInPlay(cssBodyTransform* b);
 
+// The value of unit types met in runs (the bodies of a list come in runs
+// of one type): `value` (a pure answer, such as a player's threat value of
+// a type) is asked again only when the type changes.
+template <class Value>
+class TypeValueRun {
+public:
+    explicit TypeValueRun(Value value) : m_Value(value) {}
+    int operator()(const cssUnitType* type) {
+        if (!m_bHeld || type != m_pType) {
+            m_pType = type;
+            m_iValue = m_Value(type);
+            m_bHeld = true;
+        }
+        return m_iValue;
+    }
+
+private:
+    Value m_Value;
+    const cssUnitType* m_pType = nullptr;
+    int m_iValue = 0;
+    bool m_bHeld = false;
+};
+
 // The name the interface shows for an order kind ("NONE" .. "MINING
 // SUPPORT"); "" outside 0..20.
 const char* pAIOrderKindName(int kind);

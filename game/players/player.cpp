@@ -446,8 +446,9 @@ void cssPlayer::vUpdateViewBodies() {
 }
 
 void cssPlayer::vUpdate() {
-    // 1. A support-unit deficit is taken from the spies first, then from research.
-    if (iGetFreeSupportUnits() < 0) {
+    // 1. A support-unit deficit is taken from the spies first, then from
+    //    research (only those counts change here: one walk of the bodies).
+    if (SupportSumsHold hold(*this); iGetFreeSupportUnits() < 0) {
         iSpyUnits = 0;
         const int free = iGetFreeSupportUnits();
         if (free > 0) iSpyUnits = free;
