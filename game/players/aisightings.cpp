@@ -217,9 +217,8 @@ void cssPlayer::vUpdateAISightings(const cssUnitType* threat) {
     for (int slot = 0; slot < iNumPlayers && slot < kMaxPlayers; ++slot) {
         cssPlayer* other = aprPlayers[slot];
         if (!other || other == this || other->iTeamId == iTeamId) continue;
-        other->prShips.vSnapshotInto(ships);
         TypeValueRun value([threat](const cssUnitType* type) { return iValueAgainst(type, threat); });
-        for (cssBodyTransform* b : ships)
+        for (cssBodyTransform* b : rAIPlanWalk(other->prShips, ships))
             if (b->iTransformType == TRANSFORMTYPE_SHIP && bVisibleToTeam(b, iTeamId))
                 vMergeSighting(prAISightings, b, value(b->pUnitType), tick, false);
     }
@@ -251,10 +250,8 @@ void cssPlayer::vAISightingsTick(const cssUnitType* threat) {
             }
         };
         std::vector<cssBodyTransform*>& walk = ai->tick.sightGroups;
-        prShips.vSnapshotInto(walk);
-        keepFar(walk);
-        prFormations.vSnapshotInto(walk);
-        keepFar(walk);
+        keepFar(rAIPlanWalk(prShips, walk));
+        keepFar(rAIPlanWalk(prFormations, walk));
         shipsSeen = prShips.uChanges();
         groupsSeen = prFormations.uChanges();
         picked = true;
@@ -299,10 +296,8 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
     if (!ai || V <= 0) return 0;
     int R = V;
     if (!(V > 2 * ai->iFleetStrength)) {
-        std::vector<cssBodyTransform*>& groups = ai->tick.sightGroups;
-        std::vector<cssBodyTransform*>& ships = ai->tick.sightShips;
-        prFormations.vSnapshotInto(groups);
-        prShips.vSnapshotInto(ships);
+        const std::vector<cssBodyTransform*>& groups = rAIPlanWalk(prFormations, ai->tick.sightGroups);
+        const std::vector<cssBodyTransform*>& ships = rAIPlanWalk(prShips, ai->tick.sightShips);
         auto action = [](cssBodyTransform* b) {
             const stcAIOrder* o = pOrderOf(b);
             return o ? o->iAction : -1;

@@ -61,6 +61,21 @@ void vTakeWorld(std::vector<cssBodyTransform*>& world) {
     if (s_pHeldWorld != &world) Players_Services().vGetWorldBodies(world);
 }
 
+// The snapshots a planning shares (rAIPlanWalk): enough for every player's
+// ships and the planning player's own lists.
+struct HeldWalk {
+    const PlayerBodyList* pList = nullptr;
+    uint64_t uChanges = 0;
+    std::vector<cssBodyTransform*> bodies;
+};
+constexpr int kHeldWalks = 16;
+HeldWalk s_HeldWalks[kHeldWalks];
+int s_iWalkHolds = 0;
+
+void vForgetHeldWalks() {
+    for (HeldWalk& w : s_HeldWalks) w.pList = nullptr;
+}
+
 // The walk of a human player's bodies (players without a working record),
 // kept from tick to tick so that a steady tick allocates nothing.
 std::vector<cssBodyTransform*> s_HumanTickWalk;
@@ -117,6 +132,35 @@ bool bAnyResearchLeft(const cssNode* tree, Test&& test) {
 }
 
 }  // namespace
+
+AIPlanWalksHold::AIPlanWalksHold() {
+    if (s_iWalkHolds++ == 0) vForgetHeldWalks();
+}
+
+AIPlanWalksHold::~AIPlanWalksHold() {
+    if (--s_iWalkHolds == 0) vForgetHeldWalks();
+}
+
+const std::vector<cssBodyTransform*>& rAIPlanWalk(const PlayerBodyList& list, std::vector<cssBodyTransform*>& buffer) {
+    if (s_iWalkHolds > 0) {
+        HeldWalk* slot = nullptr;
+        for (HeldWalk& w : s_HeldWalks)
+            if (w.pList == &list) slot = &w;
+        for (HeldWalk& w : s_HeldWalks)
+            if (!slot && !w.pList) slot = &w;
+        if (slot) {
+            const uint64_t changes = PlayerBodyList::uAllChanges();
+            if (slot->pList != &list || slot->uChanges != changes) {
+                list.vSnapshotInto(slot->bodies);
+                slot->pList = &list;
+                slot->uChanges = changes;
+            }
+            return slot->bodies;
+        }
+    }
+    list.vSnapshotInto(buffer);
+    return buffer;
+}
 
 int iAIDesignTypeId(const cssUnitType* design) { return design && design->pFrame ? design->pFrame->iSpecType : -1; }
 
@@ -401,6 +445,9 @@ bool cssPlayer::bAIPlan() {
 
     // 2. The working record of a computer player.
     if (!prAIState && bIsAI) prAIState = std::make_unique<stcAIState>();
+    // The steps share their snapshots of the players' lists (taken again
+    // whenever a list changes).
+    AIPlanWalksHold walks;
     stcAIState* ai = prAIState.get();
 
     // 3. Manpower and formations.
@@ -460,8 +507,7 @@ bool cssPlayer::bAIPlan() {
         std::fill(std::begin(ai->aiEnemyUnits[slot]), std::end(ai->aiEnemyUnits[slot]), 0);
         const cssPlayer* other = slot < iNumPlayers ? aprPlayers[slot] : nullptr;
         if (!other || other->iTeamId == iTeamId) continue;
-        other->prShips.vSnapshotInto(tv.walk);
-        for (cssBodyTransform* s : tv.walk) {
+        for (cssBodyTransform* s : rAIPlanWalk(other->prShips, tv.walk)) {
             if (!bLivingBody(s)) continue;
             const int t = s->iGetUnitType() - kAIEnemyFirstType;
             if (t >= 0 && t < kAIEnemyTypes) ++ai->aiEnemyUnits[slot][t];
@@ -641,8 +687,7 @@ bool cssPlayer::bAIPlan() {
     for (int i = 0; i < iNumPlayers; ++i) {
         cssPlayer* other = aprPlayers[i];
         if (!other || other->iTeamId == iTeamId || iPlayerId < 0 || iPlayerId >= 8) continue;
-        other->prShips.vSnapshotInto(tv.walk);
-        for (cssBodyTransform* s : tv.walk)
+        for (cssBodyTransform* s : rAIPlanWalk(other->prShips, tv.walk))
             if (bLivingBody(s) && s->pComputer) s->pComputer->aiIsAttacked[iPlayerId] = 0;
     }
 

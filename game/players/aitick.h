@@ -6,8 +6,11 @@
 
 #include "game/foundation/dxmath.h"
 
+#include <vector>
+
 class cssBodyTransform;
 class cssUnitType;
+class PlayerBodyList;
 struct BuildOrder;
 
 // The role a combat unit is built for (its AI order's iTypeBuilt, and the
@@ -76,6 +79,24 @@ private:
     const cssUnitType* m_pType = nullptr;
     int m_iValue = 0;
     bool m_bHeld = false;
+};
+
+// The walks of one player's planning over the players' lists. While a hold
+// lives (cssPlayer::bAIPlan keeps one), the snapshot of a list is taken once
+// and shared by the planning's steps, and taken again as soon as any
+// player's list has changed (a push, removal or clear of any list), so it
+// reads as a fresh snapshot would. No deletion pass runs inside the
+// planning, so the bodies a held snapshot names stay readable. Without a
+// hold the list is snapshot into `buffer`. A walk over the answer must not
+// ask for the same list again.
+const std::vector<cssBodyTransform*>& rAIPlanWalk(const PlayerBodyList& list, std::vector<cssBodyTransform*>& buffer);
+
+class AIPlanWalksHold {
+public:
+    AIPlanWalksHold();
+    ~AIPlanWalksHold();
+    AIPlanWalksHold(const AIPlanWalksHold&) = delete;
+    AIPlanWalksHold& operator=(const AIPlanWalksHold&) = delete;
 };
 
 // The name the interface shows for an order kind ("NONE" .. "MINING
