@@ -84,8 +84,13 @@ stcAIOrder* pOrderOf(cssBodyTransform* b) { return b && b->pComputer ? b->pCompu
 // body and counts again), or opens a new sighting at the head of the list.
 void vMergeSighting(std::vector<stcSighting>& list, const cssBodyTransform* body, int value, uint32_t tick,
                     bool keepZero) {
+    const D3DVECTOR& at = body->TranslationVector;
     for (stcSighting& s : list) {
-        if (fSightDistance2(s.rLocation, body->TranslationVector) > kSightingRange2) continue;
+        // The x part alone out of range puts the whole distance out of range
+        // (the sum of squares is never below one of them).
+        const float dx = s.rLocation.x - at.x;
+        if (dx * dx > kSightingRange2) continue;
+        if (fSightDistance2(s.rLocation, at) > kSightingRange2) continue;
         s.iFleetValue += value;
         s.rLocation = body->TranslationVector;
         s.bLostShips = 0;
@@ -304,30 +309,38 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
         };
         auto joining = [](cssBodyTransform* b) { return b->prFindMission(MISSION_JOINFORMATION) != nullptr; };
         // Until the commitment below nothing is changed: each unit's order
-        // kind (kNotCommandable for one that cannot be sent) is read once
-        // for all the weighing passes.
+        // kind is read once for all the weighing passes, and only the units
+        // that can be sent are kept, as pairs of their place in the list and
+        // their kind, in list order.
         constexpr int kNotCommandable = -2;
         // Only the kinds below CONVERGE FOR ATTACK and ATTACK itself are ever
-        // weighed or sent: any other kind reads as kNotCommandable without
-        // the commandable test.
-        auto weighed = [](int a) { return (a >= 0 && a < ACTION_CONVERGE) || a == ACTION_ATTACK; };
-        auto readStates = [&](const std::vector<cssBodyTransform*>& list, std::vector<int>& states) {
+        // weighed or sent, and of the ships below CONVERGE FOR ATTACK only
+        // the armed capital ones: any other unit is left out without the
+        // commandable test.
+        auto weighed = [](cssBodyTransform* b, int a, bool ship) {
+            if (a == ACTION_ATTACK) return true;
+            return a >= 0 && a < ACTION_CONVERGE && (!ship || bArmedCapital(b));
+        };
+        auto readStates = [&](const std::vector<cssBodyTransform*>& list, std::vector<int>& states, bool ships) {
             states.clear();
-            for (cssBodyTransform* b : list) {
+            for (size_t i = 0; i < list.size(); ++i) {
+                cssBodyTransform* b = list[i];
                 const int a = bLivingBody(b) ? action(b) : -1;
-                states.push_back(weighed(a) && bCommandable(b, iPlayerId) ? a : kNotCommandable);
+                if (!weighed(b, a, ships) || !bCommandable(b, iPlayerId)) continue;
+                states.push_back(static_cast<int>(i));
+                states.push_back(a);
             }
         };
         std::vector<int>& groupStates = ai->tick.sightGroupStates;
         std::vector<int>& shipStates = ai->tick.sightShipStates;
         // What already attacks near it.
-        readStates(groups, groupStates);
-        for (size_t i = 0; i < groups.size(); ++i)
-            if (groupStates[i] == ACTION_ATTACK) R -= iSightingContribution(groups[i], s, 0, 0);
+        readStates(groups, groupStates, false);
+        for (size_t k = 0; k < groupStates.size(); k += 2)
+            if (groupStates[k + 1] == ACTION_ATTACK) R -= iSightingContribution(groups[groupStates[k]], s, 0, 0);
         if (R < 1) return R;
-        readStates(ships, shipStates);
-        for (size_t i = 0; i < ships.size(); ++i)
-            if (shipStates[i] == ACTION_ATTACK) R -= iSightingContribution(ships[i], s, 0, 0);
+        readStates(ships, shipStates, true);
+        for (size_t k = 0; k < shipStates.size(); k += 2)
+            if (shipStates[k + 1] == ACTION_ATTACK) R -= iSightingContribution(ships[shipStates[k]], s, 0, 0);
         if (R < 1) return R;
         // What could be sent, weighed without changing anything.
         int R2 = R;
@@ -358,10 +371,11 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
             if (R2 < 1) break;
             const std::vector<cssBodyTransform*>& list = pass.formations ? groups : ships;
             const std::vector<int>& states = pass.formations ? groupStates : shipStates;
-            for (size_t i = 0; i < list.size(); ++i) {
+            for (size_t k = 0; k < states.size(); k += 2) {
                 if (R2 < 1) break;
-                if (matchesState(list[i], states[i], pass))
-                    R2 -= iSightingContribution(list[i], s, pass.ownPosition, pass.sensorTest);
+                cssBodyTransform* b = list[states[k]];
+                if (matchesState(b, states[k + 1], pass))
+                    R2 -= iSightingContribution(b, s, pass.ownPosition, pass.sensorTest);
             }
         }
         if (R2 < 1) {
