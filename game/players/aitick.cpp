@@ -691,7 +691,9 @@ bool cssPlayer::bAIPlan() {
             if (bLivingBody(s) && s->pComputer) s->pComputer->aiIsAttacked[iPlayerId] = 0;
     }
 
-    // 22. Research and spies.
+    // 22. Research and spies; they and the counters below change no body:
+    //     the support units are summed once for both.
+    SupportSumsHold support(*this);
     vAISetResearchAndSpies();
 
     // 23. The counters the units read.
