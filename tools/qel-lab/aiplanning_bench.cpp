@@ -99,6 +99,7 @@ void vRunAIEight(benchmark::State& state, bool replan) {
     double cpu = 0.0;
     double mostCpu = 0.0;
     int64_t allocations = 0;
+    int64_t allocatingTicks = 0;
     for (auto _ : state) {
         clock.dSeconds = 0.0;
         clock.dCpuSeconds = 0.0;
@@ -109,13 +110,19 @@ void vRunAIEight(benchmark::State& state, bool replan) {
         cpu += clock.dCpuSeconds;
         mostCpu = std::max(mostCpu, clock.dCpuSeconds);
         allocations += clock.iAllocations;
+        if (clock.iAllocations > 0) ++allocatingTicks;
     }
     const double ticks = static_cast<double>(state.iterations());
     state.counters["most ms"] = most * 1000.0;
     state.counters["cpu ms"] = cpu * 1000.0 / ticks;
     state.counters["most cpu ms"] = mostCpu * 1000.0;
     state.counters["bodies"] = static_cast<double>(cssBodyTransform::AllBodyTransforms().size());
-    if (bCountsAllocations) state.counters["allocations/tick"] = static_cast<double>(allocations) / ticks;
+    if (bCountsAllocations) {
+        state.counters["allocations/tick"] = static_cast<double>(allocations) / ticks;
+        // Ticks that allocated at all: sends make navigation points and
+        // missions; a tick that sends nothing allocates nothing.
+        state.counters["allocating ticks"] = static_cast<double>(allocatingTicks);
+    }
 }
 
 // The timed ticks: `full`, or QEL_AI_BENCH_TICKS when set.
