@@ -254,10 +254,10 @@ void cssPlayer::vAIMainForceAttack() {
     for (int i = 0; i < iNumPlayers; ++i) {
         cssPlayer* p = aprPlayers[i];
         if (!p || p->iVictoryState != 0) continue;
-        p->prShips.vSnapshotInto(walk);
         int strength = 0;
-        for (cssBodyTransform* s : walk)
-            if (bLivingBody(s)) strength += iThreatValue(s->pUnitType);
+        TypeValueRun threat([this](const cssUnitType* type) { return iThreatValue(type); });
+        for (cssBodyTransform* s : rAIPlanWalk(p->prShips, walk))
+            if (bLivingBody(s)) strength += threat(s->pUnitType);
         if (p == this) own = strength;
         if (p->iTeamId == iTeamId || strength == 0) continue;
         if (!target || strength < targetStrength) {
@@ -431,20 +431,19 @@ void cssPlayer::vAITaunt() {
     if (tick % prPersonality->iTauntTime != 0) return;
 
     std::vector<cssBodyTransform*>& walk = ai->tick.walk;
-    prShips.vSnapshotInto(walk);
+    TypeValueRun threat([this](const cssUnitType* type) { return iThreatValue(type); });
     int own = 0;
-    for (cssBodyTransform* s : walk)
-        if (bLivingBody(s)) own += iThreatValue(s->pUnitType);
+    for (cssBodyTransform* s : rAIPlanWalk(prShips, walk))
+        if (bLivingBody(s)) own += threat(s->pUnitType);
     if (own == 0) return;
     cssPlayer* victim = nullptr;
     int victimStrength = 0;
     for (int i = 0; i < iNumPlayers; ++i) {
         cssPlayer* p = aprPlayers[i];
         if (!p || p == this || p->iVictoryState != 0 || p->iTeamId == iTeamId) continue;
-        p->prShips.vSnapshotInto(walk);
         int sum = 0;
-        for (cssBodyTransform* s : walk)
-            if (bAIPresentInPlay(s)) sum += iThreatValue(s->pUnitType);
+        for (cssBodyTransform* s : rAIPlanWalk(p->prShips, walk))
+            if (bAIPresentInPlay(s)) sum += threat(s->pUnitType);
         if (sum == 0) continue;
         if (static_cast<float>(sum) / static_cast<float>(own) > prPersonality->fTauntFactor) continue;
         if (!victim || sum < victimStrength) {
@@ -455,9 +454,9 @@ void cssPlayer::vAITaunt() {
     if (!victim) return;
 
     int budget = own - victimStrength;
-    prShips.vSnapshotInto(walk);
+    const std::vector<cssBodyTransform*>& ships = rAIPlanWalk(prShips, walk);
     for (int type = 75; type <= 87 && budget > 0; ++type) {
-        for (cssBodyTransform* s : walk) {
+        for (cssBodyTransform* s : ships) {
             stcAIOrder* o = pGroupOrder(s);
             if (!bLivingBody(s) || !o || s->iGetUnitType() != type) continue;
             if (o->iTypeBuilt != kRoleAttack && o->iTypeBuilt != kRoleStrike && o->iTypeBuilt != kRoleArtil) continue;

@@ -127,6 +127,9 @@ void cssPlayer::vAIResearch(float spendable) {
 void cssPlayer::vAISetResearchAndSpies() {
     stcAIState* ai = prAIState.get();
     if (!ai) return;
+    // Only the research and spy units change below: the bodies' support
+    // units are summed once.
+    SupportSumsHold hold(*this);
     const int maxR = iGetMaxResearchUnits();
     const int maxS = iGetMaxSpyUnits();
     const int level = iAIManpowerLevel();

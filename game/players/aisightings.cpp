@@ -12,6 +12,7 @@
 #include "game/bodies/sensors.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/profiler.h"
+#include "game/players/aitick.h"
 #include "game/players/personality.h"
 #include "game/players/player.h"
 #include "game/players/playerservices.h"
@@ -83,8 +84,13 @@ stcAIOrder* pOrderOf(cssBodyTransform* b) { return b && b->pComputer ? b->pCompu
 // body and counts again), or opens a new sighting at the head of the list.
 void vMergeSighting(std::vector<stcSighting>& list, const cssBodyTransform* body, int value, uint32_t tick,
                     bool keepZero) {
+    const D3DVECTOR& at = body->TranslationVector;
     for (stcSighting& s : list) {
-        if (fSightDistance2(s.rLocation, body->TranslationVector) > kSightingRange2) continue;
+        // The x part alone out of range puts the whole distance out of range
+        // (the sum of squares is never below one of them).
+        const float dx = s.rLocation.x - at.x;
+        if (dx * dx > kSightingRange2) continue;
+        if (fSightDistance2(s.rLocation, at) > kSightingRange2) continue;
         s.iFleetValue += value;
         s.rLocation = body->TranslationVector;
         s.bLostShips = 0;
@@ -216,10 +222,10 @@ void cssPlayer::vUpdateAISightings(const cssUnitType* threat) {
     for (int slot = 0; slot < iNumPlayers && slot < kMaxPlayers; ++slot) {
         cssPlayer* other = aprPlayers[slot];
         if (!other || other == this || other->iTeamId == iTeamId) continue;
-        other->prShips.vSnapshotInto(ships);
-        for (cssBodyTransform* b : ships)
+        TypeValueRun value([threat](const cssUnitType* type) { return iValueAgainst(type, threat); });
+        for (cssBodyTransform* b : rAIPlanWalk(other->prShips, ships))
             if (b->iTransformType == TRANSFORMTYPE_SHIP && bVisibleToTeam(b, iTeamId))
-                vMergeSighting(prAISightings, b, iValueAgainst(b->pUnitType, threat), tick, false);
+                vMergeSighting(prAISightings, b, value(b->pUnitType), tick, false);
     }
 }
 
@@ -231,23 +237,40 @@ void cssPlayer::vAISightingsTick(const cssUnitType* threat) {
     vDropSpentSightings(prAISightings);
     const float gather = prPersonality ? prPersonality->fGatherDistance : 0.0f;
     const float far2 = (3.0f * gather) * (3.0f * gather);
+    // The units offered a retreat: the ships, then the formations, that stand
+    // far from their gather points. Where a unit stands and where it
+    // gathers stay as they are through this step (weighing and retreating
+    // change orders, doctrines and missions only), so the units far away
+    // are picked once, and again only when a list has changed meanwhile.
+    std::vector<cssBodyTransform*>& far = ai->tick.sightUnits;
+    bool picked = false;
+    uint32_t shipsSeen = 0, groupsSeen = 0;
+    auto pickFar = [&] {
+        far.clear();
+        auto keepFar = [&](const std::vector<cssBodyTransform*>& list) {
+            for (cssBodyTransform* b : list) {
+                D3DVECTOR home;
+                ai->vGetGatherPoint(home, b);
+                if (!(fSightDistance2(b->TranslationVector, home) < far2)) far.push_back(b);
+            }
+        };
+        std::vector<cssBodyTransform*>& walk = ai->tick.sightGroups;
+        keepFar(rAIPlanWalk(prShips, walk));
+        keepFar(rAIPlanWalk(prFormations, walk));
+        shipsSeen = prShips.uChanges();
+        groupsSeen = prFormations.uChanges();
+        picked = true;
+    };
     // The list is not changed below; each sighting is weighed in turn.
     for (size_t i = 0; i < prAISightings.size(); ++i) {
         stcSighting& s = prAISightings[i];
         if (iAssessSighting(s) <= 0) continue;
-        std::vector<cssBodyTransform*>& units = ai->tick.sightUnits;
-        std::vector<cssBodyTransform*>& groups = ai->tick.sightGroups;
-        prShips.vSnapshotInto(units);
-        prFormations.vSnapshotInto(groups);
-        units.insert(units.end(), groups.begin(), groups.end());
-        for (cssBodyTransform* b : units) {
+        if (!picked || shipsSeen != prShips.uChanges() || groupsSeen != prFormations.uChanges()) pickFar();
+        for (cssBodyTransform* b : far) {
             // Every test here only reads: the cheap ones first.
             const stcAIOrder* order = pOrderOf(b);
             if (!order || order->iAction > ACTION_ATTACK) continue;
             if (!bCommandable(b, iPlayerId)) continue;
-            D3DVECTOR home;
-            ai->vGetGatherPoint(home, b);
-            if (fSightDistance2(b->TranslationVector, home) < far2) continue;
             vOrderRetreat(b, s, order->iAction < 4 ? 1 : 0);
         }
     }
@@ -278,33 +301,46 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
     if (!ai || V <= 0) return 0;
     int R = V;
     if (!(V > 2 * ai->iFleetStrength)) {
-        std::vector<cssBodyTransform*>& groups = ai->tick.sightGroups;
-        std::vector<cssBodyTransform*>& ships = ai->tick.sightShips;
-        prFormations.vSnapshotInto(groups);
-        prShips.vSnapshotInto(ships);
+        const std::vector<cssBodyTransform*>& groups = rAIPlanWalk(prFormations, ai->tick.sightGroups);
+        const std::vector<cssBodyTransform*>& ships = rAIPlanWalk(prShips, ai->tick.sightShips);
         auto action = [](cssBodyTransform* b) {
             const stcAIOrder* o = pOrderOf(b);
             return o ? o->iAction : -1;
         };
         auto joining = [](cssBodyTransform* b) { return b->prFindMission(MISSION_JOINFORMATION) != nullptr; };
         // Until the commitment below nothing is changed: each unit's order
-        // kind (kNotCommandable for one that cannot be sent) is read once
-        // for all the weighing passes.
+        // kind is read once for all the weighing passes, and only the units
+        // that can be sent are kept, as pairs of their place in the list and
+        // their kind, in list order.
         constexpr int kNotCommandable = -2;
-        auto readStates = [&](const std::vector<cssBodyTransform*>& list, std::vector<int>& states) {
+        // Only the kinds below CONVERGE FOR ATTACK and ATTACK itself are ever
+        // weighed or sent, and of the ships below CONVERGE FOR ATTACK only
+        // the armed capital ones: any other unit is left out without the
+        // commandable test.
+        auto weighed = [](cssBodyTransform* b, int a, bool ship) {
+            if (a == ACTION_ATTACK) return true;
+            return a >= 0 && a < ACTION_CONVERGE && (!ship || bArmedCapital(b));
+        };
+        auto readStates = [&](const std::vector<cssBodyTransform*>& list, std::vector<int>& states, bool ships) {
             states.clear();
-            for (cssBodyTransform* b : list) states.push_back(bCommandable(b, iPlayerId) ? action(b) : kNotCommandable);
+            for (size_t i = 0; i < list.size(); ++i) {
+                cssBodyTransform* b = list[i];
+                const int a = bLivingBody(b) ? action(b) : -1;
+                if (!weighed(b, a, ships) || !bCommandable(b, iPlayerId)) continue;
+                states.push_back(static_cast<int>(i));
+                states.push_back(a);
+            }
         };
         std::vector<int>& groupStates = ai->tick.sightGroupStates;
         std::vector<int>& shipStates = ai->tick.sightShipStates;
         // What already attacks near it.
-        readStates(groups, groupStates);
-        for (size_t i = 0; i < groups.size(); ++i)
-            if (groupStates[i] == ACTION_ATTACK) R -= iSightingContribution(groups[i], s, 0, 0);
+        readStates(groups, groupStates, false);
+        for (size_t k = 0; k < groupStates.size(); k += 2)
+            if (groupStates[k + 1] == ACTION_ATTACK) R -= iSightingContribution(groups[groupStates[k]], s, 0, 0);
         if (R < 1) return R;
-        readStates(ships, shipStates);
-        for (size_t i = 0; i < ships.size(); ++i)
-            if (shipStates[i] == ACTION_ATTACK) R -= iSightingContribution(ships[i], s, 0, 0);
+        readStates(ships, shipStates, true);
+        for (size_t k = 0; k < shipStates.size(); k += 2)
+            if (shipStates[k + 1] == ACTION_ATTACK) R -= iSightingContribution(ships[shipStates[k]], s, 0, 0);
         if (R < 1) return R;
         // What could be sent, weighed without changing anything.
         int R2 = R;
@@ -335,10 +371,11 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
             if (R2 < 1) break;
             const std::vector<cssBodyTransform*>& list = pass.formations ? groups : ships;
             const std::vector<int>& states = pass.formations ? groupStates : shipStates;
-            for (size_t i = 0; i < list.size(); ++i) {
+            for (size_t k = 0; k < states.size(); k += 2) {
                 if (R2 < 1) break;
-                if (matchesState(list[i], states[i], pass))
-                    R2 -= iSightingContribution(list[i], s, pass.ownPosition, pass.sensorTest);
+                cssBodyTransform* b = list[states[k]];
+                if (matchesState(b, states[k + 1], pass))
+                    R2 -= iSightingContribution(b, s, pass.ownPosition, pass.sensorTest);
             }
         }
         if (R2 < 1) {

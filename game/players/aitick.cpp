@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/asteroid.h"
@@ -39,6 +40,41 @@ constexpr int kPlanResearchEntry = 49;
 constexpr int kPlanSpyEntry = 50;
 constexpr int kPlanSpareEntry = 51;
 constexpr int kBonusAddsManpower = 21;
+
+// The world's bodies that one player's planning took at its patrol radius
+// and uses again for its spending: no body is made or goes in between.
+const std::vector<cssBodyTransform*>* s_pHeldWorld = nullptr;
+
+class WorldHold {
+public:
+    explicit WorldHold(std::vector<cssBodyTransform*>& world) {
+        Players_Services().vGetWorldBodies(world);
+        s_pHeldWorld = &world;
+    }
+    ~WorldHold() { s_pHeldWorld = nullptr; }
+    WorldHold(const WorldHold&) = delete;
+    WorldHold& operator=(const WorldHold&) = delete;
+};
+
+// The world's bodies into the buffer, unless it holds them already.
+void vTakeWorld(std::vector<cssBodyTransform*>& world) {
+    if (s_pHeldWorld != &world) Players_Services().vGetWorldBodies(world);
+}
+
+// The snapshots a planning shares (rAIPlanWalk): enough for every player's
+// ships and the planning player's own lists.
+struct HeldWalk {
+    const PlayerBodyList* pList = nullptr;
+    uint64_t uChanges = 0;
+    std::vector<cssBodyTransform*> bodies;
+};
+constexpr int kHeldWalks = 16;
+HeldWalk s_HeldWalks[kHeldWalks];
+int s_iWalkHolds = 0;
+
+void vForgetHeldWalks() {
+    for (HeldWalk& w : s_HeldWalks) w.pList = nullptr;
+}
 
 // The walk of a human player's bodies (players without a working record),
 // kept from tick to tick so that a steady tick allocates nothing.
@@ -96,6 +132,35 @@ bool bAnyResearchLeft(const cssNode* tree, Test&& test) {
 }
 
 }  // namespace
+
+AIPlanWalksHold::AIPlanWalksHold() {
+    if (s_iWalkHolds++ == 0) vForgetHeldWalks();
+}
+
+AIPlanWalksHold::~AIPlanWalksHold() {
+    if (--s_iWalkHolds == 0) vForgetHeldWalks();
+}
+
+const std::vector<cssBodyTransform*>& rAIPlanWalk(const PlayerBodyList& list, std::vector<cssBodyTransform*>& buffer) {
+    if (s_iWalkHolds > 0) {
+        HeldWalk* slot = nullptr;
+        for (HeldWalk& w : s_HeldWalks)
+            if (w.pList == &list) slot = &w;
+        for (HeldWalk& w : s_HeldWalks)
+            if (!slot && !w.pList) slot = &w;
+        if (slot) {
+            const uint64_t changes = PlayerBodyList::uAllChanges();
+            if (slot->pList != &list || slot->uChanges != changes) {
+                list.vSnapshotInto(slot->bodies);
+                slot->pList = &list;
+                slot->uChanges = changes;
+            }
+            return slot->bodies;
+        }
+    }
+    list.vSnapshotInto(buffer);
+    return buffer;
+}
 
 int iAIDesignTypeId(const cssUnitType* design) { return design && design->pFrame ? design->pFrame->iSpecType : -1; }
 
@@ -187,6 +252,8 @@ void cssPlayer::vAIComputeGatherPoints(cssBodyTransform* builder) {
 void cssPlayer::vUpdatePatrolRadius() {
     stcAIState* ai = prAIState.get();
     if (!ai || !prPersonality) return;
+    // Nothing below changes a body: the support units are summed once.
+    SupportSumsHold hold(*this);
     const float e = fWorldExtent();
     ai->fPatrolRadius = e * prPersonality->fStartPatrolFactor;
     std::vector<cssBodyTransform*> local;
@@ -205,7 +272,7 @@ void cssPlayer::vUpdatePatrolRadius() {
         }
     }
     std::vector<cssBodyTransform*>& world = ai->tick.world;
-    Players_Services().vGetWorldBodies(world);
+    vTakeWorld(world);
     for (cssBodyTransform* b : world)
         if (bLivingBody(b) && b->iGetAsteroidState() == cssAsteroid::RESOURCES) return;
     const int cap = iGetSupportCapacity();
@@ -338,7 +405,7 @@ int cssPlayer::iAISpendable() {
     if (!ai) return 0;
     stcAIState::TickValues& tv = ai->tick;
     int spendable = iSaturatedInt(fGetAvailableResources());
-    Players_Services().vGetWorldBodies(tv.world);
+    vTakeWorld(tv.world);
     for (cssBodyTransform* b : tv.world) {
         if (!bLivingBody(b) || !bFullyBuilt(b)) continue;
         const bool ownShip = b->iTransformType == TRANSFORMTYPE_SHIP && b->iOwner == iPlayerId;
@@ -378,6 +445,9 @@ bool cssPlayer::bAIPlan() {
 
     // 2. The working record of a computer player.
     if (!prAIState && bIsAI) prAIState = std::make_unique<stcAIState>();
+    // The steps share their snapshots of the players' lists (taken again
+    // whenever a list changes).
+    AIPlanWalksHold walks;
     stcAIState* ai = prAIState.get();
 
     // 3. Manpower and formations.
@@ -408,7 +478,9 @@ bool cssPlayer::bAIPlan() {
     if (!bIsAI || !ai) return true;
     stcAIState::TickValues& tv = ai->tick;
 
-    // 6. The re-evaluation count and the patrol radius.
+    // 6. The re-evaluation count and the patrol radius. The world's bodies
+    //    are taken once for it and the spending (step 9).
+    std::optional<WorldHold> world(std::in_place, tv.world);
     ++ai->iReevaluateStage;
     vUpdatePatrolRadius();
 
@@ -435,8 +507,7 @@ bool cssPlayer::bAIPlan() {
         std::fill(std::begin(ai->aiEnemyUnits[slot]), std::end(ai->aiEnemyUnits[slot]), 0);
         const cssPlayer* other = slot < iNumPlayers ? aprPlayers[slot] : nullptr;
         if (!other || other->iTeamId == iTeamId) continue;
-        other->prShips.vSnapshotInto(tv.walk);
-        for (cssBodyTransform* s : tv.walk) {
+        for (cssBodyTransform* s : rAIPlanWalk(other->prShips, tv.walk)) {
             if (!bLivingBody(s)) continue;
             const int t = s->iGetUnitType() - kAIEnemyFirstType;
             if (t >= 0 && t < kAIEnemyTypes) ++ai->aiEnemyUnits[slot][t];
@@ -445,6 +516,7 @@ bool cssPlayer::bAIPlan() {
 
     // 9. What may be spent.
     tv.iSpendable = iAISpendable();
+    world.reset();
     const auto spendable = [&tv] { return static_cast<float>(tv.iSpendable); };
     const auto spend = [&tv](float cost) { tv.iSpendable = iAILowerSpendable(tv.iSpendable, cost); };
 
@@ -542,6 +614,7 @@ bool cssPlayer::bAIPlan() {
 
     // 15. One research unit for this tick when the support units allow.
     {
+        SupportSumsHold hold(*this);
         const int sum = iGetFreeSupportUnits() + iResearchUnits;
         iResearchUnits = std::min(sum >= 1 ? 1 : std::max(sum, 0), iGetMaxResearchUnits());
     }
@@ -614,12 +687,13 @@ bool cssPlayer::bAIPlan() {
     for (int i = 0; i < iNumPlayers; ++i) {
         cssPlayer* other = aprPlayers[i];
         if (!other || other->iTeamId == iTeamId || iPlayerId < 0 || iPlayerId >= 8) continue;
-        other->prShips.vSnapshotInto(tv.walk);
-        for (cssBodyTransform* s : tv.walk)
+        for (cssBodyTransform* s : rAIPlanWalk(other->prShips, tv.walk))
             if (bLivingBody(s) && s->pComputer) s->pComputer->aiIsAttacked[iPlayerId] = 0;
     }
 
-    // 22. Research and spies.
+    // 22. Research and spies; they and the counters below change no body:
+    //     the support units are summed once for both.
+    SupportSumsHold support(*this);
     vAISetResearchAndSpies();
 
     // 23. The counters the units read.

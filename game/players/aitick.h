@@ -6,8 +6,11 @@
 
 #include "game/foundation/dxmath.h"
 
+#include <vector>
+
 class cssBodyTransform;
 class cssUnitType;
+class PlayerBodyList;
 struct BuildOrder;
 
 // The role a combat unit is built for (its AI order's iTypeBuilt, and the
@@ -54,6 +57,47 @@ enum eAIOrderKind : int {
 int iAIDesignTypeId(const cssUnitType* design);
 bool bAIArmed(const cssBodyTransform* b);
 bool bAIPresentInPlay(cssBodyTransform* b);
+
+// The value of unit types met in runs (the bodies of a list come in runs
+// of one type): `value` (a pure answer, such as a player's threat value of
+// a type) is asked again only when the type changes.
+template <class Value>
+class TypeValueRun {
+public:
+    explicit TypeValueRun(Value value) : m_Value(value) {}
+    int operator()(const cssUnitType* type) {
+        if (!m_bHeld || type != m_pType) {
+            m_pType = type;
+            m_iValue = m_Value(type);
+            m_bHeld = true;
+        }
+        return m_iValue;
+    }
+
+private:
+    Value m_Value;
+    const cssUnitType* m_pType = nullptr;
+    int m_iValue = 0;
+    bool m_bHeld = false;
+};
+
+// The walks of one player's planning over the players' lists. While a hold
+// lives (cssPlayer::bAIPlan keeps one), the snapshot of a list is taken once
+// and shared by the planning's steps, and taken again as soon as any
+// player's list has changed (a push, removal or clear of any list), so it
+// reads as a fresh snapshot would. No deletion pass runs inside the
+// planning, so the bodies a held snapshot names stay readable. Without a
+// hold the list is snapshot into `buffer`. A walk over the answer must not
+// ask for the same list again.
+const std::vector<cssBodyTransform*>& rAIPlanWalk(const PlayerBodyList& list, std::vector<cssBodyTransform*>& buffer);
+
+class AIPlanWalksHold {
+public:
+    AIPlanWalksHold();
+    ~AIPlanWalksHold();
+    AIPlanWalksHold(const AIPlanWalksHold&) = delete;
+    AIPlanWalksHold& operator=(const AIPlanWalksHold&) = delete;
+};
 
 // The name the interface shows for an order kind ("NONE" .. "MINING
 // SUPPORT"); "" outside 0..20.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,51 @@ struct DestroyerDesign {
 // Nothing of the tick happens for a player out of the game, while the AI or
 // the world is paused, or while this machine's fade holds the planning: no
 // record is made and the game stream is not drawn.
+// The planning's shared walks over the players' lists read as fresh
+// snapshots would, whatever happens to the lists between two steps: bodies
+// made and filed, taken out, destroyed, a list cleared, another list
+// changed; without a hold every walk is a fresh snapshot in the caller's
+// buffer.
+TEST_F(AITick, SharedPlanWalksReadAsFreshSnapshots) {
+    cssPlayer& own = P(0);
+    cssPlayer& other = P(1);
+    std::vector<cssShip*> ships;
+    for (int i = 0; i < 4; ++i) {
+        ships.push_back(Unit(threat, other));
+        other.prShips.vPush(ships.back());
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing changes", [] {}},
+        {"a ship made and filed",
+         [&] {
+             ships.push_back(Unit(threat, other));
+             other.prShips.vPush(ships.back());
+         }},
+        {"a ship taken out", [&] { other.prShips.bRemove(ships[1]); }},
+        {"a ship destroyed", [&] { ships[2]->bDestroy(true); }},
+        {"the list cleared", [&] { other.prShips.vClear(); }},
+        {"another player's list changed", [&] { own.prShips.vPush(Unit(threat, own)); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<cssBodyTransform*> buffer;
+        {
+            AIPlanWalksHold hold;
+            const std::vector<cssBodyTransform*> before = rAIPlanWalk(other.prShips, buffer);
+            EXPECT_EQ(before, other.prShips.Snapshot()) << c.what;
+            EXPECT_TRUE(buffer.empty()) << c.what << ": a held walk keeps its own snapshot";
+            c.change();
+            EXPECT_EQ(rAIPlanWalk(other.prShips, buffer), other.prShips.Snapshot()) << c.what;
+            EXPECT_EQ(rAIPlanWalk(own.prShips, buffer), own.prShips.Snapshot()) << c.what;
+        }
+        const std::vector<cssBodyTransform*>& fresh = rAIPlanWalk(other.prShips, buffer);
+        EXPECT_EQ(&fresh, &buffer) << c.what;
+        EXPECT_EQ(fresh, other.prShips.Snapshot()) << c.what;
+    }
+}
+
 TEST_F(AITick, TheGatesStopTheWholeTick) {
     struct Case {
         const char* name;

@@ -74,8 +74,13 @@ void PlayerBodyList::vSnapshotInto(std::vector<cssBodyTransform*>& out) const {
     // Grown by halves, so that a list that gains a body now and then does
     // not make every walk's buffer move.
     if (out.capacity() < entries.size()) out.reserve(std::max(entries.size(), out.capacity() * 3 / 2));
+    // Written in place and cut to what was found: the buffer holds room for
+    // every entry already.
+    out.resize(entries.size());
+    size_t n = 0;
     for (const BodyHandle& h : entries)
-        if (cssBodyTransform* b = h.pGet()) out.push_back(b);
+        if (cssBodyTransform* b = h.pGet()) out[n++] = b;
+    out.resize(n);
 }
 
 std::vector<cssBodyTransform*>& cssPlayer::rAIWalk(std::vector<cssBodyTransform*> stcAIState::TickValues::*buffer,
@@ -446,8 +451,9 @@ void cssPlayer::vUpdateViewBodies() {
 }
 
 void cssPlayer::vUpdate() {
-    // 1. A support-unit deficit is taken from the spies first, then from research.
-    if (iGetFreeSupportUnits() < 0) {
+    // 1. A support-unit deficit is taken from the spies first, then from
+    //    research (only those counts change here: one walk of the bodies).
+    if (SupportSumsHold hold(*this); iGetFreeSupportUnits() < 0) {
         iSpyUnits = 0;
         const int free = iGetFreeSupportUnits();
         if (free > 0) iSpyUnits = free;

@@ -727,6 +727,33 @@ public:
     void vFreeSupportUnits(int n);
     void vBookDeadUnits(cssBodyTransform* body);
 
+    // What the player's living ships, satellites and bases take and provide
+    // of support units, summed in one walk: the support-unit answers above
+    // are made from it and the player's own counts.
+    struct SupportSums {
+        int iUsed = 0;      // taken by the ships and satellites
+        int iTaken = 0;     // iUsed and what the bases take, beyond the base cap too
+        int iCapacity = 0;  // provided by units and bases, the base cap applied
+        int iProvided = 0;  // provided by units and bases, without the cap
+    };
+    SupportSums rSupportSums();
+    // While a hold of the player lives, its support-unit answers share one
+    // walk of its bodies (made at the first answer): for stretches of the
+    // planning that change no body, only the player's own counts (research
+    // and spy units). Holds nest.
+    class SupportSumsHold {
+    public:
+        explicit SupportSumsHold(cssPlayer& player) : rPlayer(player) { ++rPlayer.iSupportHolds; }
+        ~SupportSumsHold() {
+            if (--rPlayer.iSupportHolds == 0) rPlayer.bSupportHeld = false;
+        }
+        SupportSumsHold(const SupportSumsHold&) = delete;
+        SupportSumsHold& operator=(const SupportSumsHold&) = delete;
+
+    private:
+        cssPlayer& rPlayer;
+    };
+
     // The support units a unit takes (its take), for a living ship,
     // satellite or base; 0 for a dead one.
     int iUnitTake(cssBodyTransform* unit);
@@ -780,6 +807,10 @@ public:
     bool bHoldsBody(const cssBodyTransform* body) const;
 
 private:
+    SupportSums rWalkSupportSums();
+    int iSupportHolds = 0;
+    bool bSupportHeld = false;
+    SupportSums heldSupport;
     void vTakeOutKeyBody();
     void vPingPhaseStep();
     void vUnlistPing(int index);

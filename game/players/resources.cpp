@@ -128,60 +128,57 @@ int cssPlayer::iUnitTake(cssBodyTransform* unit) {
     return take + iTakeStartedOrders(unit);
 }
 
-int cssPlayer::iGetUsedSupportUnits() {
-    int used = 0;
-    for (cssBodyTransform* u : Living(prShips)) used += iUnitTake(u);
-    for (cssBodyTransform* u : Living(prSatellites)) used += iUnitTake(u);
-    return used;
+cssPlayer::SupportSums cssPlayer::rWalkSupportSums() {
+    SupportSums sums;
+    int provided = 0;  // by the units
+    for (const PlayerBodyList* list : {&prShips, &prSatellites})
+        for (cssBodyTransform* u : Living(*list)) {
+            sums.iUsed += iUnitTake(u);
+            if (iTypeSU(u) < 0) provided += -iTypeSU(u);
+        }
+    sums.iTaken = sums.iUsed;
+    sums.iCapacity = provided;
+    // Bases: what they take counts the cap on what they provide as they
+    // stand; the capacity counts it on what they provide once upgraded.
+    int basesProvide = 0;
+    int basesWillProvide = 0;
+    for (cssBodyTransform* base : Living(prBases)) {
+        const int value = iTypeSU(base);
+        sums.iTaken += value;
+        if (value < 0) basesProvide += -value;
+        if (bUpgrading(base)) sums.iTaken += iUpgradeSUdiff(base);
+        sums.iTaken += iTakeStartedOrders(base);
+        if (value < 0) basesWillProvide -= bUpgrading(base) ? value + iUpgradeSUdiff(base) : value;
+    }
+    sums.iTaken += iBaseExcess(basesProvide);
+    sums.iCapacity += basesWillProvide - iBaseExcess(basesWillProvide);
+    sums.iProvided = provided + basesWillProvide;
+    return sums;
 }
+
+cssPlayer::SupportSums cssPlayer::rSupportSums() {
+    if (iSupportHolds == 0) return rWalkSupportSums();
+    if (!bSupportHeld) {
+        heldSupport = rWalkSupportSums();
+        bSupportHeld = true;
+    }
+    return heldSupport;
+}
+
+int cssPlayer::iGetUsedSupportUnits() { return rSupportSums().iUsed; }
 
 int cssPlayer::iGetFreeSupportUnits() {
     if (g_PlayerSettings.bOverrideSupportUnits && !bIsAI) return kSupportOverride;
-    int taken = iGetUsedSupportUnits();
-    int provided = 0;
-    for (cssBodyTransform* base : Living(prBases)) {
-        const int value = iTypeSU(base);
-        taken += value;
-        if (value < 0) provided += -value;
-        if (bUpgrading(base)) taken += iUpgradeSUdiff(base);
-        taken += iTakeStartedOrders(base);
-    }
-    taken += iBaseExcess(provided);
-    return iBonusSU + iSupportUnits - iSpyUnits - iResearchUnits - iDeadUnits - taken;
+    return iBonusSU + iSupportUnits - iSpyUnits - iResearchUnits - iDeadUnits - rSupportSums().iTaken;
 }
 
 int cssPlayer::iGetSupportCapacity() {
     if (g_PlayerSettings.bOverrideSupportUnits) return kSupportOverride;
-    int capacity = 0;
-    for (const PlayerBodyList* list : {&prShips, &prSatellites})
-        for (cssBodyTransform* u : Living(*list))
-            if (iTypeSU(u) < 0) capacity += -iTypeSU(u);
-    int provided = 0;
-    for (cssBodyTransform* base : Living(prBases)) {
-        int value = iTypeSU(base);
-        if (value >= 0) continue;
-        if (bUpgrading(base)) value += iUpgradeSUdiff(base);
-        capacity += -value;
-        provided += -value;
-    }
-    capacity -= iBaseExcess(provided);
-    return iSupportUnits + iBonusSU + capacity;
+    return iSupportUnits + iBonusSU + rSupportSums().iCapacity;
 }
 
 // T = granted + bonus + what the living units provide.
-static int iSupportTotal(cssPlayer& p) {
-    int provided = 0;
-    for (const PlayerBodyList* list : {&p.prShips, &p.prSatellites, &p.prBases}) {
-        const bool bases = list == &p.prBases;
-        for (cssBodyTransform* u : Living(*list)) {
-            int value = iTypeSU(u);
-            if (value >= 0) continue;
-            if (bases && bUpgrading(u)) value += iUpgradeSUdiff(u);
-            provided += -value;
-        }
-    }
-    return p.iBonusSU + p.iSupportUnits + provided;
-}
+static int iSupportTotal(cssPlayer& p) { return p.iBonusSU + p.iSupportUnits + p.rSupportSums().iProvided; }
 
 int cssPlayer::iGetMaxResearchUnits() {
     const float total = static_cast<float>(iSupportTotal(*this));

@@ -107,6 +107,73 @@ TEST_F(Resources, UsedAndFreeSupportUnitsCountOnlyLivingUnits) {
     EXPECT_EQ(p.iGetFreeSupportUnits(), 10 + 100 - 3 - 4 - 2 - 7 + 30 - 5);
 }
 
+// The support-unit answers a hold gives: the same as the walks made one by
+// one, whatever the mix of units and bases; the player's own counts (research
+// and spy units) still count as they change under the hold; bodies met only
+// by the next walk once the last hold has gone.
+TEST_F(Resources, AHoldAnswersAsTheWalksOneByOne) {
+    cssPlayer& p = P(0);
+    p.iBonusSU = 4;
+    p.fBonusSpySU = 0.1f;
+    TestUnitType tender{4, 50, 100, 0, 1, 1, 1};
+    tender.type.iSU = -8;
+    struct Case {
+        const char* what;
+        int fighters, pods, tenders, bases, upgradingBases;
+        int baseCap;  // 0: no cap
+    } cases[] = {
+        {"nothing", 0, 0, 0, 0, 0, 0},
+        {"ships only", 3, 0, 0, 0, 0, 0},
+        {"ships, satellites and a tender", 2, 2, 1, 0, 0, 0},
+        {"bases, one upgrading", 1, 0, 0, 2, 1, 0},
+        {"bases beyond the cap", 1, 1, 1, 3, 1, 30},
+        {"an upgrading base alone under the cap", 0, 0, 0, 0, 1, 10},
+    };
+    for (const Case& c : cases) {
+        p.prShips.vClear();
+        p.prSatellites.vClear();
+        p.prBases.vClear();
+        p.iResearchUnits = 2;
+        p.iSpyUnits = 1;
+        g_Simulation.bUseMaxBaseSU = c.baseCap > 0;
+        g_ScenarioOptions.iMaxBaseSU = c.baseCap;
+        for (int i = 0; i < c.fighters; ++i) Ship(fighter, p)->pComputer->iCapture = i == 0 ? 1 : 0;
+        for (int i = 0; i < c.tenders; ++i) Ship(tender, p);
+        for (int i = 0; i < c.pods; ++i) p.prSatellites.vPush(Unit(pod, p, TRANSFORMTYPE_SATELLITE));
+        for (int i = 0; i < c.bases + c.upgradingBases; ++i) {
+            cssShip* b = Base(p);
+            if (i >= c.bases) {
+                b->pComputer->fUpgradeProgress = 0.25f;
+                b->pComputer->iSUdiff = 5;
+            }
+        }
+        const int used = p.iGetUsedSupportUnits();
+        const int free = p.iGetFreeSupportUnits();
+        const int capacity = p.iGetSupportCapacity();
+        const int maxResearch = p.iGetMaxResearchUnits();
+        const int maxSpies = p.iGetMaxSpyUnits();
+        {
+            cssPlayer::SupportSumsHold hold(p);
+            EXPECT_EQ(p.iGetUsedSupportUnits(), used) << c.what;
+            EXPECT_EQ(p.iGetFreeSupportUnits(), free) << c.what;
+            EXPECT_EQ(p.iGetSupportCapacity(), capacity) << c.what;
+            EXPECT_EQ(p.iGetMaxResearchUnits(), maxResearch) << c.what;
+            EXPECT_EQ(p.iGetMaxSpyUnits(), maxSpies) << c.what;
+            p.iResearchUnits += 3;
+            p.iSpyUnits += 1;
+            {
+                cssPlayer::SupportSumsHold inner(p);
+                EXPECT_EQ(p.iGetFreeSupportUnits(), free - 4) << c.what;
+            }
+            // The inner hold's end keeps the outer one's walk.
+            Ship(fighter, p);
+            EXPECT_EQ(p.iGetUsedSupportUnits(), used) << c.what;
+        }
+        EXPECT_EQ(p.iGetUsedSupportUnits(), used + 5) << c.what;
+        EXPECT_EQ(p.iGetFreeSupportUnits(), free - 4 - 5) << c.what;
+    }
+}
+
 TEST_F(Resources, CapacityCountsWhatUnitsProvideWithTheBaseCap) {
     cssPlayer& p = P(0);
     p.iBonusSU = 4;

@@ -12,11 +12,19 @@
 // walks' buffers at their size). ai-8's players do not build; the
 // re-planning case lets them (bCanBuild) and forces the manpower
 // re-planning and the formation regrouping into every timed tick.
+//
+// The machine is often loaded: beside the wall time each case reports the
+// planning's CPU time (this thread's), "cpu ms" on average and "most cpu ms"
+// on the worst tick. QEL_AI_BENCH_TICKS=N times N ticks instead of the
+// usual count (a short run under callgrind: toggle the collection on
+// cssPlayer::bAIPlan and Players_vRunUpdates).
 #include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "cmake/bench/bench_smoke.h"
@@ -30,26 +38,37 @@
 
 namespace {
 
-// Sums the time and the allocations inside the planning's brackets.
+double dThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Sums the time (wall and this thread's CPU) and the allocations inside the
+// planning's brackets.
 class PlanningClock : public PlanningWatch {
 public:
     double dSeconds = 0.0;
+    double dCpuSeconds = 0.0;
     int64_t iAllocations = 0;
 
     void vBegin() override {
         m_Start = std::chrono::steady_clock::now();
+        m_CpuStart = dThreadSeconds();
         m_iAllocationsAtStart = qelalloc::t_iAllocations;
         m_bOuter = qelalloc::t_bCounting;
         qelalloc::t_bCounting = true;
     }
     void vEnd() override {
         dSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count();
+        dCpuSeconds += dThreadSeconds() - m_CpuStart;
         iAllocations += qelalloc::t_iAllocations - m_iAllocationsAtStart;
         qelalloc::t_bCounting = m_bOuter;
     }
 
 private:
     std::chrono::steady_clock::time_point m_Start;
+    double m_CpuStart = 0.0;
     int64_t m_iAllocationsAtStart = 0;
     bool m_bOuter = false;
 };
@@ -77,26 +96,47 @@ void vRunAIEight(benchmark::State& state, bool replan) {
     };
     for (int t = 0, n = qelbench::sized(20, 2); t < n; ++t) tick();
     double most = 0.0;
+    double cpu = 0.0;
+    double mostCpu = 0.0;
     int64_t allocations = 0;
+    int64_t allocatingTicks = 0;
     for (auto _ : state) {
         clock.dSeconds = 0.0;
+        clock.dCpuSeconds = 0.0;
         clock.iAllocations = 0;
         tick();
         state.SetIterationTime(clock.dSeconds);
         most = std::max(most, clock.dSeconds);
+        cpu += clock.dCpuSeconds;
+        mostCpu = std::max(mostCpu, clock.dCpuSeconds);
         allocations += clock.iAllocations;
+        if (clock.iAllocations > 0) ++allocatingTicks;
     }
     const double ticks = static_cast<double>(state.iterations());
     state.counters["most ms"] = most * 1000.0;
+    state.counters["cpu ms"] = cpu * 1000.0 / ticks;
+    state.counters["most cpu ms"] = mostCpu * 1000.0;
     state.counters["bodies"] = static_cast<double>(cssBodyTransform::AllBodyTransforms().size());
-    if (bCountsAllocations) state.counters["allocations/tick"] = static_cast<double>(allocations) / ticks;
+    if (bCountsAllocations) {
+        state.counters["allocations/tick"] = static_cast<double>(allocations) / ticks;
+        // Ticks that allocated at all: sends make navigation points and
+        // missions; a tick that sends nothing allocates nothing.
+        state.counters["allocating ticks"] = static_cast<double>(allocatingTicks);
+    }
+}
+
+// The timed ticks: `full`, or QEL_AI_BENCH_TICKS when set.
+long iTimedTicks(long full) {
+    const char* v = std::getenv("QEL_AI_BENCH_TICKS");
+    const long n = v ? std::strtol(v, nullptr, 10) : 0;
+    return n > 0 ? n : qelbench::iterations(full);
 }
 
 void BM_AIEightPlanning(benchmark::State& state) { vRunAIEight(state, false); }
-BENCHMARK(BM_AIEightPlanning)->UseManualTime()->Iterations(qelbench::iterations(300))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AIEightPlanning)->UseManualTime()->Iterations(iTimedTicks(300))->Unit(benchmark::kMillisecond);
 
 void BM_AIEightReplanning(benchmark::State& state) { vRunAIEight(state, true); }
-BENCHMARK(BM_AIEightReplanning)->UseManualTime()->Iterations(qelbench::iterations(100))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AIEightReplanning)->UseManualTime()->Iterations(iTimedTicks(100))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
