@@ -8,6 +8,7 @@
 #include "game/bodies/body.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/dockmanager.h"
+#include "game/bodies/engagement.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"

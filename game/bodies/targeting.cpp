@@ -6,11 +6,11 @@
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/body.h"
+#include "game/bodies/engagement.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/vecmath.h"
-#include "platform/math/detm.h"
 
 CombatTargeting g_CombatTargeting;
 
@@ -185,8 +185,6 @@ float fGetClassAffinity(const cssBodyTransform* a, const cssBodyTransform* b) {
 }
 
 namespace {
-float fFacing(const D3DVECTOR& d, const D3DVECTOR& f) { return (d.x * f.x + d.y * f.y + d.z * f.z + 1.0f) * 0.5f; }
-
 // The axis of a mount's part in the world: the forward axis of the turret
 // level it rides (the part turns with it), or of the hull for a mount on
 // the hull. Unlike the barrel it ignores where the part's tip points.
@@ -237,25 +235,6 @@ void vPrepareMount(const cssBodyTransform* S, int i, EngagementShooter& e) {
     e.mode = EngagementShooter::kTarget;
 }
 
-// The engagement value of the prepared mount against T before its class
-// term: every term the value adds up ahead of it, in the value's order. The
-// class term is added last, so the value and its ceiling share this sum.
-float fEngagementTermsOf(const EngagementShooter& e, const cssBodyTransform* T) {
-    D3DVECTOR D = T->TranslationVector - e.P;
-    // Magnitude (D), worked out in place (the pass runs it for every neighbour).
-    const float len = detm::sqrtf(D.x * D.x + D.y * D.y + D.z * D.z);
-    if (len >= 1e-8f) D = D * (1.0f / len);
-    const float a0 = fFacing(D, e.F0);
-    const float a1 = e.turreted ? fFacing(D, e.Z) : a0;
-    const float d = len - T->fRadiusMax;
-    const float a2 = d <= 30.0f * e.R ? 1.0f - d / (30.0f * e.R) : -6.0f;
-    const float maxHull = T->fMaxHull();
-    // A frame without a hull has no damage term.
-    const float a3 = maxHull > 0.0f ? 1.0f - T->fHull() / maxHull : 0.0f;
-    const WeaponWeights& W = e.W;
-    return W.angle * a0 + W.angleZero * a1 + W.distance * a2 + W.hits * a3 + W.weapons * 0.0f;
-}
-
 }  // namespace
 
 void vPrepareEngagement(const cssBodyTransform* S, int i, EngagementShooter& e) {
@@ -290,20 +269,6 @@ void vPrepareEngagement(const cssBodyTransform* S, int i, EngagementShooter& e) 
             i = iFirstRowMount(w);
         }
         vPrepareMount(S, i, e);
-    }
-}
-
-EngagementCandidate::EngagementCandidate(const EngagementShooter& e, const cssBodyTransform* T) : m_e(e), m_pT(T) {
-    if (!e.body || !T || T->iTransformType < 3 || e.mode == EngagementShooter::kNone) {
-        m_eKind = kMinusOne;
-    } else if (e.mode == EngagementShooter::kFixed) {
-        m_eKind = kFixed;
-    } else if (e.mode == EngagementShooter::kBase) {
-        m_eKind = kShared;
-        m_fTerms = e.fValue;
-    } else {
-        m_eKind = kTerms;
-        m_fTerms = fEngagementTermsOf(e, T);
     }
 }
 
@@ -382,7 +347,7 @@ float fTargetScore(const cssBodyTransform* body, const cssBodyWeapon* w, int i, 
     const float len = Magnitude(D);
     if (len >= 1e-8f) D = D * (1.0f / len);
     const float d = len - (e->fRadiusMax + body->fRadiusMax);
-    const float a0 = fFacing(D, F), a1 = fFacing(D, Z);
+    const float a0 = fEngagementFacing(D, F), a1 = fEngagementFacing(D, Z);
     const float a2 = d <= 30.0f * R ? 1.0f - d / (30.0f * R) : -6.0f;
     const float max = e->fMaxHull() + (e->pFrameRecord ? e->pFrameRecord->fArmor : 0.0f);
     const float now = e->fHull() + (e->frameStats.empty() ? 0.0f : e->frameStats[0].fArmor);

@@ -81,42 +81,6 @@ float fEngagementValue(const EngagementShooter& prepared, const cssBodyTransform
 // weapons, record and computer are not read). A lead below 0 is never
 // certain: the share of the attackers raises a negative value towards 0.
 bool bEngagementCannotPass(const EngagementShooter& prepared, const cssBodyTransform* target, float lead);
-// The two for one target of a pass: the terms of its value that read its
-// place and hull are worked out once, for the test against the lead and the
-// value both. Keeps a reference to the prepared shooter.
-class EngagementCandidate {
-public:
-    EngagementCandidate(const EngagementShooter& prepared, const cssBodyTransform* target);
-    // bEngagementCannotPass (prepared, target, lead).
-    bool bCannotPass(float lead) const {
-        // The share of the attackers multiplies the value by a factor above 0
-        // and at most 1: a value of 0 or more stays at or below its ceiling, a
-        // negative one stays negative. Below a lead under 0 nothing is certain.
-        if (!(lead >= 0.0f)) return false;
-        switch (m_eKind) {
-            case kMinusOne: return true;
-            case kFixed: return m_e.fValue <= lead;
-            case kShared: return m_fTerms <= lead;
-            case kTerms: break;
-        }
-        // The ceiling: the class term with the affinity that gives it its
-        // largest product, without reading the target's affinity.
-        return m_fTerms + m_e.W.cls * fMostAffinity(m_e.W) <= lead;
-    }
-    // fEngagementValue (prepared, target).
-    float fValue() const;
-
-private:
-    enum Kind { kMinusOne, kFixed, kShared, kTerms };
-    // The affinity that gives the class term its largest product: the table
-    // holds values of 0.1 to 1, a boarding builder counts 1, a body outside
-    // the ship types 0, an unarmed or destroyed one -6.
-    static float fMostAffinity(const WeaponWeights& W) { return W.cls >= 0.0f ? 1.0f : -6.0f; }
-    const EngagementShooter& m_e;
-    const cssBodyTransform* m_pT;
-    Kind m_eKind = kMinusOne;
-    float m_fTerms = 0.0f;
-};
 // The mount choosers of the weapon commands: among the body's proximity
 // list within its first sensor's range, the living enemy ship, satellite,
 // space port, character, mine, missile or owned asteroid with a computer
