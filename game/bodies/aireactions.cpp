@@ -2,11 +2,13 @@
 #include "game/bodies/aireactions.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "game/bodies/body.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/dockmanager.h"
+#include "game/bodies/engagement.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
@@ -326,13 +328,20 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
             // The record's own distance first: every test before it only reads.
             if (fAIRange > 0.0f && p.fDist2 > fAIRange * fAIRange) continue;
             cssBodyTransform* f = pProximityBody(p);
-            if (!f || f->bDestroyed || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
-            if (iDetection(f, x->iTeamId) != 3) continue;
+            // The body's own fields first, its destruction (kept in a part
+            // shared by every kind of body) after them.
+            if (!f || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
+            if (iDetection(f, x->iTeamId) != 3 || f->bDestroyed) continue;
             // A candidate whose value cannot pass the lead's is passed over
             // before the rest of its tests: they only read, and the value
             // must be strictly higher to take the lead. The lead holds a
-            // value only once the shooter's side is prepared.
-            if (best && bEngagementCannotPass(shooter, f, bestValue)) continue;
+            // value only once the shooter's side is prepared; the terms of
+            // the value worked out for the test serve the value too.
+            std::optional<EngagementCandidate> candidate;
+            if (best) {
+                candidate.emplace(shooter, f);
+                if (candidate->bCannotPass(bestValue)) continue;
+            }
             if (f->pComputer && f->pComputer->iCapture == 1) continue;
             if (f->iTransformType == TRANSFORMTYPE_ASTEROID &&
                 !(x->iTeamId >= 0 && x->iTeamId < 8 && f->aiScanned[x->iTeamId]))
@@ -347,7 +356,8 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
             }
             // Every test here only reads: the costly one last, and only for a
             // candidate whose value would take the lead.
-            const float v = fEngagementValue(shooter, f);
+            if (!candidate) candidate.emplace(shooter, f);
+            const float v = candidate->fValue();
             if (v > bestValue && CanBeAttacked(x, f, true)) {
                 bestValue = v;
                 best = f;

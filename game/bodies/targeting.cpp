@@ -6,11 +6,11 @@
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/body.h"
+#include "game/bodies/engagement.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/vecmath.h"
-#include "platform/math/detm.h"
 
 CombatTargeting g_CombatTargeting;
 
@@ -185,8 +185,6 @@ float fGetClassAffinity(const cssBodyTransform* a, const cssBodyTransform* b) {
 }
 
 namespace {
-float fFacing(const D3DVECTOR& d, const D3DVECTOR& f) { return (d.x * f.x + d.y * f.y + d.z * f.z + 1.0f) * 0.5f; }
-
 // The axis of a mount's part in the world: the forward axis of the turret
 // level it rides (the part turns with it), or of the hull for a mount on
 // the hull. Unlike the barrel it ignores where the part's tip points.
@@ -237,38 +235,6 @@ void vPrepareMount(const cssBodyTransform* S, int i, EngagementShooter& e) {
     e.mode = EngagementShooter::kTarget;
 }
 
-// The engagement value of the prepared mount against T, its class term
-// taken from `affinity` (the target's affinity, or a ceiling of it).
-template <class Affinity>
-float fEngagementOf(const EngagementShooter& e, const cssBodyTransform* T, Affinity&& affinity) {
-    D3DVECTOR D = T->TranslationVector - e.P;
-    const float len = Magnitude(D);
-    if (len >= 1e-8f) D = D * (1.0f / len);
-    const float a0 = fFacing(D, e.F0);
-    const float a1 = e.turreted ? fFacing(D, e.Z) : a0;
-    const float d = len - T->fRadiusMax;
-    const float a2 = d <= 30.0f * e.R ? 1.0f - d / (30.0f * e.R) : -6.0f;
-    const float maxHull = T->fMaxHull();
-    // A frame without a hull has no damage term.
-    const float a3 = maxHull > 0.0f ? 1.0f - T->fHull() / maxHull : 0.0f;
-    const float a5 = affinity();
-    const WeaponWeights& W = e.W;
-    return W.angle * a0 + W.angleZero * a1 + W.distance * a2 + W.hits * a3 + W.weapons * 0.0f + W.cls * a5;
-}
-
-// The most and the least an affinity can be: the table holds values of 0.1 to
-// 1, a boarding builder counts 1, a body outside the ship types 0, an unarmed
-// or destroyed one -6.
-constexpr float kMostAffinity = 1.0f, kLeastAffinity = -6.0f;
-
-// A value no smaller than the prepared mount's engagement value of T before
-// the share of its attackers: every term as the value works it out but the
-// class term, which takes the affinity that gives it its largest product.
-float fEngagementCeilingOf(const EngagementShooter& e, const cssBodyTransform* T) {
-    if (e.mode == EngagementShooter::kBase) return e.fValue;
-    const float most = e.W.cls >= 0.0f ? kMostAffinity : kLeastAffinity;
-    return fEngagementOf(e, T, [most] { return most; });
-}
 }  // namespace
 
 void vPrepareEngagement(const cssBodyTransform* S, int i, EngagementShooter& e) {
@@ -306,29 +272,25 @@ void vPrepareEngagement(const cssBodyTransform* S, int i, EngagementShooter& e) 
     }
 }
 
-float fEngagementValue(const EngagementShooter& e, const cssBodyTransform* T) {
-    if (!e.body || !T || T->iTransformType < 3 || e.mode == EngagementShooter::kNone) return -1.0f;
-    if (e.mode == EngagementShooter::kFixed) return e.fValue;
-    float v = e.mode == EngagementShooter::kBase
-                  ? e.fValue
-                  : fEngagementOf(e, T, [&e, T] { return fAffinityFor(e.shooter, e.iRow, T); });
+float EngagementCandidate::fValue() const {
+    if (m_eKind == kMinusOne) return -1.0f;
+    if (m_eKind == kFixed) return m_e.fValue;
+    float v = m_eKind == kShared ? m_fTerms : m_fTerms + m_e.W.cls * fAffinityFor(m_e.shooter, m_e.iRow, m_pT);
     const float f = g_CombatTargeting.fMultiTargetFactor;
-    const cssBodyTransform* S = e.body;
-    if (T->pComputer && S->iOwner >= 0 && S->iOwner < 8) {
-        const int n = T->pComputer->aiIsAttacked[S->iOwner];
+    const cssBodyTransform* S = m_e.body;
+    if (m_pT->pComputer && S->iOwner >= 0 && S->iOwner < 8) {
+        const int n = m_pT->pComputer->aiIsAttacked[S->iOwner];
         if (n > 0 && f > 0.0f && f <= 1.0f) v = ((1.0f - f) + 1.0f) * v / static_cast<float>(n + 1);
     }
     return v;
 }
 
+float fEngagementValue(const EngagementShooter& e, const cssBodyTransform* T) {
+    return EngagementCandidate(e, T).fValue();
+}
+
 bool bEngagementCannotPass(const EngagementShooter& e, const cssBodyTransform* T, float lead) {
-    // The share of the attackers multiplies the value by a factor above 0
-    // and at most 1: a value of 0 or more stays at or below its ceiling, a
-    // negative one stays negative. Below a lead under 0 nothing is certain.
-    if (!(lead >= 0.0f)) return false;
-    if (!e.body || !T || T->iTransformType < 3 || e.mode == EngagementShooter::kNone) return true;  // -1
-    if (e.mode == EngagementShooter::kFixed) return e.fValue <= lead;
-    return fEngagementCeilingOf(e, T) <= lead;
+    return EngagementCandidate(e, T).bCannotPass(lead);
 }
 
 float fGetEngagementValue(const cssBodyTransform* S, const cssBodyTransform* T, int i) {
@@ -385,7 +347,7 @@ float fTargetScore(const cssBodyTransform* body, const cssBodyWeapon* w, int i, 
     const float len = Magnitude(D);
     if (len >= 1e-8f) D = D * (1.0f / len);
     const float d = len - (e->fRadiusMax + body->fRadiusMax);
-    const float a0 = fFacing(D, F), a1 = fFacing(D, Z);
+    const float a0 = fEngagementFacing(D, F), a1 = fEngagementFacing(D, Z);
     const float a2 = d <= 30.0f * R ? 1.0f - d / (30.0f * R) : -6.0f;
     const float max = e->fMaxHull() + (e->pFrameRecord ? e->pFrameRecord->fArmor : 0.0f);
     const float now = e->fHull() + (e->frameStats.empty() ? 0.0f : e->frameStats[0].fArmor);

@@ -1,0 +1,84 @@
+// The engagement value of one target of a pass over many (the proximity
+// check's walk over a body's neighbours): the terms that read the target's
+// place and hull, worked out in place for the test against the lead and the
+// value both.
+#pragma once
+
+#include "game/bodies/body.h"
+#include "game/bodies/targeting.h"
+#include "platform/math/detm.h"
+
+// How far direction d (of length 1 or 0) points along axis f, from 0 to 1.
+inline float fEngagementFacing(const D3DVECTOR& d, const D3DVECTOR& f) {
+    return (d.x * f.x + d.y * f.y + d.z * f.z + 1.0f) * 0.5f;
+}
+
+// The engagement value of the prepared mount (kTarget) against T before its
+// class term: every term the value adds up ahead of it, in the value's
+// order. The class term is added last, so the value and its ceiling share
+// this sum.
+inline float fEngagementTermsOf(const EngagementShooter& e, const cssBodyTransform* T) {
+    D3DVECTOR D = T->TranslationVector - e.P;
+    // Magnitude (D), worked out in place.
+    const float len = detm::sqrtf(D.x * D.x + D.y * D.y + D.z * D.z);
+    if (len >= 1e-8f) D = D * (1.0f / len);
+    const float a0 = fEngagementFacing(D, e.F0);
+    const float a1 = e.turreted ? fEngagementFacing(D, e.Z) : a0;
+    const float d = len - T->fRadiusMax;
+    const float a2 = d <= 30.0f * e.R ? 1.0f - d / (30.0f * e.R) : -6.0f;
+    const float maxHull = T->fMaxHull();
+    // A frame without a hull has no damage term.
+    const float a3 = maxHull > 0.0f ? 1.0f - T->fHull() / maxHull : 0.0f;
+    const WeaponWeights& W = e.W;
+    return W.angle * a0 + W.angleZero * a1 + W.distance * a2 + W.hits * a3 + W.weapons * 0.0f;
+}
+
+// bEngagementCannotPass and fEngagementValue for one target: the terms of
+// its value that read its place and hull are worked out once. Keeps a
+// reference to the prepared shooter.
+class EngagementCandidate {
+public:
+    EngagementCandidate(const EngagementShooter& e, const cssBodyTransform* T) : m_e(e), m_pT(T) {
+        if (!e.body || !T || T->iTransformType < 3 || e.mode == EngagementShooter::kNone) {
+            m_eKind = kMinusOne;
+        } else if (e.mode == EngagementShooter::kFixed) {
+            m_eKind = kFixed;
+        } else if (e.mode == EngagementShooter::kBase) {
+            m_eKind = kShared;
+            m_fTerms = e.fValue;
+        } else {
+            m_eKind = kTerms;
+            m_fTerms = fEngagementTermsOf(e, T);
+        }
+    }
+    // bEngagementCannotPass (prepared, target, lead).
+    bool bCannotPass(float lead) const {
+        // The share of the attackers multiplies the value by a factor above 0
+        // and at most 1: a value of 0 or more stays at or below its ceiling, a
+        // negative one stays negative. Below a lead under 0 nothing is certain.
+        if (!(lead >= 0.0f)) return false;
+        switch (m_eKind) {
+            case kMinusOne: return true;
+            case kFixed: return m_e.fValue <= lead;
+            case kShared: return m_fTerms <= lead;
+            case kTerms: break;
+        }
+        // The ceiling: the class term with the affinity that gives it its
+        // largest product, without reading the target's affinity.
+        return m_fTerms + m_e.W.cls * fMostAffinity(m_e.W) <= lead;
+    }
+    // fEngagementValue (prepared, target).
+    float fValue() const;
+
+private:
+    enum Kind { kMinusOne, kFixed, kShared, kTerms };
+    // The affinity that gives the class term its largest product: the table
+    // holds values of 0.1 to 1, a boarding builder counts 1, a body outside
+    // the ship types 0, an unarmed or destroyed one -6.
+    static float fMostAffinity(const WeaponWeights& W) { return W.cls >= 0.0f ? 1.0f : -6.0f; }
+
+    const EngagementShooter& m_e;
+    const cssBodyTransform* m_pT;
+    Kind m_eKind = kMinusOne;
+    float m_fTerms = 0.0f;
+};
