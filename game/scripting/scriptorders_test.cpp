@@ -673,6 +673,36 @@ TEST_F(ScriptPlayers, SetResearchMarksThePrerequisitesAndRecomputesTheBonuses) {
     EXPECT_STREQ(able->pcDescribe(), "   -Player \"Player 1\" may \"research\" \"ERROR\"");
 }
 
+TEST_F(ScriptPlayers, SetResearchGivesATeamBaseItsOwnersBonusesOnly) {
+    vGiveTree();
+    cssPlayer& owner = *aprPlayers[0];
+    cssPlayer& mate = *aprPlayers[1];
+    mate.iTeamId = owner.iTeamId;
+    // The teammate (asked after the owner) has researched a bonus for every class.
+    vFreeResearchList(mate.prResearchTree);
+    mate.prCurrentResearch = nullptr;
+    auto* armour = new cssResearchNode;
+    armour->ID_RESEARCH = 40;
+    armour->bResearched = 1;
+    armour->afBonus[0] = 0.5f;
+    vAppendResearchNode(mate.prResearchTree, armour);
+    vLinkResearchNodes(mate.prResearchTree);
+    // A base of the owner, filed as bases are: in every teammate's base list.
+    cssShip* base = Ship(0, D3DVECTOR(0, 0, 0), &capitalType);
+    cssShip* mateShip = Ship(1, D3DVECTOR(100, 0, 0));
+    ASSERT_TRUE(base->pComputer && mateShip->pComputer);
+    owner.prBases.vPush(base);
+    mate.prBases.vPush(base);
+    auto set = Action<cssSetResearchAction>(ACTION_SET_RESEARCH);
+    set->iPlayer = 0;
+    set->iResearchId = 1;
+    set->bExecute(kEveryOwner);
+    EXPECT_FLOAT_EQ(base->pComputer->afTechBonus[0], 0.0f);
+    EXPECT_FLOAT_EQ(mateShip->pComputer->afTechBonus[0], 0.5f);
+    owner.prBases.bRemove(base);
+    mate.prBases.bRemove(base);
+}
+
 TEST_F(ScriptPlayers, TechnologyActionAndConditionGoByTheFirstItemCarryingIt) {
     vGiveTree();
     auto has = Condition<cssTechnologyCondition>(CONDITION_TECHNOLOGY);

@@ -886,6 +886,35 @@ TEST_F(UnitScripts, DetectedWithinTheSensorReach) {
     EXPECT_EQ(c->iGetPlayer(), 0);
 }
 
+TEST_F(UnitScripts, DetectedAsksDetectedShipUnitsAfterEachCandidateNamedItself) {
+    // Player 0's unit bears the name of the body it is to see: "detected
+    // ship" names it only once the candidate has written that name.
+    cssShip* seen = Ship(fighter, 1, D3DVECTOR(0, 0, 0));
+    vSetText(seen->acName, "Twin");
+    seen->iFogowar = 3u << (2 * P(0).iTeamId);
+    cssShip* watcher = Ship(capital, 0, D3DVECTOR(500, 0, 0));
+    vSetText(watcher->acName, "Twin");
+    watcher->pSensor = std::make_unique<cssBodySensor>();
+    watcher->pSensor->ppSensorRanges.resize(2);
+    watcher->pSensor->ppSensorRanges[0].fRange = 1000.0f;
+    watcher->pSensor->ppSensorRanges[1].fRange = 1000.0f;
+    auto c = Condition<cssDetectedCondition>(CONDITION_DETECTED);
+    c->Player = 0;
+    c->Player2 = 1;
+    c->iMode = 1;
+    c->iRange = 0;
+    SET_UNIT(*c, acUnit, "detected ship");
+    SET_UNIT(*c, acName, "all");
+    acDetectedShip[0] = 0;
+    EXPECT_TRUE(c->bEvaluate(kAnyOwner));
+    EXPECT_STREQ(acDetectedShip, "Twin");
+    // Out of reach the same unit sees nothing, whatever the name.
+    acDetectedShip[0] = 0;
+    watcher->TranslationVector.x = 1500.0f;
+    EXPECT_FALSE(c->bEvaluate(kAnyOwner));
+    EXPECT_STREQ(acDetectedShip, "Twin");
+}
+
 TEST_F(UnitScripts, DockedWithAndWithoutATarget) {
     const int kept = g_Simulation.bFastDocking;
     g_Simulation.bFastDocking = 1;
