@@ -493,6 +493,33 @@ TEST_F(ScriptOrders, MakeFormationClampsTheGroupsPaceToItsTopSpeed) {
     EXPECT_NEAR(f->RotationMatrix._33, a->RotationMatrix._33, 1e-5f);
 }
 
+TEST_F(ScriptOrders, CopiesOfBodyListsLeaveTheDestroyedBodiesOut) {
+    cssShip* kept = Ship(0, D3DVECTOR(0, 0, 0));
+    cssShip* lost = Ship(0, D3DVECTOR(100, 0, 0));
+    cssObjectRef nobody = BodyReference(kept);
+    nobody.iId = 1 << 30;  // an id no body bears
+    ASSERT_EQ(pFindBodyByReference(nobody), nullptr);
+    const std::vector<cssObjectRef> listed = {BodyReference(lost), BodyReference(kept), nobody};
+    lost->bDestroy(true);
+    ASSERT_TRUE(lost->bDestroyed);
+    auto make = Action<cssMakeFormationAction>(ACTION_MAKEFORMATION);
+    make->Bodies = listed;
+    auto group = Action<cssMakeGroupAction>(ACTION_MAKE_GROUP);
+    group->Bodies = listed;
+    // The copies are registered: the fixture's end frees them with the rest.
+    auto* makeCopy = static_cast<cssMakeFormationAction*>(make->pClone());
+    auto* groupCopy = static_cast<cssMakeGroupAction*>(group->pClone());
+    // The copies take the living body and the reference that names none
+    // now (as a read record keeps it); the originals keep all three.
+    for (const std::vector<cssObjectRef>* copied : {&makeCopy->Bodies, &groupCopy->Bodies}) {
+        ASSERT_EQ(copied->size(), 2u);
+        EXPECT_EQ(pFindBodyByReference((*copied)[0]), kept);
+        EXPECT_EQ(pFindBodyByReference((*copied)[1]), nullptr);
+    }
+    EXPECT_EQ(make->Bodies.size(), 3u);
+    EXPECT_EQ(group->Bodies.size(), 3u);
+}
+
 TEST_F(ScriptOrders, SetDoctrineReachesOrdinaryGroupsButNotDockingOnes) {
     cssShip* flying = Ship(0, D3DVECTOR(0, 0, 0));
     cssShip* parked = Ship(0, D3DVECTOR(500, 0, 0));
