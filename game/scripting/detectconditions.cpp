@@ -95,10 +95,16 @@ bool cssTableCondition<cssDetectedCondition>::bEvaluate(const int*) {
         candidates = ScriptBodies(Concatenated({&owner->prShips, &owner->prSatellites, &owner->prBases}));
     }
     const bool anyUnit = std::strcmp(c.acUnit, "all") == 0;
-    std::vector<cssBodyTransform*> detectors;
+    // The player's units, in the order they are asked; those that match are
+    // found once, unless the match reads the name a candidate has just
+    // written ("detected ship"): then each candidate asks them anew.
+    const bool matchEachTime = c.acUnitParsed.iDetected != -1;
+    std::vector<cssBodyTransform*> units, detectors;
     if (!anyUnit && !Script_bNoneNamed(c.acUnit, c.acUnitParsed)) {
-        for (cssBodyTransform* unit : Concatenated({&player->prShips, &player->prBases, &player->prSatellites}))
-            if (bMatchUnitSpecifier(unit, c.acUnit, c.acUnitParsed)) detectors.push_back(unit);
+        units = Concatenated({&player->prShips, &player->prBases, &player->prSatellites});
+        if (!matchEachTime)
+            for (cssBodyTransform* unit : units)
+                if (bMatchUnitSpecifier(unit, c.acUnit, c.acUnitParsed)) detectors.push_back(unit);
     }
     for (cssBodyTransform* body : candidates) {
         if (body->bDestroyed) continue;
@@ -108,6 +114,11 @@ bool cssTableCondition<cssDetectedCondition>::bEvaluate(const int*) {
         if (!bTeamDetects(body, player->iTeamId, c.iRange)) continue;
         vNoteDetected(body);
         if (anyUnit) return wantDetected;
+        if (matchEachTime) {
+            detectors.clear();
+            for (cssBodyTransform* unit : units)
+                if (bMatchUnitSpecifier(unit, c.acUnit, c.acUnitParsed)) detectors.push_back(unit);
+        }
         for (const cssBodyTransform* unit : detectors)
             if (bUnitSees(unit, body, c.iRange)) {
                 vNoteDetected(body);

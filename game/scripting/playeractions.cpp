@@ -262,12 +262,16 @@ bool cssTableAction<cssSetResearchAction>::bExecute(const int*) {
     a.iOnOff = 0;
     vSetResearchedPrereqs(item, 1);
     Script_pPlayer(a.iPlayer)->vResearchChanged();
-    // Every unit of every player carries the bonuses of its owner's research anew.
+    // Every unit of every player carries the bonuses of its owner's research
+    // anew. A base stands in the base list of each of its owner's teammates:
+    // only its owner's turn recomputes it, so a teammate's research (asked
+    // later) does not replace the owner's.
     for (int k = 0; k < iNumPlayers && k < kMaxPlayers; ++k) {
         cssPlayer* p = aprPlayers[k];
         if (!p) continue;
         for (const PlayerBodyList* list : {&p->prShips, &p->prSatellites, &p->prBases})
             for (cssBodyTransform* b : Script_vLiving(*list)) {
+                if (list == &p->prBases && b->iOwner != p->iPlayerId) continue;
                 vClearTechBonuses(b);
                 p->vApplyTechBonuses(b);
             }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,7 @@ public:
 };
 
 class AlertRecorder;
+class MotionWorld;
 
 class Runner : public PlayerWorld {
 protected:
@@ -99,6 +101,10 @@ protected:
     }
     // The notice index against the walk (see its definition).
     void vIndexAgainstWalk(bool journalled);
+    // A team of two that alerts nobody until `change` (see its use).
+    void vTeamAlertsNobodyUntilTheChange(
+        AlertRecorder& recorder, const std::function<cssBodyTransform*(cssShip*, cssShip*, MotionWorld&)>& change,
+        bool journalled, float mateReach, bool inRun);
     // A fresh notice index over teams {0, 0, 1} and `count` ships (see its definition).
     std::vector<cssShip*> IndexedGrid(AlertRecorder& recorder, int count, int perRow);
 
@@ -1058,33 +1064,61 @@ TEST_F(Runner, ATeamThatAlertsNobodyIsAskedAgainAfterEachChange) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (journalled ? ", journalled" : ""));
             g_Simulation.fHelpFriendsFactor = c.fHelp;
-            MotionWorld world;
-            world.bJournalled = journalled;
-            world.iTick = 1;
-            qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
-            vTeams({0, 0, 1});
-            Runner_vForgetNoticeIndex();
-            recorder.reaches.clear();
-            cssShip* victim = Ship(0, "Victim");
-            cssShip* mate = Ship(1, "Mate");
-            cssShip* enemy = Ship(2, "Enemy");
-            victim->TranslationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
-            mate->TranslationVector = D3DVECTOR(20.0f, 0.0f, 0.0f);
-            enemy->TranslationVector = D3DVECTOR(10.0f, 0.0f, 0.0f);
-            // Only the enemy reaches (at a help factor above 0); the team of
-            // the victim alerts nobody.
-            recorder.reaches = {{victim, 0.0f}, {mate, c.fMateReach}, {enemy, 100.0f}};
-            for (int k = 0; k < 3; ++k) EXPECT_TRUE(WalkedAndIndexed(recorder, victim).empty());
-            cssBodyTransform* reaching = c.change(mate, enemy, world);
-            const std::vector<cssBodyTransform*> walked = WalkedAndIndexed(recorder, victim);
-            EXPECT_NE(walked.end(), std::find(walked.begin(), walked.end(), reaching));
-            // And the victim's own alert stays first at every notice.
-            recorder.alerted.clear();
-            vNotifyUnitAttacked(victim);
-            ASSERT_FALSE(recorder.alerted.empty());
-            EXPECT_EQ(victim, recorder.alerted.front());
+            vTeamAlertsNobodyUntilTheChange(recorder, c.change, journalled, c.fMateReach, false);
+            // The same notices from one damage walk, a run of notices open
+            // from the first to the last (a run lies within one tick).
+            if (std::string(c.name).find("new tick") != std::string::npos) continue;
+            g_Simulation.fHelpFriendsFactor = c.fHelp;
+            vTeamAlertsNobodyUntilTheChange(recorder, c.change, journalled, c.fMateReach, true);
         }
     g_Simulation.fHelpFriendsFactor = savedHelp;
+}
+
+void Runner::vTeamAlertsNobodyUntilTheChange(
+    AlertRecorder& recorder, const std::function<cssBodyTransform*(cssShip*, cssShip*, MotionWorld&)>& change,
+    bool journalled, float mateReach, bool inRun) {
+    SCOPED_TRACE(inRun ? "in a run of notices" : "notice by notice");
+    MotionWorld world;
+    world.bJournalled = journalled;
+    world.iTick = 1;
+    qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
+    vTeams({0, 0, 1});
+    Runner_vForgetNoticeIndex();
+    recorder.reaches.clear();
+    cssShip* victim = Ship(0, "Victim");
+    cssShip* mate = Ship(1, "Mate");
+    cssShip* enemy = Ship(2, "Enemy");
+    victim->TranslationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    mate->TranslationVector = D3DVECTOR(20.0f, 0.0f, 0.0f);
+    enemy->TranslationVector = D3DVECTOR(10.0f, 0.0f, 0.0f);
+    // Only the enemy reaches (at a help factor above 0); the team of
+    // the victim alerts nobody.
+    recorder.reaches = {{victim, 0.0f}, {mate, mateReach}, {enemy, 100.0f}};
+    std::optional<RunnerNoticeRun> run;
+    if (inRun) run.emplace();
+    // A notice alerts the victim alone.
+    for (int k = 0; k < 3; ++k) {
+        recorder.alerted.clear();
+        vNotifyUnitAttacked(victim);
+        EXPECT_EQ(std::vector<cssBodyTransform*>{victim}, recorder.alerted);
+    }
+    if (!inRun) {
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(WalkedAndIndexed(recorder, victim).empty());
+    }
+    cssBodyTransform* reaching = change(mate, enemy, world);
+    recorder.alerted.clear();
+    Runner_vAlertTeamByWalk(victim);
+    const std::vector<cssBodyTransform*> walked = recorder.alerted;
+    EXPECT_NE(walked.end(), std::find(walked.begin(), walked.end(), reaching));
+    if (!inRun) {
+        EXPECT_EQ(walked, WalkedAndIndexed(recorder, victim));
+    }
+    // The next notice: the victim's own alert first, then what the walk alerts.
+    recorder.alerted.clear();
+    vNotifyUnitAttacked(victim);
+    std::vector<cssBodyTransform*> expected{victim};
+    expected.insert(expected.end(), walked.begin(), walked.end());
+    EXPECT_EQ(expected, recorder.alerted);
 }
 
 // --- MISSION ---------------------------------------------------------------------------------------------

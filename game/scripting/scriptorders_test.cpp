@@ -493,6 +493,33 @@ TEST_F(ScriptOrders, MakeFormationClampsTheGroupsPaceToItsTopSpeed) {
     EXPECT_NEAR(f->RotationMatrix._33, a->RotationMatrix._33, 1e-5f);
 }
 
+TEST_F(ScriptOrders, CopiesOfBodyListsLeaveTheDestroyedBodiesOut) {
+    cssShip* kept = Ship(0, D3DVECTOR(0, 0, 0));
+    cssShip* lost = Ship(0, D3DVECTOR(100, 0, 0));
+    cssObjectRef nobody = BodyReference(kept);
+    nobody.iId = 1 << 30;  // an id no body bears
+    ASSERT_EQ(pFindBodyByReference(nobody), nullptr);
+    const std::vector<cssObjectRef> listed = {BodyReference(lost), BodyReference(kept), nobody};
+    lost->bDestroy(true);
+    ASSERT_TRUE(lost->bDestroyed);
+    auto make = Action<cssMakeFormationAction>(ACTION_MAKEFORMATION);
+    make->Bodies = listed;
+    auto group = Action<cssMakeGroupAction>(ACTION_MAKE_GROUP);
+    group->Bodies = listed;
+    // The copies are registered: the fixture's end frees them with the rest.
+    auto* makeCopy = static_cast<cssMakeFormationAction*>(make->pClone());
+    auto* groupCopy = static_cast<cssMakeGroupAction*>(group->pClone());
+    // The copies take the living body and the reference that names none
+    // now (as a read record keeps it); the originals keep all three.
+    for (const std::vector<cssObjectRef>* copied : {&makeCopy->Bodies, &groupCopy->Bodies}) {
+        ASSERT_EQ(copied->size(), 2u);
+        EXPECT_EQ(pFindBodyByReference((*copied)[0]), kept);
+        EXPECT_EQ(pFindBodyByReference((*copied)[1]), nullptr);
+    }
+    EXPECT_EQ(make->Bodies.size(), 3u);
+    EXPECT_EQ(group->Bodies.size(), 3u);
+}
+
 TEST_F(ScriptOrders, SetDoctrineReachesOrdinaryGroupsButNotDockingOnes) {
     cssShip* flying = Ship(0, D3DVECTOR(0, 0, 0));
     cssShip* parked = Ship(0, D3DVECTOR(500, 0, 0));
@@ -671,6 +698,36 @@ TEST_F(ScriptPlayers, SetResearchMarksThePrerequisitesAndRecomputesTheBonuses) {
     able->bExecute(kEveryOwner);
     EXPECT_EQ(able->iOnOff, 1);
     EXPECT_STREQ(able->pcDescribe(), "   -Player \"Player 1\" may \"research\" \"ERROR\"");
+}
+
+TEST_F(ScriptPlayers, SetResearchGivesATeamBaseItsOwnersBonusesOnly) {
+    vGiveTree();
+    cssPlayer& owner = *aprPlayers[0];
+    cssPlayer& mate = *aprPlayers[1];
+    mate.iTeamId = owner.iTeamId;
+    // The teammate (asked after the owner) has researched a bonus for every class.
+    vFreeResearchList(mate.prResearchTree);
+    mate.prCurrentResearch = nullptr;
+    auto* armour = new cssResearchNode;
+    armour->ID_RESEARCH = 40;
+    armour->bResearched = 1;
+    armour->afBonus[0] = 0.5f;
+    vAppendResearchNode(mate.prResearchTree, armour);
+    vLinkResearchNodes(mate.prResearchTree);
+    // A base of the owner, filed as bases are: in every teammate's base list.
+    cssShip* base = Ship(0, D3DVECTOR(0, 0, 0), &capitalType);
+    cssShip* mateShip = Ship(1, D3DVECTOR(100, 0, 0));
+    ASSERT_TRUE(base->pComputer && mateShip->pComputer);
+    owner.prBases.vPush(base);
+    mate.prBases.vPush(base);
+    auto set = Action<cssSetResearchAction>(ACTION_SET_RESEARCH);
+    set->iPlayer = 0;
+    set->iResearchId = 1;
+    set->bExecute(kEveryOwner);
+    EXPECT_FLOAT_EQ(base->pComputer->afTechBonus[0], 0.0f);
+    EXPECT_FLOAT_EQ(mateShip->pComputer->afTechBonus[0], 0.5f);
+    owner.prBases.bRemove(base);
+    mate.prBases.bRemove(base);
 }
 
 TEST_F(ScriptPlayers, TechnologyActionAndConditionGoByTheFirstItemCarryingIt) {

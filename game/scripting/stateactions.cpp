@@ -19,6 +19,7 @@
 #include "game/scripting/scriptbodies.h"
 #include "game/scripting/scriptunits.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
 #include "game/scripting/unitmatch.h"
 
 namespace {
@@ -323,6 +324,8 @@ bool cssTableAction<cssDamageFarForAsteroidAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionDamageFarForAsteroid);
     const auto& a = static_cast<const cssDamageFarForAsteroidAction&>(*this);
     if (g_BodyTuning.bInvincible) return true;
+    // Every hit of the walk notices the scripts: one run of notices.
+    const RunnerNoticeRun notices;
     for (cssBodyTransform* body : Script_WorldBodies()) {
         if (body->bIsInvincible || (a.Formula && Script_bSolarShielded(body))) continue;
         if (bShelteredByAsteroid(body)) continue;

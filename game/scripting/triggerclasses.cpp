@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "game/bodies/body.h"
+#include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/scripting/scriptunits.h"
@@ -333,6 +335,29 @@ const char* pcDescribeTable(const D& object, const stcTriggerTypeInfo& info) {
 
 }  // namespace
 
+// What a copy drops of what it copied; nothing for most.
+template <class D>
+void vAfterTableCopy(D&) {}
+
+// The body lists of MAKE FORMATION BY BODY and MAKE GROUP: a copy takes the
+// bodies that are not destroyed (a reference that names no body now is kept,
+// as a read record keeps it).
+template <class T>
+void vDropDestroyedBodies(T& o) {
+    std::erase_if(o.Bodies, [](const cssObjectRef& ref) {
+        const cssBodyTransform* body = pFindBodyByReference(ref);
+        return body && body->bDestroyed;
+    });
+}
+template <>
+void vAfterTableCopy(cssMakeFormationAction& a) {
+    vDropDestroyedBodies(a);
+}
+template <>
+void vAfterTableCopy(cssMakeGroupAction& a) {
+    vDropDestroyedBodies(a);
+}
+
 // A copy of an object without its chain, its parsed forms made again (the
 // clone's registration gives it its id).
 template <class D>
@@ -340,6 +365,7 @@ D* pTableCopy(const D& source) {
     D* copy = new D(source);
     copy->nextid = -1;
     copy->pNext = nullptr;
+    vAfterTableCopy(*copy);
     vParseTableUnits(*copy);
     copy->vAfterRead();
     return copy;

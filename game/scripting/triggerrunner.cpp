@@ -913,9 +913,25 @@ NoticeIndex& rRunnerNoticeIndex(const cssPlayer& owner) {
 
 }  // namespace
 
+namespace {
+// The open runs of notices and what they learnt: the teams (a bit per team
+// id) whose index was current and held none when the lists' and the teams'
+// change counts were the ones kept, with the player count and the help
+// factor of that moment.
+struct NoticeRun {
+    int iDepth = 0;
+    uint32_t uNoneTeams = 0;
+    uint64_t uLists = 0, uTeams = 0;
+    int iPlayers = 0;
+    float fHelp = 0.0f;
+} g_NoticeRun;
+
+}  // namespace
+
 void Runner_vForgetNoticeIndex() {
     g_NoticeIndexes.pLastNone = nullptr;
     g_NoticeIndexes.teams.clear();
+    g_NoticeRun.uNoneTeams = 0;
 }
 
 void Runner_vCheckNotices(bool on) {
@@ -989,6 +1005,45 @@ namespace {
 __attribute__((noinline)) void vRunnerCountWatchedAttack(cssBodyTransform* victim);
 }  // namespace
 
+namespace {
+// Within a run: the owner's team was found to alert nobody and nothing it
+// was found by has changed since.
+bool bRunTeamAlertsNobody(const cssPlayer& owner) {
+    const NoticeRun& run = g_NoticeRun;
+    const int team = owner.iTeamId;
+    return run.iDepth > 0 && team >= 0 && team < 32 && ((run.uNoneTeams >> team) & 1u) != 0 &&
+           run.uLists == PlayerBodyList::uAllChanges() && run.uTeams == PlayerTeamId::uChanges() &&
+           run.iPlayers == iNumPlayers && run.fHelp == g_Simulation.fHelpFriendsFactor && !g_NoticeIndexes.bCheck;
+}
+
+// Within a run, after the owner's team was alerted through its index: keeps
+// whether that index (current now) holds none.
+void vRunNoteTeam(const cssPlayer& owner) {
+    NoticeRun& run = g_NoticeRun;
+    const NoticeIndex* none = g_NoticeIndexes.pLastNone;
+    const int team = owner.iTeamId;
+    if (!none || none->iTeamId() != team || team < 0 || team >= 32) return;
+    const uint64_t lists = PlayerBodyList::uAllChanges(), teams = PlayerTeamId::uChanges();
+    if (run.uLists != lists || run.uTeams != teams || run.iPlayers != iNumPlayers ||
+        run.fHelp != g_Simulation.fHelpFriendsFactor) {
+        run.uNoneTeams = 0;
+        run.uLists = lists;
+        run.uTeams = teams;
+        run.iPlayers = iNumPlayers;
+        run.fHelp = g_Simulation.fHelpFriendsFactor;
+    }
+    run.uNoneTeams |= 1u << team;
+}
+}  // namespace
+
+RunnerNoticeRun::RunnerNoticeRun() {
+    if (g_NoticeRun.iDepth++ == 0) g_NoticeRun.uNoneTeams = 0;
+}
+
+RunnerNoticeRun::~RunnerNoticeRun() {
+    if (--g_NoticeRun.iDepth == 0) g_NoticeRun.uNoneTeams = 0;
+}
+
 void vNotifyUnitAttacked(cssBodyTransform* victim) {
     if (!victim) return;
     // What the notice reads of the victim, read before anything is called:
@@ -998,7 +1053,10 @@ void vNotifyUnitAttacked(cssBodyTransform* victim) {
     const cssPlayer* owner = pRunnerOwner(victim);
     cssBodyTransform* formation = victim->pGetParent();
     Runner_Services().vSetUnderAttack(formation && bRunnerBigFormation(formation) ? formation : victim);
-    if (owner) vRunnerAlertTeamAt(*owner, at);
+    if (owner && !bRunTeamAlertsNobody(*owner)) {
+        vRunnerAlertTeamAt(*owner, at);
+        if (g_NoticeRun.iDepth > 0) vRunNoteTeam(*owner);
+    }
     if (AttackWatchList) vRunnerCountWatchedAttack(victim);
 }
 

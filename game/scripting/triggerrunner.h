@@ -97,6 +97,20 @@ bool bRunnerBigFormation(cssBodyTransform* body);
 
 // A hit on a body: the victim and its team are alerted, the watches counted.
 void vNotifyUnitAttacked(cssBodyTransform* victim);
+// The notices of one walk that hurts bodies one after another (the damage
+// actions), each still handled at its hit and in full. While one is open the
+// update tick, the help-friends factor and the player table stand as they
+// were, so a team whose alerts were found to reach nobody (its index current
+// and empty) is passed over again as long as no list or team changed, and
+// its index is not asked again at every hit. Runs nest; outside one every
+// notice asks the index.
+class RunnerNoticeRun {
+public:
+    RunnerNoticeRun();
+    ~RunnerNoticeRun();
+    RunnerNoticeRun(const RunnerNoticeRun&) = delete;
+    RunnerNoticeRun& operator=(const RunnerNoticeRun&) = delete;
+};
 // The team's part of a notice: every teammate's big formation (three members
 // or more) and every ship outside one whose second sensor's reach, times the
 // help-friends factor, is beyond its distance to the victim is told it is

@@ -861,21 +861,36 @@ TEST_F(UnitScripts, DetectedByTheTeamAloneWithAll) {
     EXPECT_TRUE(c->bEvaluate(kAnyOwner));
 }
 
-TEST_F(UnitScripts, DetectedWithinTheSensorReach) {
+// Player 0's capital ship at `x` with the two sensor reaches, and DETECTED
+// of player 1's bodies "all" by player 0's units `unit`, active reach,
+// holding when something is detected.
+class DetectedScripts : public UnitScripts {
+protected:
+    cssShip* Watcher(float x, float inner, float outer) {
+        cssShip* watcher = Ship(capital, 0, D3DVECTOR(x, 0, 0));
+        watcher->pSensor = std::make_unique<cssBodySensor>();
+        watcher->pSensor->ppSensorRanges.resize(2);
+        watcher->pSensor->ppSensorRanges[0].fRange = inner;
+        watcher->pSensor->ppSensorRanges[1].fRange = outer;
+        return watcher;
+    }
+    std::unique_ptr<cssDetectedCondition> Detected(const char* unit) {
+        auto c = Condition<cssDetectedCondition>(CONDITION_DETECTED);
+        c->Player = 0;
+        c->Player2 = 1;
+        c->iMode = 1;
+        c->iRange = 0;
+        SET_UNIT(*c, acUnit, unit);
+        SET_UNIT(*c, acName, "all");
+        return c;
+    }
+};
+
+TEST_F(DetectedScripts, DetectedWithinTheSensorReach) {
     cssShip* seen = Ship(fighter, 1, D3DVECTOR(0, 0, 0));
     seen->iFogowar = 3u << (2 * P(0).iTeamId);
-    cssShip* watcher = Ship(capital, 0, D3DVECTOR(999, 0, 0));
-    watcher->pSensor = std::make_unique<cssBodySensor>();
-    watcher->pSensor->ppSensorRanges.resize(2);
-    watcher->pSensor->ppSensorRanges[0].fRange = 1000.0f;
-    watcher->pSensor->ppSensorRanges[1].fRange = 1500.0f;
-    auto c = Condition<cssDetectedCondition>(CONDITION_DETECTED);
-    c->Player = 0;
-    c->Player2 = 1;
-    c->iMode = 1;
-    c->iRange = 0;
-    SET_UNIT(*c, acUnit, "DESTROYER");
-    SET_UNIT(*c, acName, "all");
+    cssShip* watcher = Watcher(999.0f, 1000.0f, 1500.0f);
+    auto c = Detected("DESTROYER");
     EXPECT_TRUE(c->bEvaluate(kAnyOwner));
     watcher->TranslationVector.x = 1001.0f;
     EXPECT_FALSE(c->bEvaluate(kAnyOwner));
@@ -884,6 +899,25 @@ TEST_F(UnitScripts, DetectedWithinTheSensorReach) {
     c->iMode = 0;
     EXPECT_FALSE(c->bEvaluate(kAnyOwner));
     EXPECT_EQ(c->iGetPlayer(), 0);
+}
+
+TEST_F(DetectedScripts, DetectedAsksDetectedShipUnitsAfterEachCandidateNamedItself) {
+    // Player 0's unit bears the name of the body it is to see: "detected
+    // ship" names it only once the candidate has written that name.
+    cssShip* seen = Ship(fighter, 1, D3DVECTOR(0, 0, 0));
+    vSetText(seen->acName, "Twin");
+    seen->iFogowar = 3u << (2 * P(0).iTeamId);
+    cssShip* watcher = Watcher(500.0f, 1000.0f, 1000.0f);
+    vSetText(watcher->acName, "Twin");
+    auto c = Detected("detected ship");
+    acDetectedShip[0] = 0;
+    EXPECT_TRUE(c->bEvaluate(kAnyOwner));
+    EXPECT_STREQ(acDetectedShip, "Twin");
+    // Out of reach the same unit sees nothing, whatever the name.
+    acDetectedShip[0] = 0;
+    watcher->TranslationVector.x = 1500.0f;
+    EXPECT_FALSE(c->bEvaluate(kAnyOwner));
+    EXPECT_STREQ(acDetectedShip, "Twin");
 }
 
 TEST_F(UnitScripts, DockedWithAndWithoutATarget) {

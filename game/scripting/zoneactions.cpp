@@ -8,6 +8,7 @@
 #include "game/foundation/profiler.h"
 #include "game/scripting/scriptbodies.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
 #include "game/scripting/unitmatch.h"
 
 namespace {
@@ -27,6 +28,8 @@ bool cssTableAction<cssDamageUnitInZoneAction>::bExecute(const int*) {
     const cssBodyTransform* centre = zone->pGetAttachedObject();
     float r0 = centre ? centre->fRadiusMax : 0.0f;
     if (r0 >= R) r0 = R - 1.0f;
+    // Every hit of the walk notices the scripts: one run of notices.
+    const RunnerNoticeRun notices;
     Script_vWalkZone(*zone, [&](cssBodyTransform* b) {
         if (!b || b->bDestroyed || b->iOwner == -1) return;
         if (g_BodyTuning.bInvincible || b->bIsInvincible) return;
