@@ -231,10 +231,15 @@ void cssPlayer::vAISightingsTick(const cssUnitType* threat) {
     vDropSpentSightings(prAISightings);
     const float gather = prPersonality ? prPersonality->fGatherDistance : 0.0f;
     const float far2 = (3.0f * gather) * (3.0f * gather);
+    // Before the player's first gather points are placed (the builders'
+    // step places them, later in its first tick) no unit stands far from
+    // them: the world's origin is no place to measure a retreat from.
+    const D3DVECTOR& main = ai->rMainForceLocation[3];
+    const bool placed = main.x != 0.0f || main.y != 0.0f || main.z != 0.0f;
     // The list is not changed below; each sighting is weighed in turn.
     for (size_t i = 0; i < prAISightings.size(); ++i) {
         stcSighting& s = prAISightings[i];
-        if (iAssessSighting(s) <= 0) continue;
+        if (iAssessSighting(s) <= 0 || !placed) continue;
         std::vector<cssBodyTransform*>& units = ai->tick.sightUnits;
         std::vector<cssBodyTransform*>& groups = ai->tick.sightGroups;
         prShips.vSnapshotInto(units);
