@@ -237,6 +237,11 @@ void cssPlayer::vAISightingsTick(const cssUnitType* threat) {
     vDropSpentSightings(prAISightings);
     const float gather = prPersonality ? prPersonality->fGatherDistance : 0.0f;
     const float far2 = (3.0f * gather) * (3.0f * gather);
+    // Before the player's first gather points are placed (the builders'
+    // step places them, later in its first tick) no unit stands far from
+    // them: the world's origin is no place to measure a retreat from.
+    const D3DVECTOR& main = ai->rMainForceLocation[3];
+    const bool placed = main.x != 0.0f || main.y != 0.0f || main.z != 0.0f;
     // The units offered a retreat: the ships, then the formations, that stand
     // far from their gather points. Where a unit stands and where it
     // gathers stay as they are through this step (weighing and retreating
@@ -264,7 +269,7 @@ void cssPlayer::vAISightingsTick(const cssUnitType* threat) {
     // The list is not changed below; each sighting is weighed in turn.
     for (size_t i = 0; i < prAISightings.size(); ++i) {
         stcSighting& s = prAISightings[i];
-        if (iAssessSighting(s) <= 0) continue;
+        if (iAssessSighting(s) <= 0 || !placed) continue;
         if (!picked || shipsSeen != prShips.uChanges() || groupsSeen != prFormations.uChanges()) pickFar();
         for (cssBodyTransform* b : far) {
             // Every test here only reads: the cheap ones first.

@@ -203,6 +203,7 @@ TEST_F(Sightings, TheDangerLevelOfNearSightings) {
 // sighting within 100000.
 TEST_F(Sightings, AStrongerSightingSendsFarUnitsHome) {
     ai->iFleetStrength = 4;
+    ai->rMainForceLocation[3] = D3DVECTOR(0, 1, 0);  // the player's gather points are placed
     for (float x : {150000.0f, 155000.0f}) Enemy(x);  // one sighting of 20 at 155000
     struct Unit {
         const char* what;
@@ -236,6 +237,27 @@ TEST_F(Sightings, AStrongerSightingSendsFarUnitsHome) {
     }
 }
 
+// Before a player's first gather points are placed (its builders' step
+// places them later in its first tick), no unit stands far from them: a
+// stronger sighting then sends no unit home, wherever it stands. Once they
+// are placed, the unit far from them retreats.
+TEST_F(Sightings, NoRetreatBeforeTheGatherPointsArePlaced) {
+    ai->iFleetStrength = 4;
+    for (float x : {150000.0f, 155000.0f}) Enemy(x);
+    cssShip* far = Own(90000, 5);
+    cssShip* patrol = Own(20000, 3);
+    const int missions = far->iMissionCount();
+    P(0).vAISightingsTick(&threat.type);
+    ASSERT_EQ(P(0).prAISightings.size(), 1u);
+    EXPECT_EQ(Action(far), 5);
+    EXPECT_EQ(Action(patrol), 3);
+    EXPECT_EQ(far->iMissionCount(), missions) << "no mission of its own was given";
+    ai->rMainForceLocation[3] = D3DVECTOR(500, 0, 0);
+    P(0).vAISightingsTick(&threat.type);
+    EXPECT_EQ(Action(far), 15);
+    EXPECT_EQ(Action(patrol), 15);
+}
+
 // A sighting the fleet can take: armed capital ships on strike duty near
 // it are committed to converge on it (doctrine 0, action 9, its location
 // their goal) and the fleet strength drops by what they bring.
@@ -263,6 +285,7 @@ TEST_F(Sightings, ASightingTheFleetCanTakeDrawsStrikeShips) {
 // retreats. The strike ship is sent once and the fleet strength drops once.
 TEST_F(Sightings, AShipCommittedToOneSightingIsNotCountedForTheNext) {
     ai->iFleetStrength = 1000;
+    ai->rMainForceLocation[3] = D3DVECTOR(0, 1, 0);  // the player's gather points are placed
     for (float x : {100000.0f, 101000.0f, -100000.0f, -101000.0f}) Enemy(x);
     cssShip* striker = Own(0, 7);
     striker->pWeapon = std::make_unique<cssBodyWeapon>();

@@ -558,6 +558,35 @@ TEST_F(AITick, ALostBuilderShipIsReplacedThoughATeammateHasOne) {
     EXPECT_FLOAT_EQ(p->fAIUpgradeSelection(1000.0f, counts), 0.0f) << "its own lives";
 }
 
+// A lost builder ship is replaced by one ship, though the player may build
+// several builder-ship designs: the first listed decides, and its cost is
+// the one spent.
+TEST_F(AITick, OneBuilderShipReplacesTheLostOneThoughSeveralDesignsOfferIt) {
+    cssFrameStats laterFrame;
+    laterFrame.iSpecType = SHIPYARD2;
+    cssUnitType laterYard;
+    laterYard.pFrame = &laterFrame;
+    laterYard.iSU = 1;
+    laterYard.fCost = 150.0f;
+    PlanDesign yardDesign(p->iRaceId, 1);
+    yardDesign.frame.iSpecType = SHIPYARD;
+    yardDesign.type.fCost = 100.0f;
+    yardDesign.races.vAddType(&laterYard);
+    vGiveTree(*p, {{1, "yards", 100.0f}});
+    Item(*p, 1)->bResearched = 1;
+    Item(*p, 1)->apUnlocks.push_back(&yardDesign.type);
+    Item(*p, 1)->apUnlocks.push_back(&laterYard);
+    p->vResearchChanged();
+    p->prKeyBody.vSet(Fighter(*p, D3DVECTOR(0, 0, 0)));
+    p->prAIState = std::make_unique<stcAIState>();
+    int counts[49] = {};
+    counts[CARGO1 - 49] = 1;
+    cssUnitType* listed[101] = {};
+    const int n = p->iListBuildableDesigns(listed, 101, 0, -1);
+    ASSERT_EQ(n, 2);
+    EXPECT_FLOAT_EQ(p->fAIUpgradeSelection(5000.0f, counts), listed[0]->fCost) << "one ship, of the first design";
+}
+
 // The world clamp keeps a margin of fPatrolTrim times the larger of the
 // smaller horizontal extent and the vertical one; without a box in x the
 // play area decides.

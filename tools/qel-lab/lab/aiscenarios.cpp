@@ -470,13 +470,13 @@ public:
     static constexpr int kDecidedBy = 12000, kExpandedBy = 6000, kSkirmishBy = 20000;
     // The skirmish's end: the system triggers give the aggressive side
     // DEFEAT in this tick and the defensive side VICTORY in the next.
-    static constexpr int kSkirmishDefeatAt = 19424;
+    static constexpr int kSkirmishDefeatAt = 13371;
     // The skirmish's purses: the aggressive side starts poorer than the
-    // defensive side. With equal purses neither fleet outgrows the other
-    // and the sides wear each other down far beyond the run (the defeat
-    // comes near tick 70000); two thirds of the defensive purse leave the
-    // aggressive side fewer and later units, its main force loses the
-    // fights between the homes, and its base falls within the run.
+    // defensive side. With equal purses the game goes the other way (the
+    // aggressive side wins, long after the run); two thirds of the
+    // defensive purse leave the aggressive side fewer and later units, its
+    // main force loses the fights between the homes, and its base falls
+    // within the run.
     static constexpr float kStartResources = 6000.0f, kSkirmishAggressiveResources = 4000.0f;
     // The skirmish's fighters and destroyers fly and speed up three times as
     // fast as the lab's: the homes lie 60000 apart, which a destroyer of the
@@ -822,11 +822,12 @@ public:
 
     // In front of the defensive side's home, looking at its spaceport and
     // shipyard from the side the aggressive main force comes from. In the
-    // skirmish, while ships fight, the fight: from above and behind it.
+    // skirmish, while ships fight, the fight: from above and behind it, or
+    // beyond the ships that fight at a base, looking at them and the base;
+    // between fights the picture frames the densest group of ships.
     bool bFrameShot(LabShotFrame* frame) const override {
-        if (bSkirmish && Lab_bFrameFight(world, 2, kShotPitch, frame)) return true;
-        const float back = bSkirmish ? 2.0f : 1.0f;
-        frame->eye = D3DVECTOR(0.0f, back * kShotHeight, kHomeZ - back * kShotDistance);
+        if (bSkirmish) return Lab_bFrameFight(world, 2, kShotPitch, frame);
+        frame->eye = D3DVECTOR(0.0f, kShotHeight, kHomeZ - kShotDistance);
         frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
         return true;
     }
@@ -1236,6 +1237,11 @@ bool Lab_bLoadComputerPlayer(cssStream& s, cssPlayer& p) { return bLoadComputerP
 bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabShotFrame* frame) {
     constexpr float kFightReach = 1500.0f, kFightShotDistance = 700.0f, kFightShotHeight = 280.0f;
     auto ship = [](const cssBodyTransform* b) { return bLivingBody(b) && b->iTransformType == TRANSFORMTYPE_SHIP; };
+    // Weapons reach from a hull: a fighter at a station's side is in reach
+    // of it however far its middle lies.
+    auto fHullGap = [](const cssBodyTransform* a, const cssBodyTransform* d) {
+        return Magnitude(a->TranslationVector - d->TranslationVector) - a->fRadiusMax - d->fRadiusMax;
+    };
     std::vector<std::vector<cssBodyTransform*>> fleets(static_cast<size_t>(players));
     for (int p = 0; p < players; ++p) fleets[static_cast<size_t>(p)] = world.players.Bodies(p);
     const cssBodyTransform* hub = nullptr;
@@ -1249,8 +1255,7 @@ bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabSho
             for (int other = 0; other < players; ++other) {
                 if (world.players[other].iTeamId == world.players[side].iTeamId) continue;
                 for (const cssBodyTransform* d : fleets[static_cast<size_t>(other)])
-                    if (ship(d) &&
-                        SquareMagnitude(a->TranslationVector - d->TranslationVector) < kFightReach * kFightReach) {
+                    if (ship(d) && fHullGap(a, d) < kFightReach) {
                         ++n;
                         sum += d->TranslationVector;
                     }
@@ -1262,8 +1267,38 @@ bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabSho
             }
         }
     if (!hub) return false;
-    frame->eye = middle + D3DVECTOR(0.0f, kFightShotHeight, -kFightShotDistance);
-    frame->angles = D3DVECTOR(pitch, 0.0f, 0.0f);
+    // A station or a carrier in the fight (a body far larger than the
+    // smallest one in it): the eye stands beyond the smaller ships, on their
+    // side, looking past them at the large body, so it shows the ships and
+    // the body they fight at (an eye at the middle would stand inside it).
+    std::vector<const cssBodyTransform*> knot{hub};
+    for (int other = 0; other < players; ++other) {
+        if (world.players[other].iTeamId == world.players[hub->iOwner].iTeamId) continue;
+        for (const cssBodyTransform* d : fleets[static_cast<size_t>(other)])
+            if (ship(d) && fHullGap(hub, d) < kFightReach) knot.push_back(d);
+    }
+    float smallest = hub->fRadiusMax;
+    const cssBodyTransform* large = nullptr;
+    for (const cssBodyTransform* b : knot) smallest = std::min(smallest, b->fRadiusMax);
+    for (const cssBodyTransform* b : knot)
+        if (b->fRadiusMax > 4.0f * smallest && (!large || b->fRadiusMax > large->fRadiusMax)) large = b;
+    if (!large) {
+        frame->eye = middle + D3DVECTOR(0.0f, kFightShotHeight, -kFightShotDistance);
+        frame->angles = D3DVECTOR(pitch, 0.0f, 0.0f);
+        return true;
+    }
+    D3DVECTOR ships(0, 0, 0);
+    int count = 0;
+    for (const cssBodyTransform* b : knot)
+        if (b->fRadiusMax <= 4.0f * smallest) ships += b->TranslationVector, ++count;
+    ships = ships * (1.0f / static_cast<float>(count));
+    D3DVECTOR away(ships.x - large->TranslationVector.x, 0.0f, ships.z - large->TranslationVector.z);
+    const float apart = Magnitude(away);
+    away = apart > 1.0f ? away * (1.0f / apart) : D3DVECTOR(0.0f, 0.0f, -1.0f);
+    const float standoff = kFightShotDistance + 1.5f * large->fRadiusMax;
+    frame->eye = ships + away * standoff + D3DVECTOR(0.0f, standoff * (kFightShotHeight / kFightShotDistance), 0.0f);
+    frame->target = (ships + large->TranslationVector) * 0.5f;
+    frame->bLookAt = true;
     return true;
 }
 

@@ -33,9 +33,11 @@ void Lab_vAITempers(AIPersonality (&tempers)[3]);
 bool Lab_bShippedPersonalities(AIPersonality (&tempers)[3], std::string& problem);
 
 // Frames the fiercest fight among the first `players` players: the ship
-// with the most ships of other teams within a weapon's reach (the first
-// such in player and list order), seen from behind and above the middle of
-// it and them. False, and the frame untouched, when no two ships of
+// with the most ships of other teams within a weapon's reach of its hull
+// (the first such in player and list order), seen from behind and above
+// the middle of it and them; when a body far larger than the others is
+// among them (a station, a carrier), from beyond the smaller ones, looking
+// past them at it. False, and the frame untouched, when no two ships of
 // different teams are that near.
 bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabShotFrame* frame);
 

@@ -17,10 +17,13 @@
 class cssStream;
 
 // Where the camera of a scenario's picture stands (world coordinates) and
-// how it is turned (the camera's angles; all 0 looks along +z).
+// how it is turned (the camera's angles; all 0 looks along +z), or, with
+// `bLookAt`, the point it looks at (the picture turns it there).
 struct LabShotFrame {
     D3DVECTOR eye{0.0f, 0.0f, 0.0f};
     D3DVECTOR angles{0.0f, 0.0f, 0.0f};
+    bool bLookAt = false;
+    D3DVECTOR target{0.0f, 0.0f, 0.0f};
 };
 
 // One scenario: a world it built, its own actions before each tick, and

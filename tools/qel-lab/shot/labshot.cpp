@@ -726,6 +726,7 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         frame.eye = view.eye;
         frame.angles = LabShot_rAnglesLookingAlong(scene.Camera, view.eye, view.target - view.eye);
         scenario.bFrameShot(&frame);
+        if (frame.bLookAt) frame.angles = LabShot_rAnglesLookingAlong(scene.Camera, frame.eye, frame.target - frame.eye);
         scene.Camera.vSetPosAngles(frame.eye, frame.angles);
         scene.Camera.vUpdMatrix();
         rc = iDrawThroughTheWorldFrame(*fw, scene, bodies, shown, frame.eye, file);
