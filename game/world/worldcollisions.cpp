@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +19,7 @@
 #include "game/models/object.h"
 #include "game/models/orientedbox.h"
 #include "game/shell/config/settings.h"
+#include "platform/math/detm.h"
 
 namespace {
 
@@ -325,11 +327,44 @@ void cssCollisionManager::vBoxTests(cssWorldTransform* A, cssWorldTransform* B, 
     test.fPenetration = 0.0f;
 }
 
-void cssCollisionManager::vRecordEntryPair(const stcCollisionEntry& A, const stcCollisionEntry& B) {
+float cssCollisionManager::fSpeedBound(const D3DVECTOR& v) {
+    constexpr float kUnbounded = std::numeric_limits<float>::infinity();
+    for (const float c : {v.x, v.y, v.z}) {
+        // Not finite, or so fast that no pair it makes is looked at first.
+        if (!(std::fabs(c) < 1e15f)) return kUnbounded;
+        // Components this small would leave the squared relative speed of a
+        // pair in the range where single precision loses its digits.
+        if (c != 0.0f && std::fabs(c) < 1e-6f) return kUnbounded;
+    }
+    return detm::sqrtf(v.x * v.x + v.y * v.y + v.z * v.z) * 1.0001f;
+}
+
+bool cssCollisionManager::bApartThroughTick(float d2, float reach, float speeds) {
+    // Within the tick the centres come no closer than their distance less
+    // the relative speed, at most `speeds`. The margin of one per cent
+    // leaves the classification's nearest approach, rounding and all, well
+    // clear of the radii (at least a ten-thousandth of d2 against errors of
+    // about a millionth). Distances of the scale a world uses only: below
+    // one unit, or past where the squares stay finite, the classification
+    // decides. A NaN or infinite bound says no.
+    const float bound = (speeds + std::fabs(reach)) * 1.01f;
+    return d2 >= 1.0f && d2 < 1e30f && d2 > bound * bound;
+}
+
+void cssCollisionManager::vRecordEntryPair(int32_t a, int32_t b) {
     ++m_iPairsExamined;
-    const int32_t a = static_cast<int32_t>(&A - m_Entries.data()), b = static_cast<int32_t>(&B - m_Entries.data());
+    const PassBody& A = m_Pass[static_cast<size_t>(a)];
+    const PassBody& B = m_Pass[static_cast<size_t>(b)];
     stcCollisionTest test;
-    vClassify(A, B, test);
+    // The distance as the classification computes it.
+    const float dx = B.x - A.x, dy = B.y - A.y, dz = B.z - A.z;
+    const float d2 = dx * dx + dz * dz + dy * dy;
+    if (std::min(A.usLevel, B.usLevel) < 1 || bApartThroughTick(d2, A.fRadius + B.fRadius, A.fSpeed + B.fSpeed)) {
+        test.iKind = COLLISION_NEAR;
+        test.fDist2 = d2;
+    } else {
+        vClassify(m_Entries[static_cast<size_t>(a)], m_Entries[static_cast<size_t>(b)], test);
+    }
     const uint8_t copyA = m_WantsCopy[static_cast<size_t>(a)], copyB = m_WantsCopy[static_cast<size_t>(b)];
     if (copyA | copyB) {
         m_NoteCount[static_cast<size_t>(a)] += copyA;
@@ -338,13 +373,52 @@ void cssCollisionManager::vRecordEntryPair(const stcCollisionEntry& A, const stc
     }
     // Entered bodies are in play, and nothing takes them out of it during
     // the pass.
-    vWriteRecords(A.pBody, B.pBody, test);
+    vWriteRecords(m_ItemOf[static_cast<size_t>(a)].prOther, m_ItemOf[static_cast<size_t>(b)].prOther, test,
+                  m_Heads[static_cast<size_t>(A.iSlot)], m_Heads[static_cast<size_t>(B.iSlot)]);
+}
+
+void cssCollisionManager::vStartPass() {
+    const size_t n = static_cast<size_t>(iEntryCount);
+    m_Pass.resize(n);
+    m_ItemOf.resize(n);
+    m_Heads.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const stcCollisionEntry& e = m_Entries[i];
+        cssWorldTransform* body = e.pBody;
+        PassBody& p = m_Pass[i];
+        p.x = e.rPosition.x;
+        p.y = e.rPosition.y;
+        p.z = e.rPosition.z;
+        p.fRadius = e.fRadius;
+        p.fSpeed = fSpeedBound(e.rVelocity);
+        p.iType = e.iType;
+        p.usLevel = e.usLevel;
+        p.usUnused = 0;
+        // A body entered twice keeps one list: its later entries take the
+        // head of its first (uPassRound, 0 for every entered body until the
+        // copies are made, holds the first entry's index plus one meanwhile).
+        if (body->uPassRound) {
+            p.iSlot = static_cast<int32_t>(body->uPassRound - 1);
+        } else {
+            p.iSlot = static_cast<int32_t>(i);
+            body->uPassRound = static_cast<uint32_t>(i + 1);
+        }
+        m_ItemOf[i] = stcProximityItem{body, 0.0f, e.iType};
+        m_Heads[i] = body->pProximities;
+    }
+    for (size_t i = 0; i < n; ++i) m_Entries[i].pBody->uPassRound = 0;
+}
+
+void cssCollisionManager::vEndPass() {
+    for (size_t i = 0, n = static_cast<size_t>(iEntryCount); i < n; ++i)
+        m_Entries[i].pBody->pProximities = m_Heads[static_cast<size_t>(m_Pass[i].iSlot)];
 }
 
 void cssCollisionManager::vFindPairs() {
     m_iPairsExamined = 0;
     m_iBoxTests = 0;
     vStartCopies();
+    vStartPass();
     if (iEntryCount > iFirstDynamic) {
         // The grid stands only for finite places within reach of its cells;
         // anything else takes the plain loop (which gives the same lists).
@@ -362,6 +436,7 @@ void cssCollisionManager::vFindPairs() {
     // The records written past the caches are ordered before what follows.
     _mm_sfence();
 #endif
+    vEndPass();
     vMakeCopies();
 }
 
@@ -434,8 +509,16 @@ void cssCollisionManager::vMakeCopies() {
     for (size_t k = m_PairNotes.size(); k-- > 0;) {
         const PairNote& note = m_PairNotes[k];
         const size_t a = static_cast<size_t>(note.iFirst), b = static_cast<size_t>(note.iSecond);
-        if (m_WantsCopy[a]) items[at[a]++] = stcProximityItem{m_Entries[b].pBody, note.fDist2, m_Entries[b].iType};
-        if (m_WantsCopy[b]) items[at[b]++] = stcProximityItem{m_Entries[a].pBody, note.fDist2, m_Entries[a].iType};
+        if (m_WantsCopy[a]) {
+            stcProximityItem& item = items[at[a]++];
+            item = m_ItemOf[b];
+            item.fDist2 = note.fDist2;
+        }
+        if (m_WantsCopy[b]) {
+            stcProximityItem& item = items[at[b]++];
+            item = m_ItemOf[a];
+            item.fDist2 = note.fDist2;
+        }
     }
 }
 
@@ -444,7 +527,7 @@ void cssCollisionManager::vFindPairsPlain() {
         const stcCollisionEntry& A = m_Entries[static_cast<size_t>(i)];
         for (int j = 0; j < i; ++j) {
             const stcCollisionEntry& B = m_Entries[static_cast<size_t>(j)];
-            if (bMayPair(A, B)) vRecordEntryPair(A, B);
+            if (bMayPair(A, B)) vRecordEntryPair(i, j);
         }
     }
 }
@@ -520,7 +603,7 @@ void cssCollisionManager::vFindPairsGrid() {
                 const stcCollisionEntry& B = m_Entries[static_cast<size_t>(j)];
                 if (bKnownType(A.iType) && bKnownType(B.iType) && !aiCollide[A.iType][B.iType]) continue;
                 if (A.pGroup && A.pGroup == B.pGroup) continue;
-                vRecordEntryPair(A, B);
+                vRecordEntryPair(i, j);
             }
         }
         g.members[static_cast<size_t>(g.cellOf[ui])].push_back(i);
@@ -561,11 +644,12 @@ void vStoreProximity(stcCollisionProximity& p, stcCollisionContact* contact, flo
 void cssCollisionManager::vRecordPair(cssWorldTransform* first, cssWorldTransform* second,
                                       const stcCollisionTest& test) {
     if (!first->IsCollidable || !second->IsCollidable) return;
-    vWriteRecords(first, second, test);
+    vWriteRecords(first, second, test, first->pProximities, second->pProximities);
 }
 
 void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransform* second,
-                                        const stcCollisionTest& test) {
+                                        const stcCollisionTest& test, stcCollisionProximity*& headFirst,
+                                        stcCollisionProximity*& headSecond) {
     stcCollisionContact* contactFirst = nullptr;
     stcCollisionContact* contactSecond = nullptr;
     if (test.iKind >= 2) {
@@ -613,10 +697,12 @@ void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransf
         m_bToldRecords = true;
         StuffOut("The collision proximities passed %d records: the store grows", kPlannedRecords);
     }
-    vStoreProximity(p1, contactFirst, test.fDist2, m_uRound, second, first->pProximities);
-    first->pProximities = &p1;
-    vStoreProximity(p2, contactSecond, test.fDist2, m_uRound, first, second->pProximities);
-    second->pProximities = &p2;
+    // One body paired with itself (entered twice) has one head: the second
+    // record follows the first.
+    vStoreProximity(p1, contactFirst, test.fDist2, m_uRound, second, headFirst);
+    headFirst = &p1;
+    vStoreProximity(p2, contactSecond, test.fDist2, m_uRound, first, headSecond);
+    headSecond = &p2;
 }
 
 // --- Tests outside the pass ------------------------------------------------------------------
