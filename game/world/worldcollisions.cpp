@@ -155,6 +155,37 @@ void vResetCollisionData(cssWorldTransform* b) {
 
 }  // namespace
 
+namespace {
+// Writes one proximity record. A pass writes millions, one after the other,
+// and reads few of them soon after (the walks read the copies): the records
+// go past the caches straight to memory where the processor can, which
+// spares it reading every line in before it is overwritten.
+void vStoreProximity(stcCollisionProximity& p, stcCollisionContact* contact, float dist2, uint32_t round,
+                     cssWorldTransform* other, stcCollisionProximity* next) {
+#if defined(__SSE2__)
+    static_assert(sizeof(stcCollisionProximity) == 32 && offsetof(stcCollisionProximity, pContact) == 0 &&
+                      offsetof(stcCollisionProximity, fDist2) == 8 && offsetof(stcCollisionProximity, uRound) == 12 &&
+                      offsetof(stcCollisionProximity, prOther) == 16 && offsetof(stcCollisionProximity, pNext) == 24,
+                  "the record's layout as the stores below write it");
+    if ((reinterpret_cast<uintptr_t>(&p) & 15) == 0) {
+        uint32_t distBits;
+        std::memcpy(&distBits, &dist2, sizeof distBits);
+        const auto word = [](const void* q) { return static_cast<long long>(reinterpret_cast<uintptr_t>(q)); };
+        const long long tail = static_cast<long long>((static_cast<uint64_t>(round) << 32) | distBits);
+        auto* to = reinterpret_cast<__m128i*>(&p);
+        _mm_stream_si128(to, _mm_set_epi64x(tail, word(contact)));
+        _mm_stream_si128(to + 1, _mm_set_epi64x(word(next), word(other)));
+        return;
+    }
+#endif
+    p.pContact = contact;
+    p.fDist2 = dist2;
+    p.uRound = round;
+    p.prOther = other;
+    p.pNext = next;
+}
+}  // namespace
+
 // --- The candidate grid ----------------------------------------------------------------------
 
 // Cells of the x-z plane a little wider than the range: two entries within
@@ -179,7 +210,7 @@ struct cssCollisionManager::Grid {
 
 namespace {
 constexpr double kCellLimit = 1e15;
-constexpr int kCellReach = 1;  // cells of the range: one apart at most
+constexpr int kCellReach = 2;  // cells of half the range: two apart at most
 constexpr int kAround = (2 * kCellReach + 1) * (2 * kCellReach + 1);
 int64_t iCellKey(int64_t cx, int64_t cz) { return (cx << 32) ^ (cz & 0xffffffffLL); }
 }  // namespace
@@ -377,11 +408,65 @@ void cssCollisionManager::vRecordEntryPair(int32_t a, int32_t b) {
                   m_Heads[static_cast<size_t>(A.iSlot)], m_Heads[static_cast<size_t>(B.iSlot)]);
 }
 
+void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, size_t count) {
+    if (m_bSharedHeads) {
+        for (size_t k = 0; k < count; ++k) vRecordEntryPair(a, partners[k]);
+        return;
+    }
+    // The common case written out: a pair found near by its first look gets
+    // its two proximity records and nothing else; any other goes the whole
+    // way. Entry a's list head stays at hand meanwhile (no other entry
+    // shares it).
+    const size_t ua = static_cast<size_t>(a);
+    const PassBody A = m_Pass[ua];
+    const uint8_t copyA = m_WantsCopy[ua];
+    cssWorldTransform* bodyA = m_ItemOf[ua].prOther;
+    stcCollisionProximity* headA = m_Heads[ua];
+    for (size_t k = 0; k < count; ++k) {
+        const size_t ub = static_cast<size_t>(partners[k]);
+        const PassBody& B = m_Pass[ub];
+        const float dx = B.x - A.x, dy = B.y - A.y, dz = B.z - A.z;
+        const float d2 = dx * dx + dz * dz + dy * dy;
+        if (!(std::min(A.usLevel, B.usLevel) < 1 || bApartThroughTick(d2, A.fRadius + B.fRadius, A.fSpeed + B.fSpeed))) {
+            m_Heads[ua] = headA;
+            vRecordEntryPair(a, partners[k]);
+            headA = m_Heads[ua];
+            continue;
+        }
+        ++m_iPairsExamined;
+        const uint8_t copyB = m_WantsCopy[ub];
+        if (copyA | copyB) {
+            m_NoteCount[ua] += copyA;
+            m_NoteCount[ub] += copyB;
+            m_PairNotes.push_back(PairNote{a, partners[k], d2});
+        }
+        stcCollisionProximity* p1;
+        stcCollisionProximity* p2;
+        m_Proximities.vTakeTwo(iProximityCount, p1, p2);
+        iProximityCount += 2;
+        vStoreProximity(*p1, nullptr, d2, m_uRound, m_ItemOf[ub].prOther, headA);
+        headA = p1;
+        stcCollisionProximity*& headB = m_Heads[ub];
+        vStoreProximity(*p2, nullptr, d2, m_uRound, bodyA, headB);
+        headB = p2;
+    }
+    m_Heads[ua] = headA;
+    vTellRecords();
+}
+
+void cssCollisionManager::vTellRecords() {
+    if (iProximityCount > kPlannedRecords && !m_bToldRecords) {
+        m_bToldRecords = true;
+        StuffOut("The collision proximities passed %d records: the store grows", kPlannedRecords);
+    }
+}
+
 void cssCollisionManager::vStartPass() {
     const size_t n = static_cast<size_t>(iEntryCount);
     m_Pass.resize(n);
     m_ItemOf.resize(n);
     m_Heads.resize(n);
+    m_bSharedHeads = false;
     for (size_t i = 0; i < n; ++i) {
         const stcCollisionEntry& e = m_Entries[i];
         cssWorldTransform* body = e.pBody;
@@ -399,6 +484,7 @@ void cssCollisionManager::vStartPass() {
         // copies are made, holds the first entry's index plus one meanwhile).
         if (body->uPassRound) {
             p.iSlot = static_cast<int32_t>(body->uPassRound - 1);
+            m_bSharedHeads = true;
         } else {
             p.iSlot = static_cast<int32_t>(i);
             body->uPassRound = static_cast<uint32_t>(i + 1);
@@ -525,10 +611,10 @@ void cssCollisionManager::vMakeCopies() {
 void cssCollisionManager::vFindPairsPlain() {
     for (int i = iFirstDynamic; i < iEntryCount; ++i) {
         const stcCollisionEntry& A = m_Entries[static_cast<size_t>(i)];
-        for (int j = 0; j < i; ++j) {
-            const stcCollisionEntry& B = m_Entries[static_cast<size_t>(j)];
-            if (bMayPair(A, B)) vRecordEntryPair(i, j);
-        }
+        m_Partners.clear();
+        for (int j = 0; j < i; ++j)
+            if (bMayPair(A, m_Entries[static_cast<size_t>(j)])) m_Partners.push_back(j);
+        vRecordEntryPairs(i, m_Partners.data(), m_Partners.size());
     }
 }
 
@@ -594,52 +680,25 @@ void cssCollisionManager::vFindPairsGrid() {
             highWord = std::max(highWord, static_cast<size_t>(js[count - 1] >> 6));
         }
         const stcCollisionEntry& A = m_Entries[ui];
+        const int32_t* collides = bKnownType(A.iType) ? aiCollide[A.iType] : nullptr;
+        m_Partners.clear();
         for (size_t w = lowWord; w <= highWord && w < g.bits.size(); ++w) {
             uint64_t word = bits[w];
             bits[w] = 0;
             while (word) {
                 const int j = static_cast<int>(w * 64) + __builtin_ctzll(word);
                 word &= word - 1;
-                const stcCollisionEntry& B = m_Entries[static_cast<size_t>(j)];
-                if (bKnownType(A.iType) && bKnownType(B.iType) && !aiCollide[A.iType][B.iType]) continue;
-                if (A.pGroup && A.pGroup == B.pGroup) continue;
-                vRecordEntryPair(i, j);
+                const int32_t type = m_Pass[static_cast<size_t>(j)].iType;
+                if (collides && bKnownType(type) && !collides[type]) continue;
+                if (A.pGroup && A.pGroup == m_Entries[static_cast<size_t>(j)].pGroup) continue;
+                m_Partners.push_back(j);
             }
         }
+        vRecordEntryPairs(i, m_Partners.data(), m_Partners.size());
         g.members[static_cast<size_t>(g.cellOf[ui])].push_back(i);
     }
 }
 
-namespace {
-// Writes one proximity record. A pass writes millions, one after the other,
-// and reads few of them soon after (the walks read the copies): the records
-// go past the caches straight to memory where the processor can, which
-// spares it reading every line in before it is overwritten.
-void vStoreProximity(stcCollisionProximity& p, stcCollisionContact* contact, float dist2, uint32_t round,
-                     cssWorldTransform* other, stcCollisionProximity* next) {
-#if defined(__SSE2__)
-    static_assert(sizeof(stcCollisionProximity) == 32 && offsetof(stcCollisionProximity, pContact) == 0 &&
-                      offsetof(stcCollisionProximity, fDist2) == 8 && offsetof(stcCollisionProximity, uRound) == 12 &&
-                      offsetof(stcCollisionProximity, prOther) == 16 && offsetof(stcCollisionProximity, pNext) == 24,
-                  "the record's layout as the stores below write it");
-    if ((reinterpret_cast<uintptr_t>(&p) & 15) == 0) {
-        uint32_t distBits;
-        std::memcpy(&distBits, &dist2, sizeof distBits);
-        const auto word = [](const void* q) { return static_cast<long long>(reinterpret_cast<uintptr_t>(q)); };
-        const long long tail = static_cast<long long>((static_cast<uint64_t>(round) << 32) | distBits);
-        auto* to = reinterpret_cast<__m128i*>(&p);
-        _mm_stream_si128(to, _mm_set_epi64x(tail, word(contact)));
-        _mm_stream_si128(to + 1, _mm_set_epi64x(word(next), word(other)));
-        return;
-    }
-#endif
-    p.pContact = contact;
-    p.fDist2 = dist2;
-    p.uRound = round;
-    p.prOther = other;
-    p.pNext = next;
-}
-}  // namespace
 
 void cssCollisionManager::vRecordPair(cssWorldTransform* first, cssWorldTransform* second,
                                       const stcCollisionTest& test) {
@@ -693,10 +752,7 @@ void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransf
     stcCollisionProximity& p1 = *pFirst;
     stcCollisionProximity& p2 = *pSecond;
     iProximityCount += 2;
-    if (iProximityCount > kPlannedRecords && !m_bToldRecords) {
-        m_bToldRecords = true;
-        StuffOut("The collision proximities passed %d records: the store grows", kPlannedRecords);
-    }
+    vTellRecords();
     // One body paired with itself (entered twice) has one head: the second
     // record follows the first.
     vStoreProximity(p1, contactFirst, test.fDist2, m_uRound, second, headFirst);

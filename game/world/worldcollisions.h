@@ -180,8 +180,12 @@ private:
     // The box tests of a sphere contact of bodies at level 2 or more.
     void vBoxTests(cssWorldTransform* A, cssWorldTransform* B, uint16_t flagsA, uint16_t flagsB,
                    stcCollisionTest& test);
-    // Entries a and b (b below a) paired in the pass.
+    // Entries a and b (b below a) paired in the pass; entry a with each of
+    // its partners in turn.
     void vRecordEntryPair(int32_t a, int32_t b);
+    void vRecordEntryPairs(int32_t a, const int32_t* partners, size_t count);
+    // The note in the log when the proximity store first grows past its plan.
+    void vTellRecords();
     // The records of a pair whose bodies are known to be in play; their lists
     // start at the two heads given.
     void vWriteRecords(cssWorldTransform* first, cssWorldTransform* second, const stcCollisionTest& test,
@@ -215,6 +219,10 @@ private:
     // The proximity list heads during the pass, one per entered body (a body
     // entered twice shares one); written to the bodies when it ends.
     std::vector<stcCollisionProximity*> m_Heads;
+    // Whether an entered body has more than one entry (their heads shared).
+    bool m_bSharedHeads = false;
+    // The partners of the entry being paired, ascending.
+    std::vector<int32_t> m_Partners;
     // The pass's pairs in the order recorded: the two entries and the squared
     // distance; per entry its count of them and its list head before the pass.
     struct PairNote {
