@@ -188,10 +188,10 @@ void vStoreProximity(stcCollisionProximity& p, stcCollisionContact* contact, flo
 
 // --- The candidate grid ----------------------------------------------------------------------
 
-// Cells of the x-z plane a little wider than the range: two entries within
-// range lie in the same or neighbouring cells. Entry i gathers the entries
-// below it from its cell and the eight around it, keeps those within range in
-// a bit set, and visits them by ascending index: the order of the plain loop.
+// Cells of the x-z plane a little wider than half the range: two entries
+// within range lie at most two cells apart. Entry i gathers the entries below
+// it from its cell and the 24 around it, keeps those within range in a bit
+// set, and visits them by ascending index: the order of the plain loop.
 struct cssCollisionManager::Grid {
     std::vector<float> xs, zs;
     std::vector<int64_t> keyOf;                // per entry
@@ -382,15 +382,25 @@ bool cssCollisionManager::bApartThroughTick(float d2, float reach, float speeds)
     return d2 >= 1.0f && d2 < 1e30f && d2 > bound * bound;
 }
 
-void cssCollisionManager::vRecordEntryPair(int32_t a, int32_t b) {
-    ++m_iPairsExamined;
-    const PassBody& A = m_Pass[static_cast<size_t>(a)];
-    const PassBody& B = m_Pass[static_cast<size_t>(b)];
-    stcCollisionTest test;
+namespace {
+// The squared distance of two entries of the pass's packed table, and whether
+// their pair is near and nothing more (one of the two is tested at level 0,
+// or they surely stay apart through the tick).
+template <class PassBody>
+inline bool bNearAtFirstLook(const PassBody& A, const PassBody& B, float& d2) {
     // The distance as the classification computes it.
     const float dx = B.x - A.x, dy = B.y - A.y, dz = B.z - A.z;
-    const float d2 = dx * dx + dz * dz + dy * dy;
-    if (std::min(A.usLevel, B.usLevel) < 1 || bApartThroughTick(d2, A.fRadius + B.fRadius, A.fSpeed + B.fSpeed)) {
+    d2 = dx * dx + dz * dz + dy * dy;
+    return std::min(A.usLevel, B.usLevel) < 1 ||
+           cssCollisionManager::bApartThroughTick(d2, A.fRadius + B.fRadius, A.fSpeed + B.fSpeed);
+}
+}  // namespace
+
+void cssCollisionManager::vRecordEntryPair(int32_t a, int32_t b) {
+    ++m_iPairsExamined;
+    stcCollisionTest test;
+    float d2;
+    if (bNearAtFirstLook(m_Pass[static_cast<size_t>(a)], m_Pass[static_cast<size_t>(b)], d2)) {
         test.iKind = COLLISION_NEAR;
         test.fDist2 = d2;
     } else {
@@ -405,7 +415,8 @@ void cssCollisionManager::vRecordEntryPair(int32_t a, int32_t b) {
     // Entered bodies are in play, and nothing takes them out of it during
     // the pass.
     vWriteRecords(m_ItemOf[static_cast<size_t>(a)].prOther, m_ItemOf[static_cast<size_t>(b)].prOther, test,
-                  m_Heads[static_cast<size_t>(A.iSlot)], m_Heads[static_cast<size_t>(B.iSlot)]);
+                  m_Heads[static_cast<size_t>(m_Pass[static_cast<size_t>(a)].iSlot)],
+                  m_Heads[static_cast<size_t>(m_Pass[static_cast<size_t>(b)].iSlot)]);
 }
 
 void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, size_t count) {
@@ -424,10 +435,8 @@ void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, 
     stcCollisionProximity* headA = m_Heads[ua];
     for (size_t k = 0; k < count; ++k) {
         const size_t ub = static_cast<size_t>(partners[k]);
-        const PassBody& B = m_Pass[ub];
-        const float dx = B.x - A.x, dy = B.y - A.y, dz = B.z - A.z;
-        const float d2 = dx * dx + dz * dz + dy * dy;
-        if (!(std::min(A.usLevel, B.usLevel) < 1 || bApartThroughTick(d2, A.fRadius + B.fRadius, A.fSpeed + B.fSpeed))) {
+        float d2;
+        if (!bNearAtFirstLook(A, m_Pass[ub], d2)) {
             m_Heads[ua] = headA;
             vRecordEntryPair(a, partners[k]);
             headA = m_Heads[ua];
@@ -621,8 +630,9 @@ void cssCollisionManager::vFindPairsPlain() {
 void cssCollisionManager::vFindPairsGrid() {
     Grid& g = *m_pGrid;
     const size_t n = static_cast<size_t>(iEntryCount);
-    // Cells one per cent wider than the range, so that rounding of the
-    // single-precision distance cannot reach past the cells searched.
+    // Cells one per cent wider than their share of the range, so that
+    // rounding of the single-precision distance cannot reach past the cells
+    // searched.
     const double cell = static_cast<double>(fRange) * 1.01 / kCellReach;
     g.xs.resize(n);
     g.zs.resize(n);
