@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +19,7 @@
 #include "game/models/object.h"
 #include "game/models/orientedbox.h"
 #include "game/shell/config/settings.h"
+#include "platform/math/detm.h"
 
 namespace {
 
@@ -153,12 +155,43 @@ void vResetCollisionData(cssWorldTransform* b) {
 
 }  // namespace
 
+namespace {
+// Writes one proximity record. A pass writes millions, one after the other,
+// and reads few of them soon after (the walks read the copies): the records
+// go past the caches straight to memory where the processor can, which
+// spares it reading every line in before it is overwritten.
+void vStoreProximity(stcCollisionProximity& p, stcCollisionContact* contact, float dist2, uint32_t round,
+                     cssWorldTransform* other, stcCollisionProximity* next) {
+#if defined(__SSE2__)
+    static_assert(sizeof(stcCollisionProximity) == 32 && offsetof(stcCollisionProximity, pContact) == 0 &&
+                      offsetof(stcCollisionProximity, fDist2) == 8 && offsetof(stcCollisionProximity, uRound) == 12 &&
+                      offsetof(stcCollisionProximity, prOther) == 16 && offsetof(stcCollisionProximity, pNext) == 24,
+                  "the record's layout as the stores below write it");
+    if ((reinterpret_cast<uintptr_t>(&p) & 15) == 0) {
+        uint32_t distBits;
+        std::memcpy(&distBits, &dist2, sizeof distBits);
+        const auto word = [](const void* q) { return static_cast<long long>(reinterpret_cast<uintptr_t>(q)); };
+        const long long tail = static_cast<long long>((static_cast<uint64_t>(round) << 32) | distBits);
+        auto* to = reinterpret_cast<__m128i*>(&p);
+        _mm_stream_si128(to, _mm_set_epi64x(tail, word(contact)));
+        _mm_stream_si128(to + 1, _mm_set_epi64x(word(next), word(other)));
+        return;
+    }
+#endif
+    p.pContact = contact;
+    p.fDist2 = dist2;
+    p.uRound = round;
+    p.prOther = other;
+    p.pNext = next;
+}
+}  // namespace
+
 // --- The candidate grid ----------------------------------------------------------------------
 
-// Cells of the x-z plane a little wider than the range: two entries within
-// range lie in the same or neighbouring cells. Entry i gathers the entries
-// below it from its cell and the eight around it, keeps those within range in
-// a bit set, and visits them by ascending index: the order of the plain loop.
+// Cells of the x-z plane a little wider than half the range: two entries
+// within range lie at most two cells apart. Entry i gathers the entries below
+// it from its cell and the 24 around it, keeps those within range in a bit
+// set, and visits them by ascending index: the order of the plain loop.
 struct cssCollisionManager::Grid {
     std::vector<float> xs, zs;
     std::vector<int64_t> keyOf;                // per entry
@@ -177,7 +210,7 @@ struct cssCollisionManager::Grid {
 
 namespace {
 constexpr double kCellLimit = 1e15;
-constexpr int kCellReach = 1;  // cells of the range: one apart at most
+constexpr int kCellReach = 2;  // cells of half the range: two apart at most
 constexpr int kAround = (2 * kCellReach + 1) * (2 * kCellReach + 1);
 int64_t iCellKey(int64_t cx, int64_t cz) { return (cx << 32) ^ (cz & 0xffffffffLL); }
 }  // namespace
@@ -325,11 +358,54 @@ void cssCollisionManager::vBoxTests(cssWorldTransform* A, cssWorldTransform* B, 
     test.fPenetration = 0.0f;
 }
 
-void cssCollisionManager::vRecordEntryPair(const stcCollisionEntry& A, const stcCollisionEntry& B) {
+float cssCollisionManager::fSpeedBound(const D3DVECTOR& v) {
+    constexpr float kUnbounded = std::numeric_limits<float>::infinity();
+    for (const float c : {v.x, v.y, v.z}) {
+        // Not finite, or so fast that no pair it makes is looked at first.
+        if (!(std::fabs(c) < 1e15f)) return kUnbounded;
+        // Components this small would leave the squared relative speed of a
+        // pair in the range where single precision loses its digits.
+        if (c != 0.0f && std::fabs(c) < 1e-6f) return kUnbounded;
+    }
+    return detm::sqrtf(v.x * v.x + v.y * v.y + v.z * v.z) * 1.0001f;
+}
+
+bool cssCollisionManager::bApartThroughTick(float d2, float reach, float speeds) {
+    // Within the tick the centres come no closer than their distance less
+    // the relative speed, at most `speeds`. The margin of one per cent
+    // leaves the classification's nearest approach, rounding and all, well
+    // clear of the radii (at least a ten-thousandth of d2 against errors of
+    // about a millionth). Distances of the scale a world uses only: below
+    // one unit, or past where the squares stay finite, the classification
+    // decides. A NaN or infinite bound says no.
+    const float bound = (speeds + std::fabs(reach)) * 1.01f;
+    return d2 >= 1.0f && d2 < 1e30f && d2 > bound * bound;
+}
+
+namespace {
+// The squared distance of two entries of the pass's packed table, and whether
+// their pair is near and nothing more (one of the two is tested at level 0,
+// or they surely stay apart through the tick).
+template <class PassBody>
+inline bool bNearAtFirstLook(const PassBody& A, const PassBody& B, float& d2) {
+    // The distance as the classification computes it.
+    const float dx = B.x - A.x, dy = B.y - A.y, dz = B.z - A.z;
+    d2 = dx * dx + dz * dz + dy * dy;
+    return std::min(A.usLevel, B.usLevel) < 1 ||
+           cssCollisionManager::bApartThroughTick(d2, A.fRadius + B.fRadius, A.fSpeed + B.fSpeed);
+}
+}  // namespace
+
+void cssCollisionManager::vRecordEntryPair(int32_t a, int32_t b) {
     ++m_iPairsExamined;
-    const int32_t a = static_cast<int32_t>(&A - m_Entries.data()), b = static_cast<int32_t>(&B - m_Entries.data());
     stcCollisionTest test;
-    vClassify(A, B, test);
+    float d2;
+    if (bNearAtFirstLook(m_Pass[static_cast<size_t>(a)], m_Pass[static_cast<size_t>(b)], d2)) {
+        test.iKind = COLLISION_NEAR;
+        test.fDist2 = d2;
+    } else {
+        vClassify(m_Entries[static_cast<size_t>(a)], m_Entries[static_cast<size_t>(b)], test);
+    }
     const uint8_t copyA = m_WantsCopy[static_cast<size_t>(a)], copyB = m_WantsCopy[static_cast<size_t>(b)];
     if (copyA | copyB) {
         m_NoteCount[static_cast<size_t>(a)] += copyA;
@@ -338,13 +414,106 @@ void cssCollisionManager::vRecordEntryPair(const stcCollisionEntry& A, const stc
     }
     // Entered bodies are in play, and nothing takes them out of it during
     // the pass.
-    vWriteRecords(A.pBody, B.pBody, test);
+    vWriteRecords(m_ItemOf[static_cast<size_t>(a)].prOther, m_ItemOf[static_cast<size_t>(b)].prOther, test,
+                  m_Heads[static_cast<size_t>(m_Pass[static_cast<size_t>(a)].iSlot)],
+                  m_Heads[static_cast<size_t>(m_Pass[static_cast<size_t>(b)].iSlot)]);
+}
+
+void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, size_t count) {
+    if (m_bSharedHeads) {
+        for (size_t k = 0; k < count; ++k) vRecordEntryPair(a, partners[k]);
+        return;
+    }
+    // The common case written out: a pair found near by its first look gets
+    // its two proximity records and nothing else; any other goes the whole
+    // way. Entry a's list head stays at hand meanwhile (no other entry
+    // shares it).
+    const size_t ua = static_cast<size_t>(a);
+    const PassBody A = m_Pass[ua];
+    const uint8_t copyA = m_WantsCopy[ua];
+    cssWorldTransform* bodyA = m_ItemOf[ua].prOther;
+    stcCollisionProximity* headA = m_Heads[ua];
+    for (size_t k = 0; k < count; ++k) {
+        const size_t ub = static_cast<size_t>(partners[k]);
+        float d2;
+        if (!bNearAtFirstLook(A, m_Pass[ub], d2)) {
+            m_Heads[ua] = headA;
+            vRecordEntryPair(a, partners[k]);
+            headA = m_Heads[ua];
+            continue;
+        }
+        ++m_iPairsExamined;
+        const uint8_t copyB = m_WantsCopy[ub];
+        if (copyA | copyB) {
+            m_NoteCount[ua] += copyA;
+            m_NoteCount[ub] += copyB;
+            m_PairNotes.push_back(PairNote{a, partners[k], d2});
+        }
+        stcCollisionProximity* p1;
+        stcCollisionProximity* p2;
+        m_Proximities.vTakeTwo(iProximityCount, p1, p2);
+        iProximityCount += 2;
+        vStoreProximity(*p1, nullptr, d2, m_uRound, m_ItemOf[ub].prOther, headA);
+        headA = p1;
+        stcCollisionProximity*& headB = m_Heads[ub];
+        vStoreProximity(*p2, nullptr, d2, m_uRound, bodyA, headB);
+        headB = p2;
+    }
+    m_Heads[ua] = headA;
+    vTellRecords();
+}
+
+void cssCollisionManager::vTellRecords() {
+    if (iProximityCount > kPlannedRecords && !m_bToldRecords) {
+        m_bToldRecords = true;
+        StuffOut("The collision proximities passed %d records: the store grows", kPlannedRecords);
+    }
+}
+
+void cssCollisionManager::vStartPass() {
+    const size_t n = static_cast<size_t>(iEntryCount);
+    m_Pass.resize(n);
+    m_ItemOf.resize(n);
+    m_Heads.resize(n);
+    m_bSharedHeads = false;
+    for (size_t i = 0; i < n; ++i) {
+        const stcCollisionEntry& e = m_Entries[i];
+        cssWorldTransform* body = e.pBody;
+        PassBody& p = m_Pass[i];
+        p.x = e.rPosition.x;
+        p.y = e.rPosition.y;
+        p.z = e.rPosition.z;
+        p.fRadius = e.fRadius;
+        p.fSpeed = fSpeedBound(e.rVelocity);
+        p.iType = e.iType;
+        p.usLevel = e.usLevel;
+        p.usUnused = 0;
+        // A body entered twice keeps one list: its later entries take the
+        // head of its first (uPassRound, 0 for every entered body until the
+        // copies are made, holds the first entry's index plus one meanwhile).
+        if (body->uPassRound) {
+            p.iSlot = static_cast<int32_t>(body->uPassRound - 1);
+            m_bSharedHeads = true;
+        } else {
+            p.iSlot = static_cast<int32_t>(i);
+            body->uPassRound = static_cast<uint32_t>(i + 1);
+        }
+        m_ItemOf[i] = stcProximityItem{body, 0.0f, e.iType};
+        m_Heads[i] = body->pProximities;
+    }
+    for (size_t i = 0; i < n; ++i) m_Entries[i].pBody->uPassRound = 0;
+}
+
+void cssCollisionManager::vEndPass() {
+    for (size_t i = 0, n = static_cast<size_t>(iEntryCount); i < n; ++i)
+        m_Entries[i].pBody->pProximities = m_Heads[static_cast<size_t>(m_Pass[i].iSlot)];
 }
 
 void cssCollisionManager::vFindPairs() {
     m_iPairsExamined = 0;
     m_iBoxTests = 0;
     vStartCopies();
+    vStartPass();
     if (iEntryCount > iFirstDynamic) {
         // The grid stands only for finite places within reach of its cells;
         // anything else takes the plain loop (which gives the same lists).
@@ -362,6 +531,7 @@ void cssCollisionManager::vFindPairs() {
     // The records written past the caches are ordered before what follows.
     _mm_sfence();
 #endif
+    vEndPass();
     vMakeCopies();
 }
 
@@ -434,26 +604,35 @@ void cssCollisionManager::vMakeCopies() {
     for (size_t k = m_PairNotes.size(); k-- > 0;) {
         const PairNote& note = m_PairNotes[k];
         const size_t a = static_cast<size_t>(note.iFirst), b = static_cast<size_t>(note.iSecond);
-        if (m_WantsCopy[a]) items[at[a]++] = stcProximityItem{m_Entries[b].pBody, note.fDist2, m_Entries[b].iType};
-        if (m_WantsCopy[b]) items[at[b]++] = stcProximityItem{m_Entries[a].pBody, note.fDist2, m_Entries[a].iType};
+        if (m_WantsCopy[a]) {
+            stcProximityItem& item = items[at[a]++];
+            item = m_ItemOf[b];
+            item.fDist2 = note.fDist2;
+        }
+        if (m_WantsCopy[b]) {
+            stcProximityItem& item = items[at[b]++];
+            item = m_ItemOf[a];
+            item.fDist2 = note.fDist2;
+        }
     }
 }
 
 void cssCollisionManager::vFindPairsPlain() {
     for (int i = iFirstDynamic; i < iEntryCount; ++i) {
         const stcCollisionEntry& A = m_Entries[static_cast<size_t>(i)];
-        for (int j = 0; j < i; ++j) {
-            const stcCollisionEntry& B = m_Entries[static_cast<size_t>(j)];
-            if (bMayPair(A, B)) vRecordEntryPair(A, B);
-        }
+        m_Partners.clear();
+        for (int j = 0; j < i; ++j)
+            if (bMayPair(A, m_Entries[static_cast<size_t>(j)])) m_Partners.push_back(j);
+        vRecordEntryPairs(i, m_Partners.data(), m_Partners.size());
     }
 }
 
 void cssCollisionManager::vFindPairsGrid() {
     Grid& g = *m_pGrid;
     const size_t n = static_cast<size_t>(iEntryCount);
-    // Cells one per cent wider than the range, so that rounding of the
-    // single-precision distance cannot reach past the cells searched.
+    // Cells one per cent wider than their share of the range, so that
+    // rounding of the single-precision distance cannot reach past the cells
+    // searched.
     const double cell = static_cast<double>(fRange) * 1.01 / kCellReach;
     g.xs.resize(n);
     g.zs.resize(n);
@@ -511,61 +690,35 @@ void cssCollisionManager::vFindPairsGrid() {
             highWord = std::max(highWord, static_cast<size_t>(js[count - 1] >> 6));
         }
         const stcCollisionEntry& A = m_Entries[ui];
+        const int32_t* collides = bKnownType(A.iType) ? aiCollide[A.iType] : nullptr;
+        m_Partners.clear();
         for (size_t w = lowWord; w <= highWord && w < g.bits.size(); ++w) {
             uint64_t word = bits[w];
             bits[w] = 0;
             while (word) {
                 const int j = static_cast<int>(w * 64) + __builtin_ctzll(word);
                 word &= word - 1;
-                const stcCollisionEntry& B = m_Entries[static_cast<size_t>(j)];
-                if (bKnownType(A.iType) && bKnownType(B.iType) && !aiCollide[A.iType][B.iType]) continue;
-                if (A.pGroup && A.pGroup == B.pGroup) continue;
-                vRecordEntryPair(A, B);
+                const int32_t type = m_Pass[static_cast<size_t>(j)].iType;
+                if (collides && bKnownType(type) && !collides[type]) continue;
+                if (A.pGroup && A.pGroup == m_Entries[static_cast<size_t>(j)].pGroup) continue;
+                m_Partners.push_back(j);
             }
         }
+        vRecordEntryPairs(i, m_Partners.data(), m_Partners.size());
         g.members[static_cast<size_t>(g.cellOf[ui])].push_back(i);
     }
 }
 
-namespace {
-// Writes one proximity record. A pass writes millions, one after the other,
-// and reads few of them soon after (the walks read the copies): the records
-// go past the caches straight to memory where the processor can, which
-// spares it reading every line in before it is overwritten.
-void vStoreProximity(stcCollisionProximity& p, stcCollisionContact* contact, float dist2, uint32_t round,
-                     cssWorldTransform* other, stcCollisionProximity* next) {
-#if defined(__SSE2__)
-    static_assert(sizeof(stcCollisionProximity) == 32 && offsetof(stcCollisionProximity, pContact) == 0 &&
-                      offsetof(stcCollisionProximity, fDist2) == 8 && offsetof(stcCollisionProximity, uRound) == 12 &&
-                      offsetof(stcCollisionProximity, prOther) == 16 && offsetof(stcCollisionProximity, pNext) == 24,
-                  "the record's layout as the stores below write it");
-    if ((reinterpret_cast<uintptr_t>(&p) & 15) == 0) {
-        uint32_t distBits;
-        std::memcpy(&distBits, &dist2, sizeof distBits);
-        const auto word = [](const void* q) { return static_cast<long long>(reinterpret_cast<uintptr_t>(q)); };
-        const long long tail = static_cast<long long>((static_cast<uint64_t>(round) << 32) | distBits);
-        auto* to = reinterpret_cast<__m128i*>(&p);
-        _mm_stream_si128(to, _mm_set_epi64x(tail, word(contact)));
-        _mm_stream_si128(to + 1, _mm_set_epi64x(word(next), word(other)));
-        return;
-    }
-#endif
-    p.pContact = contact;
-    p.fDist2 = dist2;
-    p.uRound = round;
-    p.prOther = other;
-    p.pNext = next;
-}
-}  // namespace
 
 void cssCollisionManager::vRecordPair(cssWorldTransform* first, cssWorldTransform* second,
                                       const stcCollisionTest& test) {
     if (!first->IsCollidable || !second->IsCollidable) return;
-    vWriteRecords(first, second, test);
+    vWriteRecords(first, second, test, first->pProximities, second->pProximities);
 }
 
 void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransform* second,
-                                        const stcCollisionTest& test) {
+                                        const stcCollisionTest& test, stcCollisionProximity*& headFirst,
+                                        stcCollisionProximity*& headSecond) {
     stcCollisionContact* contactFirst = nullptr;
     stcCollisionContact* contactSecond = nullptr;
     if (test.iKind >= 2) {
@@ -609,14 +762,13 @@ void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransf
     stcCollisionProximity& p1 = *pFirst;
     stcCollisionProximity& p2 = *pSecond;
     iProximityCount += 2;
-    if (iProximityCount > kPlannedRecords && !m_bToldRecords) {
-        m_bToldRecords = true;
-        StuffOut("The collision proximities passed %d records: the store grows", kPlannedRecords);
-    }
-    vStoreProximity(p1, contactFirst, test.fDist2, m_uRound, second, first->pProximities);
-    first->pProximities = &p1;
-    vStoreProximity(p2, contactSecond, test.fDist2, m_uRound, first, second->pProximities);
-    second->pProximities = &p2;
+    vTellRecords();
+    // One body paired with itself (entered twice) has one head: the second
+    // record follows the first.
+    vStoreProximity(p1, contactFirst, test.fDist2, m_uRound, second, headFirst);
+    headFirst = &p1;
+    vStoreProximity(p2, contactSecond, test.fDist2, m_uRound, first, headSecond);
+    headSecond = &p2;
 }
 
 // --- Tests outside the pass ------------------------------------------------------------------

@@ -161,6 +161,16 @@ public:
     bool bBoxListsHit(const cssWorldTransform* A, const cssWorldTransform* B, float& time) const;
     bool bBoxListVsSphere(const cssWorldTransform* box, const cssWorldTransform* sphere, float& time) const;
 
+    // The pass's first look at a pair: an upper bound of a body's speed (the
+    // length of its velocity; +inf where the bound is not kept exact enough:
+    // a velocity with a non-zero component too small, or not finite), and
+    // whether two bodies at squared distance d2, of radii summing to reach
+    // and of speed bounds summing to speeds, surely stay apart through the
+    // tick: then the classification finds them near and nothing more. False
+    // does not tell that they meet; the classification decides it.
+    static float fSpeedBound(const D3DVECTOR& velocity);
+    static bool bApartThroughTick(float d2, float reach, float speeds);
+
     // Pairs examined (passed the type table, the group and the range) in
     // the last pass, and box tests run.
     int iPairsExamined() const { return m_iPairsExamined; }
@@ -170,9 +180,20 @@ private:
     // The box tests of a sphere contact of bodies at level 2 or more.
     void vBoxTests(cssWorldTransform* A, cssWorldTransform* B, uint16_t flagsA, uint16_t flagsB,
                    stcCollisionTest& test);
-    void vRecordEntryPair(const stcCollisionEntry& A, const stcCollisionEntry& B);
-    // The records of a pair whose bodies are known to be in play.
-    void vWriteRecords(cssWorldTransform* first, cssWorldTransform* second, const stcCollisionTest& test);
+    // Entries a and b (b below a) paired in the pass; entry a with each of
+    // its partners in turn.
+    void vRecordEntryPair(int32_t a, int32_t b);
+    void vRecordEntryPairs(int32_t a, const int32_t* partners, size_t count);
+    // The note in the log when the proximity store first grows past its plan.
+    void vTellRecords();
+    // The records of a pair whose bodies are known to be in play; their lists
+    // start at the two heads given.
+    void vWriteRecords(cssWorldTransform* first, cssWorldTransform* second, const stcCollisionTest& test,
+                       stcCollisionProximity*& headFirst, stcCollisionProximity*& headSecond);
+    // The packed copy of what the pairing reads of the entries, and the
+    // list heads the pass writes (see vStartPass).
+    void vStartPass();
+    void vEndPass();
     bool bEntered(const cssBodyTransform* body) const;
     void vFindPairsPlain();
     void vFindPairsGrid();
@@ -182,6 +203,26 @@ private:
     void vMakeCopies();
 
     std::vector<stcCollisionEntry> m_Entries;
+    // Per entry, side by side, what the pair tests of the pass read.
+    struct PassBody {
+        float x, y, z;
+        float fRadius;
+        float fSpeed;  // fSpeedBound of the velocity
+        int32_t iType;
+        uint16_t usLevel;
+        uint16_t usUnused;
+        int32_t iSlot;  // the entry's list head in m_Heads
+    };
+    std::vector<PassBody> m_Pass;
+    // Per entry, the record a copy holds of it (its body and kind).
+    std::vector<stcProximityItem> m_ItemOf;
+    // The proximity list heads during the pass, one per entered body (a body
+    // entered twice shares one); written to the bodies when it ends.
+    std::vector<stcCollisionProximity*> m_Heads;
+    // Whether an entered body has more than one entry (their heads shared).
+    bool m_bSharedHeads = false;
+    // The partners of the entry being paired, ascending.
+    std::vector<int32_t> m_Partners;
     // The pass's pairs in the order recorded: the two entries and the squared
     // distance; per entry its count of them and its list head before the pass.
     struct PairNote {

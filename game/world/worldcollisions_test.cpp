@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -63,6 +64,17 @@ struct CollisionWorld : ::testing::Test {
 };
 
 namespace {
+
+// A small generator of its own, so the scenes are the same everywhere.
+struct SceneRandom {
+    uint64_t state;
+    uint32_t uNext() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33);
+    }
+    float fNext(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(uNext() >> 7) / 16777216.0f; }
+    int iNext(int n) { return static_cast<int>(uNext() % static_cast<uint32_t>(n)); }
+};
 
 stcCollisionEntry Entry(const D3DVECTOR& at, const D3DVECTOR& speed, float radius, int level) {
     stcCollisionEntry e;
@@ -158,6 +170,91 @@ TEST_F(CollisionWorld, ClassificationOfThePassAndOfTheSweptSpheres) {
         }
         world.vClear();
     }
+}
+
+// The pass's first look at a pair: whatever it calls apart through the
+// tick the classification finds near, at every scale and at the edges of the
+// bound, so that the look changes no result.
+TEST_F(CollisionWorld, PairsLookedAtFirstAreNearAsTheClassificationFindsThem) {
+    struct Case {
+        const char* name;
+        D3DVECTOR atB, speedA, speedB;
+        float radiusA, radiusB;
+        bool apart;  // what the first look says
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"far, at rest", {1000, 0, 0}, {0, 0, 0}, {0, 0, 0}, 10, 10, true},
+        {"far, closing slowly", {1000, 0, 0}, {0, 0, 0}, {-100, 0, 0}, 10, 10, true},
+        {"closing to within the radii", {1000, 0, 0}, {0, 0, 0}, {-990, 0, 0}, 10, 10, false},
+        {"within the margin of the bound", {1000, 0, 0}, {0, 0, 0}, {-985, 0, 0}, 5, 5, false},
+        {"just past the margin", {1000, 0, 0}, {0, 0, 0}, {-975, 0, 0}, 2, 2, true},
+        {"both moving", {0, 0, 3000}, {0, 0, 1000}, {0, 0, -1000}, 400, 400, true},
+        {"both moving, meeting", {0, 0, 2500}, {0, 0, 1000}, {0, 0, -1000}, 400, 400, false},
+        {"zero radii", {0, 5, 0}, {0, 0, 0}, {0, -4, 0}, 0, 0, true},
+        {"negative radii count by size", {1000, 0, 0}, {0, 0, 0}, {0, 0, 0}, -600, -600, false},
+        {"huge radius", {40000, 0, 0}, {0, 0, 0}, {0, 0, 0}, 3e38f, 1, false},
+        {"infinite radius", {40000, 0, 0}, {0, 0, 0}, {0, 0, 0}, inf, 1, false},
+        {"NaN radius", {40000, 0, 0}, {0, 0, 0}, {0, 0, 0}, nan, 1, false},
+        {"infinite speed", {40000, 0, 0}, {0, 0, 0}, {inf, 0, 0}, 1, 1, false},
+        {"NaN speed", {40000, 0, 0}, {nan, 0, 0}, {0, 0, 0}, 1, 1, false},
+        {"a speed component too small", {1000, 0, 0}, {0, 1e-7f, 0}, {0, 0, 0}, 1, 1, false},
+        {"closer than one unit", {0.5f, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.01f, 0.01f, false},
+        {"past where the squares stay finite", {0, 3e15f, 0}, {0, 0, 0}, {0, 0, 0}, 1, 1, false},
+        {"far in height", {0, 1e12f, 0}, {0, 0, 0}, {0, -1e6f, 0}, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const stcCollisionEntry A = Entry({0, 0, 0}, c.speedA, c.radiusA, 1);
+        const stcCollisionEntry B = Entry(c.atB, c.speedB, c.radiusB, 1);
+        const float d2 = c.atB.x * c.atB.x + c.atB.z * c.atB.z + c.atB.y * c.atB.y;
+        const bool apart = cssCollisionManager::bApartThroughTick(
+            d2, c.radiusA + c.radiusB,
+            cssCollisionManager::fSpeedBound(c.speedA) + cssCollisionManager::fSpeedBound(c.speedB));
+        EXPECT_EQ(apart, c.apart);
+        stcCollisionTest test;
+        manager.vClassify(A, B, test);
+        if (apart) {
+            EXPECT_EQ(test.iKind, COLLISION_NEAR);
+        }
+    }
+    // Random pairs about the bound, at scales from a unit to the range and
+    // past it: every one looked at first as apart is near; among the others
+    // some meet, so the bound is tight enough to be tested.
+    SceneRandom random{0x10c4u};
+    int apart = 0, meeting = 0;
+    for (int n = 0; n < 200000; ++n) {
+        const float scale = std::pow(10.0f, random.fNext(0.0f, 6.0f));
+        const D3DVECTOR at(random.fNext(-scale, scale), random.fNext(-scale, scale), random.fNext(-scale, scale));
+        const float d = std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z);
+        // Speeds and radii that together come to about the distance.
+        const float share = d * random.fNext(0.3f, 1.2f);
+        const float radiusA = share * random.fNext(0.0f, 0.5f), radiusB = share * random.fNext(0.0f, 0.5f);
+        const float left = share - radiusA - radiusB;
+        auto speed = [&](float length) {
+            const D3DVECTOR v(random.fNext(-1, 1), random.fNext(-1, 1), random.fNext(-1, 1));
+            const float m = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+            return m > 0.0f ? v * (length / m) : D3DVECTOR(0, 0, 0);
+        };
+        const float split = random.fNext(0.0f, 1.0f);
+        // The other comes straight at the first half the time.
+        D3DVECTOR speedB = speed(left * (1.0f - split));
+        if (random.fNext(0.0f, 1.0f) < 0.5f && d > 0.0f) speedB = at * (-left * (1.0f - split) / d);
+        const stcCollisionEntry A = Entry({0, 0, 0}, speed(left * split), radiusA, 1);
+        const stcCollisionEntry B = Entry(at, speedB, radiusB, 1);
+        const float d2 = at.x * at.x + at.z * at.z + at.y * at.y;
+        stcCollisionTest test;
+        manager.vClassify(A, B, test);
+        if (test.iKind != COLLISION_NEAR) ++meeting;
+        if (!cssCollisionManager::bApartThroughTick(d2, A.fRadius + B.fRadius,
+                                                    cssCollisionManager::fSpeedBound(A.rVelocity) +
+                                                        cssCollisionManager::fSpeedBound(B.rVelocity)))
+            continue;
+        ++apart;
+        ASSERT_EQ(test.iKind, COLLISION_NEAR) << "pair " << n;
+    }
+    EXPECT_GT(apart, 20000);
+    EXPECT_GT(meeting, 5000);
 }
 
 TEST_F(CollisionWorld, RangeIsTakenInTheXZPlaneOnly) {
@@ -466,17 +563,6 @@ TEST_F(CollisionWorld, SameFormationShipsWithTheDeveloperSwitch) {
 
 namespace {
 
-// A small generator of its own, so the scenes are the same everywhere.
-struct SceneRandom {
-    uint64_t state;
-    uint32_t uNext() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    float fNext(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(uNext() >> 7) / 16777216.0f; }
-    int iNext(int n) { return static_cast<int>(uNext() % static_cast<uint32_t>(n)); }
-};
-
 // Everything a body's lists hold, record by record, bit for bit.
 struct ListsOf {
     std::vector<uintptr_t> words;
@@ -597,6 +683,35 @@ INSTANTIATE_TEST_SUITE_P(Scenes, CollisionScenes,
                                            SceneShape{"farBody", 200, 150000.0f, 100, true},
                                            SceneShape{"pastTheFirstSizes", 4500, 400000.0f, 900, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Bodies entered twice share one list: the pass gives them, and everyone
+// else, the plain loop's lists (the second entries come last, as a zone's
+// or a stray second listing does).
+TEST_F(CollisionWorld, BodiesEnteredTwiceGetThePlainLoopsLists) {
+    SceneRandom random{0x7717u};
+    std::vector<cssBody*> bodies;
+    for (int i = 0; i < 120; ++i) {
+        const D3DVECTOR at(random.fNext(-3000, 3000), random.fNext(-300, 300), random.fNext(-3000, 3000));
+        const D3DVECTOR speed(random.fNext(-300, 300), random.fNext(-30, 30), random.fNext(-300, 300));
+        bodies.push_back(pBody(TRANSFORMTYPE_SHIP, random.fNext(5.0f, 200.0f), at, speed, 1 + random.iNext(2)));
+        if (i % 3) bodies.back()->pComputer = std::make_unique<cssBodyComputer>();
+    }
+    auto collectTwice = [&] {
+        manager.bCollectBodies(cssBodyTransform::AllBodyTransforms(), true);
+        for (int k : {7, 8, 50}) manager.vAddBody(bodies[static_cast<size_t>(k)]);
+    };
+    collectTwice();
+    manager.vFindPairs();
+    std::vector<ListsOf> pass;
+    for (const cssBody* b : bodies) pass.push_back(Capture(b));
+    for (const cssBody* b : bodies) ASSERT_EQ(ListByWalk(b), ListByLinks(b));
+    collectTwice();
+    vPlainPairs(manager);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "body " << i);
+        ASSERT_TRUE(Capture(bodies[i]) == pass[i]);
+    }
+}
 
 // --- Two ships flown into each other ---------------------------------------------------------
 
