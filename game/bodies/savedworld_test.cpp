@@ -540,4 +540,75 @@ TEST(SavedWorld, AFogComesBackTravellingWithTheCameraOrStandingAsItWasSaved) {
     }
 }
 
+
+// The definitions load one model file at several scales under one name (a
+// missile and a torpedo, two shields), and a head names a body's model by
+// name alone: a body made from the second of two such models comes back
+// from its own, told by the size its record keeps, not from the first one
+// of the name; one made from the first stays on the first. A third model of
+// another name and the same size is never taken.
+TEST(SavedWorld, ABodyMadeFromOneOfTwoModelsOfOneNameComesBackFromItsOwn) {
+    WorldHarness world(1);
+    const auto scaled = [](const cssBodyModel& from, float by) {
+        cssBodyModel m = from;
+        m.fRadius *= by;
+        for (BodyNode& n : m.nodes) {
+            n.rMin = n.rMin * by;
+            n.rMax = n.rMax * by;
+        }
+        return m;
+    };
+    const cssBodyModel& shieldModel = SharedEffectModels().shield;
+    cssBodyModel shot = SharedEffectModels().mine;
+    shot.name = "msl01";
+    const cssBodyModel bigShot = scaled(shot, 2.0f), wideShield = scaled(shieldModel, 1.5f);
+    cssBodyModel stranger = scaled(shot, 2.0f);
+    stranger.name = "msl02";
+    SavedWorldCatalogue catalogue;
+    catalogue.models = {&stranger, &shot, &shieldModel, &bigShot, &wideShield};
+    struct Case {
+        const char* pcWhat;
+        const cssBodyModel* pModel;
+        bool bShield;
+    };
+    const Case cases[] = {
+        {"missile", &shot, false},
+        {"torpedo", &bigShot, false},
+        {"shield", &shieldModel, true},
+        {"wide shield", &wideShield, true},
+    };
+    for (const bool compact : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.pcWhat) + (compact ? " compact" : " text"));
+            cssBodyTransform* made = c.bShield ? static_cast<cssBodyTransform*>(new cssShield(c.pModel, nullptr, 0))
+                                               : new cssMissile(c.pModel, nullptr, 0, nullptr, 1, 2, 3, 0, 0, 1,
+                                                                nullptr, -1);
+            cssStream out(1 << 16);
+            out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+            World_vWriteBodyHead(out, catalogue, made);
+            made->vDump(out);
+            const std::string data = sStreamWritten(out);
+            cssStream in(16);
+            in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+            const int before = g_pBodyList->iCount();
+            cssBodyTransform* read = World_pReadBody(in, catalogue, 0, kBodyHeadVersion);
+            ASSERT_NE(read, nullptr) << in.pcFailure();
+            EXPECT_FALSE(in.bFailed());
+            EXPECT_EQ(g_pBodyList->iCount(), before + 1) << "no body is left over";
+            const cssBodyModel& back = read->pBodyOrNull()->model;
+            EXPECT_EQ(back.name, c.pModel->name);
+            EXPECT_EQ(back.fRadius, c.pModel->fRadius);
+            ASSERT_EQ(back.nodes.size(), c.pModel->nodes.size());
+            EXPECT_EQ(back.nodes[0].rMax.x, c.pModel->nodes[0].rMax.x);
+            EXPECT_EQ(read->TranslationVector.x, made->TranslationVector.x);
+            // It saves again as it was saved.
+            cssStream again(1 << 16);
+            again.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+            World_vWriteBodyHead(again, catalogue, read);
+            read->vDump(again);
+            EXPECT_EQ(sStreamWritten(again), data);
+            world.vClear();
+        }
+}
+
 }  // namespace

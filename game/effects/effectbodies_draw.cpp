@@ -32,6 +32,8 @@ struct EffectCanvas {
     RenderStateEntry blend{D3DRENDERSTATE_ALPHABLENDENABLE, 1}, src{D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},
         dst{D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE}, zwrite{D3DRENDERSTATE_ZWRITEENABLE, 0},
         cull{D3DRENDERSTATE_CULLMODE, D3DCULL_NONE};
+    // The shapes' own colours, whatever texture the mesh before left bound.
+    TextureStageEntry colour{0, D3DTSS_COLOROP, D3DTOP_SELECTARG1}, colourArg{0, D3DTSS_COLORARG1, D3DTA_CURRENT};
     // The list of all bodies is made first, so that it outlives the canvas
     // body at exit.
     EffectCanvas() { (void)cssBodyTransform::AllBodyTransforms(); }
@@ -43,7 +45,8 @@ struct EffectCanvas {
         mesh = body->pAddMesh(0, -1);
         RenderStateEntry* render[] = {&blend, &src, &dst, &zwrite, &cull, nullptr};
         delete mesh->pStates;
-        mesh->pStates = new cssStatesSet(body->pModelStates, render, nullptr, nullptr, nullptr);
+        TextureStageEntry* stages[] = {&colour, &colourArg, nullptr};
+        mesh->pStates = new cssStatesSet(body->pModelStates, render, nullptr, stages, nullptr);
         return mesh;
     }
 };

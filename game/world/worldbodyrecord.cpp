@@ -41,6 +41,22 @@ int iHeadTypeIndex(const SavedWorldCatalogue& c, const cssUnitType* type) {
     return it == c.unitTypes.end() ? -1 : static_cast<int>(it - c.unitTypes.begin());
 }
 
+// A head names its body's model by name alone, and a catalogue may hold
+// two models of one name: the definitions load one model file at several
+// scales (a missile and a torpedo, two shields). The body's record keeps
+// the size it was made with, its model's radius, and so tells which one it
+// was: the catalogue's model of the name with that radius, when it is not
+// the first one of the name (null when the first one is right, or when no
+// other one fits).
+const cssBodyModel* pOtherModelOfSize(const SavedWorldCatalogue& c, const cssBodyModel* first,
+                                      const cssBodyTransform* b) {
+    const float size = std::max(b->rSize.x, std::max(b->rSize.y, b->rSize.z));
+    if (first->fRadius == size) return nullptr;
+    for (const cssBodyModel* m : c.models)
+        if (m != first && m->name == first->name && m->fRadius == size) return m;
+    return nullptr;
+}
+
 }  // namespace
 
 const cssBodyModel* World_pFindCatalogueModel(const SavedWorldCatalogue& c, const char* name) {
@@ -200,24 +216,40 @@ cssBodyTransform* World_pReadBody(cssStream& s, const SavedWorldCatalogue& catal
         if (s.bFailed()) return refuse("Attached");
     }
     cssUnitType* unitType = type >= 0 ? catalogue.unitTypes[static_cast<size_t>(type)] : nullptr;
-    cssBodyTransform* b = World_pBuildBody(kind, model, unitType, owner, rock != 0, system != 0, attached != 0);
+    const auto build = [&](const cssBodyModel* m) {
+        return World_pBuildBody(kind, m, unitType, owner, rock != 0, system != 0, attached != 0);
+    };
+    // The body joined the world's list at the level it was made with; its
+    // record brings the saved level. It is linked again at that level, or
+    // its removal, which looks in the segment of the body's level, would
+    // miss the entry and leave it pointing at a deleted body.
+    const auto load = [&s](cssBodyTransform* body) {
+        const int32_t linkedLevel = body->iListLevel;
+        body->vLoad(s);
+        if (g_pBodyList && body->iListLevel != linkedLevel) {
+            const int32_t loadedLevel = body->iListLevel;
+            body->iListLevel = linkedLevel;
+            g_pBodyList->iRemove(body);
+            body->iListLevel = loadedLevel;
+            g_pBodyList->iAdd(body);
+        }
+    };
+    cssBodyTransform* b = build(model);
     if (!b) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved bodies: no body of kind %d", kind);
         s.vFail("no body is of kind %d", kind);
         return refuse("Kind");
     }
-    // The body joined the world's list at the level it was made with; its
-    // record brings the saved level. It is linked again at that level, or
-    // its removal, which looks in the segment of the body's level, would
-    // miss the entry and leave it pointing at a deleted body.
-    const int32_t linkedLevel = b->iListLevel;
-    b->vLoad(s);
-    if (g_pBodyList && b->iListLevel != linkedLevel) {
-        const int32_t loadedLevel = b->iListLevel;
-        b->iListLevel = linkedLevel;
-        g_pBodyList->iRemove(b);
-        b->iListLevel = loadedLevel;
-        g_pBodyList->iAdd(b);
+    const int recordAt = s.iGetPos();
+    load(b);
+    // Made from the first model of its name but saved with the size of
+    // another of that name: it is made again from that one and reads its
+    // record anew (nothing else has seen it yet).
+    if (const cssBodyModel* other = !s.bFailed() && model ? pOtherModelOfSize(catalogue, model, b) : nullptr) {
+        delete b;
+        s.vSeek(recordAt, STREAM_SEEK_SET);
+        b = build(other);
+        load(b);
     }
     if (s.bFailed()) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved bodies: body %d (kind %d) refused", i, kind);

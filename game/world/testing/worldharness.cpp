@@ -36,21 +36,90 @@ int iIdOf(const cssBodyTransform* b) {
 }
 }  // namespace
 
-bool RecordingEffects::bCreateParticleScript(int index, cssBody* body, bool, float) {
+bool RecordingEffects::bCreateParticleScript(int index, cssBody* body, bool runOnce, float scale) {
     calls.push_back({Call::SCRIPT, index, iIdOf(body)});
-    return true;
+    return pGame ? pGame->bCreateParticleScript(index, body, runOnce, scale) : true;
 }
-void RecordingEffects::vSpawnExplosion(int definition, float, cssBodyTransform* body) {
+void RecordingEffects::vSpawnExplosion(int definition, float size, cssBodyTransform* body) {
     calls.push_back({Call::EXPLOSION, definition, iIdOf(body)});
+    if (pGame) pGame->vSpawnExplosion(definition, size, body);
 }
-void RecordingEffects::vSpawnDebris(cssBody* body, int mesh) { calls.push_back({Call::DEBRIS, mesh, iIdOf(body)}); }
-void RecordingEffects::vAddFadeBody(cssBody* body) { calls.push_back({Call::FADE, 0, iIdOf(body)}); }
-void RecordingEffects::vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform*) {
+void RecordingEffects::vSpawnDebris(cssBody* body, int mesh) {
+    calls.push_back({Call::DEBRIS, mesh, iIdOf(body)});
+    if (pGame) pGame->vSpawnDebris(body, mesh);
+}
+void RecordingEffects::vAddFadeBody(cssBody* body) {
+    calls.push_back({Call::FADE, 0, iIdOf(body)});
+    if (pGame) pGame->vAddFadeBody(body);
+}
+void RecordingEffects::vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform* attacker) {
     calls.push_back({Call::TRANSFER, 0, iIdOf(body)});
+    if (pGame) pGame->vOnBodyTransfer(body, attacker);
 }
 
 const cssBodyModel* RecordingEffects::pGetModel(int table, int index) {
+    if (pGame) return pGame->pGetModel(table, index);
     return pModels ? pModels->pGet(table, index) : nullptr;
+}
+
+std::vector<const cssBodyModel*> RecordingEffects::GameModels() const {
+    std::vector<const cssBodyModel*> out;
+    if (!pGame) return out;
+    // Past the largest definition table (the explosions' 64 entries).
+    constexpr int kEntries = 65;
+    for (int table = MODEL_SHIELD; table <= MODEL_MINE; ++table)
+        for (int i = 0; i < kEntries; ++i)
+            if (const cssBodyModel* m = pGame->pGetModel(table, i);
+                m && std::find(out.begin(), out.end(), m) == out.end())
+                out.push_back(m);
+    return out;
+}
+
+// The other requests: the game's answers, else the defaults.
+void RecordingEffects::vAddPortalSlot(cssBodyTransform* body, cssBodyTransform* portal) {
+    if (pGame) pGame->vAddPortalSlot(body, portal);
+}
+void RecordingEffects::vRemovePortalSlot(cssBodyTransform* body) {
+    if (pGame) pGame->vRemovePortalSlot(body);
+}
+bool RecordingEffects::bSelectBody(cssBodyTransform* body) { return pGame && pGame->bSelectBody(body); }
+bool RecordingEffects::bSelectionHolds(const cssBodyTransform* body) {
+    return pGame && pGame->bSelectionHolds(body);
+}
+int RecordingEffects::iGetAsteroidStatus(const cssBodyTransform* asteroid) {
+    return pGame ? pGame->iGetAsteroidStatus(asteroid) : 0;
+}
+void RecordingEffects::vRegisterTrail(cssBody* missile, int kind) {
+    if (pGame) pGame->vRegisterTrail(missile, kind);
+}
+void RecordingEffects::vBuildTrail(cssBody* body) {
+    if (pGame) pGame->vBuildTrail(body);
+}
+const cssBodyTransform* RecordingEffects::pDebrisSource(const cssBodyTransform* debris) {
+    return pGame ? pGame->pDebrisSource(debris) : nullptr;
+}
+bool RecordingEffects::bGetDebrisArtifact(const cssBodyTransform* debris, int32_t* techSize, int32_t* techType) {
+    return pGame && pGame->bGetDebrisArtifact(debris, techSize, techType);
+}
+void RecordingEffects::vSetDebrisArtifact(cssBodyTransform* debris, int32_t techSize, int32_t techType) {
+    if (pGame) pGame->vSetDebrisArtifact(debris, techSize, techType);
+}
+void RecordingEffects::vShowBoardingMarker(cssBodyTransform* body, bool on) {
+    if (pGame) pGame->vShowBoardingMarker(body, on);
+}
+void RecordingEffects::vReleaseParticleSystems(cssBodyTransform* body) {
+    if (pGame) pGame->vReleaseParticleSystems(body);
+}
+cssBodyTransform* RecordingEffects::prCreateTractor(int index, int owner, cssBodyTransform* source,
+                                                    cssBodyTransform* target) {
+    return pGame ? pGame->prCreateTractor(index, owner, source, target) : nullptr;
+}
+cssBodyTransform* RecordingEffects::prCreateRepairBeam(int owner, cssBodyTransform* source, const D3DVECTOR& nozzle,
+                                                       cssBodyTransform* target) {
+    return pGame ? pGame->prCreateRepairBeam(owner, source, nozzle, target) : nullptr;
+}
+void RecordingEffects::vEndRepairBeam(cssBodyTransform* beam) {
+    if (pGame) pGame->vEndRepairBeam(beam);
 }
 
 // --- Collisions ------------------------------------------------------------------------------
@@ -254,6 +323,10 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed, Start start, const cha
     // The behaviour's classes load and answer the bodies as in the program.
     Behaviour_vInstallRegistry();
     effects.pModels = &SharedEffectModels();
+    // The world of a scenario file or a new game stands on the program's
+    // shared objects: its effect bodies are the game's, made from the loaded
+    // effect and weapon definitions, when the program installed its effects.
+    if (start != Start::BARE) effects.pGame = m_pGameEffects;
     cssBodyTransform::vResetSerialCounter();
     cssShip::iShipCounter = 0;
     vResetAIIdentities();

@@ -41,6 +41,9 @@ struct EffectModels;
 class HarnessTriggers;
 
 // The effects the bodies asked for, in order (nothing is drawn headless).
+// With the game's own effects given (`pGame`), every request also goes to
+// them and their answers are the bodies': the effect bodies take the models
+// of the loaded effect and weapon definitions, as in the game.
 class RecordingEffects : public BodyEffects {
 public:
     struct Call {
@@ -49,14 +52,40 @@ public:
         int iBodyId;
     };
     std::vector<Call> calls;
-    bool bCreateParticleScript(int index, cssBody* body, bool, float) override;
+    bool bCreateParticleScript(int index, cssBody* body, bool runOnce, float scale) override;
     void vSpawnExplosion(int definition, float size, cssBodyTransform* body) override;
     void vSpawnDebris(cssBody* body, int mesh) override;
     void vAddFadeBody(cssBody* body) override;
     void vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform* attacker) override;
-    // The effect models built in code (testing/effectmodels.h); null turns them off.
+    // The effect models built in code (testing/effectmodels.h); null turns
+    // them off. Not asked while the game's effects answer.
     const EffectModels* pModels = nullptr;
     const cssBodyModel* pGetModel(int table, int index) override;
+    // The game's effects (the program's installed ones); null: the recorder
+    // answers alone.
+    BodyEffects* pGame = nullptr;
+    // Every model the game's effects hand out for the tables' entries, in
+    // table order and entry order (none without them): a saved world's
+    // effect bodies find theirs by name among them first.
+    std::vector<const cssBodyModel*> GameModels() const;
+
+    void vAddPortalSlot(cssBodyTransform* body, cssBodyTransform* portal) override;
+    void vRemovePortalSlot(cssBodyTransform* body) override;
+    bool bSelectBody(cssBodyTransform* body) override;
+    bool bSelectionHolds(const cssBodyTransform* body) override;
+    int iGetAsteroidStatus(const cssBodyTransform* asteroid) override;
+    void vRegisterTrail(cssBody* missile, int kind) override;
+    void vBuildTrail(cssBody* body) override;
+    const cssBodyTransform* pDebrisSource(const cssBodyTransform* debris) override;
+    bool bGetDebrisArtifact(const cssBodyTransform* debris, int32_t* techSize, int32_t* techType) override;
+    void vSetDebrisArtifact(cssBodyTransform* debris, int32_t techSize, int32_t techType) override;
+    void vShowBoardingMarker(cssBodyTransform* body, bool on) override;
+    void vReleaseParticleSystems(cssBodyTransform* body) override;
+    cssBodyTransform* prCreateTractor(int index, int owner, cssBodyTransform* source,
+                                      cssBodyTransform* target) override;
+    cssBodyTransform* prCreateRepairBeam(int owner, cssBodyTransform* source, const D3DVECTOR& nozzle,
+                                         cssBodyTransform* target) override;
+    void vEndRepairBeam(cssBodyTransform* beam) override;
 };
 
 // The world's collision pass run on a chosen set of bodies, for tests that
@@ -294,6 +323,10 @@ private:
     KeptSettings m_KeptSettings;
     PlayerRolesScope m_PlayersScope;
     std::unique_ptr<HarnessTriggers> m_pTriggers;
+    // The program's own effects, when it installed them, before the
+    // recorder stands in front of them.
+    BodyEffects* m_pGameEffects =
+        qel::Installed<BodyEffects>::bInstalled() ? &qel::Installed<BodyEffects>::get() : nullptr;
     qel::Installed<BodyEffects>::Scope m_EffectsScope;
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
     qel::Installed<QueueBodyServices>::Scope m_QueueScope;

@@ -49,6 +49,7 @@
 #include "game/foundation/random.h"
 #include "game/players/playertable.h"
 #include "game/tables/research.h"
+#include "game/tables/tables.h"
 
 namespace {
 
@@ -528,14 +529,27 @@ bool Lab_bReadHeldBodies(cssStream& s, int32_t count, std::vector<BodyRef<cssBod
 namespace {
 // The scenario's catalogue with the models and unit types of the bodies the
 // world made itself (a scenario world's sky) after its own: the scenario's
-// unit types keep their indices.
+// unit types keep their indices. The models of the game's effect bodies
+// come first: the scenario's catalogue may hold the effect models built in
+// code under the same names.
 SavedWorldCatalogue WithWorldCatalogue(const SavedWorldCatalogue& catalogue, const WorldHarness& world) {
     SavedWorldCatalogue all = catalogue;
+    all.models = world.effects.GameModels();
+    for (const cssBodyModel* m : catalogue.models)
+        if (!World_pFindCatalogueModel(all, m->name.c_str())) all.models.push_back(m);
     const SavedWorldCatalogue& own = world.rWorldCatalogue();
     for (const cssBodyModel* m : own.models)
         if (!World_pFindCatalogueModel(all, m->name.c_str())) all.models.push_back(m);
-    for (cssUnitType* t : own.unitTypes)
-        if (std::find(all.unitTypes.begin(), all.unitTypes.end(), t) == all.unitTypes.end()) all.unitTypes.push_back(t);
+    const auto add = [&all](cssUnitType* t) {
+        if (t && std::find(all.unitTypes.begin(), all.unitTypes.end(), t) == all.unitTypes.end())
+            all.unitTypes.push_back(t);
+    };
+    for (cssUnitType* t : own.unitTypes) add(t);
+    // The unit types the effect bodies take by their models' names in the
+    // game's tables (a mine laid takes its race's), after all the others.
+    for (const cssBodyModel* m : world.effects.GameModels())
+        for (int category = 0; category < kUnitCategories; ++category)
+            add(pGetUnitTypeByModelName(m->name.c_str(), category));
     return all;
 }
 }  // namespace

@@ -7,13 +7,20 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 
+#include "game/bodies/bodyeffects.h"
+#include "game/bodies/testing/effectmodels.h"
+#include "game/effects/effectdefs.h"
+#include "game/effects/weapondefs.h"
+#include "game/models/object.h"
 #include "game/world/worlddefinition.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 
@@ -128,6 +135,55 @@ TEST(LabGameData, TheSharedObjectsLoadFromThePreparedFolderAndGoAgain) {
     EXPECT_EQ(g_WorldObjectClasses.pStar, nullptr);
     // Loading leaves the shared folder as it was: runs read it side by side.
     EXPECT_EQ(Files(folder), before);
+}
+
+// A scenario's world stands on the loaded definitions: its effect bodies
+// take the models of the effect and weapon tables, every one of them listed
+// for the saved worlds to find theirs in. A bare test world keeps the models
+// built in code.
+TEST(LabGameData, AScenarioWorldsEffectBodiesTakeTheLoadedDefinitionsModels) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.path().empty());
+    const stdfs::path folder = tmp.path() / "labdata";
+    std::string problem;
+    ASSERT_TRUE(Lab_bPrepareGameDataFolder(folder.string(), problem)) << problem;
+    DataVariable v(folder.string());
+    const EffectModels& built = SharedEffectModels();
+    {
+        LabGameObjects objects(7);
+        ASSERT_EQ(objects.sProblem(), "");
+        WorldHarness world(2, 7, WorldHarness::ScenarioWorld{});
+        ASSERT_NE(world.effects.pGame, nullptr);
+        BodyEffects& effects = Body_Effects();
+        struct Case {
+            const char* what;
+            int table, index;
+            cssObject* definition;
+        };
+        const Case cases[] = {
+            {"shield 0", BodyEffects::MODEL_SHIELD, 0, ShieldObjects[0]},
+            {"impact 0", BodyEffects::MODEL_IMPACT, 0, ImpactObjects[0]},
+            {"explosion 39", BodyEffects::MODEL_EXPLOSION, 39, ExplosionObjects[39]},
+            {"beam 0", BodyEffects::MODEL_BEAM, 0, BeamObjects[0]},
+            {"missile 0", BodyEffects::MODEL_MISSILE, 0, MissileObjects[0]},
+            {"torpedo 0", BodyEffects::MODEL_TORPEDO, 0, TorpedoObjects[0]},
+            {"scanner 1", BodyEffects::MODEL_SCANNER, 1, ScannerObjects[1]},
+            {"mine 0", BodyEffects::MODEL_MINE, 0, MineObjects[0]},
+        };
+        const std::vector<const cssBodyModel*> listed = world.effects.GameModels();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_NE(c.definition, nullptr) << "the sample data defines it";
+            const cssBodyModel* model = effects.pGetModel(c.table, c.index);
+            ASSERT_NE(model, nullptr);
+            EXPECT_NE(model, built.pGet(c.table, c.index));
+            EXPECT_EQ(model->name, std::string(c.definition->acName));
+            EXPECT_NE(std::find(listed.begin(), listed.end(), model), listed.end());
+        }
+    }
+    WorldHarness bare(2, 7);
+    EXPECT_EQ(bare.effects.pGame, nullptr);
+    EXPECT_EQ(Body_Effects().pGetModel(BodyEffects::MODEL_SHIELD, 0), &built.shield);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tools/qel-lab/lab/carrierscenario.h"
 #include "tools/qel-lab/lab/fastdockscenarios.h"
 #include "tools/qel-lab/lab/aiscenarios.h"
+#include "tools/qel-lab/lab/aiworld.h"
 #include "tools/qel-lab/lab/shipaiscenario.h"
 #include "tools/qel-lab/lab/harvestscenario.h"
 #include "tools/qel-lab/lab/hidescenario.h"
@@ -305,8 +306,9 @@ public:
         if (ticks >= 100 && cssBlaster::iConstructed == iBoltsBefore) return "no blaster fired";
         if (battle.world.uChecksum() == uFirst && ticks > 1) return "the world did not change";
         // The world every build reached after 3000 ticks, on a scenario
-        // file's world under the loaded sky.
-        constexpr uint64_t kPinned = 0x0d729c518fd717acull;
+        // file's world under the loaded sky, its shots made from the loaded
+        // weapon and effect definitions.
+        constexpr uint64_t kPinned = 0x00dfd65d3ddf23f0ull;
         if (ticks == 3000 && battle.world.uChecksum() != kPinned) {
             char text[96];
             std::snprintf(text, sizeof text, "the battle's checksum after 3000 ticks is %016llx, not %016llx",
@@ -315,6 +317,11 @@ public:
             return text;
         }
         return {};
+    }
+    // The fiercest fight of the battlefield, from behind and above, where
+    // the shots fly; the densest knot of ships before any two sides meet.
+    bool bFrameShot(LabShotFrame* frame) const override {
+        return Lab_bFrameFight(battle.world, battle.world.players.iCount(), 0.45f, frame);
     }
 };
 
