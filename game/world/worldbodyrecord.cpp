@@ -44,7 +44,8 @@ int iHeadTypeIndex(const SavedWorldCatalogue& c, const cssUnitType* type) {
 
 // The version numbers a kind's record opens with before the body's own
 // record comes (each class writes its version, then its base's record
-// first); -1 for a kind whose body record comes after fields of its own.
+// first); -1 for any other kind (a ship's body record comes after fields of
+// its own), which keeps the first model of its name.
 int iVersionsBeforeBodyRecord(int kind, bool rock) {
     switch (kind) {
         case TRANSFORMTYPE_SHIELD:
@@ -60,9 +61,9 @@ int iVersionsBeforeBodyRecord(int kind, bool rock) {
         case TRANSFORMTYPE_ZONE:
             return 1;
         case TRANSFORMTYPE_MINE:
-            return rock ? 1 : 0;
+            return rock ? 1 : -1;
         default:
-            return kind >= TRANSFORMTYPE_BODY ? 0 : -1;
+            return -1;
     }
 }
 
