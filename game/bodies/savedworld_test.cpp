@@ -17,6 +17,7 @@
 #include "game/bodies/fogfactors.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/portal.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/asteroidmodels.h"
@@ -609,6 +610,65 @@ TEST(SavedWorld, ABodyMadeFromOneOfTwoModelsOfOneNameComesBackFromItsOwn) {
             EXPECT_EQ(sStreamWritten(again), data);
             world.vClear();
         }
+}
+
+
+// A body whose own model is the second of two of one name is made once, from
+// that model, and nothing of a first try stays behind: a portal read back
+// makes its parking line as it reads its record, and a portal made first
+// from the other model, read, and dropped again left its parking line,
+// destroyed, in the list of bodies, where it moved every later body's place
+// (and the portal counter had counted two portals).
+TEST(SavedWorld, APortalOfTheSecondModelOfItsNameIsMadeOnceAndLeavesNothingBehind) {
+    WorldHarness world(1);
+    const cssBodyModel& narrow = SharedEffectModels().portal;
+    cssBodyModel wide = narrow;
+    wide.fRadius *= 3.0f;
+    for (BodyNode& n : wide.nodes) {
+        n.rMin = n.rMin * 3.0f;
+        n.rMax = n.rMax * 3.0f;
+    }
+    SavedWorldCatalogue catalogue;
+    catalogue.models = {&narrow, &wide};
+    for (const bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "text");
+        // An open pair: a portal opens only towards its partner.
+        auto* made = new cssPortal(&wide, nullptr, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1e6f), 10.0f, 20.0f, 0.0f,
+                                   nullptr);
+        auto* partner = new cssPortal(&narrow, nullptr, 0, D3DVECTOR(3000, 0, 0), D3DVECTOR(3000, 0, 1e6f), 10.0f,
+                                      20.0f, 0.0f, nullptr);
+        made->vSetOther(partner);
+        partner->vSetOther(made);
+        for (int i = 0; i < 20 && !made->bDone; ++i) world.vTick();
+        ASSERT_NE(made->pGetParking(), nullptr);
+        cssStream out(1 << 16);
+        out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        World_vWriteBodyHead(out, catalogue, made);
+        made->vDump(out);
+        const std::string data = sStreamWritten(out);
+
+        const std::vector<cssBodyTransform*> before = cssBodyTransform::AllBodyTransforms();
+        const int32_t portalsMade = cssPortal::iPortalCounter;
+        cssStream in(16);
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+        cssBodyTransform* read = World_pReadBody(in, catalogue, 0, kBodyHeadVersion);
+        ASSERT_NE(read, nullptr) << in.pcFailure();
+        EXPECT_FALSE(in.bFailed());
+        EXPECT_EQ(read->pBodyOrNull()->model.fRadius, wide.fRadius);
+        EXPECT_EQ(cssPortal::iPortalCounter, portalsMade + 1) << "one portal is made";
+        std::vector<cssBodyTransform*> added;
+        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+            if (std::find(before.begin(), before.end(), b) == before.end()) added.push_back(b);
+        auto* portal = dynamic_cast<cssPortal*>(read);
+        ASSERT_NE(portal, nullptr);
+        ASSERT_NE(portal->pGetParking(), nullptr);
+        // The portal and its parking line, both in play, newest first.
+        ASSERT_EQ(added.size(), 2u);
+        EXPECT_EQ(added[0], portal->pGetParking());
+        EXPECT_EQ(added[1], read);
+        for (const cssBodyTransform* b : added) EXPECT_FALSE(b->bDestroyed);
+        world.vClear();
+    }
 }
 
 }  // namespace

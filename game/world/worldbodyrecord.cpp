@@ -8,6 +8,7 @@
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/character.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/energysphere.h"
 #include "game/bodies/envbodies.h"
@@ -41,20 +42,77 @@ int iHeadTypeIndex(const SavedWorldCatalogue& c, const cssUnitType* type) {
     return it == c.unitTypes.end() ? -1 : static_cast<int>(it - c.unitTypes.begin());
 }
 
+// The version numbers a kind's record opens with before the body's own
+// record comes (each class writes its version, then its base's record
+// first); -1 for any other kind (a ship's body record comes after fields of
+// its own), which keeps the first model of its name.
+int iVersionsBeforeBodyRecord(int kind, bool rock) {
+    switch (kind) {
+        case TRANSFORMTYPE_SHIELD:
+        case TRANSFORMTYPE_IMPACT:
+        case TRANSFORMTYPE_EXPLOSION:
+        case TRANSFORMTYPE_SCANNER:
+        case TRANSFORMTYPE_BEAM:
+        case TRANSFORMTYPE_MISSILE:
+        case TRANSFORMTYPE_PORTAL:
+        case TRANSFORMTYPE_ENERGYSPHERE:
+        case TRANSFORMTYPE_FOG:
+        case TRANSFORMTYPE_SATELLITE:
+        case TRANSFORMTYPE_ZONE:
+            return 1;
+        case TRANSFORMTYPE_MINE:
+            return rock ? 1 : -1;
+        default:
+            return -1;
+    }
+}
+
 // A head names its body's model by name alone, and a catalogue may hold
 // two models of one name: the definitions load one model file at several
 // scales (a missile and a torpedo, two shields). The body's record keeps
 // the size it was made with, its model's radius, and so tells which one it
-// was: the catalogue's model of the name with that radius, when it is not
-// the first one of the name (null when the first one is right, or when no
-// other one fits).
-const cssBodyModel* pOtherModelOfSize(const SavedWorldCatalogue& c, const cssBodyModel* first,
-                                      const cssBodyTransform* b) {
-    const float size = std::max(b->rSize.x, std::max(b->rSize.y, b->rSize.z));
-    if (first->fRadius == size) return nullptr;
+// was. The size is read ahead from the record into a bare body that stands
+// nowhere in the world, and the stream goes back to the record's start, so
+// that the body is made once, from its own model: the catalogue's model of
+// the name with that radius, or the first one of the name when none other
+// fits (or when the kind's record does not open with the body's).
+const cssBodyModel* pModelOfSavedSize(cssStream& s, const SavedWorldCatalogue& c, const cssBodyModel* first,
+                                      int kind, bool rock) {
+    if (!first) return first;
+    const bool twin = std::any_of(c.models.begin(), c.models.end(), [&](const cssBodyModel* m) {
+        return m != first && m->name == first->name;
+    });
+    const int versions = iVersionsBeforeBodyRecord(kind, rock);
+    if (!twin || versions < 0) return first;
+    const int recordAt = s.iGetPos();
+    for (int k = 0; k < versions && !s.bFailed(); ++k) {
+        int32_t version = 0;
+        s >> version;
+    }
+    float size = first->fRadius;
+    if (!s.bFailed()) {
+        // It carries the door a body of the kind makes from the model, for
+        // the body's record holds the door's parkings.
+        cssBody probe(kind, nullptr);
+        probe.model = *first;
+        cssBodyDoor::pFit(&probe);
+        if (kind == TRANSFORMTYPE_PORTAL && !probe.pDoor) {
+            probe.doorComponent = std::make_unique<cssBodyDoor>(&probe.model, probe.iGetUnitType(), probe.acName);
+            probe.pDoor = probe.doorComponent.get();
+        }
+        qel::RecordRead read;
+        if (probe.bReadRecord(s, read)) {
+            probe.vTakeRecord(read);
+            size = std::max(probe.rSize.x, std::max(probe.rSize.y, probe.rSize.z));
+        }
+    }
+    // What the look ahead met is the record's own reader's to report.
+    s.vClearFailure();
+    s.vSeek(recordAt, STREAM_SEEK_SET);
+    if (first->fRadius == size) return first;
     for (const cssBodyModel* m : c.models)
         if (m != first && m->name == first->name && m->fRadius == size) return m;
-    return nullptr;
+    return first;
 }
 
 }  // namespace
@@ -234,23 +292,13 @@ cssBodyTransform* World_pReadBody(cssStream& s, const SavedWorldCatalogue& catal
             g_pBodyList->iAdd(body);
         }
     };
-    cssBodyTransform* b = build(model);
+    cssBodyTransform* b = build(pModelOfSavedSize(s, catalogue, model, kind, rock != 0));
     if (!b) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved bodies: no body of kind %d", kind);
         s.vFail("no body is of kind %d", kind);
         return refuse("Kind");
     }
-    const int recordAt = s.iGetPos();
     load(b);
-    // Made from the first model of its name but saved with the size of
-    // another of that name: it is made again from that one and reads its
-    // record anew (nothing else has seen it yet).
-    if (const cssBodyModel* other = !s.bFailed() && model ? pOtherModelOfSize(catalogue, model, b) : nullptr) {
-        delete b;
-        s.vSeek(recordAt, STREAM_SEEK_SET);
-        b = build(other);
-        load(b);
-    }
     if (s.bFailed()) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved bodies: body %d (kind %d) refused", i, kind);
         s.vNoteFailure("body %d (kind %d)", i, kind);
