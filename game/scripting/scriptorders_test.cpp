@@ -223,6 +223,46 @@ TEST_F(ScriptOrders, MoveUnitToUnitInZoneTakesOnlyATargetInsideThatIsNotAMover) 
     EXPECT_EQ(iCountMissions(mover, MISSION_REACH), 1);
 }
 
+// An empty zone text names no zone, also while the world holds a zone that
+// was never given a name: the moves and the gathering then act anywhere,
+// and MOVE UNIT TO UNIT IN ZONE finds no target.
+TEST_F(ScriptOrders, AnEmptyZoneTextNamesNoZoneBesideAnUnnamedOne) {
+    cssShip* a = Ship(0, D3DVECTOR(0, 0, 0));
+    cssShip* b = Ship(0, D3DVECTOR(100, 0, 0));
+    vSetText(a->acName, sizeof a->acName, "Red 1");
+    vSetText(b->acName, sizeof b->acName, "Red 1");
+    cssShip* target = Ship(1, D3DVECTOR(9000, 0, 0));
+    vSetText(target->acName, sizeof target->acName, "Blue 1");
+    cssZone* unnamed = new cssZone(&model, nullptr, 500.0f, D3DVECTOR(9000, 0, 0), &ZoneList);
+    ASSERT_STREQ(unnamed->ZoneName, "");
+    services.bodies.push_back(unnamed);
+
+    auto move = Action<cssMoveUnitsAction>(ACTION_MOVE_UNIT);
+    move->iPlayer = 0;
+    SET_UNIT(*move, Unit, "all");
+    move->location = D3DVECTOR(1000, 0, 0);
+    move->bExecute(kEveryOwner);
+    EXPECT_EQ(iCountMissions(a, MISSION_REACHNAVPOINT), 1);
+    EXPECT_EQ(iCountMissions(b, MISSION_REACHNAVPOINT), 1);
+
+    auto toUnit = Action<cssMoveUnitsToUnitInZoneAction>(ACTION_MOVE_UNIT_TO_UNIT_IN_ZONE);
+    toUnit->iPlayer = 0;
+    toUnit->iPlayer2 = 1;
+    SET_UNIT(*toUnit, Unit, "Red 1");
+    SET_UNIT(*toUnit, TargetUnit, "Blue 1");
+    toUnit->bExecute(kEveryOwner);
+    EXPECT_EQ(iCountMissions(a, MISSION_REACH), 0);
+    EXPECT_EQ(iCountMissions(b, MISSION_REACH), 0);
+
+    const int before = aprPlayers[0]->prFormations.iCount();
+    auto make = Action<cssMakeFormationByNameAction>(ACTION_MAKEFORMATIONBYNAME);
+    make->iPlayer = 0;
+    SET_UNIT(*make, Unit, "all");
+    make->bExecute(kEveryOwner);
+    ASSERT_EQ(aprPlayers[0]->prFormations.iCount(), before + 1);
+    EXPECT_EQ(iGathered(aprPlayers[0]->prFormations.Snapshot().front()), 2);
+}
+
 TEST_F(ScriptOrders, HyperspaceWaitsForTheJumpToRecharge) {
     struct Case {
         int bJump, lastJump, recharge, tick;
@@ -355,11 +395,19 @@ class ScriptRecovery : public ::testing::Test, protected CarrierWorld {
 protected:
     TestUnitType heroType{SHIP_FIGHTER, 44, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType recoveryType{SHIP_FIGHTER, 55, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    // The team's crafts are launched only when the player may build them:
+    // the research override lets it build every design (the world has no
+    // research tree).
+    const int iOldOverride = g_Simulation.bOverrideResearchTree;
     ScriptRecovery() : CarrierWorld(CarrierSpec()) {
         world.bFeedSound = false;
+        g_Simulation.bOverrideResearchTree = 1;
         vFreeAllTriggers();
     }
-    ~ScriptRecovery() override { vFreeAllTriggers(); }
+    ~ScriptRecovery() override {
+        vFreeAllTriggers();
+        g_Simulation.bOverrideResearchTree = iOldOverride;
+    }
 };
 
 TEST_F(ScriptRecovery, ATeamLaunchesForTheEjectedHeroAndItsEscortGuardsIt) {
@@ -407,6 +455,37 @@ TEST_F(ScriptRecovery, ATeamLaunchesForTheEjectedHeroAndItsEscortGuardsIt) {
     std::snprintf(send->acBody, sizeof send->acBody, "%s - Escort", raceName);
     send->bExecute(kEveryOwner);
     EXPECT_EQ(aprPlayers[0]->prShips.iCount(), before);
+}
+
+// The team is launched with the design check: a player that may not build
+// the crafts (no research override and no research tree) sends nobody.
+TEST_F(ScriptRecovery, NobodyIsSentInCraftsThePlayerMayNotBuild) {
+    vSetText(fighterType.type.acName, sizeof fighterType.type.acName, "Escort");
+    const int race = aprPlayers[0]->iRaceId;
+    RaceTypeList races(race, {&fighterType.type, &recoveryType.type});
+    char raceName[64] = {};
+    pCopyCategoryName(race, raceName, sizeof raceName);
+    Ship(heroType, D3DVECTOR(0, 0, 1200), D3DVECTOR(0, 0, 1), 0);
+    struct Case {
+        const char* name;
+        int override;
+        int sent;
+    };
+    const Case cases[] = {
+        {"override: the recovery craft and its escort", 1, 2},
+        {"no override and no tree: nobody", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Simulation.bOverrideResearchTree = c.override;
+        const int before = aprPlayers[0]->prShips.iCount();
+        auto send = Action<cssSendRecoveryAction>(ACTION_SEND_RECOVERY);
+        send->iPlayer = 0;
+        send->iNumber = 1;
+        std::snprintf(send->acBody, sizeof send->acBody, "%s - Escort", raceName);
+        EXPECT_TRUE(send->bExecute(kEveryOwner));
+        EXPECT_EQ(aprPlayers[0]->prShips.iCount(), before + c.sent);
+    }
 }
 
 TEST_F(ScriptOrders, DescribeTextsOfTheOrders) {
