@@ -1022,4 +1022,42 @@ TEST_F(UnitScripts, AResourceBaseAndACargoShipCanAlwaysHarvest) {
     EXPECT_STREQ(c->pcDescribe(), "   -Player \"Player 1\" Cannot Harvest");
 }
 
+// Every class of the unit, state, stage and detection families acts (none
+// keeps the generated "not built" member) and describes itself in its own
+// words, also with the values it is made with.
+TEST_F(UnitScripts, NoClassOfTheseFamiliesSaysItIsNotBuilt) {
+    Ship(fighter, 0, D3DVECTOR(0, 0, 0));
+    Satellite(1, D3DVECTOR(500, 0, 0));
+    vResetNotBuiltNotes();
+    const int actions[] = {ACTION_CREATE_UNIT, ACTION_CREATE_UNIT_EX, ACTION_REMOVE_UNIT, ACTION_REMOVE_AT_UNIT,
+                           ACTION_KILL_UNIT, ACTION_KILL_UNIT_AT, ACTION_EXPLODE_BODY, ACTION_STEAL,
+                           ACTION_CLOAK, ACTION_DISABLE, ACTION_SET_INVINCIBILITY, ACTION_SET_COLLISION,
+                           ACTION_NOKILL, ACTION_SET_PERSIST, ACTION_SET_PERSIST_IN_ZONE,
+                           ACTION_SET_POWER_UP_IN_ZONE, ACTION_DAMAGE_UNIT_IN_ZONE, ACTION_DAMAGE_NOT_NEAR_ASTEROID,
+                           ACTION_REAPAIR_UNIT_IN_ZONE, ACTION_OPENSLIPGATE, ACTION_CLOSESLIPGATE, ACTION_MOVE_ZONE,
+                           ACTION_SET_PLAYABLE_AREA, ACTION_SET_FOG_OF_WAR, ACTION_SET_VISIBILITY};
+    const int conditions[] = {CONDITION_DETECTED, CONDITION_DOCKED, CONDITION_SCANNED, CONDITION_CANNOT_HARVEST};
+    // The generated text names the class by its editor entry (or type name).
+    auto generic = [](const stcTriggerTypeInfo* info) {
+        return std::string("   -") + (info->pcEditorEntry ? info->pcEditorEntry : info->pcName);
+    };
+    for (int type : actions) {
+        SCOPED_TRACE(pActionTypeInfo(type)->pcName);
+        std::unique_ptr<cssTriggerAction> a(pNewAction(type));
+        EXPECT_TRUE(a->bExecute(kAnyOwner));
+        const std::string text = a->pcDescribe();
+        EXPECT_EQ(text.rfind("   -", 0), 0u);
+        EXPECT_NE(text.rfind(generic(pActionTypeInfo(type)), 0), 0u) << text;
+    }
+    for (int type : conditions) {
+        SCOPED_TRACE(pConditionTypeInfo(type)->pcName);
+        std::unique_ptr<cssTriggerCondition> c(pNewCondition(type));
+        c->bEvaluate(kAnyOwner);
+        const std::string text = c->pcDescribe();
+        EXPECT_EQ(text.rfind("   -", 0), 0u);
+        EXPECT_NE(text.rfind(generic(pConditionTypeInfo(type)), 0), 0u) << text;
+    }
+    EXPECT_EQ(iNotBuiltNotes(), 0);
+}
+
 }  // namespace
