@@ -107,6 +107,19 @@ protected:
         services.bodies.push_back(s);
         return s;
     }
+
+    // MAKE FORMATION BY NAME of player 0's ships that match `unit`: the one
+    // formation it made (null, with a failure, when it made another count).
+    cssFormation* pMakeFormationByName(const char* unit) {
+        const int before = aprPlayers[0]->prFormations.iCount();
+        auto make = Action<cssMakeFormationByNameAction>(ACTION_MAKEFORMATIONBYNAME);
+        make->iPlayer = 0;
+        SET_UNIT(*make, Unit, unit);
+        make->bExecute(kEveryOwner);
+        EXPECT_EQ(aprPlayers[0]->prFormations.iCount(), before + 1);
+        if (aprPlayers[0]->prFormations.iCount() != before + 1) return nullptr;
+        return dynamic_cast<cssFormation*>(aprPlayers[0]->prFormations.Snapshot().front());
+    }
 };
 
 // --- Unit orders ------------------------------------------------------------------------------------
@@ -254,13 +267,9 @@ TEST_F(ScriptOrders, AnEmptyZoneTextNamesNoZoneBesideAnUnnamedOne) {
     EXPECT_EQ(iCountMissions(a, MISSION_REACH), 0);
     EXPECT_EQ(iCountMissions(b, MISSION_REACH), 0);
 
-    const int before = aprPlayers[0]->prFormations.iCount();
-    auto make = Action<cssMakeFormationByNameAction>(ACTION_MAKEFORMATIONBYNAME);
-    make->iPlayer = 0;
-    SET_UNIT(*make, Unit, "all");
-    make->bExecute(kEveryOwner);
-    ASSERT_EQ(aprPlayers[0]->prFormations.iCount(), before + 1);
-    EXPECT_EQ(iGathered(aprPlayers[0]->prFormations.Snapshot().front()), 2);
+    cssFormation* made = pMakeFormationByName("all");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(iGathered(made), 2);
 }
 
 TEST_F(ScriptOrders, HyperspaceWaitsForTheJumpToRecharge) {
@@ -408,21 +417,30 @@ protected:
         vFreeAllTriggers();
         g_Simulation.bOverrideResearchTree = iOldOverride;
     }
+
+    // Player 0's race lists the fighter type as "Escort" and the recovery
+    // craft while `races` lives; the escort's unit-type text.
+    std::unique_ptr<RaceTypeList> races;
+    std::string sEscortOfPlayer0() {
+        vSetText(fighterType.type.acName, sizeof fighterType.type.acName, "Escort");
+        const int race = aprPlayers[0]->iRaceId;
+        races = std::make_unique<RaceTypeList>(race, std::initializer_list<cssUnitType*>{&fighterType.type,
+                                                                                        &recoveryType.type});
+        char raceName[64] = {};
+        pCopyCategoryName(race, raceName, sizeof raceName);
+        return std::string(raceName) + " - Escort";
+    }
 };
 
 TEST_F(ScriptRecovery, ATeamLaunchesForTheEjectedHeroAndItsEscortGuardsIt) {
-    vSetText(fighterType.type.acName, sizeof fighterType.type.acName, "Escort");
-    const int race = aprPlayers[0]->iRaceId;
-    RaceTypeList races(race, {&fighterType.type, &recoveryType.type});
-    char raceName[64] = {};
-    pCopyCategoryName(race, raceName, sizeof raceName);
+    const std::string escort = sEscortOfPlayer0();
     cssShip* hero = Ship(heroType, D3DVECTOR(0, 0, 1200), D3DVECTOR(0, 0, 1), 0);
     for (int escorts : {0, 2}) {
         const std::vector<cssBodyTransform*> before = aprPlayers[0]->prShips.Snapshot();
         auto send = Action<cssSendRecoveryAction>(ACTION_SEND_RECOVERY);
         send->iPlayer = 0;
         send->iNumber = escorts;
-        std::snprintf(send->acBody, sizeof send->acBody, "%s - Escort", raceName);
+        std::snprintf(send->acBody, sizeof send->acBody, "%s", escort.c_str());
         EXPECT_TRUE(send->bExecute(kEveryOwner));
         std::vector<cssBodyTransform*> made;
         for (cssBodyTransform* b : aprPlayers[0]->prShips.Snapshot())
@@ -452,7 +470,7 @@ TEST_F(ScriptRecovery, ATeamLaunchesForTheEjectedHeroAndItsEscortGuardsIt) {
     auto send = Action<cssSendRecoveryAction>(ACTION_SEND_RECOVERY);
     send->iPlayer = 0;
     send->iNumber = 1;
-    std::snprintf(send->acBody, sizeof send->acBody, "%s - Escort", raceName);
+    std::snprintf(send->acBody, sizeof send->acBody, "%s", escort.c_str());
     send->bExecute(kEveryOwner);
     EXPECT_EQ(aprPlayers[0]->prShips.iCount(), before);
 }
@@ -460,11 +478,7 @@ TEST_F(ScriptRecovery, ATeamLaunchesForTheEjectedHeroAndItsEscortGuardsIt) {
 // The team is launched with the design check: a player that may not build
 // the crafts (no research override and no research tree) sends nobody.
 TEST_F(ScriptRecovery, NobodyIsSentInCraftsThePlayerMayNotBuild) {
-    vSetText(fighterType.type.acName, sizeof fighterType.type.acName, "Escort");
-    const int race = aprPlayers[0]->iRaceId;
-    RaceTypeList races(race, {&fighterType.type, &recoveryType.type});
-    char raceName[64] = {};
-    pCopyCategoryName(race, raceName, sizeof raceName);
+    const std::string escort = sEscortOfPlayer0();
     Ship(heroType, D3DVECTOR(0, 0, 1200), D3DVECTOR(0, 0, 1), 0);
     struct Case {
         const char* name;
@@ -482,7 +496,7 @@ TEST_F(ScriptRecovery, NobodyIsSentInCraftsThePlayerMayNotBuild) {
         auto send = Action<cssSendRecoveryAction>(ACTION_SEND_RECOVERY);
         send->iPlayer = 0;
         send->iNumber = 1;
-        std::snprintf(send->acBody, sizeof send->acBody, "%s - Escort", raceName);
+        std::snprintf(send->acBody, sizeof send->acBody, "%s", escort.c_str());
         EXPECT_TRUE(send->bExecute(kEveryOwner));
         EXPECT_EQ(aprPlayers[0]->prShips.iCount(), before + c.sent);
     }
@@ -517,13 +531,7 @@ TEST_F(ScriptOrders, DescribeTextsOfTheOrders) {
 // --- Formations, groups and doctrines -----------------------------------------------------------
 
 TEST_F(ScriptOrders, MakeFormationByNameMakesAnEmptyFormationWhenNothingMatches) {
-    const int before = aprPlayers[0]->prFormations.iCount();
-    auto make = Action<cssMakeFormationByNameAction>(ACTION_MAKEFORMATIONBYNAME);
-    make->iPlayer = 0;
-    SET_UNIT(*make, Unit, "nobody");
-    make->bExecute(kEveryOwner);
-    ASSERT_EQ(aprPlayers[0]->prFormations.iCount(), before + 1);
-    auto* f = dynamic_cast<cssFormation*>(aprPlayers[0]->prFormations.Snapshot().front());
+    cssFormation* f = pMakeFormationByName("nobody");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->iMemberCount(), 0);
     EXPECT_EQ(f->pComputer->iGetDoctrine(), 9);
