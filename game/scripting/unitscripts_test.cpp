@@ -555,6 +555,37 @@ TEST_F(UnitScripts, DisableActsOnTheTeamsUnitsWithAComputer) {
     EXPECT_STREQ(a->pcDescribe(), "   -Set Player \"Player 1\"'s Unit \"DESTROYER\" is Disabled \"no\"");
 }
 
+// CLOAK walks the player's ships, its satellites and its team's bases: a
+// teammate's base in the player's base list is cloaked too; a matching body
+// of another team, and one whose type cannot cloak, are not.
+TEST_F(UnitScripts, CloakReachesTheTeamsBasesAndOnlyBodiesThatCanCloak) {
+    cssShip* own = Ship(capital, 0, D3DVECTOR(0, 0, 0));
+    cssShip* plain = Ship(capital, 0, D3DVECTOR(100, 0, 0));
+    cssBodyTransform* teamBase = Satellite(1, D3DVECTOR(500, 0, 0));
+    cssBodyTransform* foreign = Satellite(2, D3DVECTOR(900, 0, 0));
+    P(0).prBases.vPush(teamBase);
+    for (cssBodyTransform* b : {static_cast<cssBodyTransform*>(own), static_cast<cssBodyTransform*>(plain), teamBase,
+                                foreign}) {
+        ASSERT_FALSE(b->frameStats.empty());
+        ASSERT_TRUE(b->pComputer);
+        b->frameStats[0].fCloakingDuration = b == plain ? 0.0f : 30.0f;
+    }
+    auto a = Action<cssCloakAction>(ACTION_CLOAK);
+    SET_UNIT(*a, Unit, "all");
+    a->Player = 0;
+    a->State = 1;
+    EXPECT_TRUE(a->bExecute(kAnyOwner));
+    EXPECT_EQ(own->bCloaked, 1);
+    EXPECT_EQ(plain->bCloaked, 0);
+    EXPECT_EQ(teamBase->bCloaked, 1);
+    EXPECT_EQ(foreign->bCloaked, 0);
+    a->State = 0;
+    EXPECT_TRUE(a->bExecute(kAnyOwner));
+    EXPECT_EQ(own->bCloaked, 0);
+    EXPECT_EQ(teamBase->bCloaked, 0);
+    EXPECT_STREQ(a->pcDescribe(), "   -Set Player \"Player 1\"'s Unit \"all\" Cloaking to Toggle\"off\"");
+}
+
 TEST_F(UnitScripts, ADockedShipIsRepairedButTakesNoZoneDamage) {
     const int kept = g_Simulation.bFastDocking;
     g_Simulation.bFastDocking = 1;
