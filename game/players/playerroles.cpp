@@ -215,14 +215,23 @@ cssBodyTransform* PlayerRoles::prCreateBody(int player, cssUnitType* unitType) {
     return p->prCreateBody(model.get(), unitType, 0);
 }
 
-cssBodyTransform* PlayerRoles::prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
-    cssPlayer* p = pRecord(player);
+namespace {
+cssBodyTransform* prLaunch(cssPlayer* p, cssUnitType* unitType, cssBodyTransform* builder, int check) {
     if (!p || !unitType) return nullptr;
-    if (!builder) return prCreateBody(player, unitType);
     const std::shared_ptr<cssBodyModel> model = pUnitModel(unitType);
-    cssBodyTransform* unit = p->prLaunchUnit(model.get(), unitType, builder, 0, 0);
+    if (!builder) return p->prCreateBody(model.get(), unitType, check);
+    cssBodyTransform* unit = p->prLaunchUnit(model.get(), unitType, builder, 0, check);
     Players_bGiveModelInstance(unit, unitType);
     return unit;
+}
+}  // namespace
+
+cssBodyTransform* PlayerRoles::prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
+    return prLaunch(pRecord(player), unitType, builder, 0);
+}
+
+cssBodyTransform* PlayerRoles::prLaunchBuildableUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
+    return prLaunch(pRecord(player), unitType, builder, 1);
 }
 
 int PlayerRoles::iSpawnStarterShip(int player) {

@@ -81,6 +81,9 @@ public:
     cssBodyTransform* prCreateBody(int player, cssUnitType* unitType) override;
     // A finished unit: made as any new unit, beside its builder.
     cssBodyTransform* prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) override;
+    // The same launch with the design check: null when the player may not
+    // build the type (outside scenario editing and the research override).
+    cssBodyTransform* prLaunchBuildableUnit(int player, cssUnitType* unitType, cssBodyTransform* builder);
     // Files the body with its owner.
     void vAddBodyTransform(cssBodyTransform* body) override;
     int iSpawnStarterShip(int player) override;

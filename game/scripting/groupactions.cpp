@@ -222,7 +222,7 @@ bool cssTableAction<cssMakeFormationByNameAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssMakeFormationByNameAction&>(*this);
     cssPlayer* player = Script_pPlayer(a.iPlayer);
     if (!player) return true;
-    const cssZone* zone = cssZone::pFindByName(ZoneList, a.acZone);
+    const cssZone* zone = Script_pZoneNamed(a.acZone);
     FormationMaker maker(*player);
     for (cssBodyTransform* s : Script_vLiving(player->prShips))
         if (bMatchUnitSpecifier(s, a.Unit, a.UnitParsed) && (!zone || bIsInZone(s, zone))) maker.vGather(s);

@@ -107,6 +107,19 @@ protected:
         services.bodies.push_back(s);
         return s;
     }
+
+    // MAKE FORMATION BY NAME of player 0's ships that match `unit`: the one
+    // formation it made (null, with a failure, when it made another count).
+    cssFormation* pMakeFormationByName(const char* unit) {
+        const int before = aprPlayers[0]->prFormations.iCount();
+        auto make = Action<cssMakeFormationByNameAction>(ACTION_MAKEFORMATIONBYNAME);
+        make->iPlayer = 0;
+        SET_UNIT(*make, Unit, unit);
+        make->bExecute(kEveryOwner);
+        EXPECT_EQ(aprPlayers[0]->prFormations.iCount(), before + 1);
+        if (aprPlayers[0]->prFormations.iCount() != before + 1) return nullptr;
+        return dynamic_cast<cssFormation*>(aprPlayers[0]->prFormations.Snapshot().front());
+    }
 };
 
 // --- Unit orders ------------------------------------------------------------------------------------
@@ -221,6 +234,42 @@ TEST_F(ScriptOrders, MoveUnitToUnitInZoneTakesOnlyATargetInsideThatIsNotAMover) 
     services.bodies = {mover};
     move->bExecute(kEveryOwner);
     EXPECT_EQ(iCountMissions(mover, MISSION_REACH), 1);
+}
+
+// An empty zone text names no zone, also while the world holds a zone that
+// was never given a name: the moves and the gathering then act anywhere,
+// and MOVE UNIT TO UNIT IN ZONE finds no target.
+TEST_F(ScriptOrders, AnEmptyZoneTextNamesNoZoneBesideAnUnnamedOne) {
+    cssShip* a = Ship(0, D3DVECTOR(0, 0, 0));
+    cssShip* b = Ship(0, D3DVECTOR(100, 0, 0));
+    vSetText(a->acName, sizeof a->acName, "Red 1");
+    vSetText(b->acName, sizeof b->acName, "Red 1");
+    cssShip* target = Ship(1, D3DVECTOR(9000, 0, 0));
+    vSetText(target->acName, sizeof target->acName, "Blue 1");
+    cssZone* unnamed = new cssZone(&model, nullptr, 500.0f, D3DVECTOR(9000, 0, 0), &ZoneList);
+    ASSERT_STREQ(unnamed->ZoneName, "");
+    services.bodies.push_back(unnamed);
+
+    auto move = Action<cssMoveUnitsAction>(ACTION_MOVE_UNIT);
+    move->iPlayer = 0;
+    SET_UNIT(*move, Unit, "all");
+    move->location = D3DVECTOR(1000, 0, 0);
+    move->bExecute(kEveryOwner);
+    EXPECT_EQ(iCountMissions(a, MISSION_REACHNAVPOINT), 1);
+    EXPECT_EQ(iCountMissions(b, MISSION_REACHNAVPOINT), 1);
+
+    auto toUnit = Action<cssMoveUnitsToUnitInZoneAction>(ACTION_MOVE_UNIT_TO_UNIT_IN_ZONE);
+    toUnit->iPlayer = 0;
+    toUnit->iPlayer2 = 1;
+    SET_UNIT(*toUnit, Unit, "Red 1");
+    SET_UNIT(*toUnit, TargetUnit, "Blue 1");
+    toUnit->bExecute(kEveryOwner);
+    EXPECT_EQ(iCountMissions(a, MISSION_REACH), 0);
+    EXPECT_EQ(iCountMissions(b, MISSION_REACH), 0);
+
+    cssFormation* made = pMakeFormationByName("all");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(iGathered(made), 2);
 }
 
 TEST_F(ScriptOrders, HyperspaceWaitsForTheJumpToRecharge) {
@@ -355,26 +404,43 @@ class ScriptRecovery : public ::testing::Test, protected CarrierWorld {
 protected:
     TestUnitType heroType{SHIP_FIGHTER, 44, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType recoveryType{SHIP_FIGHTER, 55, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    // The team's crafts are launched only when the player may build them:
+    // the research override lets it build every design (the world has no
+    // research tree).
+    const int iOldOverride = g_Simulation.bOverrideResearchTree;
     ScriptRecovery() : CarrierWorld(CarrierSpec()) {
         world.bFeedSound = false;
+        g_Simulation.bOverrideResearchTree = 1;
         vFreeAllTriggers();
     }
-    ~ScriptRecovery() override { vFreeAllTriggers(); }
+    ~ScriptRecovery() override {
+        vFreeAllTriggers();
+        g_Simulation.bOverrideResearchTree = iOldOverride;
+    }
+
+    // Player 0's race lists the fighter type as "Escort" and the recovery
+    // craft while `races` lives; the escort's unit-type text.
+    std::unique_ptr<RaceTypeList> races;
+    std::string sEscortOfPlayer0() {
+        vSetText(fighterType.type.acName, sizeof fighterType.type.acName, "Escort");
+        const int race = aprPlayers[0]->iRaceId;
+        races = std::make_unique<RaceTypeList>(race, std::initializer_list<cssUnitType*>{&fighterType.type,
+                                                                                        &recoveryType.type});
+        char raceName[64] = {};
+        pCopyCategoryName(race, raceName, sizeof raceName);
+        return std::string(raceName) + " - Escort";
+    }
 };
 
 TEST_F(ScriptRecovery, ATeamLaunchesForTheEjectedHeroAndItsEscortGuardsIt) {
-    vSetText(fighterType.type.acName, sizeof fighterType.type.acName, "Escort");
-    const int race = aprPlayers[0]->iRaceId;
-    RaceTypeList races(race, {&fighterType.type, &recoveryType.type});
-    char raceName[64] = {};
-    pCopyCategoryName(race, raceName, sizeof raceName);
+    const std::string escort = sEscortOfPlayer0();
     cssShip* hero = Ship(heroType, D3DVECTOR(0, 0, 1200), D3DVECTOR(0, 0, 1), 0);
     for (int escorts : {0, 2}) {
         const std::vector<cssBodyTransform*> before = aprPlayers[0]->prShips.Snapshot();
         auto send = Action<cssSendRecoveryAction>(ACTION_SEND_RECOVERY);
         send->iPlayer = 0;
         send->iNumber = escorts;
-        std::snprintf(send->acBody, sizeof send->acBody, "%s - Escort", raceName);
+        std::snprintf(send->acBody, sizeof send->acBody, "%s", escort.c_str());
         EXPECT_TRUE(send->bExecute(kEveryOwner));
         std::vector<cssBodyTransform*> made;
         for (cssBodyTransform* b : aprPlayers[0]->prShips.Snapshot())
@@ -404,9 +470,36 @@ TEST_F(ScriptRecovery, ATeamLaunchesForTheEjectedHeroAndItsEscortGuardsIt) {
     auto send = Action<cssSendRecoveryAction>(ACTION_SEND_RECOVERY);
     send->iPlayer = 0;
     send->iNumber = 1;
-    std::snprintf(send->acBody, sizeof send->acBody, "%s - Escort", raceName);
+    std::snprintf(send->acBody, sizeof send->acBody, "%s", escort.c_str());
     send->bExecute(kEveryOwner);
     EXPECT_EQ(aprPlayers[0]->prShips.iCount(), before);
+}
+
+// The team is launched with the design check: a player that may not build
+// the crafts (no research override and no research tree) sends nobody.
+TEST_F(ScriptRecovery, NobodyIsSentInCraftsThePlayerMayNotBuild) {
+    const std::string escort = sEscortOfPlayer0();
+    Ship(heroType, D3DVECTOR(0, 0, 1200), D3DVECTOR(0, 0, 1), 0);
+    struct Case {
+        const char* name;
+        int override;
+        int sent;
+    };
+    const Case cases[] = {
+        {"override: the recovery craft and its escort", 1, 2},
+        {"no override and no tree: nobody", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Simulation.bOverrideResearchTree = c.override;
+        const int before = aprPlayers[0]->prShips.iCount();
+        auto send = Action<cssSendRecoveryAction>(ACTION_SEND_RECOVERY);
+        send->iPlayer = 0;
+        send->iNumber = 1;
+        std::snprintf(send->acBody, sizeof send->acBody, "%s", escort.c_str());
+        EXPECT_TRUE(send->bExecute(kEveryOwner));
+        EXPECT_EQ(aprPlayers[0]->prShips.iCount(), before + c.sent);
+    }
 }
 
 TEST_F(ScriptOrders, DescribeTextsOfTheOrders) {
@@ -438,13 +531,7 @@ TEST_F(ScriptOrders, DescribeTextsOfTheOrders) {
 // --- Formations, groups and doctrines -----------------------------------------------------------
 
 TEST_F(ScriptOrders, MakeFormationByNameMakesAnEmptyFormationWhenNothingMatches) {
-    const int before = aprPlayers[0]->prFormations.iCount();
-    auto make = Action<cssMakeFormationByNameAction>(ACTION_MAKEFORMATIONBYNAME);
-    make->iPlayer = 0;
-    SET_UNIT(*make, Unit, "nobody");
-    make->bExecute(kEveryOwner);
-    ASSERT_EQ(aprPlayers[0]->prFormations.iCount(), before + 1);
-    auto* f = dynamic_cast<cssFormation*>(aprPlayers[0]->prFormations.Snapshot().front());
+    cssFormation* f = pMakeFormationByName("nobody");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->iMemberCount(), 0);
     EXPECT_EQ(f->pComputer->iGetDoctrine(), 9);

@@ -46,26 +46,6 @@ enum : int {
 // count is not trusted to be sane.
 constexpr int kMostCreatedUnits = kScriptMaxBodies;
 
-// The race lists are tried in this order.
-constexpr int kRaceSearchOrder[] = {1, 0, 2, 3, 4};
-
-// The unit type a "race - type" text names: the first race whose name
-// (from the settings) begins the text, ignoring letter case, then the type
-// named after the first "-" and one more character. Null when none.
-cssUnitType* pRecogniseUnitType(const char* text) {
-    const char* dash = std::strchr(text, '-');
-    if (!dash || !dash[1]) return nullptr;
-    for (int race : kRaceSearchOrder) {
-        char name[128] = {};
-        pCopyCategoryName(race, name, sizeof name);
-        const size_t n = std::strlen(name);
-        // A race without a name would match every text.
-        if (n == 0 || strncasecmp(text, name, n) != 0) continue;
-        return pFindUnitTypeByName(pGetUnitTypeList(race), dash + 2);
-    }
-    return nullptr;
-}
-
 // The unit's body model: the type's bound model.
 std::shared_ptr<cssBodyModel> pCreatedUnitModel(const cssUnitType* type) {
     std::shared_ptr<cssBodyModel> model = cssBodyModel::FromModel(*type->pModel, type->acModelName);
@@ -114,7 +94,7 @@ cssBodyTransform* pCreateUnitBody(cssUnitType* type, cssPlayer& player, const D3
 // is not bound (the action runs again).
 bool bCreateUnits(const char* unitText, D3DVECTOR& location, const D3DVECTOR& angles, int playerIndex, int number,
                   float spacing, const char* name) {
-    cssUnitType* type = pRecogniseUnitType(unitText);
+    cssUnitType* type = Script_pRaceUnitType(unitText);
     if (!type || !type->pFrame) return true;
     if (!type->pModel) return false;
     cssPlayer* player = Script_bPlayerIndex(playerIndex) ? Script_pPlayer(playerIndex) : nullptr;

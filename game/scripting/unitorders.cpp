@@ -282,7 +282,7 @@ bool cssTableAction<cssMoveUnitsAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssMoveUnitsAction&>(*this);
     cssPlayer* player = Script_pPlayer(a.iPlayer);
     if (!player || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
-    const cssZone* zone = cssZone::pFindByName(ZoneList, a.acZone);
+    const cssZone* zone = Script_pZoneNamed(a.acZone);
     std::vector<cssBodyTransform*> candidates;
     for (cssBodyTransform* s : Script_vLiving(player->prShips)) {
         if (static_cast<int>(candidates.size()) >= kScriptMaxMoveCandidates) break;
@@ -334,7 +334,7 @@ bool cssTableAction<cssMoveUnitsToUnitInZoneAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionMoveUnitToUnitInZone);
     const auto& a = static_cast<const cssMoveUnitsToUnitInZoneAction&>(*this);
     cssPlayer* player = Script_pPlayer(a.iPlayer);
-    const cssZone* zone = cssZone::pFindByName(ZoneList, a.acZone);
+    const cssZone* zone = Script_pZoneNamed(a.acZone);
     if (!player || !zone || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     std::vector<cssBodyTransform*> candidates;
     for (cssBodyTransform* s : Script_vLiving(player->prShips)) {
@@ -556,15 +556,15 @@ bool cssTableAction<cssSendRecoveryAction>::bExecute(const int*) {
     cssUnitType* escortType = Script_pRaceUnitType(a.acBody);
     cssUnitType* recoveryType = pRecoveryType(player->iRaceId);
     if (!escortType || !recoveryType) return true;
-    // Building is free for the team: the launch asks nothing of the
-    // player's designs or money.
+    // The team costs the player nothing, but the player must be able to
+    // build each craft it sends: a design it may not build is not launched.
     PlayerRoles& roles = Players_rRoles();
-    cssBodyTransform* recovery = roles.prLaunchUnit(player->iPlayerId, recoveryType, base);
+    cssBodyTransform* recovery = roles.prLaunchBuildableUnit(player->iPlayerId, recoveryType, base);
     if (!recovery) return true;
     vTaskLaunched(recovery, kAIPickupHero, hero);
     const int escorts = std::min(a.iNumber, kScriptMaxLaunches);
     for (int i = 0; i < escorts; ++i) {
-        cssBodyTransform* escort = roles.prLaunchUnit(player->iPlayerId, escortType, base);
+        cssBodyTransform* escort = roles.prLaunchBuildableUnit(player->iPlayerId, escortType, base);
         if (!escort) continue;
         vTaskLaunched(escort, kAIGuardPickup, recovery);
         if (recovery->pComputer) recovery->pComputer->iChangeDoctrine(1);

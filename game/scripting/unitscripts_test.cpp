@@ -555,6 +555,37 @@ TEST_F(UnitScripts, DisableActsOnTheTeamsUnitsWithAComputer) {
     EXPECT_STREQ(a->pcDescribe(), "   -Set Player \"Player 1\"'s Unit \"DESTROYER\" is Disabled \"no\"");
 }
 
+// CLOAK walks the player's ships, its satellites and its team's bases: a
+// teammate's base in the player's base list is cloaked too; a matching body
+// of another team, and one whose type cannot cloak, are not.
+TEST_F(UnitScripts, CloakReachesTheTeamsBasesAndOnlyBodiesThatCanCloak) {
+    cssShip* own = Ship(capital, 0, D3DVECTOR(0, 0, 0));
+    cssShip* plain = Ship(capital, 0, D3DVECTOR(100, 0, 0));
+    cssBodyTransform* teamBase = Satellite(1, D3DVECTOR(500, 0, 0));
+    cssBodyTransform* foreign = Satellite(2, D3DVECTOR(900, 0, 0));
+    P(0).prBases.vPush(teamBase);
+    for (cssBodyTransform* b : {static_cast<cssBodyTransform*>(own), static_cast<cssBodyTransform*>(plain), teamBase,
+                                foreign}) {
+        ASSERT_FALSE(b->frameStats.empty());
+        ASSERT_TRUE(b->pComputer);
+        b->frameStats[0].fCloakingDuration = b == plain ? 0.0f : 30.0f;
+    }
+    auto a = Action<cssCloakAction>(ACTION_CLOAK);
+    SET_UNIT(*a, Unit, "all");
+    a->Player = 0;
+    a->State = 1;
+    EXPECT_TRUE(a->bExecute(kAnyOwner));
+    EXPECT_EQ(own->bCloaked, 1);
+    EXPECT_EQ(plain->bCloaked, 0);
+    EXPECT_EQ(teamBase->bCloaked, 1);
+    EXPECT_EQ(foreign->bCloaked, 0);
+    a->State = 0;
+    EXPECT_TRUE(a->bExecute(kAnyOwner));
+    EXPECT_EQ(own->bCloaked, 0);
+    EXPECT_EQ(teamBase->bCloaked, 0);
+    EXPECT_STREQ(a->pcDescribe(), "   -Set Player \"Player 1\"'s Unit \"all\" Cloaking to Toggle\"off\"");
+}
+
 TEST_F(UnitScripts, ADockedShipIsRepairedButTakesNoZoneDamage) {
     const int kept = g_Simulation.bFastDocking;
     g_Simulation.bFastDocking = 1;
@@ -1020,6 +1051,44 @@ TEST_F(UnitScripts, AResourceBaseAndACargoShipCanAlwaysHarvest) {
         EXPECT_FALSE(c->bEvaluate(kAnyOwner)) << resources;
     }
     EXPECT_STREQ(c->pcDescribe(), "   -Player \"Player 1\" Cannot Harvest");
+}
+
+// Every class of the unit, state, stage and detection families acts (none
+// keeps the generated "not built" member) and describes itself in its own
+// words, also with the values it is made with.
+TEST_F(UnitScripts, NoClassOfTheseFamiliesSaysItIsNotBuilt) {
+    Ship(fighter, 0, D3DVECTOR(0, 0, 0));
+    Satellite(1, D3DVECTOR(500, 0, 0));
+    vResetNotBuiltNotes();
+    const int actions[] = {ACTION_CREATE_UNIT, ACTION_CREATE_UNIT_EX, ACTION_REMOVE_UNIT, ACTION_REMOVE_AT_UNIT,
+                           ACTION_KILL_UNIT, ACTION_KILL_UNIT_AT, ACTION_EXPLODE_BODY, ACTION_STEAL,
+                           ACTION_CLOAK, ACTION_DISABLE, ACTION_SET_INVINCIBILITY, ACTION_SET_COLLISION,
+                           ACTION_NOKILL, ACTION_SET_PERSIST, ACTION_SET_PERSIST_IN_ZONE,
+                           ACTION_SET_POWER_UP_IN_ZONE, ACTION_DAMAGE_UNIT_IN_ZONE, ACTION_DAMAGE_NOT_NEAR_ASTEROID,
+                           ACTION_REAPAIR_UNIT_IN_ZONE, ACTION_OPENSLIPGATE, ACTION_CLOSESLIPGATE, ACTION_MOVE_ZONE,
+                           ACTION_SET_PLAYABLE_AREA, ACTION_SET_FOG_OF_WAR, ACTION_SET_VISIBILITY};
+    const int conditions[] = {CONDITION_DETECTED, CONDITION_DOCKED, CONDITION_SCANNED, CONDITION_CANNOT_HARVEST};
+    // The generated text names the class by its editor entry (or type name).
+    auto generic = [](const stcTriggerTypeInfo* info) {
+        return std::string("   -") + (info->pcEditorEntry ? info->pcEditorEntry : info->pcName);
+    };
+    for (int type : actions) {
+        SCOPED_TRACE(pActionTypeInfo(type)->pcName);
+        std::unique_ptr<cssTriggerAction> a(pNewAction(type));
+        EXPECT_TRUE(a->bExecute(kAnyOwner));
+        const std::string text = a->pcDescribe();
+        EXPECT_EQ(text.rfind("   -", 0), 0u);
+        EXPECT_NE(text.rfind(generic(pActionTypeInfo(type)), 0), 0u) << text;
+    }
+    for (int type : conditions) {
+        SCOPED_TRACE(pConditionTypeInfo(type)->pcName);
+        std::unique_ptr<cssTriggerCondition> c(pNewCondition(type));
+        c->bEvaluate(kAnyOwner);
+        const std::string text = c->pcDescribe();
+        EXPECT_EQ(text.rfind("   -", 0), 0u);
+        EXPECT_NE(text.rfind(generic(pConditionTypeInfo(type)), 0), 0u) << text;
+    }
+    EXPECT_EQ(iNotBuiltNotes(), 0);
 }
 
 }  // namespace
