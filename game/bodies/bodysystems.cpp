@@ -482,9 +482,35 @@ bool bFriendlyCollisionRefused(const cssBodyTransform* T, const cssBodyTransform
     return !g_BodyTuning.bFriendlyCollisionDamage && k >= 18 && k <= 23;
 }
 
+namespace {
+// What a hit that was let through to its target does once the scripts have
+// heard of it: d to T from A (null: from nothing), with `allowed` false for
+// a friendly hit the rules refuse.
+__attribute__((noinline)) int iApplyDamage(float d, cssBodyTransform* T, cssBodyTransform* A, bool allowed,
+                                           int shieldFlag, int hullFlag);
+// A hit from an attacker: the friendly rules or the scripts' notice, then
+// the damage.
+__attribute__((noinline)) int iTakeAttributedDamage(float d, cssBodyTransform* T, cssBodyTransform* A,
+                                                    int shieldFlag, int hullFlag);
+}  // namespace
+
 int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* A, int shieldFlag, int hullFlag) {
+    if (A) return iTakeAttributedDamage(d, T, A, shieldFlag, hullFlag);
+    // A hit from nothing (the stage's damage: zones, radiation, the sun)
+    // goes to the scripts and then to the damage alone, nothing about an
+    // attacker asked. A hit of no damage keeps nothing past the notice.
+    if (d == 0.0f) {
+        Body_Script().vNotifyUnitAttacked(T);
+        return 0;
+    }
+    Body_Script().vNotifyUnitAttacked(T);
+    return iApplyDamage(d, T, nullptr, true, shieldFlag, hullFlag);
+}
+
+namespace {
+int iTakeAttributedDamage(float d, cssBodyTransform* T, cssBodyTransform* A, int shieldFlag, int hullFlag) {
     bool allowed = true;
-    if (A && A->iOwner == T->iOwner) {
+    if (A->iOwner == T->iOwner) {
         const int k = A->iTransformType;
         if (bFriendlyShotRefused(T, A)) allowed = false;
         if (bFriendlyCollisionRefused(T, A)) {
@@ -495,13 +521,17 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
             A->iMineGroup >= 0 && A->iMineGroup == T->iMineGroup)
             return 0;
     } else {
-        // Hits from another owner (or from nothing) reach the scripts: their
-        // attack watches and the victim's alert.
+        // Hits from another owner reach the scripts: their attack watches
+        // and the victim's alert.
         Body_Script().vNotifyUnitAttacked(T);
-        if (A && A->iTeamId >= 0 && T->pUnitType && T->pUnitType->pFrame)
+        if (A->iTeamId >= 0 && T->pUnitType && T->pUnitType->pFrame)
             Players_Events().vPostEvent(EVENT_UNDER_ATTACK, T->iOwner, T);
     }
     if (d == 0.0f) return 0;
+    return iApplyDamage(d, T, A, allowed, shieldFlag, hullFlag);
+}
+
+int iApplyDamage(float d, cssBodyTransform* T, cssBodyTransform* A, bool allowed, int shieldFlag, int hullFlag) {
     bool disableMode = false;
     if (A && A->iOwner >= 0 && T->pComputer &&
         ((T->pComputer->bIsDisableable && T->pComputer->abBeCaptured[A->iOwner & 7]) ||
@@ -530,7 +560,7 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
                     else if (T->iTransformType == TRANSFORMTYPE_SATELLITE)
                         Players_Statistics().vCountKill(A->iOwner, KILL_SATELLITE);
                 }
-                return iDestroyed(T, nullptr, 0.0f, A);
+                return cssBodySystems::iDestroyed(T, nullptr, 0.0f, A);
             }
         }
     }
@@ -545,6 +575,7 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
     if (h != overflow || !allowed) T->vShowHitEffect(d, A);
     return 0;
 }
+}  // namespace
 
 namespace {
 // The open invincibility hold-off scopes.

@@ -1,6 +1,7 @@
 #include "game/scripting/countcache.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "game/bodies/body.h"
@@ -60,9 +61,11 @@ void vTakeUnits(int index, stcCountedUnits& out) {
 // given), with the same tests as the plain walk.
 void vTallyList(const std::vector<cssBodyTransform*>& bodies, const char* text, const stcUnitSpecifier& parsed,
                 const cssZone* zone, int& in, int* out, int& disabled) {
+    // A count moves nothing: the zone is read once.
+    const std::optional<ZonePointTest> inside = zone ? std::optional<ZonePointTest>(*zone) : std::nullopt;
     for (const cssBodyTransform* body : bodies) {
         if (!bMatchUnitSpecifier(body, text, parsed)) continue;
-        if (zone && !bIsInZone(body, zone)) {
+        if (inside && !(body && bCanBeInZone(body) && inside->bHolds(body->TranslationVector))) {
             if (out) ++*out;
             continue;
         }

@@ -98,50 +98,22 @@ ScriptBodies Script_WorldBodiesFor(const char* text, const stcUnitSpecifier& par
     return Script_WorldBodies();
 }
 
-namespace {
-void vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit, bool still) {
-    // The rest of a snapshot from `first` on, each body asked in its turn.
-    auto walk = [&](const std::vector<cssBodyTransform*>& bodies, size_t first) {
-        for (size_t i = first; i < bodies.size(); ++i)
-            if (bIsInZone(bodies[i], &zone)) visit(bodies[i]);
-    };
-    UnitIndexBodies shared;
+ScriptZoneWalk::ScriptZoneWalk(const cssZone& zone) : m_Zone(zone) {
+    UnitIndexBodies world;
     UnitIndexPlaces places;
-    if (!UnitIndex_bInZone(zone, shared, places)) {
-        walk(Script_WorldBodies().rList(), 0);
+    if (!UnitIndex_bInZone(zone, world, places)) {
+        m_All = Script_WorldBodies();
         return;
     }
-    const std::vector<cssBodyTransform*>& world = *shared;
-    const stcUnitIndexMark mark = UnitIndex_Mark();
-    const stcZoneShape shape = stcZoneShape::Of(zone);
-    // What the mark is read from, found once: the journal's count first
-    // (read in place), then the list's count, then the zone.
-    const cssMoveJournal& journal = cssMoveJournal::rGet();
-    RunnerServices& services = Runner_Services();
-    for (const uint32_t place : *places) {
-        cssBodyTransform* body = world[place];
-        // Its position lies inside as long as the mark holds; whether it
-        // counts is asked now.
-        if (!bCanBeInZone(body)) continue;
-        visit(body);
-        // The bodies found stay the ones inside only while nothing moves,
-        // enters or leaves, and the zone stays as it was.
-        if (still) continue;
-        if (journal.uNotedEver() != mark.uMovesEver || services.uWorldBodiesStamp() != mark.uList ||
-            !shape.bSameAs(zone)) {
-            walk(world, place + 1);
-            return;
-        }
-    }
-}
-}  // namespace
-
-void Script_vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit) {
-    vWalkZone(zone, visit, false);
+    m_pWorld = std::move(world);
+    m_pPlaces = std::move(places);
+    m_Mark = UnitIndex_Mark();
+    m_Shape = stcZoneShape::Of(zone);
 }
 
-void Script_vWalkZoneStill(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit) {
-    vWalkZone(zone, visit, true);
+bool ScriptZoneWalk::bStillFound() const {
+    return cssMoveJournal::rGet().uNotedEver() == m_Mark.uMovesEver &&
+           Runner_Services().uWorldBodiesStamp() == m_Mark.uList && m_Shape.bSameAs(m_Zone);
 }
 
 bool Script_bNoneNamed(const char* text, const stcUnitSpecifier& parsed) {

@@ -4,11 +4,12 @@
 // without a loss, destroyed with or without debris, refunded).
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/scripting/unitindex.h"
+#include "game/scripting/unitmatch.h"
 #include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
@@ -56,19 +57,72 @@ ScriptBodies Script_WorldBodies();
 // unit), else every body; in list order either way, a snapshot. The walk
 // still asks each body whether it matches.
 ScriptBodies Script_WorldBodiesFor(const char* text, const stcUnitSpecifier& parsed);
+// What a walk over the bodies inside a zone rests on: a snapshot of the
+// world's body list and, when the pass index knows them, the places in it of
+// the bodies whose position lies inside the zone (UnitIndex_bInZone), with
+// what they were found at.
+class ScriptZoneWalk {
+public:
+    explicit ScriptZoneWalk(const cssZone& zone);
+    bool bIndexed() const { return m_pPlaces != nullptr; }
+    const std::vector<cssBodyTransform*>& rWorld() const { return m_pWorld ? *m_pWorld : m_All.rList(); }
+    const std::vector<uint32_t>& rPlaces() const { return *m_pPlaces; }
+    // Whether the bodies found are still the ones inside: nothing moved,
+    // entered or left since, and the zone is as it was.
+    bool bStillFound() const;
+
+private:
+    const cssZone& m_Zone;
+    UnitIndexBodies m_pWorld;
+    UnitIndexPlaces m_pPlaces;
+    ScriptBodies m_All{ScriptBodies::List{}};
+    stcUnitIndexMark m_Mark;
+    stcZoneShape m_Shape{};
+};
+
 // Visits, in the order of a snapshot of the world's body list, each body
 // that lies inside the zone when its turn comes (bIsInZone asked then, after
 // what the visits before it did), as a walk over the whole snapshot would.
 // Inside a runner pass the walk looks only at the bodies the pass index
 // found inside the zone, as long as nothing enters or leaves the list and
 // nothing moves; when a visit changes that, the rest of the snapshot is
-// walked whole.
-void Script_vWalkZone(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit);
-// The same walk for a visit that only sets values of the body it is given:
-// it moves no body, puts none into the world's list or takes none out, and
-// leaves every zone as it is. What the pass index found then stays the
-// answer for the whole walk, which is not asked again after each visit.
-void Script_vWalkZoneStill(const cssZone& zone, const std::function<void(cssBodyTransform*)>& visit);
+// walked whole. With `still`, the visit only sets values of the body it is
+// given: it moves no body, puts none into the world's list or takes none
+// out, and leaves every zone as it is; what the pass index found then stays
+// the answer for the whole walk, which is not asked again after each visit.
+template <class Visit>
+void Script_vWalkZoneOf(const cssZone& zone, Visit&& visit, bool still) {
+    const ScriptZoneWalk walk(zone);
+    const std::vector<cssBodyTransform*>& world = walk.rWorld();
+    // The rest of the snapshot from `first` on, each body asked in its turn.
+    auto rest = [&](size_t first) {
+        for (size_t i = first; i < world.size(); ++i)
+            if (bIsInZone(world[i], &zone)) visit(world[i]);
+    };
+    if (!walk.bIndexed()) {
+        rest(0);
+        return;
+    }
+    for (const uint32_t place : walk.rPlaces()) {
+        cssBodyTransform* body = world[place];
+        // Its position lies inside as long as the walk's mark holds; whether
+        // it counts is asked now.
+        if (!bCanBeInZone(body)) continue;
+        visit(body);
+        if (!still && !walk.bStillFound()) {
+            rest(place + 1);
+            return;
+        }
+    }
+}
+template <class Visit>
+void Script_vWalkZone(const cssZone& zone, Visit&& visit) {
+    Script_vWalkZoneOf(zone, visit, false);
+}
+template <class Visit>
+void Script_vWalkZoneStill(const cssZone& zone, Visit&& visit) {
+    Script_vWalkZoneOf(zone, visit, true);
+}
 // True when the pass index knows that no body of the world bears the name
 // the specifier gives: a walk over any list of bodies would match none.
 bool Script_bNoneNamed(const char* text, const stcUnitSpecifier& parsed);

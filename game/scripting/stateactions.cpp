@@ -237,6 +237,8 @@ bool cssTableAction<cssSetPersistInZoneAction>::bExecute(const int*) {
     const cssPlayer* player = Script_pPlayer(a.Player);
     const cssZone* zone = Script_pZoneNamed(a.Zone);
     if (!player || !zone || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
+    // Setting a ship's persistence moves nothing: the zone is read once.
+    const ZonePointTest inside(*zone);
     int count = 0;
     // Sets one ship; true when the most to set is reached.
     auto set = [&](cssBodyTransform* ship) {
@@ -245,7 +247,7 @@ bool cssTableAction<cssSetPersistInZoneAction>::bExecute(const int*) {
     };
     for (cssBodyTransform* body : Script_vLiving(player->prShips)) {
         if (body->iTransformType != TRANSFORMTYPE_SHIP || !bMatchUnitSpecifier(body, a.Unit, a.UnitParsed) ||
-            !bIsInZone(body, zone))
+            !bCanBeInZone(body) || !inside.bHolds(body->TranslationVector))
             continue;
         if (set(body)) return true;
         // A ship of a special formation takes its formation's ships along

@@ -1008,12 +1008,16 @@ __attribute__((noinline)) void vRunnerCountWatchedAttack(cssBodyTransform* victi
 namespace {
 // Within a run: the owner's team was found to alert nobody and nothing it
 // was found by has changed since.
+// (A team is kept only inside a run: the set is emptied as the outermost
+// run begins and ends.) Every notice of a run's walk asks this, so the
+// counts are compared in one go.
 bool bRunTeamAlertsNobody(const cssPlayer& owner) {
     const NoticeRun& run = g_NoticeRun;
-    const int team = owner.iTeamId;
-    return run.iDepth > 0 && team >= 0 && team < 32 && ((run.uNoneTeams >> team) & 1u) != 0 &&
-           run.uLists == PlayerBodyList::uAllChanges() && run.uTeams == PlayerTeamId::uChanges() &&
-           run.iPlayers == iNumPlayers && run.fHelp == g_Simulation.fHelpFriendsFactor && !g_NoticeIndexes.bCheck;
+    const unsigned team = static_cast<unsigned>(owner.iTeamId);
+    if (team >= 32 || ((run.uNoneTeams >> team) & 1u) == 0) return false;
+    const uint64_t changed = (run.uLists ^ PlayerBodyList::uAllChanges()) | (run.uTeams ^ PlayerTeamId::uChanges()) |
+                             static_cast<uint32_t>(run.iPlayers ^ iNumPlayers);
+    return changed == 0 && run.fHelp == g_Simulation.fHelpFriendsFactor && !g_NoticeIndexes.bCheck;
 }
 
 // Within a run, after the owner's team was alerted through its index: keeps
@@ -1044,6 +1048,15 @@ RunnerNoticeRun::~RunnerNoticeRun() {
     if (--g_NoticeRun.iDepth == 0) g_NoticeRun.uNoneTeams = 0;
 }
 
+namespace {
+// The team's alert of a notice, unless a run knows it alerts nobody (kept
+// out of the notice: within a run most notices go no further than asking).
+__attribute__((noinline)) void vRunnerAlertTeamOfNotice(const cssPlayer& owner, const D3DVECTOR& at) {
+    vRunnerAlertTeamAt(owner, at);
+    if (g_NoticeRun.iDepth > 0) vRunNoteTeam(owner);
+}
+}  // namespace
+
 void vNotifyUnitAttacked(cssBodyTransform* victim) {
     if (!victim) return;
     // What the notice reads of the victim, read before anything is called:
@@ -1053,10 +1066,7 @@ void vNotifyUnitAttacked(cssBodyTransform* victim) {
     const cssPlayer* owner = pRunnerOwner(victim);
     cssBodyTransform* formation = victim->pGetParent();
     Runner_Services().vSetUnderAttack(formation && bRunnerBigFormation(formation) ? formation : victim);
-    if (owner && !bRunTeamAlertsNobody(*owner)) {
-        vRunnerAlertTeamAt(*owner, at);
-        if (g_NoticeRun.iDepth > 0) vRunNoteTeam(*owner);
-    }
+    if (owner && !bRunTeamAlertsNobody(*owner)) vRunnerAlertTeamOfNotice(*owner, at);
     if (AttackWatchList) vRunnerCountWatchedAttack(victim);
 }
 

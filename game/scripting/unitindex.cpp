@@ -256,8 +256,9 @@ bool bTakeNewFront(stcUnitIndex& index, uint64_t stamp) {
     const uint32_t shift = static_cast<uint32_t>(added.size());
     for (stcZoneEntry& entry : index.zones) {
         std::vector<uint32_t> places;
+        const ZonePointTest inside(*entry.pZone);
         for (uint32_t p = 0; p < shift; ++p)
-            if (added[p] && bPointInZone(added[p]->TranslationVector, entry.pZone)) places.push_back(p);
+            if (added[p] && inside.bHolds(added[p]->TranslationVector)) places.push_back(p);
         for (uint32_t p : entry.places) places.push_back(p + shift);
         entry.places.swap(places);
         entry.shared.reset();
@@ -436,8 +437,10 @@ void vFindInZone(stcUnitIndex& index, stcZoneEntry& entry, const cssZone& zone, 
     entry.uNoted = journal.uNotedEver();
     entry.places.clear();
     entry.shared.reset();
-    for (uint32_t p = 0; p < rWorld(index).size(); ++p)
-        if (rWorld(index)[p] && bPointInZone(rWorld(index)[p]->TranslationVector, &zone)) entry.places.push_back(p);
+    const ZonePointTest inside(zone);
+    const std::vector<cssBodyTransform*>& world = rWorld(index);
+    for (uint32_t p = 0; p < world.size(); ++p)
+        if (world[p] && inside.bHolds(world[p]->TranslationVector)) entry.places.push_back(p);
 }
 }  // namespace
 

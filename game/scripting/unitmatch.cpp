@@ -70,56 +70,20 @@ bool bMatchUnitSpecifierNotAll(const cssBodyTransform* body, const char* text, i
     return false;
 }
 
-
-namespace {
-// The point turned by the zone's rotation, less the zone's centre.
-void vZoneLocal(const D3DVECTOR& p, const cssZone* zone, float q[3]) {
-    const D3DMATRIX& R = zone->RotationMatrix;
-    const D3DVECTOR& c = zone->rCentre();
-    q[0] = R._11 * p.x + R._12 * p.y + R._13 * p.z - c.x;
-    q[1] = R._21 * p.x + R._22 * p.y + R._23 * p.z - c.y;
-    q[2] = R._31 * p.x + R._32 * p.y + R._33 * p.z - c.z;
+ZonePointTest::ZonePointTest(const cssZone& zone) {
+    const D3DMATRIX& R = zone.RotationMatrix;
+    const float rows[3][3] = {{R._11, R._12, R._13}, {R._21, R._22, R._23}, {R._31, R._32, R._33}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m_R[i][j] = rows[i][j];
+    const D3DVECTOR& c = zone.rCentre();
+    const D3DVECTOR& r = zone.rRadii();
+    m_Centre[0] = c.x, m_Centre[1] = c.y, m_Centre[2] = c.z;
+    m_Radii[0] = r.x, m_Radii[1] = r.y, m_Radii[2] = r.z;
 }
 
-// A point farther out along one axis than a little past that radius is
-// outside whatever the others say: the quotient then rounds to the float
-// after 1.0 or more, its square and the sum to more than 1.0 and so does
-// the root. An axis of radius 0 holds only the points on it.
-bool bLocalInBox(const float q[3], const D3DVECTOR& r) {
-    const float radii[3] = {r.x, r.y, r.z};
-    for (int i = 0; i < 3; ++i) {
-        if (radii[i] == 0.0f) {
-            if (q[i] != 0.0f) return false;
-        } else if (std::fabs(q[i]) > std::fabs(radii[i]) * 1.0001f) {
-            return false;
-        }
-    }
-    return true;
-}
-}  // namespace
-
-bool bPointInZone(const D3DVECTOR& p, const cssZone* zone) {
-    if (!zone) return false;
-    float q[3];
-    vZoneLocal(p, zone, q);
-    const D3DVECTOR& r = zone->rRadii();
-    // The box spares the divisions for most bodies of a small zone.
-    if (!bLocalInBox(q, r)) return false;
-    const float radii[3] = {r.x, r.y, r.z};
-    float sum = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        if (radii[i] == 0.0f) continue;
-        const float t = q[i] / radii[i];
-        sum += t * t;
-    }
-    return std::sqrt(sum) <= 1.0f;
-}
+bool bPointInZone(const D3DVECTOR& p, const cssZone* zone) { return zone && ZonePointTest(*zone).bHolds(p); }
 
 bool bIsInZone(const cssBodyTransform* body, const cssZone* zone) {
     if (!body || !zone || !bCanBeInZone(body)) return false;
     return bPointInZone(body->TranslationVector, zone);
-}
-
-bool bCanBeInZone(const cssBodyTransform* body) {
-    return body->IsCollidable || body->iTransformType == TRANSFORMTYPE_MINE;
 }

@@ -4,9 +4,11 @@
 // zone test every "in zone" script asks.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 
 #include "game/bodies/body.h"
+#include "game/bodies/bodykinds.h"
 #include "game/foundation/installed.h"
 #include "platform/math/d3dtypes.h"
 
@@ -67,8 +69,49 @@ bool bIsInZone(const cssBodyTransform* body, const cssZone* zone);
 // The two halves of that test: whether a body can be inside a zone at all
 // (it is collidable or a mine), and whether a point lies inside the zone's
 // ellipsoid.
-bool bCanBeInZone(const cssBodyTransform* body);
+inline bool bCanBeInZone(const cssBodyTransform* body) {
+    return body->IsCollidable || body->iTransformType == TRANSFORMTYPE_MINE;
+}
 bool bPointInZone(const D3DVECTOR& at, const cssZone* zone);
+
+// The point half of the zone test with the zone's rotation, centre and
+// radii read once: a walk that asks it of many points while the zone stays
+// as it is reads the zone once instead of at every point. Answers as
+// bPointInZone for the zone it was taken of.
+class ZonePointTest {
+public:
+    explicit ZonePointTest(const cssZone& zone);
+    bool bHolds(const D3DVECTOR& p) const {
+        // The point turned by the zone's rotation, less the zone's centre.
+        const float q[3] = {m_R[0][0] * p.x + m_R[0][1] * p.y + m_R[0][2] * p.z - m_Centre[0],
+                            m_R[1][0] * p.x + m_R[1][1] * p.y + m_R[1][2] * p.z - m_Centre[1],
+                            m_R[2][0] * p.x + m_R[2][1] * p.y + m_R[2][2] * p.z - m_Centre[2]};
+        // A point farther out along one axis than a little past that radius
+        // is outside whatever the others say: the quotient then rounds to the
+        // float after 1.0 or more, its square and the sum to more than 1.0 and
+        // so does the root. An axis of radius 0 holds only the points on it.
+        // The box spares the divisions for most points of a small zone.
+        for (int i = 0; i < 3; ++i) {
+            if (m_Radii[i] == 0.0f) {
+                if (q[i] != 0.0f) return false;
+            } else if (std::fabs(q[i]) > std::fabs(m_Radii[i]) * 1.0001f) {
+                return false;
+            }
+        }
+        float sum = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            if (m_Radii[i] == 0.0f) continue;
+            const float t = q[i] / m_Radii[i];
+            sum += t * t;
+        }
+        return std::sqrt(sum) <= 1.0f;
+    }
+
+private:
+    float m_R[3][3];
+    float m_Centre[3];
+    float m_Radii[3];
+};
 
 // The special names of planets, which specifiers match besides the body
 // names. By default a planet body's own special name (none when empty).

@@ -295,6 +295,8 @@ TEST_F(ZoneWorld, BodiesAFewUlpsAroundTheSurfaceAreJudgedAsByTheFormula) {
             capital->TranslationVector = at;
             const bool want = bInsideByTheFormula(at, *zone);
             EXPECT_EQ(bIsInZone(capital, zone), want) << at.x << " " << at.y << " " << at.z;
+            // The zone read once for a walk answers alike.
+            EXPECT_EQ(ZonePointTest(*zone).bHolds(at), want) << at.x << " " << at.y << " " << at.z;
             inside += want;
             ++checked;
         };

@@ -498,9 +498,16 @@ namespace {
 // else its first hero), then its teammates', then the other teams'; in the
 // last two stages a later match replaces the first hero seen.
 cssBodyTransform* pFindEjectedHero(const cssSendRecoveryAction& a, const cssPlayer& own) {
+    // A look that changes nothing: the ships are read from the pass's kept
+    // snapshot of the list when there is one, not copied.
     auto heroes = [](const cssPlayer& p) {
-        std::vector<cssBodyTransform*> out;
-        for (cssBodyTransform* s : Script_vLiving(p.prShips))
+        std::vector<cssBodyTransform*> out, taken;
+        const std::vector<cssBodyTransform*>* ships = UnitIndex_pListSnapshot(p.prShips);
+        if (!ships) {
+            p.prShips.vSnapshotInto(taken);
+            ships = &taken;
+        }
+        for (cssBodyTransform* s : *ships)
             if (!s->bDestroyed && s->iGetUnitType() == kEjectedHeroKind) out.push_back(s);
         return out;
     };
