@@ -396,7 +396,7 @@ inline bool bNearAtFirstLook(const PassBody& A, const PassBody& B, float& d2) {
 }
 }  // namespace
 
-void cssCollisionManager::vNotePair(int32_t a, int32_t b, float dist2) {
+inline void cssCollisionManager::vNotePair(int32_t a, int32_t b, float dist2) {
     const uint8_t copyA = m_WantsCopy[static_cast<size_t>(a)], copyB = m_WantsCopy[static_cast<size_t>(b)];
     if (copyA | copyB) {
         m_NoteCount[static_cast<size_t>(a)] += copyA;
@@ -405,10 +405,11 @@ void cssCollisionManager::vNotePair(int32_t a, int32_t b, float dist2) {
     }
 }
 
-void cssCollisionManager::vWriteProximities(cssWorldTransform* first, cssWorldTransform* second,
-                                            stcCollisionContact* contactFirst, stcCollisionContact* contactSecond,
-                                            float dist2, stcCollisionProximity*& headFirst,
-                                            stcCollisionProximity*& headSecond) {
+inline void cssCollisionManager::vWriteProximities(cssWorldTransform* first, cssWorldTransform* second,
+                                                   stcCollisionContact* contactFirst,
+                                                   stcCollisionContact* contactSecond, float dist2,
+                                                   stcCollisionProximity*& headFirst,
+                                                   stcCollisionProximity*& headSecond) {
     stcCollisionProximity* p1;
     stcCollisionProximity* p2;
     m_Proximities.vTakeTwo(iProximityCount, p1, p2);
