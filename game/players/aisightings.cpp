@@ -315,8 +315,8 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
         auto joining = [](cssBodyTransform* b) { return b->prFindMission(MISSION_JOINFORMATION) != nullptr; };
         // Until the commitment below nothing is changed: each unit's order
         // kind is read once for all the weighing passes, and only the units
-        // that can be sent are kept, as pairs of their place in the list and
-        // their kind, in list order.
+        // that can be sent are kept, with their kinds, in list order.
+        using WeighedUnit = stcAIState::TickValues::WeighedUnit;
         constexpr int kNotCommandable = -2;
         // Only the kinds below CONVERGE FOR ATTACK and ATTACK itself are ever
         // weighed or sent, and of the ships below CONVERGE FOR ATTACK only
@@ -326,26 +326,24 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
             if (a == ACTION_ATTACK) return true;
             return a >= 0 && a < ACTION_CONVERGE && (!ship || bArmedCapital(b));
         };
-        auto readStates = [&](const std::vector<cssBodyTransform*>& list, std::vector<int>& states, bool ships) {
+        auto readStates = [&](const std::vector<cssBodyTransform*>& list, std::vector<WeighedUnit>& states,
+                              bool ships) {
             states.clear();
-            for (size_t i = 0; i < list.size(); ++i) {
-                cssBodyTransform* b = list[i];
+            for (cssBodyTransform* b : list) {
                 const int a = bLivingBody(b) ? action(b) : -1;
-                if (!weighed(b, a, ships) || !bCommandable(b, iPlayerId)) continue;
-                states.push_back(static_cast<int>(i));
-                states.push_back(a);
+                if (weighed(b, a, ships) && bCommandable(b, iPlayerId)) states.push_back({b, a});
             }
         };
-        std::vector<int>& groupStates = ai->tick.sightGroupStates;
-        std::vector<int>& shipStates = ai->tick.sightShipStates;
+        std::vector<WeighedUnit>& groupStates = ai->tick.sightGroupStates;
+        std::vector<WeighedUnit>& shipStates = ai->tick.sightShipStates;
         // What already attacks near it.
         readStates(groups, groupStates, false);
-        for (size_t k = 0; k < groupStates.size(); k += 2)
-            if (groupStates[k + 1] == ACTION_ATTACK) R -= iSightingContribution(groups[groupStates[k]], s, 0, 0);
+        for (const WeighedUnit& u : groupStates)
+            if (u.iAction == ACTION_ATTACK) R -= iSightingContribution(u.pBody, s, 0, 0);
         if (R < 1) return R;
         readStates(ships, shipStates, true);
-        for (size_t k = 0; k < shipStates.size(); k += 2)
-            if (shipStates[k + 1] == ACTION_ATTACK) R -= iSightingContribution(ships[shipStates[k]], s, 0, 0);
+        for (const WeighedUnit& u : shipStates)
+            if (u.iAction == ACTION_ATTACK) R -= iSightingContribution(u.pBody, s, 0, 0);
         if (R < 1) return R;
         // What could be sent, weighed without changing anything.
         int R2 = R;
@@ -374,13 +372,10 @@ int cssPlayer::iAssessSighting(stcSighting& s) {
         };
         for (const Pass& pass : planning) {
             if (R2 < 1) break;
-            const std::vector<cssBodyTransform*>& list = pass.formations ? groups : ships;
-            const std::vector<int>& states = pass.formations ? groupStates : shipStates;
-            for (size_t k = 0; k < states.size(); k += 2) {
+            for (const WeighedUnit& u : pass.formations ? groupStates : shipStates) {
                 if (R2 < 1) break;
-                cssBodyTransform* b = list[states[k]];
-                if (matchesState(b, states[k + 1], pass))
-                    R2 -= iSightingContribution(b, s, pass.ownPosition, pass.sensorTest);
+                if (matchesState(u.pBody, u.iAction, pass))
+                    R2 -= iSightingContribution(u.pBody, s, pass.ownPosition, pass.sensorTest);
             }
         }
         if (R2 < 1) {

@@ -185,10 +185,14 @@ struct stcAIState {
         std::vector<cssBodyTransform*> sightShips;
         std::vector<cssBodyTransform*> sightUnits;
         std::vector<cssBodyTransform*> sightGroups;
-        // The order kinds of sightGroups and sightShips while a sighting is
-        // weighed.
-        std::vector<int> sightGroupStates;
-        std::vector<int> sightShipStates;
+        // While a sighting is weighed: the units of sightGroups and
+        // sightShips that may be sent, with their order kinds, in list order.
+        struct WeighedUnit {
+            cssBodyTransform* pBody;
+            int iAction;
+        };
+        std::vector<WeighedUnit> sightGroupStates;
+        std::vector<WeighedUnit> sightShipStates;
         // The bodies the habitat search walks.
         std::vector<cssBodyTransform*> habitats;
         // The build steps' walks and the patrol radius's.

@@ -134,7 +134,7 @@ cssPlayer::SupportSums cssPlayer::rWalkSupportSums() {
     for (const PlayerBodyList* list : {&prShips, &prSatellites})
         for (cssBodyTransform* u : Living(*list)) {
             sums.iUsed += iUnitTake(u);
-            if (iTypeSU(u) < 0) provided += -iTypeSU(u);
+            if (const int value = iTypeSU(u); value < 0) provided -= value;
         }
     sums.iTaken = sums.iUsed;
     sums.iCapacity = provided;
@@ -144,11 +144,12 @@ cssPlayer::SupportSums cssPlayer::rWalkSupportSums() {
     int basesWillProvide = 0;
     for (cssBodyTransform* base : Living(prBases)) {
         const int value = iTypeSU(base);
-        sums.iTaken += value;
-        if (value < 0) basesProvide += -value;
-        if (bUpgrading(base)) sums.iTaken += iUpgradeSUdiff(base);
-        sums.iTaken += iTakeStartedOrders(base);
-        if (value < 0) basesWillProvide -= bUpgrading(base) ? value + iUpgradeSUdiff(base) : value;
+        const int upgrade = bUpgrading(base) ? iUpgradeSUdiff(base) : 0;
+        sums.iTaken += value + upgrade + iTakeStartedOrders(base);
+        if (value < 0) {
+            basesProvide -= value;
+            basesWillProvide -= value + upgrade;
+        }
     }
     sums.iTaken += iBaseExcess(basesProvide);
     sums.iCapacity += basesWillProvide - iBaseExcess(basesWillProvide);

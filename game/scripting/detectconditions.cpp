@@ -100,11 +100,14 @@ bool cssTableCondition<cssDetectedCondition>::bEvaluate(const int*) {
     // written ("detected ship"): then each candidate asks them anew.
     const bool matchEachTime = c.acUnitParsed.iDetected != -1;
     std::vector<cssBodyTransform*> units, detectors;
+    auto matchDetectors = [&] {
+        detectors.clear();
+        for (cssBodyTransform* unit : units)
+            if (bMatchUnitSpecifier(unit, c.acUnit, c.acUnitParsed)) detectors.push_back(unit);
+    };
     if (!anyUnit && !Script_bNoneNamed(c.acUnit, c.acUnitParsed)) {
         units = Concatenated({&player->prShips, &player->prBases, &player->prSatellites});
-        if (!matchEachTime)
-            for (cssBodyTransform* unit : units)
-                if (bMatchUnitSpecifier(unit, c.acUnit, c.acUnitParsed)) detectors.push_back(unit);
+        if (!matchEachTime) matchDetectors();
     }
     for (cssBodyTransform* body : candidates) {
         if (body->bDestroyed) continue;
@@ -114,11 +117,7 @@ bool cssTableCondition<cssDetectedCondition>::bEvaluate(const int*) {
         if (!bTeamDetects(body, player->iTeamId, c.iRange)) continue;
         vNoteDetected(body);
         if (anyUnit) return wantDetected;
-        if (matchEachTime) {
-            detectors.clear();
-            for (cssBodyTransform* unit : units)
-                if (bMatchUnitSpecifier(unit, c.acUnit, c.acUnitParsed)) detectors.push_back(unit);
-        }
+        if (matchEachTime) matchDetectors();
         for (const cssBodyTransform* unit : detectors)
             if (bUnitSees(unit, body, c.iRange)) {
                 vNoteDetected(body);

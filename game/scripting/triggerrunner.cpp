@@ -914,17 +914,29 @@ NoticeIndex& rRunnerNoticeIndex(const cssPlayer& owner) {
 }  // namespace
 
 namespace {
-// The open runs of notices and what they learnt: the teams (a bit per team
-// id) whose index was current and held none when the lists' and the teams'
-// change counts were the ones kept, with the player count and the help
-// factor of that moment.
-struct NoticeRun {
-    int iDepth = 0;
-    uint32_t uNoneTeams = 0;
+// What a run's findings stand on: the lists' and the teams' change counts,
+// the player count and the help factor.
+struct NoticeRunStamp {
     uint64_t uLists = 0, uTeams = 0;
     int iPlayers = 0;
     float fHelp = 0.0f;
+
+    static NoticeRunStamp Now() {
+        return {PlayerBodyList::uAllChanges(), PlayerTeamId::uChanges(), iNumPlayers, g_Simulation.fHelpFriendsFactor};
+    }
+    bool operator==(const NoticeRunStamp&) const = default;
+};
+
+// The open runs of notices and what they learnt: the teams (a bit per team
+// id) whose index was current and held none at the moment of the stamp.
+struct NoticeRun {
+    int iDepth = 0;
+    uint32_t uNoneTeams = 0;
+    NoticeRunStamp stamp;
 } g_NoticeRun;
+
+// The teams a run keeps a bit for.
+bool bRunTeam(int team) { return team >= 0 && team < 32; }
 
 }  // namespace
 
@@ -1007,17 +1019,13 @@ __attribute__((noinline)) void vRunnerCountWatchedAttack(cssBodyTransform* victi
 
 namespace {
 // Within a run: the owner's team was found to alert nobody and nothing it
-// was found by has changed since.
-// (A team is kept only inside a run: the set is emptied as the outermost
-// run begins and ends.) Every notice of a run's walk asks this, so the
-// counts are compared in one go.
+// was found by has changed since. (A team is kept only inside a run: the set
+// is emptied as the outermost run begins and ends.)
 bool bRunTeamAlertsNobody(const cssPlayer& owner) {
     const NoticeRun& run = g_NoticeRun;
-    const unsigned team = static_cast<unsigned>(owner.iTeamId);
-    if (team >= 32 || ((run.uNoneTeams >> team) & 1u) == 0) return false;
-    const uint64_t changed = (run.uLists ^ PlayerBodyList::uAllChanges()) | (run.uTeams ^ PlayerTeamId::uChanges()) |
-                             static_cast<uint32_t>(run.iPlayers ^ iNumPlayers);
-    return changed == 0 && run.fHelp == g_Simulation.fHelpFriendsFactor && !g_NoticeIndexes.bCheck;
+    const int team = owner.iTeamId;
+    if (!bRunTeam(team) || ((run.uNoneTeams >> team) & 1u) == 0) return false;
+    return run.stamp == NoticeRunStamp::Now() && !g_NoticeIndexes.bCheck;
 }
 
 // Within a run, after the owner's team was alerted through its index: keeps
@@ -1026,15 +1034,11 @@ void vRunNoteTeam(const cssPlayer& owner) {
     NoticeRun& run = g_NoticeRun;
     const NoticeIndex* none = g_NoticeIndexes.pLastNone;
     const int team = owner.iTeamId;
-    if (!none || none->iTeamId() != team || team < 0 || team >= 32) return;
-    const uint64_t lists = PlayerBodyList::uAllChanges(), teams = PlayerTeamId::uChanges();
-    if (run.uLists != lists || run.uTeams != teams || run.iPlayers != iNumPlayers ||
-        run.fHelp != g_Simulation.fHelpFriendsFactor) {
+    if (!none || none->iTeamId() != team || !bRunTeam(team)) return;
+    const NoticeRunStamp now = NoticeRunStamp::Now();
+    if (run.stamp != now) {
         run.uNoneTeams = 0;
-        run.uLists = lists;
-        run.uTeams = teams;
-        run.iPlayers = iNumPlayers;
-        run.fHelp = g_Simulation.fHelpFriendsFactor;
+        run.stamp = now;
     }
     run.uNoneTeams |= 1u << team;
 }

@@ -396,6 +396,32 @@ inline bool bNearAtFirstLook(const PassBody& A, const PassBody& B, float& d2) {
 }
 }  // namespace
 
+inline void cssCollisionManager::vNotePair(int32_t a, int32_t b, float dist2) {
+    const uint8_t copyA = m_WantsCopy[static_cast<size_t>(a)], copyB = m_WantsCopy[static_cast<size_t>(b)];
+    if (copyA | copyB) {
+        m_NoteCount[static_cast<size_t>(a)] += copyA;
+        m_NoteCount[static_cast<size_t>(b)] += copyB;
+        m_PairNotes.push_back(PairNote{a, b, dist2});
+    }
+}
+
+inline void cssCollisionManager::vWriteProximities(cssWorldTransform* first, cssWorldTransform* second,
+                                                   stcCollisionContact* contactFirst,
+                                                   stcCollisionContact* contactSecond, float dist2,
+                                                   stcCollisionProximity*& headFirst,
+                                                   stcCollisionProximity*& headSecond) {
+    stcCollisionProximity* p1;
+    stcCollisionProximity* p2;
+    m_Proximities.vTakeTwo(iProximityCount, p1, p2);
+    iProximityCount += 2;
+    // One body paired with itself (entered twice) has one head: the second
+    // record follows the first.
+    vStoreProximity(*p1, contactFirst, dist2, m_uRound, second, headFirst);
+    headFirst = p1;
+    vStoreProximity(*p2, contactSecond, dist2, m_uRound, first, headSecond);
+    headSecond = p2;
+}
+
 void cssCollisionManager::vRecordEntryPair(int32_t a, int32_t b) {
     ++m_iPairsExamined;
     stcCollisionTest test;
@@ -406,12 +432,7 @@ void cssCollisionManager::vRecordEntryPair(int32_t a, int32_t b) {
     } else {
         vClassify(m_Entries[static_cast<size_t>(a)], m_Entries[static_cast<size_t>(b)], test);
     }
-    const uint8_t copyA = m_WantsCopy[static_cast<size_t>(a)], copyB = m_WantsCopy[static_cast<size_t>(b)];
-    if (copyA | copyB) {
-        m_NoteCount[static_cast<size_t>(a)] += copyA;
-        m_NoteCount[static_cast<size_t>(b)] += copyB;
-        m_PairNotes.push_back(PairNote{a, b, test.fDist2});
-    }
+    vNotePair(a, b, test.fDist2);
     // Entered bodies are in play, and nothing takes them out of it during
     // the pass.
     vWriteRecords(m_ItemOf[static_cast<size_t>(a)].prOther, m_ItemOf[static_cast<size_t>(b)].prOther, test,
@@ -430,7 +451,6 @@ void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, 
     // shares it).
     const size_t ua = static_cast<size_t>(a);
     const PassBody A = m_Pass[ua];
-    const uint8_t copyA = m_WantsCopy[ua];
     cssWorldTransform* bodyA = m_ItemOf[ua].prOther;
     stcCollisionProximity* headA = m_Heads[ua];
     for (size_t k = 0; k < count; ++k) {
@@ -443,21 +463,8 @@ void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, 
             continue;
         }
         ++m_iPairsExamined;
-        const uint8_t copyB = m_WantsCopy[ub];
-        if (copyA | copyB) {
-            m_NoteCount[ua] += copyA;
-            m_NoteCount[ub] += copyB;
-            m_PairNotes.push_back(PairNote{a, partners[k], d2});
-        }
-        stcCollisionProximity* p1;
-        stcCollisionProximity* p2;
-        m_Proximities.vTakeTwo(iProximityCount, p1, p2);
-        iProximityCount += 2;
-        vStoreProximity(*p1, nullptr, d2, m_uRound, m_ItemOf[ub].prOther, headA);
-        headA = p1;
-        stcCollisionProximity*& headB = m_Heads[ub];
-        vStoreProximity(*p2, nullptr, d2, m_uRound, bodyA, headB);
-        headB = p2;
+        vNotePair(a, partners[k], d2);
+        vWriteProximities(bodyA, m_ItemOf[ub].prOther, nullptr, nullptr, d2, headA, m_Heads[ub]);
     }
     m_Heads[ua] = headA;
     vTellRecords();
@@ -756,19 +763,8 @@ void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransf
         write(*contactFirst, first, second, test.fApproach);
         write(*contactSecond, second, first, -test.fApproach);
     }
-    stcCollisionProximity* pFirst;
-    stcCollisionProximity* pSecond;
-    m_Proximities.vTakeTwo(iProximityCount, pFirst, pSecond);
-    stcCollisionProximity& p1 = *pFirst;
-    stcCollisionProximity& p2 = *pSecond;
-    iProximityCount += 2;
+    vWriteProximities(first, second, contactFirst, contactSecond, test.fDist2, headFirst, headSecond);
     vTellRecords();
-    // One body paired with itself (entered twice) has one head: the second
-    // record follows the first.
-    vStoreProximity(p1, contactFirst, test.fDist2, m_uRound, second, headFirst);
-    headFirst = &p1;
-    vStoreProximity(p2, contactSecond, test.fDist2, m_uRound, first, headSecond);
-    headSecond = &p2;
 }
 
 // --- Tests outside the pass ------------------------------------------------------------------

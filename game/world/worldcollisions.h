@@ -184,6 +184,15 @@ private:
     // its partners in turn.
     void vRecordEntryPair(int32_t a, int32_t b);
     void vRecordEntryPairs(int32_t a, const int32_t* partners, size_t count);
+    // The note of a pair for the copies of the entries that keep one. It and
+    // the writing of the records below sit in the pass's innermost loop: they
+    // are always written out in place.
+    [[gnu::always_inline]] inline void vNotePair(int32_t a, int32_t b, float dist2);
+    // The two proximity records of a pair, put at the heads of the two lists
+    // given (no note in the log).
+    [[gnu::always_inline]] inline void vWriteProximities(cssWorldTransform* first, cssWorldTransform* second, stcCollisionContact* contactFirst,
+                           stcCollisionContact* contactSecond, float dist2, stcCollisionProximity*& headFirst,
+                           stcCollisionProximity*& headSecond);
     // The note in the log when the proximity store first grows past its plan.
     void vTellRecords();
     // The records of a pair whose bodies are known to be in play; their lists
