@@ -477,7 +477,8 @@ public:
     static constexpr int kSkirmishDefeatAt = 8218;
     // The skirmish's defensive side forms a patrol from two waiting
     // fighters: with its default of three its few patrol fighters come home
-    // to the hangars of both its builders and three never wait in one.
+    // to the hangars of both its builders and three never wait in one (no
+    // defensive patrol formed with the homes 15000 to 25000 apart).
     static constexpr int kSkirmishDefensivePatrol = 2;
     // The skirmish's purses: the aggressive side starts poorer than the
     // defensive side. With equal purses the game goes the other way (the
