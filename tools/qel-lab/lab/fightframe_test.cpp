@@ -17,12 +17,39 @@
 
 namespace {
 
+// A body of a picture's world: a fighter, or a home (a destroyer's model)
+// of the owner, of the radius given.
+struct FrameBody {
+    int owner;
+    D3DVECTOR at;
+    float radius;
+    bool home = false;
+};
+
+// Two players on two teams and the bodies placed for one case; the homes
+// among them.
+struct FrameWorld {
+    LabSession session;
+    ArmedTypes types;
+    WorldHarness world{2, 7};
+    std::vector<const cssBodyTransform*> homes;
+    explicit FrameWorld(const std::vector<FrameBody>& bodies) {
+        world.players[0].iTeamId = 0;
+        world.players[1].iTeamId = 1;
+        for (const FrameBody& b : bodies) {
+            cssShip* s = world.pAddShip(b.home ? &types.destroyerModel : &types.fighterModel,
+                                        b.home ? &types.destroyer.type : &types.fighter.type, b.owner, b.at,
+                                        b.at + D3DVECTOR(0, 0, 1));
+            EXPECT_NE(s, nullptr);
+            if (!s) continue;
+            s->fRadiusMax = b.radius;
+            if (b.home) homes.push_back(s);
+        }
+    }
+};
+
 TEST(AIFightFrame, TheFightIsFoundByHullGapsAndAStationIsSeenPastItsAttackers) {
-    struct Body {
-        int owner;
-        D3DVECTOR at;
-        float radius;
-    };
+    using Body = FrameBody;
     struct Case {
         const char* what;
         std::vector<Body> bodies;
@@ -40,22 +67,10 @@ TEST(AIFightFrame, TheFightIsFoundByHullGapsAndAStationIsSeenPastItsAttackers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LabSession session;
-        ArmedTypes types;
-        WorldHarness world{2, 7};
-        world.players[0].iTeamId = 0;
-        world.players[1].iTeamId = 1;
-        std::vector<cssShip*> ships;
-        for (const Body& b : c.bodies) {
-            cssShip* s = world.pAddShip(&types.fighterModel, &types.fighter.type, b.owner, b.at,
-                                        b.at + D3DVECTOR(0, 0, 1));
-            ASSERT_NE(s, nullptr);
-            s->fRadiusMax = b.radius;
-            ships.push_back(s);
-        }
+        FrameWorld w(c.bodies);
         LabShotFrame frame;
         frame.eye = D3DVECTOR(1, 2, 3);
-        ASSERT_EQ(Lab_bFrameFight(world, 2, 0.35f, &frame), c.fight);
+        ASSERT_EQ(Lab_bFrameFight(w.world, 2, 0.35f, &frame), c.fight);
         if (!c.fight) {
             EXPECT_EQ(frame.eye.z, 3.0f) << "the frame is left as it was";
             continue;
@@ -89,12 +104,7 @@ PictureSpot SpotInPicture(const LabShotFrame& frame, const D3DVECTOR& at) {
 }
 
 TEST(AIFightFrame, TheSkirmishPictureHoldsTheFightAndBothHomes) {
-    struct Body {
-        int owner;
-        D3DVECTOR at;
-        float radius;
-        bool home;
-    };
+    using Body = FrameBody;
     struct Case {
         const char* what;
         std::vector<Body> bodies;
@@ -114,25 +124,12 @@ TEST(AIFightFrame, TheSkirmishPictureHoldsTheFightAndBothHomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LabSession session;
-        ArmedTypes types;
-        WorldHarness world{2, 7};
-        world.players[0].iTeamId = 0;
-        world.players[1].iTeamId = 1;
-        std::vector<const cssBodyTransform*> homes;
-        for (const Body& b : c.bodies) {
-            cssShip* s = world.pAddShip(b.home ? &types.destroyerModel : &types.fighterModel,
-                                        b.home ? &types.destroyer.type : &types.fighter.type, b.owner, b.at,
-                                        b.at + D3DVECTOR(0, 0, 1));
-            ASSERT_NE(s, nullptr);
-            s->fRadiusMax = b.radius;
-            if (b.home) homes.push_back(s);
-        }
+        FrameWorld w(c.bodies);
         LabShotFrame frame;
         frame.eye = D3DVECTOR(1, 2, 3);
         frame.fTanHalfHeight = 0.4f;
         frame.fTanHalfWidth = 0.53f;
-        ASSERT_EQ(Lab_bFrameFightAndHomes(world, 2, homes, &frame), c.framed);
+        ASSERT_EQ(Lab_bFrameFightAndHomes(w.world, 2, w.homes, &frame), c.framed);
         if (!c.framed) {
             EXPECT_EQ(frame.eye.z, 3.0f) << "the frame is left as it was";
             EXPECT_FALSE(frame.bLookAt);
