@@ -1347,20 +1347,32 @@ bool Lab_bFrameFightAndHomes(const WorldHarness& world, int players,
                              const std::vector<const cssBodyTransform*>& homes, LabShotFrame* frame) {
     LabFight fight;
     if (!bLabFindFight(world, players, fight)) return false;
-    // What the picture holds: the fight's ships and every standing home body.
+    // What the picture holds: the fight's ships and, of each owner's
+    // standing home bodies, the one nearest the fight (the rest of a home
+    // would push the eye far back from the fight).
     struct Held {
         D3DVECTOR at;
         float radius;
     };
     std::vector<Held> held;
     for (const cssBodyTransform* b : fight.knot) held.push_back({b->TranslationVector, b->fRadiusMax});
-    const cssBodyTransform* farthest = nullptr;
-    float farthestApart = -1.0f;
+    auto fApart = [&](const cssBodyTransform* h) {
+        return Magnitude(D3DVECTOR(h->TranslationVector.x - fight.middle.x, 0.0f, h->TranslationVector.z - fight.middle.z));
+    };
+    std::vector<const cssBodyTransform*> nearest;
     for (const cssBodyTransform* h : homes) {
         if (!bLivingBody(h)) continue;
+        auto same = std::find_if(nearest.begin(), nearest.end(),
+                                 [&](const cssBodyTransform* n) { return n->iOwner == h->iOwner; });
+        if (same == nearest.end())
+            nearest.push_back(h);
+        else if (fApart(h) < fApart(*same))
+            *same = h;
+    }
+    const cssBodyTransform* farthest = nullptr;
+    for (const cssBodyTransform* h : nearest) {
         held.push_back({h->TranslationVector, h->fRadiusMax});
-        const D3DVECTOR apart(h->TranslationVector.x - fight.middle.x, 0.0f, h->TranslationVector.z - fight.middle.z);
-        if (Magnitude(apart) > farthestApart) farthest = h, farthestApart = Magnitude(apart);
+        if (!farthest || fApart(h) > fApart(farthest)) farthest = h;
     }
     if (!farthest) return false;
     // Level axes: `away` from the farthest home through the fight, `side`

@@ -3,7 +3,7 @@
 // however far its middle lies; and with a station in the fight, from
 // beyond the fighters, looking past them at the station (an eye at the
 // fight's middle would stand inside it). The skirmish's picture holds the
-// fight and both homes at once.
+// fight and both homes at once (of each, its body nearest the fight).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,6 +138,9 @@ TEST(AIFightFrame, TheSkirmishPictureHoldsTheFightAndBothHomes) {
         ASSERT_TRUE(frame.bLookAt);
         EXPECT_GT(frame.eye.y, 0.0f) << "the eye looks down on the fight";
         for (const Body& b : c.bodies) {
+            // Each home's body nearer the fighters (to the left) is seen; the
+            // other may lie outside.
+            if (b.home && b.at.x > 0.0f) continue;
             const PictureSpot seen = SpotInPicture(frame, b.at);
             EXPECT_GT(seen.ahead, b.radius) << b.at.x << " " << b.at.z;
             EXPECT_LE(std::fabs(seen.across), frame.fTanHalfWidth) << b.at.x << " " << b.at.z;
