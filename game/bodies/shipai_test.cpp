@@ -781,6 +781,32 @@ TEST_F(ShipAI, ABodyGoingToTheGatherPointMakesForAFarLeadUnlessItIsOfTheMainForc
     EXPECT_EQ(arrived->pComputer->iDoctrine, 1);
 }
 
+// A unit sent home that arrives still busy keeps the order while a hostile
+// stands anywhere in its neighbourhood, however far: it only turns
+// aggressive (and so fights from home). Once no hostile is left near, the
+// same step takes the order back and gives it its role's.
+TEST_F(ShipAI, AUnitSentHomeKeepsItsOrderWhileAHostileIsNear) {
+    computer.hasGather = true;
+    computer.gather = D3DVECTOR(0, 0, 40000);
+    computer.personality.fGatherRadius = 1000.0f;
+    cssShip* home = Fighter(D3DVECTOR(0, 0, 39500));
+    stcAIOrder* o = home->pComputer->pAIOrder.get();
+    o->iTypeBuilt = 1;
+    o->iAction = 15;
+    home->pComputer->iDoctrine = 9;
+    cssShip* hostile = Fighter(D3DVECTOR(0, 0, 60000), 1);  // 20000 off, far beyond its sensors
+    world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+    home->pComputer->vUpdateNavigation(home, false);
+    EXPECT_EQ(o->iAction, 15) << "kept while a hostile is near";
+    EXPECT_EQ(home->pComputer->iDoctrine, 0);
+    hostile->bDestroy(true);
+    world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+    home->pComputer->bProximityValid = 0;
+    home->pComputer->vUpdateNavigation(home, false);
+    EXPECT_EQ(o->iAction, 3) << "the patrol's step once nobody is near";
+    EXPECT_EQ(home->pComputer->iDoctrine, 3);
+}
+
 TEST_F(ShipAI, ACarrierWithNobodyToCallInJumpsAtOnce) {
     cssShip* carrier = Carrier();
     ASSERT_NE(carrier->pDoor, nullptr);

@@ -885,6 +885,79 @@ TEST_F(AITick, TheMainForceLeavesABusyMemberOfAnIdleFormation) {
     EXPECT_EQ(nav.made.size(), 1u);
 }
 
+// The main force steps out only while its leader is idle; the leader's
+// formation stands in for it only when that formation is in state 3. A
+// leader that has banded into an ordinary group (state 1) is a member, and
+// a member is never idle, so the group stays home though it is idle itself;
+// a formation of state 3 that is idle goes, and one that is busy or
+// retreating holds the main force back.
+TEST_F(AITick, OnlyALeadersFormationOfStateThreeSpeaksForItsIdleness) {
+    DestroyerDesign design90(p->iRaceId);
+    vMainForceValues(design90.unit);
+    cssShip* goal = Fighter(P(1), D3DVECTOR(0, 0, 100000));
+    goal->iFogowar = 0xffffffffu;
+    struct Case {
+        const char* name;
+        int state;
+        bool busy, retreating, sent;
+    };
+    const Case cases[] = {
+        {"an idle ordinary group", 1, false, false, false},
+        {"an idle formation of state 3", 3, false, false, true},
+        {"a busy formation of state 3", 3, true, false, false},
+        {"a retreating formation of state 3", 3, false, true, false},
+    };
+    for (const Case& c : cases) {
+        NavPointMaker nav(world);
+        cssShip* leader = Ship(*p, armed.destroyer, D3DVECTOR(0, 0, 0), &armed.destroyerModel);
+        cssShip* member = Ship(*p, armed.destroyer, D3DVECTOR(300, 0, 0), &armed.destroyerModel);
+        for (cssShip* s : {leader, member}) Order(s).iTypeBuilt = kRoleAttack;
+        auto* group = new cssFormation(p->iPlayerId, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                       std::vector<cssBodyTransform*>{leader, member}, 0);
+        group->iFormationUsageType = c.state;
+        Order(group).iTypeBuilt = kRoleAttack;
+        Order(group).iAction = c.retreating ? kAIRetreat : kAIMainForce;
+        p->vAddBodyTransform(group);
+        if (c.busy) group->prGiveMission(MISSION_REACH, goal, goal);
+        ASSERT_EQ(leader->prGetParent(0), group) << c.name;
+        ASSERT_FALSE(cssBodyTransform::bIsFree(leader)) << c.name << ": a member is busy";
+        ASSERT_EQ(cssBodyTransform::bIsFree(group), !c.busy) << c.name;
+        p->prAIState->prMainForceLeader.vSet(leader);
+
+        p->vAIMainForceAttack();
+        EXPECT_EQ(nav.made.size(), c.sent ? 1u : 0u) << c.name;
+        EXPECT_EQ(group->prFindCommand(COMMAND_REACH_NAVPOINT) != nullptr, c.sent) << c.name;
+        for (cssBodyTransform* b : std::initializer_list<cssBodyTransform*>{leader, member, group}) b->bDestroy(true);
+        p->prAIState->prMainForceLeader.vReset();
+    }
+}
+
+// A leader destroyed with no armed attack ship near where it fell leaves
+// the main force without one: an attack ship farther off, a nearer one of
+// another role or without weapons, is not named, and busy ships that
+// already have their roles are not named on later ticks either (only an
+// idle ship adopted without a role, or an armed attack unit waiting in a
+// builder's hangar, becomes a new leader).
+TEST_F(AITick, ALeaderFallenFarFromItsForceLeavesItLeaderless) {
+    p->vAITick();
+    cssShip* leader = Fighter(*p, D3DVECTOR(0, 0, 0));
+    cssShip* far = Fighter(*p, D3DVECTOR(3200, 0, 0));  // 1.024e7: just beyond reach
+    cssShip* otherRole = Fighter(*p, D3DVECTOR(100, 0, 0));
+    cssShip* unarmed = Ship(*p, hauler, D3DVECTOR(200, 0, 0));
+    Order(leader).iTypeBuilt = Order(far).iTypeBuilt = Order(unarmed).iTypeBuilt = kRoleAttack;
+    Order(otherRole).iTypeBuilt = kRoleGuard;
+    for (cssShip* s : {leader, far, otherRole, unarmed}) {
+        cssShip* to = s == far ? otherRole : far;
+        s->prGiveMission(MISSION_REACH, to, to);
+    }
+    p->prAIState->prMainForceLeader.vSet(leader);
+    leader->bDestroy(true);
+    p->vAITick();
+    EXPECT_EQ(p->prAIState->prMainForceLeader.pGet(), nullptr);
+    p->vAITick();
+    EXPECT_EQ(p->prAIState->prMainForceLeader.pGet(), nullptr) << "busy attack ships are never named later";
+}
+
 // The artillery waits for its countdown, holds while a unit is away from its
 // point, and a base that covers every point the draw can give ends the
 // round instead of holding the tick.

@@ -21,6 +21,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -464,23 +465,30 @@ public:
     // The homes lie farther apart than a body's neighbourhood reaches
     // (50000): a fighter waiting in a hangar sees no enemy, and stays for its
     // group, until one comes near.
-    // The skirmish's homes are nearer: a main force's step from its gather
-    // point reaches the other side's.
+    // The skirmish's homes are 20500 apart: far beyond the ships' sensors
+    // (2500) and the bases' reach at the start, near enough that one picture
+    // holds both homes and a fight at one of them (at tick 6000 the
+    // defensive side's fighters fight at the aggressive side's home).
     const float kHomeZ;
+    static constexpr float kSkirmishHomeZ = 10250.0f;
     static constexpr int kDecidedBy = 12000, kExpandedBy = 6000, kSkirmishBy = 20000;
     // The skirmish's end: the system triggers give the aggressive side
     // DEFEAT in this tick and the defensive side VICTORY in the next.
-    static constexpr int kSkirmishDefeatAt = 13371;
+    static constexpr int kSkirmishDefeatAt = 8218;
+    // The skirmish's defensive side forms a patrol from two waiting
+    // fighters: with its default of three its few patrol fighters come home
+    // to the hangars of both its builders and three never wait in one (no
+    // defensive patrol formed with the homes 15000 to 25000 apart).
+    static constexpr int kSkirmishDefensivePatrol = 2;
     // The skirmish's purses: the aggressive side starts poorer than the
     // defensive side. With equal purses the game goes the other way (the
-    // aggressive side wins, long after the run); two thirds of the
-    // defensive purse leave the aggressive side fewer and later units, its
-    // main force loses the fights between the homes, and its base falls
-    // within the run.
+    // aggressive side wins, at tick 11206); two thirds of the defensive
+    // purse leave the aggressive side fewer and later units, its main force
+    // loses the fights between the homes, and its base falls within the run.
     static constexpr float kStartResources = 6000.0f, kSkirmishAggressiveResources = 4000.0f;
     // The skirmish's fighters and destroyers fly and speed up three times as
-    // fast as the lab's: the homes lie 60000 apart, which a destroyer of the
-    // lab (2.5 a tick) crosses in 24000 ticks.
+    // fast as the lab's: at the lab's pace (a destroyer makes 2.5 a tick)
+    // the game is not decided within the run.
     static constexpr float kSkirmishPace = 3.0f;
     static constexpr float kShotDistance = 3000.0f, kShotHeight = 1200.0f, kShotPitch = 0.35f;
     static constexpr float kMineResources = 50000.0f;
@@ -549,7 +557,7 @@ public:
     int32_t iLastBodyId[2] = {};
 
     FullSkirmishScenario(bool expansion, bool skirmish)
-        : LabScenarioGround(53), kHomeZ(skirmish ? 30000.0f : 40000.0f), bExpansion(expansion),
+        : LabScenarioGround(53), kHomeZ(skirmish ? kSkirmishHomeZ : 40000.0f), bExpansion(expansion),
           bSkirmish(skirmish) {
         Lab_vNumberBodiesFromStart();
         world.bFeedSound = false;
@@ -587,6 +595,7 @@ public:
         vLabPersonality(tempers[kDefensive], bExpansion ? LabTemper::EXPANSIONIST : LabTemper::DEFENSIVE);
         vLabFullPlans(tempers[kAggressive], LabTemper::AGGRESSIVE);
         vLabFullPlans(tempers[kDefensive], bExpansion ? LabTemper::EXPANSIONIST : LabTemper::DEFENSIVE);
+        if (bSkirmish) tempers[kDefensive].iPatrolMin = kSkirmishDefensivePatrol;
         for (int side = 0; side < 2; ++side) {
             cssPlayer& p = world.players[side];
             p.iRaceId = side;
@@ -822,11 +831,18 @@ public:
 
     // In front of the defensive side's home, looking at its spaceport and
     // shipyard from the side the aggressive main force comes from. In the
-    // skirmish, while ships fight, the fight: from above and behind it, or
-    // beyond the ships that fight at a base, looking at them and the base;
+    // skirmish, while ships fight, the fight and both homes: from beyond the
+    // fight, looking back over it and the home near it at the other home;
     // between fights the picture frames the densest group of ships.
     bool bFrameShot(LabShotFrame* frame) const override {
-        if (bSkirmish) return Lab_bFrameFight(world, 2, kShotPitch, frame);
+        if (bSkirmish) {
+            std::vector<const cssBodyTransform*> homes;
+            for (int side = 0; side < 2; ++side)
+                for (const cssBodyTransform* b : world.players.Bodies(side))
+                    if (bLivingBody(b) && (b->pUnitType == &spaceportType.type || b->pUnitType == &yardType.type))
+                        homes.push_back(b);
+            return Lab_bFrameFightAndHomes(world, 2, homes, frame);
+        }
         frame->eye = D3DVECTOR(0.0f, kShotHeight, kHomeZ - kShotDistance);
         frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
         return true;
@@ -1234,8 +1250,19 @@ void Lab_vAIPersonality(AIPersonality& p, bool aggressive) {
 }
 void Lab_vSaveComputerPlayer(cssStream& s, const cssPlayer& p) { vSaveComputerPlayer(s, p); }
 bool Lab_bLoadComputerPlayer(cssStream& s, cssPlayer& p) { return bLoadComputerPlayer(s, p); }
-bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabShotFrame* frame) {
-    constexpr float kFightReach = 1500.0f, kFightShotDistance = 700.0f, kFightShotHeight = 280.0f;
+namespace {
+
+// The fiercest fight among the first `players` players: the ship with the
+// most ships of other teams within a weapon's reach of its hull (the first
+// such in player and list order), those ships, and the middle of them all.
+struct LabFight {
+    const cssBodyTransform* hub = nullptr;
+    std::vector<const cssBodyTransform*> knot;
+    D3DVECTOR middle{0.0f, 0.0f, 0.0f};
+};
+
+bool bLabFindFight(const WorldHarness& world, int players, LabFight& fight) {
+    constexpr float kFightReach = 1500.0f;
     auto ship = [](const cssBodyTransform* b) { return bLivingBody(b) && b->iTransformType == TRANSFORMTYPE_SHIP; };
     // Weapons reach from a hull: a fighter at a station's side is in reach
     // of it however far its middle lies.
@@ -1267,16 +1294,30 @@ bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabSho
             }
         }
     if (!hub) return false;
+    fight.hub = hub;
+    fight.middle = middle;
+    fight.knot.assign(1, hub);
+    for (int other = 0; other < players; ++other) {
+        if (world.players[other].iTeamId == world.players[hub->iOwner].iTeamId) continue;
+        for (const cssBodyTransform* d : fleets[static_cast<size_t>(other)])
+            if (ship(d) && fHullGap(hub, d) < kFightReach) fight.knot.push_back(d);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabShotFrame* frame) {
+    constexpr float kFightShotDistance = 700.0f, kFightShotHeight = 280.0f;
+    LabFight fight;
+    if (!bLabFindFight(world, players, fight)) return false;
+    const cssBodyTransform* hub = fight.hub;
+    const D3DVECTOR middle = fight.middle;
     // A station or a carrier in the fight (a body far larger than the
     // smallest one in it): the eye stands beyond the smaller ships, on their
     // side, looking past them at the large body, so it shows the ships and
     // the body they fight at (an eye at the middle would stand inside it).
-    std::vector<const cssBodyTransform*> knot{hub};
-    for (int other = 0; other < players; ++other) {
-        if (world.players[other].iTeamId == world.players[hub->iOwner].iTeamId) continue;
-        for (const cssBodyTransform* d : fleets[static_cast<size_t>(other)])
-            if (ship(d) && fHullGap(hub, d) < kFightReach) knot.push_back(d);
-    }
+    const std::vector<const cssBodyTransform*>& knot = fight.knot;
     float smallest = hub->fRadiusMax;
     const cssBodyTransform* large = nullptr;
     for (const cssBodyTransform* b : knot) smallest = std::min(smallest, b->fRadiusMax);
@@ -1300,6 +1341,84 @@ bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabSho
     frame->target = (ships + large->TranslationVector) * 0.5f;
     frame->bLookAt = true;
     return true;
+}
+
+bool Lab_bFrameFightAndHomes(const WorldHarness& world, int players,
+                             const std::vector<const cssBodyTransform*>& homes, LabShotFrame* frame) {
+    LabFight fight;
+    if (!bLabFindFight(world, players, fight)) return false;
+    // What the picture holds: the fight's ships and, of each owner's
+    // standing home bodies, the one nearest the fight (the rest of a home
+    // would push the eye far back from the fight).
+    struct Held {
+        D3DVECTOR at;
+        float radius;
+    };
+    std::vector<Held> held;
+    for (const cssBodyTransform* b : fight.knot) held.push_back({b->TranslationVector, b->fRadiusMax});
+    auto fApart = [&](const cssBodyTransform* h) {
+        return Magnitude(D3DVECTOR(h->TranslationVector.x - fight.middle.x, 0.0f, h->TranslationVector.z - fight.middle.z));
+    };
+    std::vector<const cssBodyTransform*> nearest;
+    for (const cssBodyTransform* h : homes) {
+        if (!bLivingBody(h)) continue;
+        auto same = std::find_if(nearest.begin(), nearest.end(),
+                                 [&](const cssBodyTransform* n) { return n->iOwner == h->iOwner; });
+        if (same == nearest.end())
+            nearest.push_back(h);
+        else if (fApart(h) < fApart(*same))
+            *same = h;
+    }
+    const cssBodyTransform* farthest = nullptr;
+    for (const cssBodyTransform* h : nearest) {
+        held.push_back({h->TranslationVector, h->fRadiusMax});
+        if (!farthest || fApart(h) > fApart(farthest)) farthest = h;
+    }
+    if (!farthest) return false;
+    // Level axes: `away` from the farthest home through the fight, `side`
+    // across it. The eye stands beyond every held body along `away`, above
+    // and aside, looking back: the fight and the bodies near it in front,
+    // the far home behind them.
+    const D3DVECTOR far = farthest->TranslationVector;
+    D3DVECTOR away(fight.middle.x - far.x, 0.0f, fight.middle.z - far.z);
+    if (fNormalize(away) < 1.0f) away = D3DVECTOR(0.0f, 0.0f, -1.0f);
+    const D3DVECTOR up(0.0f, 1.0f, 0.0f), ahead = away * -1.0f;
+    D3DVECTOR side;
+    rCrossProduct(side, up, ahead);
+    fNormalize(side);
+    float front = 0.0f;
+    for (const Held& h : held) front = std::max(front, fDotProduct(h.at - far, away) + h.radius);
+    const float tanHeight = frame->fTanHalfHeight > 0.0f ? frame->fTanHalfHeight : 0.4f;
+    const float tanWidth = frame->fTanHalfWidth > 0.0f ? frame->fTanHalfWidth : 0.5f;
+    constexpr float kFirstBack = 1200.0f, kMargin = 0.85f;
+    constexpr int kTries = 24;
+    float back = kFirstBack;
+    for (int tries = 0; tries < kTries; ++tries, back *= 1.3f) {
+        const D3DVECTOR eye = far + away * (front + back) + up * (0.45f * back) + side * (0.3f * back);
+        // The held bodies' box of angles about the level look back (each
+        // body widened by the angle its radius takes), and its middle.
+        float yawLow = 10.0f, yawHigh = -10.0f, pitchLow = 10.0f, pitchHigh = -10.0f;
+        for (const Held& h : held) {
+            const D3DVECTOR v = h.at - eye;
+            const float z = fDotProduct(v, ahead), x = fDotProduct(v, side), y = v.y;
+            const float distance = std::max(Magnitude(v), 1.0f);
+            const float spread = std::asin(std::min(1.0f, h.radius / distance));
+            const float yaw = std::atan2(x, z), pitch = std::atan2(y, std::sqrt(x * x + z * z));
+            yawLow = std::min(yawLow, yaw - spread), yawHigh = std::max(yawHigh, yaw + spread);
+            pitchLow = std::min(pitchLow, pitch - spread), pitchHigh = std::max(pitchHigh, pitch + spread);
+        }
+        const float yaw = 0.5f * (yawLow + yawHigh), pitch = 0.5f * (pitchLow + pitchHigh);
+        const bool fits = std::tan(0.5f * (yawHigh - yawLow)) <= kMargin * tanWidth &&
+                          std::tan(0.5f * (pitchHigh - pitchLow)) <= kMargin * tanHeight;
+        if (!fits && tries + 1 < kTries) continue;
+        const D3DVECTOR look = ahead * (std::cos(yaw) * std::cos(pitch)) + side * (std::sin(yaw) * std::cos(pitch)) +
+                               up * std::sin(pitch);
+        frame->eye = eye;
+        frame->target = eye + look * (front + back);
+        frame->bLookAt = true;
+        return true;
+    }
+    return false;
 }
 
 void Lab_vAITempers(AIPersonality (&tempers)[3]) {

@@ -2,11 +2,14 @@
 // by the gaps between hulls, so that fighters at a station's side fight it
 // however far its middle lies; and with a station in the fight, from
 // beyond the fighters, looking past them at the station (an eye at the
-// fight's middle would stand inside it).
+// fight's middle would stand inside it). The skirmish's picture holds the
+// fight and both homes at once (of each, its body nearest the fight).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "game/foundation/vecmath.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/worldharness.h"
 #include "tools/qel-lab/lab/aiworld.h"
@@ -14,12 +17,39 @@
 
 namespace {
 
+// A body of a picture's world: a fighter, or a home (a destroyer's model)
+// of the owner, of the radius given.
+struct FrameBody {
+    int owner;
+    D3DVECTOR at;
+    float radius;
+    bool home = false;
+};
+
+// Two players on two teams and the bodies placed for one case; the homes
+// among them.
+struct FrameWorld {
+    LabSession session;
+    ArmedTypes types;
+    WorldHarness world{2, 7};
+    std::vector<const cssBodyTransform*> homes;
+    explicit FrameWorld(const std::vector<FrameBody>& bodies) {
+        world.players[0].iTeamId = 0;
+        world.players[1].iTeamId = 1;
+        for (const FrameBody& b : bodies) {
+            cssShip* s = world.pAddShip(b.home ? &types.destroyerModel : &types.fighterModel,
+                                        b.home ? &types.destroyer.type : &types.fighter.type, b.owner, b.at,
+                                        b.at + D3DVECTOR(0, 0, 1));
+            EXPECT_NE(s, nullptr);
+            if (!s) continue;
+            s->fRadiusMax = b.radius;
+            if (b.home) homes.push_back(s);
+        }
+    }
+};
+
 TEST(AIFightFrame, TheFightIsFoundByHullGapsAndAStationIsSeenPastItsAttackers) {
-    struct Body {
-        int owner;
-        D3DVECTOR at;
-        float radius;
-    };
+    using Body = FrameBody;
     struct Case {
         const char* what;
         std::vector<Body> bodies;
@@ -37,22 +67,10 @@ TEST(AIFightFrame, TheFightIsFoundByHullGapsAndAStationIsSeenPastItsAttackers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LabSession session;
-        ArmedTypes types;
-        WorldHarness world{2, 7};
-        world.players[0].iTeamId = 0;
-        world.players[1].iTeamId = 1;
-        std::vector<cssShip*> ships;
-        for (const Body& b : c.bodies) {
-            cssShip* s = world.pAddShip(&types.fighterModel, &types.fighter.type, b.owner, b.at,
-                                        b.at + D3DVECTOR(0, 0, 1));
-            ASSERT_NE(s, nullptr);
-            s->fRadiusMax = b.radius;
-            ships.push_back(s);
-        }
+        FrameWorld w(c.bodies);
         LabShotFrame frame;
         frame.eye = D3DVECTOR(1, 2, 3);
-        ASSERT_EQ(Lab_bFrameFight(world, 2, 0.35f, &frame), c.fight);
+        ASSERT_EQ(Lab_bFrameFight(w.world, 2, 0.35f, &frame), c.fight);
         if (!c.fight) {
             EXPECT_EQ(frame.eye.z, 3.0f) << "the frame is left as it was";
             continue;
@@ -65,6 +83,69 @@ TEST(AIFightFrame, TheFightIsFoundByHullGapsAndAStationIsSeenPastItsAttackers) {
         EXPECT_GT(frame.eye.y, 0.0f);
         EXPECT_NEAR(frame.target.z, 850.0f, 1.0f);
         EXPECT_NEAR(frame.target.x, 50.0f, 1.0f);
+    }
+}
+
+// Where a point lands in the picture the frame looks at: across and up
+// over the distance ahead (both within the picture's halves when shown).
+struct PictureSpot {
+    float ahead, across, up;
+};
+PictureSpot SpotInPicture(const LabShotFrame& frame, const D3DVECTOR& at) {
+    D3DVECTOR forward = frame.target - frame.eye;
+    fNormalize(forward);
+    D3DVECTOR right, up;
+    rCrossProduct(right, D3DVECTOR(0, 1, 0), forward);
+    fNormalize(right);
+    rCrossProduct(up, forward, right);
+    const D3DVECTOR v = at - frame.eye;
+    const float ahead = fDotProduct(v, forward);
+    return {ahead, fDotProduct(v, right) / ahead, fDotProduct(v, up) / ahead};
+}
+
+TEST(AIFightFrame, TheSkirmishPictureHoldsTheFightAndBothHomes) {
+    using Body = FrameBody;
+    struct Case {
+        const char* what;
+        std::vector<Body> bodies;
+        bool framed;
+    };
+    const Body homeA0{0, {-1500, 0, -10000}, 300, true}, homeA1{0, {1500, 0, -10000}, 300, true};
+    const Body homeB0{1, {-1500, 0, 10000}, 300, true}, homeB1{1, {1500, 0, 10000}, 300, true};
+    const Case cases[] = {
+        {"fighters at the first home",
+         {homeA0, homeA1, homeB0, homeB1, {0, {-2000, 500, -9300}, 8, false}, {1, {-2300, 600, -8800}, 8, false}},
+         true},
+        {"fighters between the homes, off to the side",
+         {homeA0, homeA1, homeB0, homeB1, {0, {-5500, 900, 3100}, 8, false}, {1, {-5200, 800, 3600}, 8, false}},
+         true},
+        {"no fight", {homeA0, homeB0, {0, {0, 0, 0}, 8, false}, {1, {0, 0, 5000}, 8, false}}, false},
+        {"a fight without a standing home", {{0, {0, 0, 0}, 8, false}, {1, {0, 0, 800}, 8, false}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameWorld w(c.bodies);
+        LabShotFrame frame;
+        frame.eye = D3DVECTOR(1, 2, 3);
+        frame.fTanHalfHeight = 0.4f;
+        frame.fTanHalfWidth = 0.53f;
+        ASSERT_EQ(Lab_bFrameFightAndHomes(w.world, 2, w.homes, &frame), c.framed);
+        if (!c.framed) {
+            EXPECT_EQ(frame.eye.z, 3.0f) << "the frame is left as it was";
+            EXPECT_FALSE(frame.bLookAt);
+            continue;
+        }
+        ASSERT_TRUE(frame.bLookAt);
+        EXPECT_GT(frame.eye.y, 0.0f) << "the eye looks down on the fight";
+        for (const Body& b : c.bodies) {
+            // Each home's body nearer the fighters (to the left) is seen; the
+            // other may lie outside.
+            if (b.home && b.at.x > 0.0f) continue;
+            const PictureSpot seen = SpotInPicture(frame, b.at);
+            EXPECT_GT(seen.ahead, b.radius) << b.at.x << " " << b.at.z;
+            EXPECT_LE(std::fabs(seen.across), frame.fTanHalfWidth) << b.at.x << " " << b.at.z;
+            EXPECT_LE(std::fabs(seen.up), frame.fTanHalfHeight) << b.at.x << " " << b.at.z;
+        }
     }
 }
 

@@ -589,8 +589,12 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
         // turned (a reload would guess them from the saved limits).
         if (const auto* f = dynamic_cast<const cssFormation*>(b))
             s << " bEnemyNear: " << f->bEnemyNear << " bTurning: " << f->bTurning;
-        // The nearest enemy its computer found last, kept until its next look.
-        if (b->pComputer) s << " prProximityTarget: " << Lab_iBodyIndex(b->pComputer->prProximityTarget.get());
+        // The nearest enemy its computer found last, kept until its next look,
+        // and whether that look still answers (it does until the body's own
+        // update of the next tick: what asks before then gets the same).
+        if (b->pComputer)
+            s << " prProximityTarget: " << Lab_iBodyIndex(b->pComputer->prProximityTarget.get())
+              << " bProximityValid: " << b->pComputer->bProximityValid;
         // The capital attack runs' waiting (their record leaves it out).
         const std::vector<int32_t> stays = Shadow_StayCounts(*b);
         s << " aiStayCount: " << static_cast<int32_t>(stays.size());
@@ -603,7 +607,9 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
     s << " nbCarrierFormations: " << static_cast<int32_t>(carried.size()) << "\n";
     for (const cssFormation* f : carried) {
         s << " iRenormCount: " << f->iRenormCount << " iStaggerPhase: " << f->iStaggerPhase;
-        if (f->pComputer) s << " prProximityTarget: " << Lab_iBodyIndex(f->pComputer->prProximityTarget.get());
+        if (f->pComputer)
+            s << " prProximityTarget: " << Lab_iBodyIndex(f->pComputer->prProximityTarget.get())
+              << " bProximityValid: " << f->pComputer->bProximityValid;
         s << "\n";
     }
     // The carriers' docking slots: who holds each (a body between its way
@@ -697,11 +703,14 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
         if (dynamic_cast<cssNavPoint*>(b)) s >> b->fRadiusMax;
         if (auto* f = dynamic_cast<cssFormation*>(b)) s >> f->bEnemyNear >> f->bTurning;
         if (b->pComputer) {
-            int32_t nearest = -1;
-            s >> nearest;
+            int32_t nearest = -1, answered = 0;
+            s >> nearest >> answered;
             if (!s.bFailed() && nearest != -1 && !Lab_pBodyAt(nearest))
                 s.vFail("the nearest enemy %d of body %zu is no body of the saved world", nearest, i);
+            if (!s.bFailed() && answered != 0 && answered != 1)
+                s.vFail("the proximity answer flag %d of body %zu is not 0 or 1", answered, i);
             b->pComputer->prProximityTarget.vSet(Lab_pBodyAt(nearest));
+            b->pComputer->bProximityValid = answered;
         }
         int32_t runs = 0;
         s >> runs;
@@ -725,11 +734,14 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
         if (s.bFailed()) break;
         s >> f->iRenormCount >> f->iStaggerPhase;
         if (!f->pComputer) continue;
-        int32_t nearest = -1;
-        s >> nearest;
+        int32_t nearest = -1, answered = 0;
+        s >> nearest >> answered;
         if (!s.bFailed() && nearest != -1 && !Lab_pBodyAt(nearest))
             s.vFail("the nearest enemy %d of a carrier formation is no body of the saved world", nearest);
+        if (!s.bFailed() && answered != 0 && answered != 1)
+            s.vFail("the proximity answer flag %d of a carrier formation is not 0 or 1", answered);
         f->pComputer->prProximityTarget.vSet(Lab_pBodyAt(nearest));
+        f->pComputer->bProximityValid = answered;
     }
     if (s.bFailed()) {
         s.vNoteFailure("the lab's part of the carrier formations");

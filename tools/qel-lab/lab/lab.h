@@ -24,6 +24,9 @@ struct LabShotFrame {
     D3DVECTOR angles{0.0f, 0.0f, 0.0f};
     bool bLookAt = false;
     D3DVECTOR target{0.0f, 0.0f, 0.0f};
+    // The picture's half height and half width over the eye's distance to
+    // its plane, for a scenario that fits bodies into it (0: not known).
+    float fTanHalfHeight = 0.0f, fTanHalfWidth = 0.0f;
 };
 
 // One scenario: a world it built, its own actions before each tick, and

@@ -205,6 +205,7 @@ TEST(LabSavedWorld, ValuesOutOfRangeAreRefusedWithTheirNames) {
         {" aiStayCount: 0", " aiStayCount: -1", "the count of capital attack runs -1 is out of range"},
         {" aiStayCount: 0", " aiStayCount: 1 4", "the 1 waiting counts are not those of body 0's capital attack runs"},
         {" prProximityTarget: -1", " prProximityTarget: 9999", "the nearest enemy 9999 of body"},
+        {" bProximityValid: ([01])", " bProximityValid: 7", "the proximity answer flag 7 of body"},
         {" nbCarrierFormations: 0", " nbCarrierFormations: 3", "the count of carrier formations 3"},
         {" nbDoors: 0", " nbDoors: -2", "the count of doors -2 is out of range"},
         {" prKeyBody: (-?[0-9]+)", " prKeyBody: 9999", "the key or current body 9999 is no body"},

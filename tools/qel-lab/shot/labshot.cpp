@@ -725,6 +725,8 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         LabShotFrame frame;
         frame.eye = view.eye;
         frame.angles = LabShot_rAnglesLookingAlong(scene.Camera, view.eye, view.target - view.eye);
+        frame.fTanHalfHeight = scene.fTanHalfFovY;
+        frame.fTanHalfWidth = scene.fTanHalfFovY * static_cast<float>(kShotWidth) / static_cast<float>(kShotHeight);
         scenario.bFrameShot(&frame);
         if (frame.bLookAt) frame.angles = LabShot_rAnglesLookingAlong(scene.Camera, frame.eye, frame.target - frame.eye);
         scene.Camera.vSetPosAngles(frame.eye, frame.angles);
