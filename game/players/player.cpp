@@ -107,7 +107,6 @@ void stcAIState::TickValues::vMakeRoom(size_t bodies) {
     vRoomFor(containers, bodies);
     vRoomFor(sightGroupStates, bodies);
     vRoomFor(sightShipStates, bodies);
-    vRoomFor(habitats, 2 * bodies);
 }
 
 void stcAIState::vGetAIPoint(D3DVECTOR& out, int i) const {

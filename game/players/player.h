@@ -189,8 +189,6 @@ struct stcAIState {
         // weighed.
         std::vector<int> sightGroupStates;
         std::vector<int> sightShipStates;
-        // The bodies the habitat search walks.
-        std::vector<cssBodyTransform*> habitats;
         // The build steps' walks and the patrol radius's.
         std::vector<cssBodyTransform*> buildBases;
         std::vector<cssBodyTransform*> buildWalk;
@@ -198,9 +196,8 @@ struct stcAIState {
         std::vector<cssBodyTransform*> upgradeBases;
         std::vector<cssBodyTransform*> patrolBases;
 
-        // Room in every walk buffer for all of the player's `bodies` (the
-        // habitat walk also for their formations' members), made twice that
-        // when short. Bodies move between the lists as a player's ships form
+        // Room in every walk buffer for all of the player's `bodies`, made
+        // twice that when short. Bodies move between the lists as a player's ships form
         // groups and its formations grow, which would move a buffer sized to
         // one list each time that list reaches a new length; a buffer sized
         // to the whole player moves only once the player's body count has
