@@ -76,6 +76,17 @@ void vForgetHeldWalks() {
     for (HeldWalk& w : s_HeldWalks) w.pList = nullptr;
 }
 
+// Room in every held snapshot for the largest player's bodies, made twice
+// that when short: a slot takes whichever list a planning asks for first, so
+// it is sized for any of them (see stcAIState::TickValues::vMakeRoom).
+void vMakeHeldWalksRoom() {
+    size_t most = 0;
+    for (int i = 0; i < iNumPlayers && i < kMaxPlayers; ++i)
+        if (const cssPlayer* p = aprPlayers[i]) most = std::max(most, p->prBodyTransforms.size());
+    for (HeldWalk& w : s_HeldWalks)
+        if (w.bodies.capacity() < most) w.bodies.reserve(2 * most);
+}
+
 // The walk of a human player's bodies (players without a working record),
 // kept from tick to tick so that a steady tick allocates nothing.
 std::vector<cssBodyTransform*> s_HumanTickWalk;
@@ -134,7 +145,9 @@ bool bAnyResearchLeft(const cssNode* tree, Test&& test) {
 }  // namespace
 
 AIPlanWalksHold::AIPlanWalksHold() {
-    if (s_iWalkHolds++ == 0) vForgetHeldWalks();
+    if (s_iWalkHolds++ > 0) return;
+    vForgetHeldWalks();
+    vMakeHeldWalksRoom();
 }
 
 AIPlanWalksHold::~AIPlanWalksHold() {
@@ -449,6 +462,7 @@ bool cssPlayer::bAIPlan() {
     // whenever a list changes).
     AIPlanWalksHold walks;
     stcAIState* ai = prAIState.get();
+    if (ai) ai->tick.vMakeRoom(prBodyTransforms.size());
 
     // 3. Manpower and formations.
     vAIReplanManpower();

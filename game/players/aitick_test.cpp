@@ -28,6 +28,7 @@
 #include "game/players/personality.h"
 #include "game/players/players.h"
 #include "game/players/research_test_support.h"
+#include "game/players/seams.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/tables/combat.h"
 #include "game/world/testing/armed.h"
@@ -1438,6 +1439,52 @@ TEST_F(AITick, ASteadyTickAllocatesNothing) {
     EXPECT_EQ(found, 2 * 303) << "each player's unit finds its nearest usable ship, every tick";
     EXPECT_EQ(p->prAIState->iFleetStrength, 60);
     EXPECT_EQ(p->prAIState->aiEnemyUnits[1][0], 4);
+}
+
+// The allocations made inside the planning's brackets (the units' own
+// behaviour left out).
+class PlanningAllocations : public PlanningWatch {
+public:
+    int64_t iAllocations = 0;
+    void vBegin() override { m_Count = std::make_unique<AllocationCount>(); }
+    void vEnd() override {
+        iAllocations += m_Count->iCount();
+        m_Count.reset();
+    }
+
+private:
+    std::unique_ptr<AllocationCount> m_Count;
+};
+
+// Ships forming groups move bodies between a player's lists: its formations
+// grow by one after another while its ships stay. The planning's walks have
+// room for all of the player's bodies, so neither player's planning
+// allocates while they do, though no list held that many formations before.
+TEST_F(AITick, ThePlanningAllocatesNothingWhileShipsFormGroups) {
+    if (!bCountsAllocations) GTEST_SKIP() << "the sanitizer build keeps its own allocation functions";
+    vWorth(armed.fighter, 10);
+    constexpr int kShips = 24;
+    std::vector<cssShip*> ships;
+    for (int i = 0; i < kShips; ++i) ships.push_back(Fighter(*p, D3DVECTOR(1000.0f * static_cast<float>(i), 0, 0)));
+    for (int i = 0; i < 4; ++i) Fighter(P(1), D3DVECTOR(100.0f * static_cast<float>(i), 0, 90000));
+    auto both = [&] {
+        ++tick.iTick;
+        p->vAITick();
+        P(1).vAITick();
+    };
+    for (int t = 0; t < 3; ++t) both();
+    ASSERT_EQ(p->prFormations.iCount(), 0);
+    PlanningAllocations watch;
+    qel::Installed<PlanningWatch>::Scope watchScope{&watch};
+    for (cssShip* s : ships) {
+        auto* group = new cssFormation(p->iPlayerId, FORMATION_ARROW, s->TranslationVector,
+                                       s->TranslationVector + D3DVECTOR(0, 0, 1), std::vector<cssBodyTransform*>{s}, 0);
+        p->vAddBodyTransform(group);
+        both();
+    }
+    EXPECT_EQ(p->prFormations.iCount(), kShips);
+    EXPECT_EQ(watch.iAllocations, 0);
+    EXPECT_EQ(p->prAIState->aiEnemyUnits[1][0], 4) << "the planning ran";
 }
 
 // The gather points lie along the line from the world's middle through the

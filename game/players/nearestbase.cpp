@@ -418,38 +418,38 @@ cssBodyTransform* cssPlayer::prFindScanTarget(const cssBodyTransform* scanner, c
 }
 
 cssBodyTransform* cssPlayer::prNextHabitat() {
-    // Every body of the player, member formations descended into (in a
-    // buffer the computer player keeps from tick to tick).
-    std::vector<cssBodyTransform*> local;
-    std::vector<cssBodyTransform*>& bodies = prAIState ? prAIState->tick.habitats : local;
-    bodies.clear();
+    // The walk runs over every body of the player, each formation followed
+    // by its members (member formations descended into), and starts after
+    // the first place the current body stands at, wrapping round to it. It
+    // is made in one go without a copy of the order: until the current body
+    // is met the first habitat is only remembered, as the one the walk
+    // wraps round to; after it the first habitat is the answer.
+    const cssBodyTransform* current = prGetCurrentBody();
+    bool passedCurrent = false;
+    cssBodyTransform* wrapped = nullptr;
+    auto habitat = [](cssBodyTransform* b) {
+        if (!bLivingBody(b) || !Players_bHasInterior(b) || !bSearchFinished(b)) return false;
+        return !(b->iTransformType == TRANSFORMTYPE_ASTEROID &&
+                 (b->iGetAsteroidState() == cssAsteroid::MINE || b->iGetUnitType() == BASE1));
+    };
+    // True when the body ends the walk.
+    auto visit = [&](cssBodyTransform* b) {
+        if (passedCurrent) return habitat(b);
+        if (!wrapped && habitat(b)) wrapped = b;
+        if (b == current) passedCurrent = true;
+        return false;
+    };
     for (const BodyHandle& h : prBodyTransforms) {
         cssBodyTransform* b = h.pGet();
         if (!b) continue;
-        bodies.push_back(b);
+        if (visit(b)) return b;
         if (b->iTransformType != TRANSFORMTYPE_FORMATION) continue;
         // Filled up to the count the walk answers.
         cssBodyTransform* members[cssDockManager::kMaxMembers + 1];
         const auto* f = dynamic_cast<const cssFormation*>(b);
         const int n = f ? f->iGetAllMembers(members, cssDockManager::kMaxMembers + 1, 0) : 0;
         for (int i = 0; i < n; ++i)
-            if (members[i]) bodies.push_back(members[i]);
+            if (members[i] && visit(members[i])) return members[i];
     }
-    if (bodies.empty()) return nullptr;
-    size_t start = 0;
-    const cssBodyTransform* current = prGetCurrentBody();
-    for (size_t i = 0; i < bodies.size(); ++i)
-        if (bodies[i] == current) {
-            start = i + 1;
-            break;
-        }
-    for (size_t k = 0; k < bodies.size(); ++k) {
-        cssBodyTransform* b = bodies[(start + k) % bodies.size()];
-        if (!bLivingBody(b) || !Players_bHasInterior(b) || !bSearchFinished(b)) continue;
-        if (b->iTransformType == TRANSFORMTYPE_ASTEROID &&
-            (b->iGetAsteroidState() == cssAsteroid::MINE || b->iGetUnitType() == BASE1))
-            continue;
-        return b;
-    }
-    return nullptr;
+    return wrapped;
 }

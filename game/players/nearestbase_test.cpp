@@ -299,6 +299,41 @@ TEST_F(BodySearches, TheNextHabitatWrapsOnceAroundThePlayersBodies) {
     me.vSetCurrentBody(nullptr);
 }
 
+// The walk goes over the player's bodies in filing order, each formation
+// followed by its members: a carrier in a group stands twice, at its own
+// place and after its group, and the walk goes on from the first place of
+// the current body.
+TEST_F(BodySearches, TheNextHabitatWalksAGroupsMembersAfterTheGroup) {
+    cssShip* a = Carrier(D3DVECTOR(0, 0, 9000));
+    cssShip* b = Carrier(D3DVECTOR(0, 0, 12000));
+    auto* group = new cssFormation(0, FORMATION_ARROW, b->TranslationVector, b->TranslationVector + D3DVECTOR(0, 0, 1),
+                                   std::vector<cssBodyTransform*>{b}, 0);
+    me.vAddToBodyTransforms(group);
+    ASSERT_EQ(b->prGetParent(0), group);
+    cssShip* stranger = Carrier(D3DVECTOR(0, 0, 15000), 1);
+    struct Case {
+        const char* what;
+        cssBodyTransform* current;
+        cssBodyTransform* expected;
+    } cases[] = {
+        {"none: the first habitat", nullptr, carrier},
+        {"the fixture's fighter", S, a},
+        {"the first of the two", a, b},
+        {"the grouped one: again, after its group", b, b},
+        {"its group: the member after it", group, b},
+        {"another player's: the first habitat", stranger, carrier},
+    };
+    for (const Case& c : cases) {
+        me.vSetCurrentBody(c.current);
+        EXPECT_EQ(me.prNextHabitat(), c.expected) << c.what;
+    }
+    // Past the last place of the grouped one the walk wraps to the first.
+    b->pComputer->fUpgradeProgress = 0.5f;
+    me.vSetCurrentBody(a);
+    EXPECT_EQ(me.prNextHabitat(), carrier) << "the unfinished one is passed over at both places";
+    me.vSetCurrentBody(nullptr);
+}
+
 // Docking at the nearest base: the fast-dock mission with fast docking, a
 // dock mission at the end of the queue otherwise and always for a character.
 TEST_F(BodySearches, DockingTakesTheFastRoadExceptForCharacters) {

@@ -92,6 +92,23 @@ std::vector<cssBodyTransform*>& cssPlayer::rAIWalk(std::vector<cssBodyTransform*
 
 // --- stcAIState ------------------------------------------------------------------------------
 
+namespace {
+template <class T>
+void vRoomFor(std::vector<T>& buffer, size_t count) {
+    if (buffer.capacity() < count) buffer.reserve(2 * count);
+}
+}  // namespace
+
+void stcAIState::TickValues::vMakeRoom(size_t bodies) {
+    for (std::vector<cssBodyTransform*>* b :
+         {&ships, &formations, &satellites, &bases, &walk, &waiting, &guards, &candidates, &sightShips, &sightUnits,
+          &sightGroups, &buildBases, &buildWalk, &buildPortals, &upgradeBases, &patrolBases})
+        vRoomFor(*b, bodies);
+    vRoomFor(containers, bodies);
+    vRoomFor(sightGroupStates, bodies);
+    vRoomFor(sightShipStates, bodies);
+}
+
 void stcAIState::vGetAIPoint(D3DVECTOR& out, int i) const {
     out = i >= 0 && i < 8 ? rMainForceLocation[i] : D3DVECTOR{0.0f, 0.0f, 0.0f};
 }

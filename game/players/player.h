@@ -193,14 +193,20 @@ struct stcAIState {
         };
         std::vector<WeighedUnit> sightGroupStates;
         std::vector<WeighedUnit> sightShipStates;
-        // The bodies the habitat search walks.
-        std::vector<cssBodyTransform*> habitats;
         // The build steps' walks and the patrol radius's.
         std::vector<cssBodyTransform*> buildBases;
         std::vector<cssBodyTransform*> buildWalk;
         std::vector<cssBodyTransform*> buildPortals;
         std::vector<cssBodyTransform*> upgradeBases;
         std::vector<cssBodyTransform*> patrolBases;
+
+        // Room in every walk buffer for all of the player's `bodies`, made
+        // twice that when short. Bodies move between the lists as a player's ships form
+        // groups and its formations grow, which would move a buffer sized to
+        // one list each time that list reaches a new length; a buffer sized
+        // to the whole player moves only once the player's body count has
+        // doubled.
+        void vMakeRoom(size_t bodies);
     } tick;
 
     // Entry i (0..7) of the main-force locations; the zero vector outside.

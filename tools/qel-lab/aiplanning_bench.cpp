@@ -119,8 +119,8 @@ void vRunAIEight(benchmark::State& state, bool replan) {
     state.counters["bodies"] = static_cast<double>(cssBodyTransform::AllBodyTransforms().size());
     if (bCountsAllocations) {
         state.counters["allocations/tick"] = static_cast<double>(allocations) / ticks;
-        // Ticks that allocated at all: sends make navigation points and
-        // missions; a tick that sends nothing allocates nothing.
+        // Ticks that allocated at all: a unit sent to a point makes a
+        // navigation point body, which comes from the heap.
         state.counters["allocating ticks"] = static_cast<double>(allocatingTicks);
     }
 }
