@@ -2,6 +2,7 @@
 #include "game/bodies/aireactions.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -265,6 +266,21 @@ void vPrefetchNeighbour(const stcProximityItem& p) {
     __builtin_prefetch(&f->iFogowar);
     __builtin_prefetch(&f->TranslationVector);
 }
+
+// Asks for the neighbour's team and owner (side by side in the body).
+void vPrefetchTeam(const stcProximityItem& p) {
+    if (const cssBodyTransform* f = pProximityBody(p)) __builtin_prefetch(&f->iTeamId);
+}
+
+// The second step ahead, once the fields asked for first are at hand: an
+// enemy's destruction flag and hull, which lie behind what the first step
+// fetched.
+void vPrefetchEnemyParts(const stcProximityItem& p, int team) {
+    const cssBodyTransform* f = pProximityBody(p);
+    if (!f || f->iTeamId == team) return;
+    __builtin_prefetch(&f->bDestroyed);
+    if (!f->frameStats.empty()) __builtin_prefetch(f->frameStats.data());
+}
 }  // namespace
 
 cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
@@ -288,13 +304,18 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
             stcProximityItem batch[kRangeBatch];
             ProximityWalk walk(*x);
             const stcProximityItem* run = nullptr;
-            for (int n; (n = walk.iNextRun(run, batch, kRangeBatch)) > 0;)
+            constexpr int kRangeAhead = 8;
+            for (int n; (n = walk.iNextRun(run, batch, kRangeBatch)) > 0;) {
+                for (int k = 0; k < n && k < kRangeAhead; ++k) vPrefetchTeam(run[k]);
                 for (int k = 0; k < n; ++k) {
+                    if (k + kRangeAhead < n) vPrefetchTeam(run[k + kRangeAhead]);
                     const stcProximityItem& p = run[k];
                     if (!(p.fDist2 > fAIRange * fAIRange)) continue;
                     cssBodyTransform* e = pProximityBody(p);
-                    if (!e || e->bDestroyed || !e->pComputer || e->fCloakDuration != -1.0f || e->iOwner < 0) continue;
-                    if (e->iTeamId == x->iTeamId || e->pComputer->iCapture == 1) continue;
+                    // The fields side by side in the body first (the team
+                    // turns most away), its destruction after them.
+                    if (!e || e->iTeamId == x->iTeamId || e->iOwner < 0 || e->fCloakDuration != -1.0f) continue;
+                    if (!e->pComputer || e->bDestroyed || e->pComputer->iCapture == 1) continue;
                     if (e->pComputer->bIsDisabled && x->iOwner >= 0 && x->iOwner < 8 &&
                         e->pComputer->abBeCaptured[x->iOwner])
                         continue;
@@ -303,6 +324,7 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
                     if (!CanBeAttacked(x, e, true) || !services.bIsInPlayArea(e->TranslationVector)) continue;
                     fAIRange = range;
                 }
+            }
         } else {
             fAIRange = -1.0f;
         }
@@ -315,23 +337,34 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     // The neighbours are gathered a batch at a time (from the body's copy of
     // its list, which lies side by side) and their bodies fetched ahead of
     // the tests; the tests run in the list's order.
-    constexpr int kBatch = 64, kAhead = 8;
+    // What the walk reads of x and of the range stays as it is through it:
+    // a record farther than the range (where one is set) is passed over, and
+    // x's team sees a neighbour whose detection bits of that team are 3 (a
+    // team outside the mask sees none).
+    const float farther2 =
+        fAIRange > 0.0f ? fAIRange * fAIRange : std::numeric_limits<float>::infinity();
+    const int32_t team = x->iTeamId;
+    const bool seen = team >= 0 && team < 16;
+    const unsigned seenShift = seen ? static_cast<unsigned>(team) * 2u : 0u;
+    constexpr int kBatch = 64, kAhead = 8, kNearer = 4;
     stcProximityItem batch[kBatch];
     ProximityWalk walk(*x);
     const stcProximityItem* run = nullptr;
     for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
         // The bodies' fields are asked for a few records ahead of the tests.
         for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(run[k]);
+        for (int k = 0; k < n && k < kNearer; ++k) vPrefetchEnemyParts(run[k], team);
         for (int k = 0; k < n; ++k) {
             if (k + kAhead < n) vPrefetchNeighbour(run[k + kAhead]);
+            if (k + kNearer < n) vPrefetchEnemyParts(run[k + kNearer], team);
             const stcProximityItem& p = run[k];
             // The record's own distance first: every test before it only reads.
-            if (fAIRange > 0.0f && p.fDist2 > fAIRange * fAIRange) continue;
+            if (p.fDist2 > farther2) continue;
             cssBodyTransform* f = pProximityBody(p);
             // The body's own fields first, its destruction (kept in a part
             // shared by every kind of body) after them.
-            if (!f || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
-            if (iDetection(f, x->iTeamId) != 3 || f->bDestroyed) continue;
+            if (!f || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == team) continue;
+            if (!seen || ((f->iFogowar >> seenShift) & 3u) != 3u || f->bDestroyed) continue;
             // A candidate whose value cannot pass the lead's is passed over
             // before the rest of its tests: they only read, and the value
             // must be strictly higher to take the lead. The lead holds a

@@ -433,16 +433,25 @@ void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, 
     const uint8_t copyA = m_WantsCopy[ua];
     cssWorldTransform* bodyA = m_ItemOf[ua].prOther;
     stcCollisionProximity* headA = m_Heads[ua];
+    // The proximity records are taken from the store's chunk at hand, the
+    // counters kept here meanwhile (and handed back before the whole way).
+    int32_t taken = iProximityCount;
+    int32_t room = 0;
+    stcCollisionProximity* at = nullptr;
+    int examined = 0;
     for (size_t k = 0; k < count; ++k) {
         const size_t ub = static_cast<size_t>(partners[k]);
         float d2;
         if (!bNearAtFirstLook(A, m_Pass[ub], d2)) {
             m_Heads[ua] = headA;
+            iProximityCount = taken;
             vRecordEntryPair(a, partners[k]);
+            taken = iProximityCount;
+            room = 0;
             headA = m_Heads[ua];
             continue;
         }
-        ++m_iPairsExamined;
+        ++examined;
         const uint8_t copyB = m_WantsCopy[ub];
         if (copyA | copyB) {
             m_NoteCount[ua] += copyA;
@@ -451,14 +460,25 @@ void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, 
         }
         stcCollisionProximity* p1;
         stcCollisionProximity* p2;
-        m_Proximities.vTakeTwo(iProximityCount, p1, p2);
-        iProximityCount += 2;
+        if (room < 2) at = m_Proximities.pRun(taken, room);
+        if (room >= 2) {
+            p1 = at;
+            p2 = at + 1;
+            at += 2;
+            room -= 2;
+        } else {
+            m_Proximities.vTakeTwo(taken, p1, p2);
+            room = 0;
+        }
+        taken += 2;
         vStoreProximity(*p1, nullptr, d2, m_uRound, m_ItemOf[ub].prOther, headA);
         headA = p1;
         stcCollisionProximity*& headB = m_Heads[ub];
         vStoreProximity(*p2, nullptr, d2, m_uRound, bodyA, headB);
         headB = p2;
     }
+    iProximityCount = taken;
+    m_iPairsExamined += examined;
     m_Heads[ua] = headA;
     vTellRecords();
 }
