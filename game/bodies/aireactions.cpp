@@ -271,16 +271,6 @@ void vPrefetchNeighbour(const stcProximityItem& p) {
 void vPrefetchTeam(const stcProximityItem& p) {
     if (const cssBodyTransform* f = pProximityBody(p)) __builtin_prefetch(&f->iTeamId);
 }
-
-// The second step ahead, once the fields asked for first are at hand: an
-// enemy's destruction flag and hull, which lie behind what the first step
-// fetched.
-void vPrefetchEnemyParts(const stcProximityItem& p, int team) {
-    const cssBodyTransform* f = pProximityBody(p);
-    if (!f || f->iTeamId == team) return;
-    __builtin_prefetch(&f->bDestroyed);
-    if (!f->frameStats.empty()) __builtin_prefetch(f->frameStats.data());
-}
 }  // namespace
 
 cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
@@ -346,17 +336,15 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     const int32_t team = x->iTeamId;
     const bool seen = team >= 0 && team < 16;
     const unsigned seenShift = seen ? static_cast<unsigned>(team) * 2u : 0u;
-    constexpr int kBatch = 64, kAhead = 8, kNearer = 4;
+    constexpr int kBatch = 64, kAhead = 8;
     stcProximityItem batch[kBatch];
     ProximityWalk walk(*x);
     const stcProximityItem* run = nullptr;
     for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
         // The bodies' fields are asked for a few records ahead of the tests.
         for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(run[k]);
-        for (int k = 0; k < n && k < kNearer; ++k) vPrefetchEnemyParts(run[k], team);
         for (int k = 0; k < n; ++k) {
             if (k + kAhead < n) vPrefetchNeighbour(run[k + kAhead]);
-            if (k + kNearer < n) vPrefetchEnemyParts(run[k + kNearer], team);
             const stcProximityItem& p = run[k];
             // The record's own distance first: every test before it only reads.
             if (p.fDist2 > farther2) continue;
