@@ -2,6 +2,7 @@
 #include "game/bodies/aireactions.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -265,6 +266,11 @@ void vPrefetchNeighbour(const stcProximityItem& p) {
     __builtin_prefetch(&f->iFogowar);
     __builtin_prefetch(&f->TranslationVector);
 }
+
+// Asks for the neighbour's team and owner (side by side in the body).
+void vPrefetchTeam(const stcProximityItem& p) {
+    if (const cssBodyTransform* f = pProximityBody(p)) __builtin_prefetch(&f->iTeamId);
+}
 }  // namespace
 
 cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
@@ -288,13 +294,18 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
             stcProximityItem batch[kRangeBatch];
             ProximityWalk walk(*x);
             const stcProximityItem* run = nullptr;
-            for (int n; (n = walk.iNextRun(run, batch, kRangeBatch)) > 0;)
+            constexpr int kRangeAhead = 8;
+            for (int n; (n = walk.iNextRun(run, batch, kRangeBatch)) > 0;) {
+                for (int k = 0; k < n && k < kRangeAhead; ++k) vPrefetchTeam(run[k]);
                 for (int k = 0; k < n; ++k) {
+                    if (k + kRangeAhead < n) vPrefetchTeam(run[k + kRangeAhead]);
                     const stcProximityItem& p = run[k];
                     if (!(p.fDist2 > fAIRange * fAIRange)) continue;
                     cssBodyTransform* e = pProximityBody(p);
-                    if (!e || e->bDestroyed || !e->pComputer || e->fCloakDuration != -1.0f || e->iOwner < 0) continue;
-                    if (e->iTeamId == x->iTeamId || e->pComputer->iCapture == 1) continue;
+                    // The fields side by side in the body first (the team
+                    // turns most away), its destruction after them.
+                    if (!e || e->iTeamId == x->iTeamId || e->iOwner < 0 || e->fCloakDuration != -1.0f) continue;
+                    if (!e->pComputer || e->bDestroyed || e->pComputer->iCapture == 1) continue;
                     if (e->pComputer->bIsDisabled && x->iOwner >= 0 && x->iOwner < 8 &&
                         e->pComputer->abBeCaptured[x->iOwner])
                         continue;
@@ -303,6 +314,7 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
                     if (!CanBeAttacked(x, e, true) || !services.bIsInPlayArea(e->TranslationVector)) continue;
                     fAIRange = range;
                 }
+            }
         } else {
             fAIRange = -1.0f;
         }
@@ -315,6 +327,15 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     // The neighbours are gathered a batch at a time (from the body's copy of
     // its list, which lies side by side) and their bodies fetched ahead of
     // the tests; the tests run in the list's order.
+    // What the walk reads of x and of the range stays as it is through it:
+    // a record farther than the range (where one is set) is passed over, and
+    // x's team sees a neighbour whose detection bits of that team are 3 (a
+    // team outside the mask sees none).
+    const float farther2 =
+        fAIRange > 0.0f ? fAIRange * fAIRange : std::numeric_limits<float>::infinity();
+    const int32_t team = x->iTeamId;
+    const bool seen = team >= 0 && team < 16;
+    const unsigned seenShift = seen ? static_cast<unsigned>(team) * 2u : 0u;
     constexpr int kBatch = 64, kAhead = 8;
     stcProximityItem batch[kBatch];
     ProximityWalk walk(*x);
@@ -326,12 +347,12 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
             if (k + kAhead < n) vPrefetchNeighbour(run[k + kAhead]);
             const stcProximityItem& p = run[k];
             // The record's own distance first: every test before it only reads.
-            if (fAIRange > 0.0f && p.fDist2 > fAIRange * fAIRange) continue;
+            if (p.fDist2 > farther2) continue;
             cssBodyTransform* f = pProximityBody(p);
             // The body's own fields first, its destruction (kept in a part
             // shared by every kind of body) after them.
-            if (!f || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
-            if (iDetection(f, x->iTeamId) != 3 || f->bDestroyed) continue;
+            if (!f || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == team) continue;
+            if (!seen || ((f->iFogowar >> seenShift) & 3u) != 3u || f->bDestroyed) continue;
             // A candidate whose value cannot pass the lead's is passed over
             // before the rest of its tests: they only read, and the value
             // must be strictly higher to take the lead. The lead holds a

@@ -453,19 +453,47 @@ void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, 
     const PassBody A = m_Pass[ua];
     cssWorldTransform* bodyA = m_ItemOf[ua].prOther;
     stcCollisionProximity* headA = m_Heads[ua];
+    // The proximity records are taken from the store's chunk at hand, the
+    // counters kept here meanwhile (and handed back before the whole way).
+    int32_t taken = iProximityCount;
+    int32_t room = 0;
+    stcCollisionProximity* at = nullptr;
+    int examined = 0;
     for (size_t k = 0; k < count; ++k) {
         const size_t ub = static_cast<size_t>(partners[k]);
         float d2;
         if (!bNearAtFirstLook(A, m_Pass[ub], d2)) {
             m_Heads[ua] = headA;
+            iProximityCount = taken;
             vRecordEntryPair(a, partners[k]);
+            taken = iProximityCount;
+            room = 0;
             headA = m_Heads[ua];
             continue;
         }
-        ++m_iPairsExamined;
+        ++examined;
         vNotePair(a, partners[k], d2);
-        vWriteProximities(bodyA, m_ItemOf[ub].prOther, nullptr, nullptr, d2, headA, m_Heads[ub]);
+        stcCollisionProximity* p1;
+        stcCollisionProximity* p2;
+        if (room < 2) at = m_Proximities.pRun(taken, room);
+        if (room >= 2) {
+            p1 = at;
+            p2 = at + 1;
+            at += 2;
+            room -= 2;
+        } else {
+            m_Proximities.vTakeTwo(taken, p1, p2);
+            room = 0;
+        }
+        taken += 2;
+        vStoreProximity(*p1, nullptr, d2, m_uRound, m_ItemOf[ub].prOther, headA);
+        headA = p1;
+        stcCollisionProximity*& headB = m_Heads[ub];
+        vStoreProximity(*p2, nullptr, d2, m_uRound, bodyA, headB);
+        headB = p2;
     }
+    iProximityCount = taken;
+    m_iPairsExamined += examined;
     m_Heads[ua] = headA;
     vTellRecords();
 }

@@ -85,6 +85,12 @@ public:
         first = &rTake(index);
         second = (static_cast<size_t>(index) & (kChunkSize - 1)) + 1 < kChunkSize ? first + 1 : &rTake(index + 1);
     }
+    // Record index and the records from it to the end of its chunk (each
+    // taken in turn beside the one before).
+    Record* pRun(int32_t index, int32_t& room) {
+        room = static_cast<int32_t>(kChunkSize - (static_cast<size_t>(index) & (kChunkSize - 1)));
+        return &rTake(index);
+    }
     const Record& rAt(int32_t index) const {
         return m_Chunks[static_cast<size_t>(index) >> kChunkBits][static_cast<size_t>(index) & (kChunkSize - 1)];
     }

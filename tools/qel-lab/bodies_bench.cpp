@@ -189,13 +189,17 @@ void vBenchAIBattle(benchmark::State& state, int ships) {
     state.counters["ships"] = static_cast<double>(cssShip::AllShips().size());
     // The proximity records of the last tick's collision pass (two a pair).
     state.counters["proximities"] = World_rCollisions().iProximityCount;
-    // The largest radius of the world's bodies (the tick's radius ceiling,
-    // up to which the ships' avoidance reads its far proximity records) and
-    // the kind of body that has it.
+    // The largest radius of the bodies the collision pass may enter (the
+    // tick's radius ceiling, up to which the ships' avoidance reads its far
+    // proximity records) and the kind of body that has it. A body that may
+    // not collide (the sky's fog, far wider than anything that flies) lifts
+    // the ceiling no higher and is not counted.
     float largest = 0.0f;
     int kind = -1;
-    for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+    for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
+        if (!b || !b->IsCollidable || b->bDestroyed) continue;
         if (std::fabs(b->fRadiusMax) > largest) largest = std::fabs(b->fRadiusMax), kind = b->iTransformType;
+    }
     state.counters["largest_radius"] = largest;
     state.counters["largest_radius_kind"] = kind;
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

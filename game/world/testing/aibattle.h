@@ -66,8 +66,12 @@ struct AIBattleLayout {
     int iPerTeam = 2;
     int iShips = 250;
     // Four battlefields on a ring, each of two players of other teams whose
-    // homes face each other across it: the fields lie beyond each other's
-    // proximity lists (50000), until the main forces go further afield.
+    // homes face each other across it, 18000 apart. The fields are not
+    // beyond the collision pass's range (50000) of each other: the nearer
+    // homes of neighbouring fields lie 43841 apart and their carriers about
+    // 15000, so from the first tick every ship has in its proximity list
+    // both fleets of its field and the nearer enemy fleet of a neighbouring
+    // field.
     float fFieldRing = 40000.0f;
     float fFieldHalf = 9000.0f;
     // Between neighbours of a fleet's grid.
