@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "game/bodies/bodyevents.h"
+#include "game/bodies/bodyscript.h"
+#include "game/bodies/playerevents.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "game/world/testing/worldharness.h"
@@ -153,6 +157,63 @@ TEST(Damage, ABlasterHitDrawsOneNumberOfTheGameStream) {
     const int before = iGetRandomCallCount();
     target->bTakeDamage(1.0f, bolt);
     EXPECT_EQ(iGetRandomCallCount(), before + 1);
+}
+
+// What a hit tells before any damage: the scripts hear of a hit from
+// nothing or from another owner, and the unit's owner hears that it is under
+// attack when the attacker is of a team; a hit from the unit's own side,
+// refused or let through, tells nothing. A hit of no damage tells exactly
+// what one that hurts tells, and leaves the hull as it was.
+class HeardHits : public BodyScriptHooks {
+public:
+    int iNotices = 0;
+    void vNotifyUnitAttacked(cssBodyTransform*) override { ++iNotices; }
+};
+class HeardEvents : public PlayerEvents {
+public:
+    int iUnderAttack = 0;
+    void vPostEvent(int event, int, cssBodyTransform*) override { iUnderAttack += event == EVENT_UNDER_ATTACK ? 1 : 0; }
+};
+
+TEST(Damage, AHitOfNoDamageTellsWhatAHitThatHurtsTells) {
+    struct Case {
+        const char* what;
+        bool bAttacker;
+        int iKind, iOwner, iTeam;
+        int iNotices, iEvents;
+    };
+    const Case cases[] = {
+        {"from nothing", false, 0, 0, 0, 1, 0},
+        {"an enemy's blaster", true, TRANSFORMTYPE_BLASTER, 1, 1, 1, 1},
+        {"another owner's of no team", true, TRANSFORMTYPE_BLASTER, 1, -1, 1, 0},
+        {"the own side's blaster (refused)", true, TRANSFORMTYPE_BLASTER, 0, 0, 0, 0},
+        {"the own side's ship (let through)", true, TRANSFORMTYPE_SHIP, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (const float hit : {0.0f, -0.0f, 5.0f}) {
+            SCOPED_TRACE(std::string(c.what) + ", hit " + std::to_string(hit));
+            WorldHarness world(2);
+            HeardHits hooks;
+            HeardEvents events;
+            const qel::Installed<BodyScriptHooks>::Scope hooksScope{&hooks};
+            const qel::Installed<PlayerEvents>::Scope eventsScope{&events};
+            TestUnitType type(SHIP_FIGHTER, 75, 50.0f, 0.0f, 5.0f, 10.0f, 2.0f);
+            cssBodyModel m = Model("ship", {});
+            cssShip* target = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+            cssBody* attacker = nullptr;
+            if (c.bAttacker) {
+                attacker = world.pAddMarker(c.iKind, 1.0f, D3DVECTOR(0, 0, 0));
+                attacker->iOwner = c.iOwner;
+                attacker->iTeamId = c.iTeam;
+            }
+            EXPECT_EQ(target->bTakeDamage(hit, attacker), 0);
+            EXPECT_EQ(hooks.iNotices, c.iNotices);
+            EXPECT_EQ(events.iUnderAttack, c.iEvents);
+            if (hit == 0.0f) {
+                EXPECT_FLOAT_EQ(target->fHull(), 50.0f);
+            }
+        }
+    }
 }
 
 // A ship that counts its deletions.

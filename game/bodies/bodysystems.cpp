@@ -492,10 +492,26 @@ __attribute__((noinline)) int iApplyDamage(float d, cssBodyTransform* T, cssBody
 // the damage.
 __attribute__((noinline)) int iTakeAttributedDamage(float d, cssBodyTransform* T, cssBodyTransform* A,
                                                     int shieldFlag, int hullFlag);
+// What a hit on T from A of another owner tells before any damage: the
+// scripts' attack watches and the victim's alert, and the victim's owner
+// that the unit is under attack.
+void vHeardOfAttack(cssBodyTransform* T, const cssBodyTransform* A) {
+    Body_Script().vNotifyUnitAttacked(T);
+    if (A->iTeamId >= 0 && T->pUnitType && T->pUnitType->pFrame)
+        Players_Events().vPostEvent(EVENT_UNDER_ATTACK, T->iOwner, T);
+}
 }  // namespace
 
 int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* A, int shieldFlag, int hullFlag) {
-    if (A) return iTakeAttributedDamage(d, T, A, shieldFlag, hullFlag);
+    if (A) {
+        // A hit of no damage from an attacker keeps nothing past what it
+        // tells: the friendly rules only decide what damage goes through.
+        if (d == 0.0f) {
+            if (A->iOwner != T->iOwner) vHeardOfAttack(T, A);
+            return 0;
+        }
+        return iTakeAttributedDamage(d, T, A, shieldFlag, hullFlag);
+    }
     // A hit from nothing (the stage's damage: zones, radiation, the sun)
     // goes to the scripts and then to the damage alone, nothing about an
     // attacker asked. A hit of no damage keeps nothing past the notice.
@@ -523,9 +539,7 @@ int iTakeAttributedDamage(float d, cssBodyTransform* T, cssBodyTransform* A, int
     } else {
         // Hits from another owner reach the scripts: their attack watches
         // and the victim's alert.
-        Body_Script().vNotifyUnitAttacked(T);
-        if (A->iTeamId >= 0 && T->pUnitType && T->pUnitType->pFrame)
-            Players_Events().vPostEvent(EVENT_UNDER_ATTACK, T->iOwner, T);
+        vHeardOfAttack(T, A);
     }
     if (d == 0.0f) return 0;
     return iApplyDamage(d, T, A, allowed, shieldFlag, hullFlag);

@@ -109,11 +109,13 @@ ScriptZoneWalk::ScriptZoneWalk(const cssZone& zone) : m_Zone(zone) {
     m_pPlaces = std::move(places);
     m_Mark = UnitIndex_Mark();
     m_Shape = stcZoneShape::Of(zone);
+    m_pJournal = &cssMoveJournal::rGet();
+    m_pServices = &Runner_Services();
 }
 
 bool ScriptZoneWalk::bStillFound() const {
-    return cssMoveJournal::rGet().uNotedEver() == m_Mark.uMovesEver &&
-           Runner_Services().uWorldBodiesStamp() == m_Mark.uList && m_Shape.bSameAs(m_Zone);
+    return m_pJournal->uNotedEver() == m_Mark.uMovesEver && m_pServices->uWorldBodiesStamp() == m_Mark.uList &&
+           m_Shape.bSameAs(m_Zone);
 }
 
 bool Script_bNoneNamed(const char* text, const stcUnitSpecifier& parsed) {

@@ -13,8 +13,10 @@
 #include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
+class cssMoveJournal;
 class cssPlayer;
 class cssZone;
+class RunnerServices;
 struct stcUnitSpecifier;
 
 // The player of the index; null outside 0..iNumPlayers - 1 (a script's
@@ -73,6 +75,9 @@ public:
 
 private:
     const cssZone& m_Zone;
+    // What the mark is read from again after each visit, found once.
+    const cssMoveJournal* m_pJournal = nullptr;
+    RunnerServices* m_pServices = nullptr;
     UnitIndexBodies m_pWorld;
     UnitIndexPlaces m_pPlaces;
     ScriptBodies m_All{ScriptBodies::List{}};

@@ -224,9 +224,11 @@ bool cssTableAction<cssSetVisibilityAction>::bExecute(const int*) {
     const ProfileSectionScope section(kSectionSetVisibility);
     const auto& a = static_cast<const cssSetVisibilityAction&>(*this);
     std::vector<cssBodyTransform*> members(kMostFlattenedMembers, nullptr);
+    // Read once: showing or hiding a body changes nothing of the action.
+    const stcUnitSpecifier parsed = a.acUnitParsed;
+    const int owner = a.iPlayer, shown = a.iVis;
     for (cssBodyTransform* entry : Script_WorldBodiesFor(a.acUnit, a.acUnitParsed)) {
-        if ((a.iPlayer != -1 && entry->iOwner != a.iPlayer) || !bMatchUnitSpecifier(entry, a.acUnit, a.acUnitParsed))
-            continue;
+        if ((owner != -1 && entry->iOwner != owner) || !bMatchUnitSpecifier(entry, a.acUnit, parsed)) continue;
         int count = 1;
         members[0] = entry;
         if (entry->iTransformType == TRANSFORMTYPE_FORMATION) {
@@ -238,10 +240,10 @@ bool cssTableAction<cssSetVisibilityAction>::bExecute(const int*) {
                                                                                            : nullptr;
             if (!body) continue;
             // Shown again, a body hidden during fades stays so.
-            if (a.iVis == 1)
+            if (shown == 1)
                 body->bIsVisibleInScenario = body->bIsVisibleInScenario == 2 ? 2 : 1;
             else
-                body->bIsVisibleInScenario = a.iVis;
+                body->bIsVisibleInScenario = shown;
             if (a.iHolo) Body_Effects().vAddFadeBody(body);
         }
     }

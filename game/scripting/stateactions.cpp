@@ -8,6 +8,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/bodyscript.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/ship.h"
@@ -139,9 +140,11 @@ bool cssTableAction<cssSetInvincibilityAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssSetInvincibilityAction&>(*this);
     if (Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
     const cssZone* zone = Script_pZoneNamed(a.Zone);
+    // Read once: setting a body changes nothing of the action.
+    const stcUnitSpecifier parsed = a.UnitParsed;
+    const int state = a.State;
     auto set = [&](cssBodyTransform* body) {
-        if (bMatchUnitSpecifier(body, a.Unit, a.UnitParsed) && (!zone || bIsInZone(body, zone)))
-            body->bIsInvincible = a.State;
+        if (bMatchUnitSpecifier(body, a.Unit, parsed) && (!zone || bIsInZone(body, zone))) body->bIsInvincible = state;
     };
     // The player's own units first, then every body of the world whoever owns it.
     for (cssBodyTransform* body : OwnUnits(a.Player)) set(body);
@@ -328,10 +331,16 @@ bool cssTableAction<cssDamageFarForAsteroidAction>::bExecute(const int*) {
     if (g_BodyTuning.bInvincible) return true;
     // Every hit of the walk notices the scripts: one run of notices.
     const RunnerNoticeRun notices;
+    // A hit of no damage from nothing does no more than notice the scripts
+    // (the damage road's own first step), so the walk tells them itself.
+    BodyScriptHooks* noticeOnly = a.Damage == 0.0f ? &Body_Script() : nullptr;
     for (cssBodyTransform* body : Script_WorldBodies()) {
         if (body->bIsInvincible || (a.Formula && Script_bSolarShielded(body))) continue;
         if (bShelteredByAsteroid(body)) continue;
-        body->bTakeDamage(a.Damage, nullptr, 1, 1);
+        if (noticeOnly)
+            noticeOnly->vNotifyUnitAttacked(body);
+        else
+            body->bTakeDamage(a.Damage, nullptr, 1, 1);
     }
     return true;
 }

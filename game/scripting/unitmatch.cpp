@@ -79,6 +79,7 @@ ZonePointTest::ZonePointTest(const cssZone& zone) {
     const D3DVECTOR& r = zone.rRadii();
     m_Centre[0] = c.x, m_Centre[1] = c.y, m_Centre[2] = c.z;
     m_Radii[0] = r.x, m_Radii[1] = r.y, m_Radii[2] = r.z;
+    for (int i = 0; i < 3; ++i) m_Box[i] = std::fabs(m_Radii[i]) * 1.0001f;
 }
 
 bool bPointInZone(const D3DVECTOR& p, const cssZone* zone) { return zone && ZonePointTest(*zone).bHolds(p); }

@@ -82,21 +82,17 @@ class ZonePointTest {
 public:
     explicit ZonePointTest(const cssZone& zone);
     bool bHolds(const D3DVECTOR& p) const {
-        // The point turned by the zone's rotation, less the zone's centre.
-        const float q[3] = {m_R[0][0] * p.x + m_R[0][1] * p.y + m_R[0][2] * p.z - m_Centre[0],
-                            m_R[1][0] * p.x + m_R[1][1] * p.y + m_R[1][2] * p.z - m_Centre[1],
-                            m_R[2][0] * p.x + m_R[2][1] * p.y + m_R[2][2] * p.z - m_Centre[2]};
-        // A point farther out along one axis than a little past that radius
-        // is outside whatever the others say: the quotient then rounds to the
-        // float after 1.0 or more, its square and the sum to more than 1.0 and
-        // so does the root. An axis of radius 0 holds only the points on it.
-        // The box spares the divisions for most points of a small zone.
+        // The point turned by the zone's rotation, less the zone's centre,
+        // one axis at a time. A point farther out along one axis than a
+        // little past that radius is outside whatever the others say: the
+        // quotient then rounds to the float after 1.0 or more, its square
+        // and the sum to more than 1.0 and so does the root. An axis of
+        // radius 0 holds only the points on it. The box spares the other
+        // axes and the divisions for most points of a small zone.
+        float q[3];
         for (int i = 0; i < 3; ++i) {
-            if (m_Radii[i] == 0.0f) {
-                if (q[i] != 0.0f) return false;
-            } else if (std::fabs(q[i]) > std::fabs(m_Radii[i]) * 1.0001f) {
-                return false;
-            }
+            q[i] = m_R[i][0] * p.x + m_R[i][1] * p.y + m_R[i][2] * p.z - m_Centre[i];
+            if (m_Radii[i] == 0.0f ? q[i] != 0.0f : std::fabs(q[i]) > m_Box[i]) return false;
         }
         float sum = 0.0f;
         for (int i = 0; i < 3; ++i) {
@@ -111,6 +107,7 @@ private:
     float m_R[3][3];
     float m_Centre[3];
     float m_Radii[3];
+    float m_Box[3];  // |radius| x 1.0001 for each axis
 };
 
 // The special names of planets, which specifiers match besides the body

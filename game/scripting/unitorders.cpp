@@ -472,8 +472,9 @@ bool cssTableAction<cssScanAction>::bExecute(const int*) {
     int members = 0;
     for (int k = 0; k < iNumPlayers && k < kMaxPlayers; ++k)
         if (aprPlayers[k] && aprPlayers[k]->iTeamId == player->iTeamId) team[members++] = k;
+    const stcUnitSpecifier parsed = a.acBodyParsed;  // read once: marking a body changes nothing of the action
     for (cssBodyTransform* b : Script_WorldBodiesFor(a.acBody, a.acBodyParsed)) {
-        if (!b || !bMatchUnitSpecifier(b, a.acBody, a.acBodyParsed)) continue;
+        if (!b || !bMatchUnitSpecifier(b, a.acBody, parsed)) continue;
         for (int m = 0; m < members; ++m) b->aiScanned[team[m]] = 1;
     }
     return true;

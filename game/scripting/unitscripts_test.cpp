@@ -3,6 +3,7 @@
 // of the zone formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "game/bodies/asteroid.h"
+#include "game/bodies/bodyscript.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/defences.h"
@@ -629,6 +631,51 @@ TEST_F(UnitScripts, RadiationSparesShipsNearAnAsteroid) {
         EXPECT_EQ(s->fHull() < 100.0f, c.damaged) << c.asteroidDistance;
         s->bIsInvincible = 1;
     }
+}
+
+// Radiation of no damage tells the scripts of the same bodies, in the same
+// order, as radiation that hurts: every body of the world but the
+// invincible ones and those an asteroid shelters; and it hurts none.
+class HeardVictims : public BodyScriptHooks {
+public:
+    std::vector<cssBodyTransform*> victims;
+    void vNotifyUnitAttacked(cssBodyTransform* victim) override { victims.push_back(victim); }
+};
+
+TEST_F(UnitScripts, RadiationOfNoDamageTellsOfTheBodiesRadiationThatHurtsTellsOf) {
+    cssBody* rock = world.pAddMarker(TRANSFORMTYPE_ASTEROID, 100.0f, D3DVECTOR(0, 0, 15000));
+    rock->bIsInvincible = 1;
+    cssShip* open = Ship(capital, 0, D3DVECTOR(0, 0, 0));
+    cssShip* spared = Ship(fighter, 1, D3DVECTOR(100, 0, 0));
+    spared->bIsInvincible = 1;
+    cssShip* sheltered = Ship(capital, 2, D3DVECTOR(0, 0, 14000));
+    stcProximity near;
+    near.prOther = rock;
+    near.fDist2 = 1000.0f * 1000.0f;
+    sheltered->pProximities = &near;
+    cssShip* other = Ship(fighter, 1, D3DVECTOR(200, 0, 0));
+    auto radiation = [&](float damage) {
+        HeardVictims heard;
+        const qel::Installed<BodyScriptHooks>::Scope hooks{&heard};
+        auto a = Action<cssDamageFarForAsteroidAction>(ACTION_DAMAGE_NOT_NEAR_ASTEROID);
+        a->Damage = damage;
+        a->Formula = 0;
+        a->bExecute(kAnyOwner);
+        return heard.victims;
+    };
+    const float openHull = open->fHull(), otherHull = other->fHull();
+    const std::vector<cssBodyTransform*> none = radiation(0.0f);
+    EXPECT_EQ(radiation(-0.0f), none);
+    EXPECT_FLOAT_EQ(open->fHull(), openHull);
+    EXPECT_FLOAT_EQ(other->fHull(), otherHull);
+    const std::vector<cssBodyTransform*> hurt = radiation(1.0f);
+    sheltered->pProximities = nullptr;
+    EXPECT_EQ(none, hurt);
+    EXPECT_EQ(std::count(none.begin(), none.end(), open), 1);
+    EXPECT_EQ(std::count(none.begin(), none.end(), other), 1);
+    EXPECT_EQ(std::count(none.begin(), none.end(), spared), 0);
+    EXPECT_EQ(std::count(none.begin(), none.end(), sheltered), 0);
+    EXPECT_LT(other->fHull(), otherHull);
 }
 
 // --- The stage ------------------------------------------------------------------------------------
