@@ -215,9 +215,12 @@ bool cssTableAction<cssSetPersistAction>::bExecute(const int*) {
     const auto& a = static_cast<const cssSetPersistAction&>(*this);
     const cssPlayer* player = Script_pPlayer(a.Player);
     if (!player || Script_bNoneNamed(a.Unit, a.UnitParsed)) return true;
+    // Read once: setting a ship changes nothing of the action.
+    const stcUnitSpecifier parsed = a.UnitParsed;
+    const int persist = a.bPersist;
     for (cssBodyTransform* body : Script_vLiving(player->prShips))
-        if (body->iTransformType == TRANSFORMTYPE_SHIP && bMatchUnitSpecifier(body, a.Unit, a.UnitParsed))
-            static_cast<cssShip*>(body)->bPersistant = a.bPersist;
+        if (body->iTransformType == TRANSFORMTYPE_SHIP && bMatchUnitSpecifier(body, a.Unit, parsed))
+            static_cast<cssShip*>(body)->bPersistant = persist;
     return true;
 }
 
@@ -243,13 +246,16 @@ bool cssTableAction<cssSetPersistInZoneAction>::bExecute(const int*) {
     // Setting a ship's persistence moves nothing: the zone is read once.
     const ZonePointTest inside(*zone);
     int count = 0;
+    // Read once: setting a ship changes nothing of the action.
+    const stcUnitSpecifier parsed = a.UnitParsed;
+    const int persist = a.bPersist, most = a.iMax;
     // Sets one ship; true when the most to set is reached.
     auto set = [&](cssBodyTransform* ship) {
-        static_cast<cssShip*>(ship)->bPersistant = a.bPersist;
-        return a.iMax != 0 && ++count >= a.iMax;
+        static_cast<cssShip*>(ship)->bPersistant = persist;
+        return most != 0 && ++count >= most;
     };
     for (cssBodyTransform* body : Script_vLiving(player->prShips)) {
-        if (body->iTransformType != TRANSFORMTYPE_SHIP || !bMatchUnitSpecifier(body, a.Unit, a.UnitParsed) ||
+        if (body->iTransformType != TRANSFORMTYPE_SHIP || !bMatchUnitSpecifier(body, a.Unit, parsed) ||
             !bCanBeInZone(body) || !inside.bHolds(body->TranslationVector))
             continue;
         if (set(body)) return true;
