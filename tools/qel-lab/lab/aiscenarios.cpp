@@ -491,6 +491,7 @@ public:
     // the game is not decided within the run.
     static constexpr float kSkirmishPace = 3.0f;
     static constexpr float kShotDistance = 3000.0f, kShotHeight = 1200.0f, kShotPitch = 0.35f;
+    static constexpr int kSkirmishShotWidth = 3200, kSkirmishShotHeight = 1600;
     static constexpr float kMineResources = 50000.0f;
     static constexpr int kResourceRocks = 4;
     static constexpr float kRockResources = 20000.0f;
@@ -831,21 +832,32 @@ public:
 
     // In front of the defensive side's home, looking at its spaceport and
     // shipyard from the side the aggressive main force comes from. In the
-    // skirmish, while ships fight, the fight and both homes: from beyond the
-    // fight, looking back over it and the home near it at the other home;
+    // skirmish, while ships fight and both homes stand whole, the fight and
+    // both homes, seen broadside to the line between the homes; once a
+    // home has lost one of its bodies, the fight that breaks it, close up;
     // between fights the picture frames the densest group of ships.
     bool bFrameShot(LabShotFrame* frame) const override {
         if (bSkirmish) {
             std::vector<const cssBodyTransform*> homes;
+            int standing[2] = {0, 0};
             for (int side = 0; side < 2; ++side)
                 for (const cssBodyTransform* b : world.players.Bodies(side))
                     if (bLivingBody(b) && (b->pUnitType == &spaceportType.type || b->pUnitType == &yardType.type))
-                        homes.push_back(b);
+                        homes.push_back(b), ++standing[side];
+            if (standing[kAggressive] < 2 || standing[kDefensive] < 2)
+                return Lab_bFrameFight(world, 2, kShotPitch, frame);
             return Lab_bFrameFightAndHomes(world, 2, homes, frame);
         }
         frame->eye = D3DVECTOR(0.0f, kShotHeight, kHomeZ - kShotDistance);
         frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
         return true;
+    }
+    // The skirmish's homes stand 20,500 apart: a wide picture, so that both
+    // show as stations, not specks.
+    void vShotSize(int* width, int* height) const override {
+        if (!bSkirmish) return;
+        *width = kSkirmishShotWidth;
+        *height = kSkirmishShotHeight;
     }
     SavedWorldCatalogue Catalogue() const {
         const EffectModels& fx = SharedEffectModels();
@@ -1347,74 +1359,81 @@ bool Lab_bFrameFightAndHomes(const WorldHarness& world, int players,
                              const std::vector<const cssBodyTransform*>& homes, LabShotFrame* frame) {
     LabFight fight;
     if (!bLabFindFight(world, players, fight)) return false;
-    // What the picture holds: the fight's ships and, of each owner's
-    // standing home bodies, the one nearest the fight (the rest of a home
-    // would push the eye far back from the fight).
+    // What the picture holds: the fight's ships and every standing home
+    // body; of each owner's homes, their middle.
     struct Held {
         D3DVECTOR at;
         float radius;
     };
     std::vector<Held> held;
     for (const cssBodyTransform* b : fight.knot) held.push_back({b->TranslationVector, b->fRadiusMax});
-    auto fApart = [&](const cssBodyTransform* h) {
-        return Magnitude(D3DVECTOR(h->TranslationVector.x - fight.middle.x, 0.0f, h->TranslationVector.z - fight.middle.z));
+    struct Home {
+        int32_t owner;
+        D3DVECTOR sum;
+        int count;
     };
-    std::vector<const cssBodyTransform*> nearest;
+    std::vector<Home> owners;
     for (const cssBodyTransform* h : homes) {
         if (!bLivingBody(h)) continue;
-        auto same = std::find_if(nearest.begin(), nearest.end(),
-                                 [&](const cssBodyTransform* n) { return n->iOwner == h->iOwner; });
-        if (same == nearest.end())
-            nearest.push_back(h);
-        else if (fApart(h) < fApart(*same))
-            *same = h;
-    }
-    const cssBodyTransform* farthest = nullptr;
-    for (const cssBodyTransform* h : nearest) {
         held.push_back({h->TranslationVector, h->fRadiusMax});
-        if (!farthest || fApart(h) > fApart(farthest)) farthest = h;
+        auto same = std::find_if(owners.begin(), owners.end(), [&](const Home& o) { return o.owner == h->iOwner; });
+        if (same == owners.end())
+            owners.push_back({h->iOwner, h->TranslationVector, 1});
+        else
+            same->sum += h->TranslationVector, ++same->count;
     }
-    if (!farthest) return false;
-    // Level axes: `away` from the farthest home through the fight, `side`
-    // across it. The eye stands beyond every held body along `away`, above
-    // and aside, looking back: the fight and the bodies near it in front,
-    // the far home behind them.
-    const D3DVECTOR far = farthest->TranslationVector;
-    D3DVECTOR away(fight.middle.x - far.x, 0.0f, fight.middle.z - far.z);
-    if (fNormalize(away) < 1.0f) away = D3DVECTOR(0.0f, 0.0f, -1.0f);
-    const D3DVECTOR up(0.0f, 1.0f, 0.0f), ahead = away * -1.0f;
+    if (owners.empty()) return false;
+    auto middleOf = [](const Home& o) { return o.sum * (1.0f / static_cast<float>(o.count)); };
+    // The line between the first two owners' homes (with one owner's left,
+    // between them and the fight). The eye stands broadside to it, on the
+    // fight's side, above it and looking down, so that both ends lie about
+    // as far from it and show alike.
+    const D3DVECTOR first = middleOf(owners[0]);
+    const D3DVECTOR last = owners.size() > 1 ? middleOf(owners[1]) : fight.middle;
+    D3DVECTOR along(last.x - first.x, 0.0f, last.z - first.z);
+    if (fNormalize(along) < 1.0f) along = D3DVECTOR(0.0f, 0.0f, 1.0f);
+    const D3DVECTOR up(0.0f, 1.0f, 0.0f);
     D3DVECTOR side;
-    rCrossProduct(side, up, ahead);
+    rCrossProduct(side, up, along);
     fNormalize(side);
-    float front = 0.0f;
-    for (const Held& h : held) front = std::max(front, fDotProduct(h.at - far, away) + h.radius);
+    if (fDotProduct(fight.middle - (first + last) * 0.5f, side) < 0.0f) side = side * -1.0f;
+    constexpr float kElevation = 0.8f;  // radians above the level
+    const D3DVECTOR outward = side * std::cos(kElevation) + up * std::sin(kElevation), ahead = outward * -1.0f;
+    D3DVECTOR right, lift;
+    rCrossProduct(right, up, ahead);
+    fNormalize(right);
+    rCrossProduct(lift, ahead, right);
+    D3DVECTOR centre(0.0f, 0.0f, 0.0f);
+    for (const Held& h : held) centre += h.at;
+    centre = centre * (1.0f / static_cast<float>(held.size()));
+    // Nearest first: the eye steps back from the held bodies' middle until
+    // their box of angles about the look (each body widened by the angle its
+    // radius takes) fits the picture, then looks at the middle of that box.
     const float tanHeight = frame->fTanHalfHeight > 0.0f ? frame->fTanHalfHeight : 0.4f;
     const float tanWidth = frame->fTanHalfWidth > 0.0f ? frame->fTanHalfWidth : 0.5f;
-    constexpr float kFirstBack = 1200.0f, kMargin = 0.85f;
-    constexpr int kTries = 24;
+    constexpr float kFirstBack = 1200.0f, kStep = 1.05f, kMargin = 0.9f;
+    constexpr int kTries = 120;
     float back = kFirstBack;
-    for (int tries = 0; tries < kTries; ++tries, back *= 1.3f) {
-        const D3DVECTOR eye = far + away * (front + back) + up * (0.45f * back) + side * (0.3f * back);
-        // The held bodies' box of angles about the level look back (each
-        // body widened by the angle its radius takes), and its middle.
+    for (int tries = 0; tries < kTries; ++tries, back *= kStep) {
+        const D3DVECTOR eye = centre + outward * back;
         float yawLow = 10.0f, yawHigh = -10.0f, pitchLow = 10.0f, pitchHigh = -10.0f;
         for (const Held& h : held) {
             const D3DVECTOR v = h.at - eye;
-            const float z = fDotProduct(v, ahead), x = fDotProduct(v, side), y = v.y;
+            const float z = fDotProduct(v, ahead), x = fDotProduct(v, right), y = fDotProduct(v, lift);
             const float distance = std::max(Magnitude(v), 1.0f);
             const float spread = std::asin(std::min(1.0f, h.radius / distance));
             const float yaw = std::atan2(x, z), pitch = std::atan2(y, std::sqrt(x * x + z * z));
             yawLow = std::min(yawLow, yaw - spread), yawHigh = std::max(yawHigh, yaw + spread);
             pitchLow = std::min(pitchLow, pitch - spread), pitchHigh = std::max(pitchHigh, pitch + spread);
         }
-        const float yaw = 0.5f * (yawLow + yawHigh), pitch = 0.5f * (pitchLow + pitchHigh);
         const bool fits = std::tan(0.5f * (yawHigh - yawLow)) <= kMargin * tanWidth &&
                           std::tan(0.5f * (pitchHigh - pitchLow)) <= kMargin * tanHeight;
         if (!fits && tries + 1 < kTries) continue;
-        const D3DVECTOR look = ahead * (std::cos(yaw) * std::cos(pitch)) + side * (std::sin(yaw) * std::cos(pitch)) +
-                               up * std::sin(pitch);
+        const float yaw = 0.5f * (yawLow + yawHigh), pitch = 0.5f * (pitchLow + pitchHigh);
+        const D3DVECTOR look = ahead * (std::cos(yaw) * std::cos(pitch)) + right * (std::sin(yaw) * std::cos(pitch)) +
+                               lift * std::sin(pitch);
         frame->eye = eye;
-        frame->target = eye + look * (front + back);
+        frame->target = eye + look * back;
         frame->bLookAt = true;
         return true;
     }

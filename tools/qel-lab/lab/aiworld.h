@@ -41,12 +41,13 @@ bool Lab_bShippedPersonalities(AIPersonality (&tempers)[3], std::string& problem
 // different teams are that near.
 bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabShotFrame* frame);
 
-// Frames the same fight together with the homes (of each owner's bodies
-// given that still stand, the one nearest the fight): from beyond the
-// fight, on the side away from the home farthest from it, above and aside,
-// looking back over the fight and the home near it at that home, and
-// stepping back until every one of them lies within the picture. False, and the frame untouched, without a fight
-// or without a standing home.
+// Frames the same fight together with every standing body of the homes
+// given: broadside to the line between the first two owners' homes (with
+// one owner's homes left, between them and the fight), on the fight's side
+// of it, above and looking down, so that both homes lie about as far from
+// the eye; stepping back until every one of them lies within the picture.
+// False, and the frame untouched, without a fight or without a standing
+// home.
 bool Lab_bFrameFightAndHomes(const WorldHarness& world, int players,
                              const std::vector<const cssBodyTransform*>& homes, LabShotFrame* frame);
 

@@ -3,7 +3,8 @@
 // however far its middle lies; and with a station in the fight, from
 // beyond the fighters, looking past them at the station (an eye at the
 // fight's middle would stand inside it). The skirmish's picture holds the
-// fight and both homes at once (of each, its body nearest the fight).
+// fight and both homes at once, seen broadside to the line between the
+// homes, so that both show alike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -109,26 +110,33 @@ TEST(AIFightFrame, TheSkirmishPictureHoldsTheFightAndBothHomes) {
         const char* what;
         std::vector<Body> bodies;
         bool framed;
+        float eyeSide;  // the sign of the eye's x: the fight's side of the homes' line
     };
     const Body homeA0{0, {-1500, 0, -10000}, 300, true}, homeA1{0, {1500, 0, -10000}, 300, true};
     const Body homeB0{1, {-1500, 0, 10000}, 300, true}, homeB1{1, {1500, 0, 10000}, 300, true};
     const Case cases[] = {
         {"fighters at the first home",
          {homeA0, homeA1, homeB0, homeB1, {0, {-2000, 500, -9300}, 8, false}, {1, {-2300, 600, -8800}, 8, false}},
-         true},
+         true,
+         -1.0f},
         {"fighters between the homes, off to the side",
          {homeA0, homeA1, homeB0, homeB1, {0, {-5500, 900, 3100}, 8, false}, {1, {-5200, 800, 3600}, 8, false}},
-         true},
-        {"no fight", {homeA0, homeB0, {0, {0, 0, 0}, 8, false}, {1, {0, 0, 5000}, 8, false}}, false},
-        {"a fight without a standing home", {{0, {0, 0, 0}, 8, false}, {1, {0, 0, 800}, 8, false}}, false},
+         true,
+         -1.0f},
+        {"fighters at the second home, on the other side",
+         {homeA0, homeA1, homeB0, homeB1, {0, {2600, 300, 9500}, 8, false}, {1, {2900, 200, 9900}, 8, false}},
+         true,
+         1.0f},
+        {"no fight", {homeA0, homeB0, {0, {0, 0, 0}, 8, false}, {1, {0, 0, 5000}, 8, false}}, false, 0.0f},
+        {"a fight without a standing home", {{0, {0, 0, 0}, 8, false}, {1, {0, 0, 800}, 8, false}}, false, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FrameWorld w(c.bodies);
         LabShotFrame frame;
         frame.eye = D3DVECTOR(1, 2, 3);
-        frame.fTanHalfHeight = 0.4f;
-        frame.fTanHalfWidth = 0.53f;
+        frame.fTanHalfHeight = 0.25f;
+        frame.fTanHalfWidth = 0.5f;
         ASSERT_EQ(Lab_bFrameFightAndHomes(w.world, 2, w.homes, &frame), c.framed);
         if (!c.framed) {
             EXPECT_EQ(frame.eye.z, 3.0f) << "the frame is left as it was";
@@ -136,16 +144,22 @@ TEST(AIFightFrame, TheSkirmishPictureHoldsTheFightAndBothHomes) {
             continue;
         }
         ASSERT_TRUE(frame.bLookAt);
-        EXPECT_GT(frame.eye.y, 0.0f) << "the eye looks down on the fight";
+        EXPECT_GT(frame.eye.y, 1000.0f) << "the eye looks down on the fight and the homes";
+        EXPECT_GT(frame.eye.x * c.eyeSide, 5000.0f) << "the eye stands on the fight's side, broadside to the homes";
+        // Every body in the picture, the homes whole.
         for (const Body& b : c.bodies) {
-            // Each home's body nearer the fighters (to the left) is seen; the
-            // other may lie outside.
-            if (b.home && b.at.x > 0.0f) continue;
             const PictureSpot seen = SpotInPicture(frame, b.at);
             EXPECT_GT(seen.ahead, b.radius) << b.at.x << " " << b.at.z;
-            EXPECT_LE(std::fabs(seen.across), frame.fTanHalfWidth) << b.at.x << " " << b.at.z;
-            EXPECT_LE(std::fabs(seen.up), frame.fTanHalfHeight) << b.at.x << " " << b.at.z;
+            EXPECT_LE(std::fabs(seen.across) + b.radius / seen.ahead, frame.fTanHalfWidth) << b.at.x << " " << b.at.z;
+            EXPECT_LE(std::fabs(seen.up) + b.radius / seen.ahead, frame.fTanHalfHeight) << b.at.x << " " << b.at.z;
         }
+        // Both homes about as far from the eye, so that they show alike,
+        // and no farther than the picture needs: between them they span
+        // most of its width.
+        const PictureSpot first = SpotInPicture(frame, D3DVECTOR(0, 0, -10000));
+        const PictureSpot second = SpotInPicture(frame, D3DVECTOR(0, 0, 10000));
+        EXPECT_LT(std::max(first.ahead, second.ahead) / std::min(first.ahead, second.ahead), 1.2f);
+        EXPECT_GT(std::fabs(first.across - second.across), 1.4f * frame.fTanHalfWidth);
     }
 }
 
