@@ -491,6 +491,7 @@ public:
     // the game is not decided within the run.
     static constexpr float kSkirmishPace = 3.0f;
     static constexpr float kShotDistance = 3000.0f, kShotHeight = 1200.0f, kShotPitch = 0.35f;
+    static constexpr int kSkirmishShotWidth = 3200, kSkirmishShotHeight = 2400, kSkirmishCloseHeight = 1600;
     static constexpr float kMineResources = 50000.0f;
     static constexpr int kResourceRocks = 4;
     static constexpr float kRockResources = 20000.0f;
@@ -829,23 +830,43 @@ public:
         return {};
     }
 
+    // The standing spaceports and shipyards of both sides; true while each
+    // side still has both.
+    bool bHomesStanding(std::vector<const cssBodyTransform*>* homes = nullptr) const {
+        int standing[2] = {0, 0};
+        for (int side = 0; side < 2; ++side)
+            for (const cssBodyTransform* b : world.players.Bodies(side))
+                if (bLivingBody(b) && (b->pUnitType == &spaceportType.type || b->pUnitType == &yardType.type)) {
+                    if (homes) homes->push_back(b);
+                    ++standing[side];
+                }
+        return standing[kAggressive] >= 2 && standing[kDefensive] >= 2;
+    }
     // In front of the defensive side's home, looking at its spaceport and
     // shipyard from the side the aggressive main force comes from. In the
-    // skirmish, while ships fight, the fight and both homes: from beyond the
-    // fight, looking back over it and the home near it at the other home;
-    // between fights the picture frames the densest group of ships.
+    // skirmish, while ships fight and both homes stand whole, from within
+    // the fight, through it at the far home, the home fought at looming in
+    // front; once a home has lost one of its bodies, the fight that breaks
+    // it, close up; between fights the picture frames the densest group of
+    // ships.
     bool bFrameShot(LabShotFrame* frame) const override {
         if (bSkirmish) {
             std::vector<const cssBodyTransform*> homes;
-            for (int side = 0; side < 2; ++side)
-                for (const cssBodyTransform* b : world.players.Bodies(side))
-                    if (bLivingBody(b) && (b->pUnitType == &spaceportType.type || b->pUnitType == &yardType.type))
-                        homes.push_back(b);
+            if (!bHomesStanding(&homes)) return Lab_bFrameFight(world, 2, kShotPitch, frame);
             return Lab_bFrameFightAndHomes(world, 2, homes, frame);
         }
         frame->eye = D3DVECTOR(0.0f, kShotHeight, kHomeZ - kShotDistance);
         frame->angles = D3DVECTOR(kShotPitch, 0.0f, 0.0f);
         return true;
+    }
+    // The skirmish's homes stand 20,500 apart: a wide picture, so that the
+    // far home shows as a station, not a speck; while both homes stand, a
+    // taller one, so that the fight and the home fought at below it fit
+    // with the eye close to the fighters.
+    void vShotSize(int* width, int* height) const override {
+        if (!bSkirmish) return;
+        *width = kSkirmishShotWidth;
+        *height = bHomesStanding() ? kSkirmishShotHeight : kSkirmishCloseHeight;
     }
     SavedWorldCatalogue Catalogue() const {
         const EffectModels& fx = SharedEffectModels();
@@ -1347,74 +1368,107 @@ bool Lab_bFrameFightAndHomes(const WorldHarness& world, int players,
                              const std::vector<const cssBodyTransform*>& homes, LabShotFrame* frame) {
     LabFight fight;
     if (!bLabFindFight(world, players, fight)) return false;
-    // What the picture holds: the fight's ships and, of each owner's
-    // standing home bodies, the one nearest the fight (the rest of a home
-    // would push the eye far back from the fight).
+    // The fight's ships: the knot without its stations and carriers (a body
+    // far larger than its smallest one), and their middle.
+    float smallest = fight.hub->fRadiusMax;
+    for (const cssBodyTransform* b : fight.knot) smallest = std::min(smallest, b->fRadiusMax);
+    // What the picture holds: each body whole, or of a large one in the
+    // fight (a station the ships fight at) and of the home nearest the
+    // fight, its middle: the rest of it may run out of the picture.
     struct Held {
         D3DVECTOR at;
         float radius;
+        bool whole;
     };
     std::vector<Held> held;
-    for (const cssBodyTransform* b : fight.knot) held.push_back({b->TranslationVector, b->fRadiusMax});
-    auto fApart = [&](const cssBodyTransform* h) {
-        return Magnitude(D3DVECTOR(h->TranslationVector.x - fight.middle.x, 0.0f, h->TranslationVector.z - fight.middle.z));
+    D3DVECTOR ships(0.0f, 0.0f, 0.0f);
+    int shipCount = 0;
+    for (const cssBodyTransform* b : fight.knot) {
+        const bool large = b->fRadiusMax > 4.0f * smallest;
+        held.push_back({b->TranslationVector, b->fRadiusMax, !large});
+        if (!large) ships += b->TranslationVector, ++shipCount;
+    }
+    ships = ships * (1.0f / static_cast<float>(shipCount));
+    // Each owner's standing homes and their middle; the far home is the
+    // owner's whose middle lies farthest from the fight, the near body the
+    // other owners' body nearest it.
+    struct Home {
+        int32_t owner;
+        D3DVECTOR sum;
+        int count;
     };
-    std::vector<const cssBodyTransform*> nearest;
+    std::vector<Home> owners;
     for (const cssBodyTransform* h : homes) {
         if (!bLivingBody(h)) continue;
-        auto same = std::find_if(nearest.begin(), nearest.end(),
-                                 [&](const cssBodyTransform* n) { return n->iOwner == h->iOwner; });
-        if (same == nearest.end())
-            nearest.push_back(h);
-        else if (fApart(h) < fApart(*same))
-            *same = h;
+        auto same = std::find_if(owners.begin(), owners.end(), [&](const Home& o) { return o.owner == h->iOwner; });
+        if (same == owners.end())
+            owners.push_back({h->iOwner, h->TranslationVector, 1});
+        else
+            same->sum += h->TranslationVector, ++same->count;
     }
-    const cssBodyTransform* farthest = nullptr;
-    for (const cssBodyTransform* h : nearest) {
-        held.push_back({h->TranslationVector, h->fRadiusMax});
-        if (!farthest || fApart(h) > fApart(farthest)) farthest = h;
+    if (owners.empty()) return false;
+    auto middleOf = [](const Home& o) { return o.sum * (1.0f / static_cast<float>(o.count)); };
+    auto fLevelApart = [&](const D3DVECTOR& at) {
+        return Magnitude(D3DVECTOR(at.x - ships.x, 0.0f, at.z - ships.z));
+    };
+    const Home* far = &owners[0];
+    for (const Home& o : owners)
+        if (fLevelApart(middleOf(o)) > fLevelApart(middleOf(*far))) far = &o;
+    const cssBodyTransform* near = nullptr;
+    for (const cssBodyTransform* h : homes) {
+        if (!bLivingBody(h)) continue;
+        if (h->iOwner == far->owner) {
+            held.push_back({h->TranslationVector, h->fRadiusMax, true});
+        } else if (!near || fLevelApart(h->TranslationVector) < fLevelApart(near->TranslationVector)) {
+            near = h;
+        }
     }
-    if (!farthest) return false;
-    // Level axes: `away` from the farthest home through the fight, `side`
-    // across it. The eye stands beyond every held body along `away`, above
-    // and aside, looking back: the fight and the bodies near it in front,
-    // the far home behind them.
-    const D3DVECTOR far = farthest->TranslationVector;
-    D3DVECTOR away(fight.middle.x - far.x, 0.0f, fight.middle.z - far.z);
-    if (fNormalize(away) < 1.0f) away = D3DVECTOR(0.0f, 0.0f, -1.0f);
-    const D3DVECTOR up(0.0f, 1.0f, 0.0f), ahead = away * -1.0f;
-    D3DVECTOR side;
-    rCrossProduct(side, up, ahead);
-    fNormalize(side);
-    float front = 0.0f;
-    for (const Held& h : held) front = std::max(front, fDotProduct(h.at - far, away) + h.radius);
+    if (near && std::find(fight.knot.begin(), fight.knot.end(), near) == fight.knot.end())
+        held.push_back({near->TranslationVector, near->fRadiusMax, false});
+    // The eye stands in the fight: a short way behind its ships on the side
+    // away from the far home, a little above them, looking through the
+    // fight at the far home. The fighters show large, the home they fight
+    // at looms in front, and the far home stands small beyond them.
+    const D3DVECTOR farMiddle = middleOf(*far);
+    D3DVECTOR ahead(farMiddle.x - ships.x, 0.0f, farMiddle.z - ships.z);
+    if (fNormalize(ahead) < 1.0f) ahead = D3DVECTOR(0.0f, 0.0f, 1.0f);
+    const D3DVECTOR up(0.0f, 1.0f, 0.0f);
+    D3DVECTOR right, lift;
+    rCrossProduct(right, up, ahead);
+    fNormalize(right);
+    rCrossProduct(lift, ahead, right);
+    // Nearest first: the eye steps back until every held body lies ahead of
+    // it and their box of angles about the look (each body widened by the
+    // angle its radius takes) fits the picture, then looks at the middle of
+    // that box.
     const float tanHeight = frame->fTanHalfHeight > 0.0f ? frame->fTanHalfHeight : 0.4f;
     const float tanWidth = frame->fTanHalfWidth > 0.0f ? frame->fTanHalfWidth : 0.5f;
-    constexpr float kFirstBack = 1200.0f, kMargin = 0.85f;
-    constexpr int kTries = 24;
+    constexpr float kFirstBack = 1000.0f, kRise = 0.3f, kStep = 1.05f, kMargin = 0.9f;
+    constexpr int kTries = 120;
     float back = kFirstBack;
-    for (int tries = 0; tries < kTries; ++tries, back *= 1.3f) {
-        const D3DVECTOR eye = far + away * (front + back) + up * (0.45f * back) + side * (0.3f * back);
-        // The held bodies' box of angles about the level look back (each
-        // body widened by the angle its radius takes), and its middle.
+    for (int tries = 0; tries < kTries; ++tries, back *= kStep) {
+        const D3DVECTOR eye = ships - ahead * back + up * (kRise * back);
         float yawLow = 10.0f, yawHigh = -10.0f, pitchLow = 10.0f, pitchHigh = -10.0f;
+        bool behind = false;
         for (const Held& h : held) {
             const D3DVECTOR v = h.at - eye;
-            const float z = fDotProduct(v, ahead), x = fDotProduct(v, side), y = v.y;
+            const float z = fDotProduct(v, ahead), x = fDotProduct(v, right), y = fDotProduct(v, lift);
+            behind = behind || z <= h.radius;
             const float distance = std::max(Magnitude(v), 1.0f);
-            const float spread = std::asin(std::min(1.0f, h.radius / distance));
+            const float angle = std::asin(std::min(1.0f, h.radius / distance));
+            const float spread = h.whole ? angle : 0.0f;
             const float yaw = std::atan2(x, z), pitch = std::atan2(y, std::sqrt(x * x + z * z));
             yawLow = std::min(yawLow, yaw - spread), yawHigh = std::max(yawHigh, yaw + spread);
             pitchLow = std::min(pitchLow, pitch - spread), pitchHigh = std::max(pitchHigh, pitch + spread);
         }
-        const float yaw = 0.5f * (yawLow + yawHigh), pitch = 0.5f * (pitchLow + pitchHigh);
-        const bool fits = std::tan(0.5f * (yawHigh - yawLow)) <= kMargin * tanWidth &&
+        const bool fits = !behind && std::tan(0.5f * (yawHigh - yawLow)) <= kMargin * tanWidth &&
                           std::tan(0.5f * (pitchHigh - pitchLow)) <= kMargin * tanHeight;
-        if (!fits && tries + 1 < kTries) continue;
-        const D3DVECTOR look = ahead * (std::cos(yaw) * std::cos(pitch)) + side * (std::sin(yaw) * std::cos(pitch)) +
-                               up * std::sin(pitch);
+        if (!fits) continue;
+        const float yaw = 0.5f * (yawLow + yawHigh), pitch = 0.5f * (pitchLow + pitchHigh);
+        const D3DVECTOR look = ahead * (std::cos(yaw) * std::cos(pitch)) + right * (std::sin(yaw) * std::cos(pitch)) +
+                               lift * std::sin(pitch);
         frame->eye = eye;
-        frame->target = eye + look * (front + back);
+        frame->target = eye + look * back;
         frame->bLookAt = true;
         return true;
     }

@@ -41,12 +41,15 @@ bool Lab_bShippedPersonalities(AIPersonality (&tempers)[3], std::string& problem
 // different teams are that near.
 bool Lab_bFrameFight(const WorldHarness& world, int players, float pitch, LabShotFrame* frame);
 
-// Frames the same fight together with the homes (of each owner's bodies
-// given that still stand, the one nearest the fight): from beyond the
-// fight, on the side away from the home farthest from it, above and aside,
-// looking back over the fight and the home near it at that home, and
-// stepping back until every one of them lies within the picture. False, and the frame untouched, without a fight
-// or without a standing home.
+// Frames the same fight together with the homes given: from within the
+// fight, a short way behind its ships on the side away from the far home
+// (the owner's whose homes' middle lies farthest from the fight), a little
+// above them, looking through the fight at the far home. The fight's ships
+// and every standing body of the far home lie whole within the picture; of
+// a station in the fight and of the other owners' home body nearest it, at
+// least the middle (the rest may run out of the picture). The eye steps
+// back only as far as that needs. False, and the frame untouched, without
+// a fight, without a standing home or when no eye fits them all.
 bool Lab_bFrameFightAndHomes(const WorldHarness& world, int players,
                              const std::vector<const cssBodyTransform*>& homes, LabShotFrame* frame);
 

@@ -2,8 +2,9 @@
 // by the gaps between hulls, so that fighters at a station's side fight it
 // however far its middle lies; and with a station in the fight, from
 // beyond the fighters, looking past them at the station (an eye at the
-// fight's middle would stand inside it). The skirmish's picture holds the
-// fight and both homes at once (of each, its body nearest the fight).
+// fight's middle would stand inside it). The skirmish's picture stands in
+// the fight and looks through it at the far home, the home fought at in
+// front.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,32 +104,54 @@ PictureSpot SpotInPicture(const LabShotFrame& frame, const D3DVECTOR& at) {
     return {ahead, fDotProduct(v, right) / ahead, fDotProduct(v, up) / ahead};
 }
 
-TEST(AIFightFrame, TheSkirmishPictureHoldsTheFightAndBothHomes) {
+TEST(AIFightFrame, TheSkirmishPictureLooksThroughTheFightAtTheFarHome) {
     using Body = FrameBody;
     struct Case {
         const char* what;
         std::vector<Body> bodies;
         bool framed;
+        float farZ;          // where the far home stands
+        Body nearHome;       // the near home's body nearest the fight
+        float shipsWithin;   // the fight's ships are no farther from the eye
     };
     const Body homeA0{0, {-1500, 0, -10000}, 300, true}, homeA1{0, {1500, 0, -10000}, 300, true};
     const Body homeB0{1, {-1500, 0, 10000}, 300, true}, homeB1{1, {1500, 0, 10000}, 300, true};
     const Case cases[] = {
         {"fighters at the first home",
          {homeA0, homeA1, homeB0, homeB1, {0, {-2000, 500, -9300}, 8, false}, {1, {-2300, 600, -8800}, 8, false}},
-         true},
+         true,
+         10000.0f,
+         homeA0,
+         3000.0f},
+        {"fighters at the second home, on the other side",
+         {homeA0, homeA1, homeB0, homeB1, {0, {2600, 300, 9500}, 8, false}, {1, {2900, 200, 9900}, 8, false}},
+         true,
+         -10000.0f,
+         homeB1,
+         3000.0f},
+        // Far from every home: the eye steps back until the home nearer
+        // the fight, beyond it, lies ahead too.
         {"fighters between the homes, off to the side",
          {homeA0, homeA1, homeB0, homeB1, {0, {-5500, 900, 3100}, 8, false}, {1, {-5200, 800, 3600}, 8, false}},
-         true},
-        {"no fight", {homeA0, homeB0, {0, {0, 0, 0}, 8, false}, {1, {0, 0, 5000}, 8, false}}, false},
-        {"a fight without a standing home", {{0, {0, 0, 0}, 8, false}, {1, {0, 0, 800}, 8, false}}, false},
+         true,
+         -10000.0f,
+         homeB0,
+         12000.0f},
+        {"no fight", {homeA0, homeB0, {0, {0, 0, 0}, 8, false}, {1, {0, 0, 5000}, 8, false}}, false, 0.0f, {}, 0.0f},
+        {"a fight without a standing home",
+         {{0, {0, 0, 0}, 8, false}, {1, {0, 0, 800}, 8, false}},
+         false,
+         0.0f,
+         {},
+         0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FrameWorld w(c.bodies);
         LabShotFrame frame;
         frame.eye = D3DVECTOR(1, 2, 3);
-        frame.fTanHalfHeight = 0.4f;
-        frame.fTanHalfWidth = 0.53f;
+        frame.fTanHalfHeight = 0.375f;
+        frame.fTanHalfWidth = 0.5f;
         ASSERT_EQ(Lab_bFrameFightAndHomes(w.world, 2, w.homes, &frame), c.framed);
         if (!c.framed) {
             EXPECT_EQ(frame.eye.z, 3.0f) << "the frame is left as it was";
@@ -136,16 +159,26 @@ TEST(AIFightFrame, TheSkirmishPictureHoldsTheFightAndBothHomes) {
             continue;
         }
         ASSERT_TRUE(frame.bLookAt);
-        EXPECT_GT(frame.eye.y, 0.0f) << "the eye looks down on the fight";
+        auto inPicture = [&](const PictureSpot& seen, float radius) {
+            return seen.ahead > radius && std::fabs(seen.across) + radius / seen.ahead <= frame.fTanHalfWidth &&
+                   std::fabs(seen.up) + radius / seen.ahead <= frame.fTanHalfHeight;
+        };
         for (const Body& b : c.bodies) {
-            // Each home's body nearer the fighters (to the left) is seen; the
-            // other may lie outside.
-            if (b.home && b.at.x > 0.0f) continue;
             const PictureSpot seen = SpotInPicture(frame, b.at);
-            EXPECT_GT(seen.ahead, b.radius) << b.at.x << " " << b.at.z;
-            EXPECT_LE(std::fabs(seen.across), frame.fTanHalfWidth) << b.at.x << " " << b.at.z;
-            EXPECT_LE(std::fabs(seen.up), frame.fTanHalfHeight) << b.at.x << " " << b.at.z;
+            if (!b.home) {
+                // The fighters whole, and near.
+                EXPECT_TRUE(inPicture(seen, b.radius)) << b.at.x << " " << b.at.z;
+                EXPECT_LT(Magnitude(b.at - frame.eye), c.shipsWithin) << b.at.x << " " << b.at.z;
+            } else if (b.at.z == c.farZ) {
+                // The far home whole, beyond the fight.
+                EXPECT_TRUE(inPicture(seen, b.radius)) << b.at.x << " " << b.at.z;
+                EXPECT_GT(seen.ahead, 15000.0f) << b.at.x << " " << b.at.z;
+            }
         }
+        // The near home's body nearest the fight: its middle is seen.
+        EXPECT_TRUE(inPicture(SpotInPicture(frame, c.nearHome.at), 0.0f));
+        // The eye stands on the fight's side away from the far home.
+        EXPECT_LT((frame.eye.z - c.bodies[4].at.z) * c.farZ, 0.0f);
     }
 }
 

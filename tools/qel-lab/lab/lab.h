@@ -50,6 +50,9 @@ public:
     // Its own camera for a picture; false: the picture looks along +z at
     // the box of all bodies.
     virtual bool bFrameShot(LabShotFrame* frame) const { return false; }
+    // The size of its picture in pixels, when it wants another than the
+    // usual one (a picture that must hold bodies far apart).
+    virtual void vShotSize(int* width, int* height) const {}
 };
 
 struct LabScenarioInfo {

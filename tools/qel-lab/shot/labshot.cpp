@@ -51,7 +51,7 @@ D3DVECTOR rUnit(D3DVECTOR v) {
     return v;
 }
 
-constexpr int kShotWidth = 800, kShotHeight = 600;
+constexpr int kShotWidth = 800, kShotHeight = 600, kShotLargest = 4096;
 
 // A character: a figure in a suit, head up along +y, facing +z, its gun
 // held forward, a pack on its back and a lit visor.
@@ -658,14 +658,36 @@ D3DVECTOR LabShot_rAnglesLookingAlong(cssCamera& camera, const D3DVECTOR& eye, D
                 const float d = fDotProduct(rMatrixRow(camera.RotationMatrix, 2), dir);
                 if (d > bestDot) bestDot = d, best = angles;
             }
-    return best;
+    // The camera turns about its own forward axis before it pitches and
+    // turns: the roll that lays its right axis level, with its up upwards
+    // (without it a picture looking across or back stands tilted or upside
+    // down).
+    camera.vSetPosAngles(eye, best);
+    const float tilt = rMatrixRow(camera.RotationMatrix, 0).y, rise = rMatrixRow(camera.RotationMatrix, 1).y;
+    const float roll = std::atan2(-tilt, rise);
+    D3DVECTOR levelled = best;
+    float bestTilt = std::fabs(tilt) + (rise > 0.0f ? 0.0f : 2.0f);
+    for (float r : {roll, -roll, roll + 3.1415927f, 3.1415927f - roll}) {
+        const D3DVECTOR angles(best.x, best.y, wrap(r));
+        camera.vSetPosAngles(eye, angles);
+        if (fDotProduct(rMatrixRow(camera.RotationMatrix, 2), dir) < bestDot - 1e-5f) continue;
+        const float t = std::fabs(rMatrixRow(camera.RotationMatrix, 0).y) +
+                        (rMatrixRow(camera.RotationMatrix, 1).y > 0.0f ? 0.0f : 2.0f);
+        if (t < bestTilt) bestTilt = t, levelled = angles;
+    }
+    camera.vSetPosAngles(eye, levelled);
+    return levelled;
 }
 
 int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
     std::error_code ec;
     if (const std::filesystem::path folder = std::filesystem::path(file).parent_path(); !folder.empty())
         std::filesystem::create_directories(folder, ec);
-    qel::window::setHeadlessScreen(1280, 1024);
+    // The picture's size: the scenario's own, within what a device draws.
+    int width = kShotWidth, height = kShotHeight;
+    scenario.vShotSize(&width, &height);
+    width = std::clamp(width, 64, kShotLargest), height = std::clamp(height, 64, kShotLargest);
+    qel::window::setHeadlessScreen(std::max(width, 1280), std::max(height, 1024));
     qel::gfx::setBackend(qel::gfx::BackendKind::Egl);
     // The device's materials and texture table, as the game's start makes
     // them: the models' meshes are lit through their materials and drawn
@@ -673,7 +695,7 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
     SceneMaterialsFramework materials;
     std::optional<qel::Installed<FrameworkApp>::Scope> materialsScope;
     if (!qel::Installed<FrameworkApp>::bInstalled()) materialsScope.emplace(&materials);
-    auto fw = Framework_pStartWindowed(kShotWidth, kShotHeight);
+    auto fw = Framework_pStartWindowed(width, height);
     if (!fw) {
         std::fprintf(stderr, "qel-lab: the device did not start\n");
         return 77;
@@ -705,7 +727,7 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
     int rc = 1;
     LabShotView view;
     if (!shown.empty()) {
-        cssScene scene(0, 0, kShotWidth, kShotHeight);
+        cssScene scene(0, 0, width, height);
         if (!LabShot_bFrameDensest(centres, radii, scene.fTanHalfFovY, &view)) {
             view.target = shown[0]->TranslationVector;
             view.eye = view.target + D3DVECTOR(-30, 30, -40);
@@ -726,7 +748,7 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         frame.eye = view.eye;
         frame.angles = LabShot_rAnglesLookingAlong(scene.Camera, view.eye, view.target - view.eye);
         frame.fTanHalfHeight = scene.fTanHalfFovY;
-        frame.fTanHalfWidth = scene.fTanHalfFovY * static_cast<float>(kShotWidth) / static_cast<float>(kShotHeight);
+        frame.fTanHalfWidth = scene.fTanHalfFovY * static_cast<float>(width) / static_cast<float>(height);
         scenario.bFrameShot(&frame);
         if (frame.bLookAt) frame.angles = LabShot_rAnglesLookingAlong(scene.Camera, frame.eye, frame.target - frame.eye);
         scene.Camera.vSetPosAngles(frame.eye, frame.angles);

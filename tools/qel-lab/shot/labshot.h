@@ -70,11 +70,12 @@ struct LabShotView {
 bool LabShot_bFrameDensest(const std::vector<D3DVECTOR>& centres, const std::vector<float>& radii, float tanHalfHeight,
                            LabShotView* view);
 
-// The camera's angles (pitch, yaw, no roll; each in [0, 2 pi)) that make it
-// look along `dir` from `eye`: the yaw turned about the world's up before
-// or after the pitch, each in both turning senses, checked against the
-// camera's own forward axis; the one that looks nearest along `dir` stays.
-// The camera is left at `eye` with the last angles it tried.
+// The camera's angles (pitch, yaw, roll; each in [0, 2 pi)) that make it
+// look along `dir` from `eye` with a level horizon: the yaw turned about the
+// world's up before or after the pitch, each in both turning senses, checked
+// against the camera's own forward axis; the one that looks nearest along
+// `dir` stays, with the roll that lays the camera's right axis level and
+// its up upwards. The camera is left at `eye` with those angles.
 D3DVECTOR LabShot_rAnglesLookingAlong(cssCamera& camera, const D3DVECTOR& eye, D3DVECTOR dir);
 
 // Draws the world as it stands into a PNG from the scenario's own camera or

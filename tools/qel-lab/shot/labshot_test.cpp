@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/bodies/body.h"
@@ -269,12 +272,14 @@ TEST(LabShot, FramingShowsALargeBodyWholeWithItsGroup) {
 }
 
 // The picture's camera looks exactly along the way to its target, steep
-// and level, ahead and behind, whatever the camera's order of turning.
+// and level, ahead, across and behind, whatever the camera's order of
+// turning, and its picture stands upright: neither tilted nor upside down.
 TEST(LabShot, TheCameraLooksAlongTheWayAsked) {
     const D3DVECTOR eye(10, 20, 30);
     for (const D3DVECTOR& dir : {D3DVECTOR(0, 0, 1), D3DVECTOR(1, 0, 0), D3DVECTOR(0.445f, -0.764f, 0.466f),
                                  D3DVECTOR(-0.55f, -0.5f, 0.67f), D3DVECTOR(0.3f, 0.9f, -0.3f),
-                                 D3DVECTOR(-0.7f, -0.1f, -0.7f), D3DVECTOR(0.05f, -0.99f, 0.1f)}) {
+                                 D3DVECTOR(-0.7f, -0.1f, -0.7f), D3DVECTOR(0.05f, -0.99f, 0.1f),
+                                 D3DVECTOR(0.82f, -0.55f, 0.13f), D3DVECTOR(-0.6f, -0.5f, -0.62f)}) {
         cssCamera camera;
         const D3DVECTOR angles = LabShot_rAnglesLookingAlong(camera, eye, dir);
         camera.vSetPosAngles(eye, angles);
@@ -282,6 +287,9 @@ TEST(LabShot, TheCameraLooksAlongTheWayAsked) {
         fNormalize(want);
         EXPECT_GT(fDotProduct(rMatrixRow(camera.RotationMatrix, 2), want), 0.99999f)
             << dir.x << "," << dir.y << "," << dir.z;
+        // The horizon stays level: the picture's right is level, its up up.
+        EXPECT_NEAR(rMatrixRow(camera.RotationMatrix, 0).y, 0.0f, 1e-4f) << dir.x << "," << dir.y << "," << dir.z;
+        EXPECT_GT(rMatrixRow(camera.RotationMatrix, 1).y, 0.0f) << dir.x << "," << dir.y << "," << dir.z;
         for (int i = 0; i < 3; ++i) {
             EXPECT_GE(angles[i], 0.0f);
             EXPECT_LT(angles[i], 6.2831854f);
@@ -380,6 +388,63 @@ TEST(LabShot, APictureLeavesTheWorldAsItWas) {
         EXPECT_EQ(after.digest, before.digest);
         EXPECT_EQ(with.digests, without.digests);
         EXPECT_EQ(with.uDigest, without.uDigest);
+    }
+    std::remove(file.c_str());
+}
+
+// A scenario's picture is as large as it asks, within what a device draws;
+// the rest keep the usual size.
+TEST(LabShot, APictureTakesTheSizeItsScenarioAsks) {
+    const EffectsInstallScope keepEffects;
+    Effects_vInstall();
+    World_vInstallCameraRenderer();
+    // The duel, asking for the size given (none: the usual one).
+    class Sized : public LabScenario {
+    public:
+        Sized(std::unique_ptr<LabScenario> inner, int width, int height)
+            : m_Inner(std::move(inner)), m_Width(width), m_Height(height) {}
+        WorldHarness& World() override { return m_Inner->World(); }
+        void vTick() override { m_Inner->vTick(); }
+        std::string Check(int ticks) const override { return m_Inner->Check(ticks); }
+        bool bFrameShot(LabShotFrame* frame) const override { return m_Inner->bFrameShot(frame); }
+        void vShotSize(int* width, int* height) const override {
+            if (m_Width) *width = m_Width, *height = m_Height;
+        }
+
+    private:
+        std::unique_ptr<LabScenario> m_Inner;
+        int m_Width, m_Height;
+    };
+    // The size a PNG file says it has (0 when it is no PNG).
+    auto pngSize = [](const std::string& file) {
+        std::pair<uint32_t, uint32_t> size{0, 0};
+        FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f) return size;
+        unsigned char head[24] = {};
+        if (std::fread(head, 1, sizeof head, f) == sizeof head && head[1] == 'P' && head[12] == 'I') {
+            auto word = [&](int at) {
+                return (uint32_t{head[at]} << 24) | (uint32_t{head[at + 1]} << 16) | (uint32_t{head[at + 2]} << 8) |
+                       uint32_t{head[at + 3]};
+            };
+            size = {word(16), word(20)};
+        }
+        std::fclose(f);
+        return size;
+    };
+    const std::string file = ::testing::TempDir() + "labshot_sized.png";
+    const LabScenarioInfo* info = pFindLabScenario("duel");
+    ASSERT_NE(info, nullptr);
+    struct Case {
+        int width, height;
+        uint32_t drawnWidth, drawnHeight;
+    };
+    for (const Case& c : {Case{0, 0, 800, 600}, Case{640, 320, 640, 320}, Case{9000, 8, 4096, 64}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Sized scenario(info->Make(), c.width, c.height);
+        const int rc = LabShot_iShoot(file, scenario);
+        if (rc == 77) GTEST_SKIP() << "no device";
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(pngSize(file), std::make_pair(c.drawnWidth, c.drawnHeight));
     }
     std::remove(file.c_str());
 }
