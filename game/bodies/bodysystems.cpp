@@ -515,11 +515,8 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
     // A hit from nothing (the stage's damage: zones, radiation, the sun)
     // goes to the scripts and then to the damage alone, nothing about an
     // attacker asked. A hit of no damage keeps nothing past the notice.
-    if (d == 0.0f) {
-        Body_Script().vNotifyUnitAttacked(T);
-        return 0;
-    }
     Body_Script().vNotifyUnitAttacked(T);
+    if (d == 0.0f) return 0;
     return iApplyDamage(d, T, nullptr, true, shieldFlag, hullFlag);
 }
 

@@ -70,6 +70,27 @@ SavedWorldCatalogue Catalogue(ArmedTypes& armed, Beamer& beamer) {
     return c;
 }
 
+// A body's record as a saved world writes it: its head, then its own save.
+std::string sBodyRecord(const SavedWorldCatalogue& catalogue, cssBodyTransform* body, bool compact) {
+    cssStream out(1 << 16);
+    out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+    World_vWriteBodyHead(out, catalogue, body);
+    body->vDump(out);
+    return sStreamWritten(out);
+}
+
+// The model at `by` times its size, under the same name (the definitions
+// load one model file at several scales so).
+cssBodyModel Scaled(const cssBodyModel& from, float by) {
+    cssBodyModel m = from;
+    m.fRadius *= by;
+    for (BodyNode& n : m.nodes) {
+        n.rMin = n.rMin * by;
+        n.rMax = n.rMax * by;
+    }
+    return m;
+}
+
 // A missile that ended keeps the blast's size as its radius while something
 // still holds it; a load takes the radius from its size again.
 int iEndedMissilesHeld() {
@@ -249,11 +270,7 @@ TEST(SavedWorld, ABodyReadAloneSitsInTheListAtItsSavedLevel) {
         g_pBodyList->iMove(formation, w.carrier->iListLevel + 3);
         ASSERT_EQ(formation->iListLevel, w.carrier->iListLevel + 3);
         const SavedWorldCatalogue catalogue = w.Catalogue();
-        cssStream out(1 << 16);
-        out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-        World_vWriteBodyHead(out, catalogue, formation);
-        formation->vDump(out);
-        const std::string data = sStreamWritten(out);
+        const std::string data = sBodyRecord(catalogue, formation, compact);
         cssStream in(16);
         in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
         const int before = g_pBodyList->iCount();
@@ -515,11 +532,7 @@ TEST(SavedWorld, AFogComesBackTravellingWithTheCameraOrStandingAsItWasSaved) {
     };
     for (const Case& c : cases) {
         auto* fog = new cssFog(&model, nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), c.iAttached);
-        cssStream out(1 << 16);
-        out.bOpen(0, nullptr, STREAM_SEPARATORS);
-        World_vWriteBodyHead(out, catalogue, fog);
-        fog->vDump(out);
-        std::string data = sStreamWritten(out);
+        std::string data = sBodyRecord(catalogue, fog, false);
         const std::string flag = c.iAttached ? " Attached: 1" : " Attached: 0";
         const size_t at = data.find(flag);
         ASSERT_NE(at, std::string::npos) << data;
@@ -550,20 +563,11 @@ TEST(SavedWorld, AFogComesBackTravellingWithTheCameraOrStandingAsItWasSaved) {
 // another name and the same size is never taken.
 TEST(SavedWorld, ABodyMadeFromOneOfTwoModelsOfOneNameComesBackFromItsOwn) {
     WorldHarness world(1);
-    const auto scaled = [](const cssBodyModel& from, float by) {
-        cssBodyModel m = from;
-        m.fRadius *= by;
-        for (BodyNode& n : m.nodes) {
-            n.rMin = n.rMin * by;
-            n.rMax = n.rMax * by;
-        }
-        return m;
-    };
     const cssBodyModel& shieldModel = SharedEffectModels().shield;
     cssBodyModel shot = SharedEffectModels().mine;
     shot.name = "msl01";
-    const cssBodyModel bigShot = scaled(shot, 2.0f), wideShield = scaled(shieldModel, 1.5f);
-    cssBodyModel stranger = scaled(shot, 2.0f);
+    const cssBodyModel bigShot = Scaled(shot, 2.0f), wideShield = Scaled(shieldModel, 1.5f);
+    cssBodyModel stranger = Scaled(shot, 2.0f);
     stranger.name = "msl02";
     SavedWorldCatalogue catalogue;
     catalogue.models = {&stranger, &shot, &shieldModel, &bigShot, &wideShield};
@@ -584,11 +588,7 @@ TEST(SavedWorld, ABodyMadeFromOneOfTwoModelsOfOneNameComesBackFromItsOwn) {
             cssBodyTransform* made = c.bShield ? static_cast<cssBodyTransform*>(new cssShield(c.pModel, nullptr, 0))
                                                : new cssMissile(c.pModel, nullptr, 0, nullptr, 1, 2, 3, 0, 0, 1,
                                                                 nullptr, -1);
-            cssStream out(1 << 16);
-            out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-            World_vWriteBodyHead(out, catalogue, made);
-            made->vDump(out);
-            const std::string data = sStreamWritten(out);
+            const std::string data = sBodyRecord(catalogue, made, compact);
             cssStream in(16);
             in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
             const int before = g_pBodyList->iCount();
@@ -603,11 +603,7 @@ TEST(SavedWorld, ABodyMadeFromOneOfTwoModelsOfOneNameComesBackFromItsOwn) {
             EXPECT_EQ(back.nodes[0].rMax.x, c.pModel->nodes[0].rMax.x);
             EXPECT_EQ(read->TranslationVector.x, made->TranslationVector.x);
             // It saves again as it was saved.
-            cssStream again(1 << 16);
-            again.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-            World_vWriteBodyHead(again, catalogue, read);
-            read->vDump(again);
-            EXPECT_EQ(sStreamWritten(again), data);
+            EXPECT_EQ(sBodyRecord(catalogue, read, compact), data);
             world.vClear();
         }
 }
@@ -622,12 +618,7 @@ TEST(SavedWorld, ABodyMadeFromOneOfTwoModelsOfOneNameComesBackFromItsOwn) {
 TEST(SavedWorld, APortalOfTheSecondModelOfItsNameIsMadeOnceAndLeavesNothingBehind) {
     WorldHarness world(1);
     const cssBodyModel& narrow = SharedEffectModels().portal;
-    cssBodyModel wide = narrow;
-    wide.fRadius *= 3.0f;
-    for (BodyNode& n : wide.nodes) {
-        n.rMin = n.rMin * 3.0f;
-        n.rMax = n.rMax * 3.0f;
-    }
+    const cssBodyModel wide = Scaled(narrow, 3.0f);
     SavedWorldCatalogue catalogue;
     catalogue.models = {&narrow, &wide};
     for (const bool compact : {false, true}) {
@@ -641,11 +632,7 @@ TEST(SavedWorld, APortalOfTheSecondModelOfItsNameIsMadeOnceAndLeavesNothingBehin
         partner->vSetOther(made);
         for (int i = 0; i < 20 && !made->bDone; ++i) world.vTick();
         ASSERT_NE(made->pGetParking(), nullptr);
-        cssStream out(1 << 16);
-        out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-        World_vWriteBodyHead(out, catalogue, made);
-        made->vDump(out);
-        const std::string data = sStreamWritten(out);
+        const std::string data = sBodyRecord(catalogue, made, compact);
 
         const std::vector<cssBodyTransform*> before = cssBodyTransform::AllBodyTransforms();
         const int32_t portalsMade = cssPortal::iPortalCounter;

@@ -208,14 +208,9 @@ cssBodyTransform* PlayerRoles::prFindNearestForeignAsteroid(const cssBodyTransfo
 
 // --- Units ---------------------------------------------------------------------------------
 
-cssBodyTransform* PlayerRoles::prCreateBody(int player, cssUnitType* unitType) {
-    cssPlayer* p = pRecord(player);
-    if (!p || !unitType) return nullptr;
-    const std::shared_ptr<cssBodyModel> model = pUnitModel(unitType);
-    return p->prCreateBody(model.get(), unitType, 0);
-}
-
 namespace {
+// A new unit of the type, beside its builder (none: made as any new unit),
+// with the design check or without it.
 cssBodyTransform* prLaunch(cssPlayer* p, cssUnitType* unitType, cssBodyTransform* builder, int check) {
     if (!p || !unitType) return nullptr;
     const std::shared_ptr<cssBodyModel> model = pUnitModel(unitType);
@@ -225,6 +220,10 @@ cssBodyTransform* prLaunch(cssPlayer* p, cssUnitType* unitType, cssBodyTransform
     return unit;
 }
 }  // namespace
+
+cssBodyTransform* PlayerRoles::prCreateBody(int player, cssUnitType* unitType) {
+    return prLaunch(pRecord(player), unitType, nullptr, 0);
+}
 
 cssBodyTransform* PlayerRoles::prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
     return prLaunch(pRecord(player), unitType, builder, 0);

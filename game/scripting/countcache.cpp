@@ -65,7 +65,7 @@ void vTallyList(const std::vector<cssBodyTransform*>& bodies, const char* text, 
     const std::optional<ZonePointTest> inside = zone ? std::optional<ZonePointTest>(*zone) : std::nullopt;
     for (const cssBodyTransform* body : bodies) {
         if (!bMatchUnitSpecifier(body, text, parsed)) continue;
-        if (inside && !(body && bCanBeInZone(body) && inside->bHolds(body->TranslationVector))) {
+        if (inside && !inside->bHoldsBody(body)) {
             if (out) ++*out;
             continue;
         }

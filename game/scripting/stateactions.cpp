@@ -256,7 +256,7 @@ bool cssTableAction<cssSetPersistInZoneAction>::bExecute(const int*) {
     };
     for (cssBodyTransform* body : Script_vLiving(player->prShips)) {
         if (body->iTransformType != TRANSFORMTYPE_SHIP || !bMatchUnitSpecifier(body, a.Unit, parsed) ||
-            !bCanBeInZone(body) || !inside.bHolds(body->TranslationVector))
+            !inside.bHoldsBody(body))
             continue;
         if (set(body)) return true;
         // A ship of a special formation takes its formation's ships along

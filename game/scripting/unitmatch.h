@@ -102,6 +102,10 @@ public:
         }
         return std::sqrt(sum) <= 1.0f;
     }
+    // The whole test of a body, as bIsInZone asks it.
+    bool bHoldsBody(const cssBodyTransform* body) const {
+        return body && bCanBeInZone(body) && bHolds(body->TranslationVector);
+    }
 
 private:
     float m_R[3][3];

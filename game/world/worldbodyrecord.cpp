@@ -78,7 +78,7 @@ int iVersionsBeforeBodyRecord(int kind, bool rock) {
 // fits (or when the kind's record does not open with the body's).
 const cssBodyModel* pModelOfSavedSize(cssStream& s, const SavedWorldCatalogue& c, const cssBodyModel* first,
                                       int kind, bool rock) {
-    if (!first) return first;
+    if (!first) return nullptr;
     const bool twin = std::any_of(c.models.begin(), c.models.end(), [&](const cssBodyModel* m) {
         return m != first && m->name == first->name;
     });
@@ -274,31 +274,26 @@ cssBodyTransform* World_pReadBody(cssStream& s, const SavedWorldCatalogue& catal
         if (s.bFailed()) return refuse("Attached");
     }
     cssUnitType* unitType = type >= 0 ? catalogue.unitTypes[static_cast<size_t>(type)] : nullptr;
-    const auto build = [&](const cssBodyModel* m) {
-        return World_pBuildBody(kind, m, unitType, owner, rock != 0, system != 0, attached != 0);
-    };
-    // The body joined the world's list at the level it was made with; its
-    // record brings the saved level. It is linked again at that level, or
-    // its removal, which looks in the segment of the body's level, would
-    // miss the entry and leave it pointing at a deleted body.
-    const auto load = [&s](cssBodyTransform* body) {
-        const int32_t linkedLevel = body->iListLevel;
-        body->vLoad(s);
-        if (g_pBodyList && body->iListLevel != linkedLevel) {
-            const int32_t loadedLevel = body->iListLevel;
-            body->iListLevel = linkedLevel;
-            g_pBodyList->iRemove(body);
-            body->iListLevel = loadedLevel;
-            g_pBodyList->iAdd(body);
-        }
-    };
-    cssBodyTransform* b = build(pModelOfSavedSize(s, catalogue, model, kind, rock != 0));
+    cssBodyTransform* b = World_pBuildBody(kind, pModelOfSavedSize(s, catalogue, model, kind, rock != 0), unitType,
+                                           owner, rock != 0, system != 0, attached != 0);
     if (!b) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved bodies: no body of kind %d", kind);
         s.vFail("no body is of kind %d", kind);
         return refuse("Kind");
     }
-    load(b);
+    // The body joined the world's list at the level it was made with; its
+    // record brings the saved level. It is linked again at that level, or
+    // its removal, which looks in the segment of the body's level, would
+    // miss the entry and leave it pointing at a deleted body.
+    const int32_t linkedLevel = b->iListLevel;
+    b->vLoad(s);
+    if (g_pBodyList && b->iListLevel != linkedLevel) {
+        const int32_t loadedLevel = b->iListLevel;
+        b->iListLevel = linkedLevel;
+        g_pBodyList->iRemove(b);
+        b->iListLevel = loadedLevel;
+        g_pBodyList->iAdd(b);
+    }
     if (s.bFailed()) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved bodies: body %d (kind %d) refused", i, kind);
         s.vNoteFailure("body %d (kind %d)", i, kind);

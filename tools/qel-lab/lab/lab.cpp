@@ -534,7 +534,8 @@ namespace {
 // code under the same names.
 SavedWorldCatalogue WithWorldCatalogue(const SavedWorldCatalogue& catalogue, const WorldHarness& world) {
     SavedWorldCatalogue all = catalogue;
-    all.models = world.effects.GameModels();
+    const std::vector<const cssBodyModel*> game = world.effects.GameModels();
+    all.models = game;
     for (const cssBodyModel* m : catalogue.models)
         if (!World_pFindCatalogueModel(all, m->name.c_str())) all.models.push_back(m);
     const SavedWorldCatalogue& own = world.rWorldCatalogue();
@@ -547,7 +548,7 @@ SavedWorldCatalogue WithWorldCatalogue(const SavedWorldCatalogue& catalogue, con
     for (cssUnitType* t : own.unitTypes) add(t);
     // The unit types the effect bodies take by their models' names in the
     // game's tables (a mine laid takes its race's), after all the others.
-    for (const cssBodyModel* m : world.effects.GameModels())
+    for (const cssBodyModel* m : game)
         for (int category = 0; category < kUnitCategories; ++category)
             add(pGetUnitTypeByModelName(m->name.c_str(), category));
     return all;
