@@ -1,7 +1,5 @@
 #include "game/behaviour/steering.h"
 
-#include <limits>
-
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/steermath.h"
@@ -276,8 +274,7 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
     const bool targetsCount = target && !bZero(off);
     const float ceiling = Transform_fRadiusCeiling();
     const bool passFar = ceiling >= 0.0f && !(targetsCount && targetBody && targetFormation);
-    // Without the pass over far records no record is far.
-    float farReach2 = std::numeric_limits<float>::infinity(), farBeyondGoal2 = farReach2;
+    float farReach2 = 0.0f, farBeyondGoal2 = 0.0f;
     if (passFar) {
         const float reach = (body->fRadiusMax < 0.0f ? -body->fRadiusMax : body->fRadiusMax) + ceiling;
         farReach2 = reach * reach;
@@ -293,24 +290,16 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
     const stcProximityItem* run = nullptr;
     for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
         // The records that count are gathered first (by distance alone when
-        // far ones are passed over), their bodies asked for ahead. Near and
-        // far records come in no order: the gathering decides without a
-        // branch (every index is written, the count moves only for a kept
-        // record).
+        // far ones are passed over), their bodies asked for ahead.
         int keep[kBatch];
         int kept = 0;
         for (int k = 0; k < n; ++k) {
-            const cssWorldTransform* w = run[k].prOther;
-            const float q = run[k].fDist2;
-            const int far = static_cast<int>(q > farReach2) & static_cast<int>(q >= farBeyondGoal2) &
-                            static_cast<int>(w != target);
-            keep[kept] = k;
-            kept += static_cast<int>(w != nullptr) & (far ^ 1);
-        }
-        for (int i = 0; i < kept; ++i) {
-            const cssWorldTransform* w = run[keep[i]].prOther;
+            cssWorldTransform* w = run[k].prOther;
+            if (!w) continue;
+            if (passFar && w != target && run[k].fDist2 > farReach2 && run[k].fDist2 >= farBeyondGoal2) continue;
             __builtin_prefetch(&w->iTransformType);
             __builtin_prefetch(&w->fRadiusMax);
+            keep[kept++] = k;
         }
         for (int i = 0; i < kept; ++i) {
             const stcProximityItem* p = &run[keep[i]];

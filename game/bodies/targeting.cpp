@@ -323,18 +323,13 @@ void vForEachNear(const cssBodyTransform& body, float range, Visit&& visit) {
     ProximityWalk walk(body);
     const stcProximityItem* run = nullptr;
     for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
-        // The candidates gather at the front of the batch (`run` may be it:
-        // a record is written only over one already read). Near and far
-        // records come in no order: every record is written, the count
-        // moves only for a near one.
+        // The candidates gather at the front of the batch (`run` may be it).
         int kept = 0;
         for (int k = 0; k < n; ++k) {
-            const stcProximityItem item = run[k];
-            batch[kept] = item;
-            kept += static_cast<int>(!(item.fDist2 > range2));
+            if (run[k].fDist2 > range2) continue;
+            if (cssWorldTransform* w = run[k].prOther) __builtin_prefetch(&w->iTransformType);
+            batch[kept++] = run[k];
         }
-        for (int k = 0; k < kept; ++k)
-            if (cssWorldTransform* w = batch[k].prOther) __builtin_prefetch(&w->iTransformType);
         for (int k = 0; k < kept; ++k) visit(batch[k]);
     }
 }
