@@ -136,12 +136,16 @@ bool cssBodyTransform::bIsInSpecialFormation(cssBodyTransform* b) {
     return f && f->iGetFormationUsage() > 2;
 }
 
+namespace {
+cssBodyTransform* pProximityBody(const stcProximityItem& p);
+}  // namespace
+
 CombatSums rSumCombatAround(const cssBodyTransform& self, const cssUnitType* reference, bool referenceFirst,
                             int32_t ownStart) {
     CombatSums sums;
     sums.own = ownStart;
     Proximity_vEach(self, [&](const stcProximityItem& p) {
-        const auto* b = dynamic_cast<const cssBodyTransform*>(p.prOther);
+        const cssBodyTransform* b = pProximityBody(p);
         if (!b || b->bDestroyed || b->iOwner < 0 || !b->pUnitType) return;
         if (self.iTeamId >= 0 && ((b->iFogowar >> (2 * self.iTeamId)) & 3u) != 3u) return;
         const cssUnitType* u = b->pUnitType;
@@ -426,21 +430,28 @@ bool cssBodyComputer::bUpdateDoctrine(cssBodyTransform* b) {
     if (parent && parent->iGetFormationUsage() > 2 && bHoldsUpkeep(parent->pGetMission(0))) return false;
     const int doctrine = iDoctrineIndex(this);
     AIReactionServices& services = AIServices();
-    cssBodyTransform* base = services.prFindNearestBase(b, true);
-    if (h && h->iType == MISSION_BELONG && parent && parent->iGetFormationUsage() == 1) base = nullptr;
-    if (base && !bInRangeBand(aiRefit[doctrine], fDistance2(b, base))) base = nullptr;
     const cssBodyWeapon* w = b->pWeapon.get();
     const bool carriesMissiles = b->pFrameRecord && b->pFrameRecord->iMissiles != 0;
     const bool outOfMissiles = !b->frameStats.empty() && b->frameStats[0].iNumberOfMissiles <= 0;
-    if (b->pEngine && b->pEngine->bHasRecords() && carriesMissiles && outOfMissiles && w && w->bUseMissiles &&
-        aiRefit[doctrine] != 0 && base) {
-        b->prGiveMission(MISSION_REFIT, base, base, nullptr, 1, 1);
-        if (cssMission* m = pFirstBusyMission(b)) m->iMissionSource = 1;
-        return false;
-    }
-    if (w && w->iTorpedoMounts > 0 && !bHasLoadedTorpedo(w) && base) {
-        vMarkGiven(b->prGiveMission(MISSION_REFIT, base, base, nullptr, 1, 1));
-        return false;
+    const bool missileRefit = b->pEngine && b->pEngine->bHasRecords() && carriesMissiles && outOfMissiles && w &&
+                              w->bUseMissiles && aiRefit[doctrine] != 0;
+    const bool torpedoRefit = w && w->iTorpedoMounts > 0 && !bHasLoadedTorpedo(w);
+    // The base is looked for only once a refit is due: the search walks the
+    // owner's ships and bases and only reads. A body bound to a docking group
+    // refits nowhere.
+    if (missileRefit || torpedoRefit) {
+        cssBodyTransform* base = nullptr;
+        if (!(h && h->iType == MISSION_BELONG && parent && parent->iGetFormationUsage() == 1))
+            base = services.prFindNearestBase(b, true);
+        if (base && bInRangeBand(aiRefit[doctrine], fDistance2(b, base))) {
+            if (missileRefit) {
+                b->prGiveMission(MISSION_REFIT, base, base, nullptr, 1, 1);
+                if (cssMission* m = pFirstBusyMission(b)) m->iMissionSource = 1;
+            } else {
+                vMarkGiven(b->prGiveMission(MISSION_REFIT, base, base, nullptr, 1, 1));
+            }
+            return false;
+        }
     }
     const float maxHull = b->fMaxHull();
     const float health = maxHull > 0.0f ? b->fHull() / maxHull : 1.0f;

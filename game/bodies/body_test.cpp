@@ -8,6 +8,8 @@
 #include "game/bodies/playerevents.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/movejournal.h"
+#include "game/scene/motion/radiusceiling.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -502,6 +504,35 @@ TEST(Ship, AMovingCapitalShipPushesSmallFriendsAheadOnly) {
     big->vClearTheWay();
     EXPECT_FLOAT_EQ(Magnitude(ahead->rTranslationSpeed), 0.0f);
     world.collisions.vClear(cssBodyTransform::AllBodyTransforms());
+}
+
+// Within a tick the push passes over records beyond five times the ship's
+// reach with the tick's largest radius: a large friend just inside the push
+// range of the two radii is still pushed, one just outside is not, with the
+// ceiling as without it.
+TEST(Ship, ACapitalShipPushesAFriendAtTheEdgeOfItsRangeWithinATick) {
+    for (const bool withCeiling : {false, true}) {
+        WorldHarness world(1);
+        TestUnitType capital(SHIP_CAPITAL, DESTROYER, 400.0f, 0.0f, 2.0f, 4.0f, 8.0f);
+        TestUnitType fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 0.0f, 6.0f, 4.0f, 2.0f);
+        cssBodyModel small = Model("ship", {}, 5.0f);
+        cssBodyModel large = Model("ship", {}, 100.0f);
+        cssShip* big = world.pAddShip(&small, &capital.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        cssShip* inside = world.pAddShip(&large, &fighter.type, 0, D3DVECTOR(0, 0, 1000), D3DVECTOR(0, 0, 1001));
+        cssShip* outside = world.pAddShip(&large, &fighter.type, 0, D3DVECTOR(1000, 0, 0), D3DVECTOR(1000, 0, 1));
+        const float range = 5.0f * (big->fRadiusMax + inside->fRadiusMax);
+        ASSERT_GT(inside->fRadiusMax, 10.0f * big->fRadiusMax);
+        vSetPosition(*inside, D3DVECTOR(0, 0, 0.98f * range));
+        vSetPosition(*outside, D3DVECTOR(1.02f * range, 0, 0));
+        world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+        const RadiusCeilingScope scope;
+        if (withCeiling) Transform_vSetRadiusCeiling(inside->fRadiusMax);
+        big->rTranslationSpeed = D3DVECTOR(0, 0, 2.0f);
+        big->vClearTheWay();
+        EXPECT_GT(inside->rTranslationSpeed.z, 0.0f) << withCeiling;
+        EXPECT_FLOAT_EQ(Magnitude(outside->rTranslationSpeed), 0.0f) << withCeiling;
+        world.collisions.vClear(cssBodyTransform::AllBodyTransforms());
+    }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 #include "game/bodies/ship.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "game/bodies/bodyeffects.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/radiusceiling.h"
 #include "game/scene/motion/sceneconfig.h"
 #include "platform/math/detm.h"
 
@@ -42,7 +44,10 @@ void cssShip::vConstruct(cssUnitType* unitType, int owner, bool counted, int fle
             design->iIsAvailable = 0;
             if (pUnitDyn) pUnitDyn->pHero = design;
         }
-    name += "_" + std::to_string(owner) + "_" + std::to_string(iClassSerial);
+    name += '_';
+    name += std::to_string(owner);
+    name += '_';
+    name += std::to_string(iClassSerial);
     std::snprintf(acName, sizeof acName, "%s", name.c_str());
     pGlassNode = cssBodyComponentLookup::pvGetComponent(&model, "GLAS", MESHALIAS_TRANSLUSCENT, 0);
     vUpdWorldMatrix();
@@ -151,26 +156,40 @@ void cssShip::vClearTheWay() {
     const float speed = Magnitude(v);
     if (speed == 0.0f) return;
     PlayerTable& players = Players_Table();
+    // Within a tick, a record farther than five times the ship's reach with
+    // the tick's largest radius (the radius ceiling) holds no ship near
+    // enough to push: it is passed over on its own distance, its body unread.
+    const float ceiling = Transform_fRadiusCeiling();
+    float far2 = std::numeric_limits<float>::infinity();
+    if (ceiling >= 0.0f) {
+        const float reach = (fRadiusMax < 0.0f ? -fRadiusMax : fRadiusMax) + ceiling;
+        far2 = 25.0f * reach * reach;
+    }
     // The list read from the ship's side-by-side copy, a batch at a time, the
-    // neighbours' kinds fetched ahead.
+    // near records gathered and their neighbours' kinds fetched ahead.
     constexpr int kBatch = 64;
     stcProximityItem batch[kBatch];
     ProximityWalk walk(*this);
     const stcProximityItem* run = nullptr;
     for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
-        for (int m = 0; m < n; ++m)
-            if (cssWorldTransform* w = run[m].prOther) __builtin_prefetch(&w->iTransformType);
+        int keep[kBatch];
+        int kept = 0;
         for (int m = 0; m < n; ++m) {
-            const stcProximityItem* p = &run[m];
+            keep[kept] = m;
+            kept += static_cast<int>(run[m].prOther != nullptr) & static_cast<int>(!(run[m].fDist2 > far2));
+        }
+        for (int i = 0; i < kept; ++i) __builtin_prefetch(&run[keep[i]].prOther->iTransformType);
+        for (int i = 0; i < kept; ++i) {
+            const stcProximityItem* p = &run[keep[i]];
             // Only ships are pushed, and a ship is a body transform: its kind
             // tells it without a type test (the walk runs every tick).
             cssWorldTransform* w = p->prOther;
             if (!w || w->iTransformType != TRANSFORMTYPE_SHIP) continue;
             auto* q = static_cast<cssBodyTransform*>(w);
-            if (q->bDestroyed || bIsPusher(q)) continue;
-            if (q->iTeamId != iTeamId && !players.bIsAlly(iOwner, q->iOwner)) continue;
+            // The tests only read: the distance first, the unit class after.
             const float rr = fRadiusMax + q->fRadiusMax;
-            if (p->fDist2 > 25.0f * rr * rr) continue;
+            if (p->fDist2 > 25.0f * rr * rr || q->bDestroyed || bIsPusher(q)) continue;
+            if (q->iTeamId != iTeamId && !players.bIsAlly(iOwner, q->iOwner)) continue;
             D3DVECTOR d = TranslationVector - q->TranslationVector;
             const float len = Magnitude(d);
             if (len == 0.0f) continue;  // lying at the ship's position
