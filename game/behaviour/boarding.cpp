@@ -36,7 +36,7 @@ void vAbort(cssBodyTransform* b, std::vector<cssBodyTransform*>& seen) {
             const float r = fAISensorRange(b);
             // A snapshot: the walk must not follow a list that the calls may change.
             std::vector<cssBodyTransform*> pods;
-            for (stcProximity* p = b->pProximities; p; p = p->pNext) {
+            for (stcProximity* p = b->pGetProximities(); p; p = p->pNext) {
                 auto* q = dynamic_cast<cssBodyTransform*>(p->prOther);
                 if (q && !q->bDestroyed && q->iTransformType > 2 && p->fDist2 <= r * r && bIsTroopPod(q->iGetUnitType()) &&
                     q->pComputer)

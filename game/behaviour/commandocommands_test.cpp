@@ -467,10 +467,10 @@ TEST_F(CommandoCommands, ACommandoMeetingAnEnemyShieldIsThrownBackFromWhereTheyM
     stcProximity near;
     near.pContact = &contact;
     near.prOther = ship;
-    c->pProximities = &near;
+    c->vSetProximities(&near);
     const size_t flashes = ShieldList().size();
     EXPECT_FALSE(c->bPreUpdMission(board));
-    c->pProximities = nullptr;
+    c->vClearProximities();
     // The flash: at the ship, offset to where the commando meets it.
     ASSERT_EQ(ShieldList().size(), flashes + 1);
     const cssBodyTransform* flash = ShieldList().back();

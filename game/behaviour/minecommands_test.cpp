@@ -310,9 +310,9 @@ TEST_F(MineCommands, AFieldsMinesLetTheSweeperOfThatFieldBe) {
         stcProximity seen;
         seen.prOther = enemy;
         seen.fDist2 = 200.0f * 200.0f;
-        mine->pProximities = &seen;
+        mine->vSetProximities(&seen);
         mine->vUpdate(1.0f, nullptr);
-        mine->pProximities = nullptr;
+        mine->vClearProximities();
         EXPECT_EQ(mine->prTarget.get() == enemy, c.rammed);
         world.vClear();
     }

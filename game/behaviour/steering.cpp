@@ -244,8 +244,7 @@ bool stcAvoidance::bSkipByFormation(cssTransformAI* body, cssWorldTransform* oth
 
 D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& goal, cssWorldTransform* target,
                                          const D3DVECTOR& offset) {
-    const stcProximity* first = body->pProximities;
-    if (!first) return kZero;
+    if (!body->bHasProximities()) return kZero;
     const SteeringTuning& t = g_SteeringTuning;
     const D3DVECTOR d = goal - body->TranslationVector;
     const float dist2 = Sq(d);

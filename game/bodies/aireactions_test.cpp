@@ -488,7 +488,7 @@ TEST_F(Reactions, ProximityCheckByDoctrine) {
 cssBodyTransform* pPlainProximityChoice(cssBodyTransform* x, float range, const D3DVECTOR& anchor, bool fromAnchor) {
     cssBodyTransform* best = nullptr;
     float bestValue = -1000000.0f;
-    for (const stcProximity* p = x->pProximities; p; p = p->pNext) {
+    for (const stcProximity* p = x->pGetProximities(); p; p = p->pNext) {
         if (range > 0.0f && p->fDist2 > range * range) continue;
         auto* f = dynamic_cast<cssBodyTransform*>(p->prOther);
         if (!f || f->bDestroyed || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
@@ -1115,7 +1115,7 @@ TEST_F(Reactions, ATroopTransportBoardsTheLastDisabledEnemyInReachWithAFreeSpot)
     vNear();
     // The one the walk must take: the last of the two open ones in list order.
     const cssBodyTransform* expected = nullptr;
-    for (const stcProximity* p = t->pProximities; p; p = p->pNext)
+    for (const stcProximity* p = t->pGetProximities(); p; p = p->pNext)
         if (p->prOther == first || p->prOther == second) expected = static_cast<const cssBodyTransform*>(p->prOther);
     ASSERT_NE(expected, nullptr);
 

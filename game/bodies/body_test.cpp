@@ -447,12 +447,12 @@ TEST(Collisions, ContactsAndProximitiesAtTheHeadsOfTheLists) {
     EXPECT_EQ(b[0]->pContacts->iKind, 7);
     EXPECT_EQ(b[2]->pContacts, nullptr);
     // The pair paired last (the oldest body meets the others last) heads the list.
-    ASSERT_NE(b[2]->pProximities, nullptr);
-    EXPECT_EQ(b[2]->pProximities->prOther, b[0]);
-    ASSERT_NE(b[2]->pProximities->pNext, nullptr);
-    EXPECT_EQ(b[2]->pProximities->pNext->prOther, b[1]);
-    EXPECT_EQ(b[2]->pProximities->pNext->pNext, nullptr);
-    EXPECT_EQ(b[3]->pProximities, nullptr);
+    ASSERT_NE(b[2]->pGetProximities(), nullptr);
+    EXPECT_EQ(b[2]->pGetProximities()->prOther, b[0]);
+    ASSERT_NE(b[2]->pGetProximities()->pNext, nullptr);
+    EXPECT_EQ(b[2]->pGetProximities()->pNext->prOther, b[1]);
+    EXPECT_EQ(b[2]->pGetProximities()->pNext->pNext, nullptr);
+    EXPECT_EQ(b[3]->pGetProximities(), nullptr);
     world.collisions.vClear(list);
 }
 

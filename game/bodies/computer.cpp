@@ -375,7 +375,7 @@ void cssBodyComputer::vRunAuraPass(const std::vector<cssBodyTransform*>& all,
             if (!r->pComputer || r->bDestroyed || !services.bGetAuraValues(r, aura)) continue;
             r->pComputer->vTakeAuraBonus(aura, r, r);
             const float range = services.fFirstSensorRange(r);
-            for (stcProximity* p = r->pProximities; p; p = p->pNext) {
+            for (stcProximity* p = r->pGetProximities(); p; p = p->pNext) {
                 auto* q = dynamic_cast<cssBodyTransform*>(p->prOther);
                 if (!q || q->bDestroyed || !q->pComputer || p->fDist2 >= range * range) continue;
                 if (q->iTransformType != TRANSFORMTYPE_SHIP && q->iTransformType != TRANSFORMTYPE_SATELLITE) continue;
@@ -388,7 +388,7 @@ void cssBodyComputer::vRunAuraPass(const std::vector<cssBodyTransform*>& all,
 cssBodyTransform* cssBodyComputer::pGetNearestEnemy(cssBodyTransform* body, float range) {
     cssBodyTransform* best = nullptr;
     float bestDist = 0.0f;
-    for (stcProximity* p = body->pProximities; p; p = p->pNext) {
+    for (stcProximity* p = body->pGetProximities(); p; p = p->pNext) {
         auto* q = dynamic_cast<cssBodyTransform*>(p->prOther);
         if (!q || q->bDestroyed || p->fDist2 > range * range) continue;
         const int k = q->iTransformType;

@@ -48,7 +48,7 @@ cssBody* pBaysBody(cssBodyTransform* b) { return dynamic_cast<cssBody*>(b); }
 // fills them again for a body that collides).
 void vBaysEmptyContacts(cssBodyTransform* body) {
     body->pContacts = nullptr;
-    body->pProximities = nullptr;
+    body->vClearProximities();
     body->pStrongestContact = nullptr;
     body->prStrongestOther = nullptr;
     body->iContactCount = 0;

@@ -178,7 +178,7 @@ TEST(DockBays, TakingInAndLettingOutSwitchTheBodyOffAndOn) {
     stcProximity near;
     auto vTouch = [&] {
         f->pContacts = f->pStrongestContact = &contact;
-        f->pProximities = &near;
+        f->vSetProximities(&near);
         f->iContactCount = 1;
     };
     vTouch();
@@ -194,7 +194,7 @@ TEST(DockBays, TakingInAndLettingOutSwitchTheBodyOffAndOn) {
     EXPECT_EQ(f->rTranslationSpeed.x, 0.0f);
     EXPECT_EQ(f->bKeepLevel, 0);  // steers two axes only
     EXPECT_EQ(f->pContacts, nullptr);
-    EXPECT_EQ(f->pProximities, nullptr);
+    EXPECT_EQ(f->pGetProximities(), nullptr);
     EXPECT_EQ(f->pStrongestContact, nullptr);
     EXPECT_EQ(f->iContactCount, 0);
     EXPECT_FALSE(w.bays->bParksBody(f));
@@ -207,7 +207,7 @@ TEST(DockBays, TakingInAndLettingOutSwitchTheBodyOffAndOn) {
     EXPECT_EQ(f->bIsPoweredup, 1);
     EXPECT_EQ(f->bKeepLevel, 1);
     EXPECT_EQ(f->pContacts, nullptr);
-    EXPECT_EQ(f->pProximities, nullptr);
+    EXPECT_EQ(f->pGetProximities(), nullptr);
     EXPECT_EQ(f->iContactCount, 0);
 }
 

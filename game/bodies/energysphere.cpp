@@ -58,7 +58,7 @@ void cssEnergySphere::vSetUp() {
     bIsClickable = 0;
     IsCollidable = 1;
     pContacts = nullptr;
-    pProximities = nullptr;
+    vClearProximities();
     bIsAccelerated = 0;
     bIsBreaked = 0;
     vSetSize(1.0f, 1.0f, 1.0f);

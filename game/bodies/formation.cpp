@@ -1885,9 +1885,9 @@ void cssFormation::vTakeBackSpeedKeeping() {
     const bool turning = bTurningNow();
     // A hostile armed body within reach of the speed keeping.
     bool hostile = false;
-    for (const stcProximity* p = pProximities; p; p = p->pNext)
+    for (const stcProximity* p = pGetProximities(); p; p = p->pNext)
         if (p->fDist2 <= 1e8f && bArmedHostile(p->prOther)) hostile = true;
-    if (!pProximities)
+    if (!bHasProximities())
         for (const cssBodyTransform* b : AllBodyTransforms())
             if (b != this && bArmedHostile(b) && SquareMagnitude(b->TranslationVector - TranslationVector) <= 1e8f)
                 hostile = true;

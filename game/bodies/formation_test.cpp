@@ -1428,7 +1428,7 @@ TEST(FormationBody, EveryChooserTakesAnEnemyFormationsMembersAndNeverTheFormatio
                                             static_cast<const cssBodyTransform*>(ownGroup)}) {
         float nearest = 1e30f;
         const cssWorldTransform* first = nullptr;
-        for (const stcProximity* p = chooser->pProximities; p; p = p->pNext)
+        for (const stcProximity* p = chooser->pGetProximities(); p; p = p->pNext)
             if (p->prOther != x && p->prOther != ownGroup && p->fDist2 < nearest) nearest = p->fDist2, first = p->prOther;
         ASSERT_EQ(first, hostileGroup);
     }
@@ -1817,7 +1817,7 @@ TEST(FormationBehaviour, AnAttackingGroupNearAHostileDrawsItsHoldBackChanceAndHo
     stcProximity near;
     near.prOther = enemy;
     near.fDist2 = 900.0f * 900.0f;
-    f->pProximities = &near;
+    f->vSetProximities(&near);
     f->rRotationSpeed = D3DVECTOR(0, 0, 0);
     for (const bool attacking : {false, true}) {
         if (attacking) {
@@ -1831,7 +1831,7 @@ TEST(FormationBehaviour, AnAttackingGroupNearAHostileDrawsItsHoldBackChanceAndHo
         EXPECT_EQ(f->iSlowTicks, 0);
         for (cssBodyTransform* m : g.ships) EXPECT_EQ(m->rRotationSpeed.z, m->fRotationSpeedMax) << attacking;
     }
-    f->pProximities = nullptr;
+    f->vClearProximities();
 }
 
 TEST(FormationBehaviour, MembersLevelTheirRollOnlyWhileTheGroupFliesStraight) {

@@ -31,7 +31,7 @@ struct DoctrineGroup : FighterPairGroup {
         f->bWaitForJoiners = 0;
     }
     ~DoctrineGroup() {
-        f->pProximities = nullptr;
+        f->vClearProximities();
         world.vClear();
     }
     cssShip* pEnemy(const D3DVECTOR& at, int owner = 1) {
@@ -47,7 +47,7 @@ struct DoctrineGroup : FighterPairGroup {
             around[i].fDist2 = 1e6f;
             around[i].pNext = i + 1 < bodies.size() ? &around[i + 1] : nullptr;
         }
-        f->pProximities = around.empty() ? nullptr : &around[0];
+        f->vSetProximities(around.empty() ? nullptr : &around[0]);
     }
     cssCommandAttack* pAttack() const {
         return f->iMissionCount() > 0 ? dynamic_cast<cssCommandAttack*>(f->pGetMission(0)->prGetCommand(0)) : nullptr;

@@ -47,7 +47,7 @@ void vPlaceMineBody(cssWorldTransform& t, const D3DVECTOR& position) {
 // A body's collision findings emptied: no contacts, no proximities.
 void vForgetMineCollisions(cssWorldTransform* b) {
     b->vResetContacts();
-    b->pProximities = nullptr;
+    b->vClearProximities();
     b->pPassHead = b->pPassTail = nullptr;
     b->pPassItems = nullptr;
     b->iPassItems = 0;

@@ -73,9 +73,9 @@ protected:
         stcProximity p;
         p.prOther = body;
         p.fDist2 = distance * distance;
-        mine->pProximities = &p;
+        mine->vSetProximities(&p);
         mine->vUpdate(1.0f, nullptr);
-        mine->pProximities = nullptr;
+        mine->vClearProximities();
         mine->pContacts = nullptr;
     }
 };
@@ -247,9 +247,9 @@ TEST_F(Mines, TheNearestEnemyIsRammedButNotTheSweeperOfTheField) {
     farRecord.fDist2 = 600.0f * 600.0f;
     nearRecord.pNext = &farRecord;
     const auto look = [&]() {
-        mine->pProximities = &nearRecord;
+        mine->vSetProximities(&nearRecord);
         mine->vUpdate(1.0f, nullptr);
-        mine->pProximities = nullptr;
+        mine->vClearProximities();
         return mine->prTarget.get();
     };
     sweep(field);

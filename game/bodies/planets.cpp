@@ -210,7 +210,7 @@ void cssPlanet::vCrashBurn() {
     // The bodies met are taken first: destroying one changes no proximity
     // record, but the walk stays clear of what the steps below do.
     std::vector<std::pair<cssBodyTransform*, float>> met;
-    for (const stcProximity* p = pProximities; p; p = p->pNext) {
+    for (const stcProximity* p = pGetProximities(); p; p = p->pNext) {
         auto* b = dynamic_cast<cssBodyTransform*>(p->prOther);
         if (!b || b->bDestroyed) continue;
         if (b->iTransformType != TRANSFORMTYPE_SHIP && b->iTransformType != TRANSFORMTYPE_SATELLITE) continue;

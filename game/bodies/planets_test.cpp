@@ -34,7 +34,7 @@ struct PlanetMeets {
         const D3DVECTOR d = body->TranslationVector - planet->TranslationVector;
         record.prOther = body;
         record.fDist2 = d.x * d.x + d.y * d.y + d.z * d.z;
-        planet->pProximities = &record;
+        planet->vSetProximities(&record);
     }
 };
 }  // namespace
@@ -164,7 +164,7 @@ TEST(Planet, CrashBurnPullsInPowersDownAndDestroysWithinItsRadii) {
         ship->rTranslationAccel = D3DVECTOR(1, 1, 1);
         PlanetMeets met(planet, ship);
         planet->vCrashBurn();
-        planet->pProximities = nullptr;
+        planet->vClearProximities();
         EXPECT_EQ(ship->bDestroyed != 0, c.destroyed);
         if (!c.pulled) {
             EXPECT_EQ(ship->iMagma, 0);
@@ -182,7 +182,7 @@ TEST(Planet, CrashBurnPullsInPowersDownAndDestroysWithinItsRadii) {
         const int missions = ship->iMissionCount();
         PlanetMeets again(planet, ship);
         planet->vCrashBurn();
-        planet->pProximities = nullptr;
+        planet->vClearProximities();
         EXPECT_EQ(ship->iMissionCount(), missions);
         EXPECT_EQ(ship->iMagma, 2);
     }
@@ -205,7 +205,7 @@ TEST(Planet, ABodyAtTheVeryCentreIsPassedOverAndOtherKindsAreLeftAlone) {
     cssBody* rock = world.pAddMarker(TRANSFORMTYPE_ASTEROID, 10.0f, D3DVECTOR(500, 0, 0));
     PlanetMeets near(planet, rock);
     planet->vCrashBurn();
-    planet->pProximities = nullptr;
+    planet->vClearProximities();
     EXPECT_FALSE(rock->bDestroyed);
 }
 

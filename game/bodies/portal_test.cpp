@@ -270,12 +270,12 @@ TEST_F(Portals, APairWithAnEndOutsideThePlayAreaStopsWhatPasses) {
         // the entry's own update passes it at once.
         stcProximity near;
         near.prOther = ship;
-        a->pProximities = &near;
+        a->vSetProximities(&near);
         a->pPassHead = a->pPassTail = nullptr;
         a->pPassItems = nullptr;
         a->iPassItems = 0;
         a->vUpdate(1.0f, nullptr);
-        a->pProximities = nullptr;
+        a->vClearProximities();
         ASSERT_EQ(b->NoTeleport().size(), 1u);
         EXPECT_EQ(Magnitude(ship->rTranslationSpeed) == 0.0f, row.stopped);
         EXPECT_NEAR(ship->TranslationVector.x, row.exitX, 0.01f);

@@ -114,7 +114,7 @@ bool cssBodyServer::bRecycleBody(cssBodyTransform* b) {
     vTakeOutOfPlay(b, ppKindList);
     // The collision record as constructed.
     b->pContacts = nullptr;
-    b->pProximities = nullptr;
+    b->vClearProximities();
     b->pStrongestContact = nullptr;
     b->prStrongestOther = nullptr;
     b->iContactCount = -1;

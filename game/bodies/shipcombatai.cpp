@@ -316,7 +316,7 @@ void cssShip::vAsteroidGuard() {
     for (const Listed& l : listed) {
         const float range = fAISensorRange(l.rock);
         int score = 0;
-        for (const stcProximity* p = l.rock->pProximities; p; p = p->pNext) {
+        for (const stcProximity* p = l.rock->pGetProximities(); p; p = p->pNext) {
             auto* b = dynamic_cast<cssBodyTransform*>(p->prOther);
             if (!b || b->bDestroyed || b->iOwner == -1 || b->iOwner == l.rock->iOwner) continue;
             if (SquareMagnitude(b->TranslationVector - l.rock->TranslationVector) > range * range) continue;

@@ -160,7 +160,7 @@ void cssShip::vTroopTransportDoctrineAI() {
     // neighbour list's order, that still has an attack spot nobody claims.
     const float r = pSensor && !pSensor->ppSensorRanges.empty() ? pSensor->ppSensorRanges[0].fRange : 30000.0f;
     cssBodyTransform* chosen = nullptr;
-    for (const stcProximity* p = pProximities; p; p = p->pNext) {
+    for (const stcProximity* p = pGetProximities(); p; p = p->pNext) {
         auto* b = dynamic_cast<cssBodyTransform*>(p->prOther);
         if (!b || b == this || b->bDestroyed || b->iOwner < 0 || b->iTeamId == iTeamId) continue;
         if (b->iTransformType < TRANSFORMTYPE_SPACEPORT || b->iTransformType > TRANSFORMTYPE_SHIP) continue;
@@ -187,7 +187,7 @@ void cssShip::vBuilderDoctrineAI() {
     const float reach2 = 2.0f * r * r;
     cssBodyTransform* best = nullptr;
     float bestD2 = 0.0f;
-    for (const stcProximity* p = pProximities; p; p = p->pNext) {
+    for (const stcProximity* p = pGetProximities(); p; p = p->pNext) {
         auto* b = dynamic_cast<cssBodyTransform*>(p->prOther);
         if (!b || b == this || b->bDestroyed || b->iOwner < 0 || b->iTeamId != iTeamId) continue;
         if (b->iTransformType < TRANSFORMTYPE_SPACEPORT || b->iTransformType > TRANSFORMTYPE_SHIP) continue;

@@ -360,7 +360,7 @@ float fTargetScore(const cssBodyTransform* body, const cssBodyWeapon* w, int i, 
 // Steps 1 to 3 of both choosers: the weights and the reach of mount i.
 bool bMountTerms(const cssBodyTransform* body, int i, const WeaponWeights* x, WeaponWeights* W, float* R) {
     const cssBodyWeapon* w = body ? body->pWeapon.get() : nullptr;
-    if (!body || !body->pProximities || !body->pSensor || !w || !w->pGetStats(i) || !w->pGetWeaponMount(i))
+    if (!body || !body->bHasProximities() || !body->pSensor || !w || !w->pGetStats(i) || !w->pGetWeaponMount(i))
         return false;
     const int c = iGetWeaponClass(w->iGetMountKind(i), w->bIsNonGunMount(body, i), body);
     if (c < 0) return false;

@@ -105,7 +105,7 @@ TEST_F(Armed, MountChoosersKeepTheFirstOfEqualScoresAndNeedReach) {
     ASSERT_TRUE(first == a || first == b);
     // Mirror images score alike: the earlier one in the proximity list wins.
     cssBodyTransform* listed = nullptr;
-    for (stcProximity* p = f->pProximities; p && !listed; p = p->pNext)
+    for (stcProximity* p = f->pGetProximities(); p && !listed; p = p->pNext)
         if (p->prOther == a || p->prOther == b) listed = static_cast<cssBodyTransform*>(p->prOther);
     EXPECT_EQ(first, listed);
     EXPECT_EQ(pSelectTarget2(f, 0, nullptr, 1), first);
@@ -295,7 +295,7 @@ TEST_F(Armed, TargetScoresOfAFixedGun) {
     // The choosers read a body with a proximity list: a friend alongside gives it one.
     Fighter(0, D3DVECTOR(50, 0, 0), D3DVECTOR(50, 0, 100));
     world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
-    ASSERT_NE(f->pProximities, nullptr);
+    ASSERT_NE(f->pGetProximities(), nullptr);
     const float radii = 2.0f * f->fRadiusMax;
     // The distance term at a distance along the axis from the mount.
     auto a2 = [&](float along) { return 1.0f - (along - radii) / 21000.0f; };

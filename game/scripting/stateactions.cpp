@@ -176,7 +176,7 @@ bool cssTableAction<cssSetCollisionAction>::bExecute(const int*) {
         if (!bMatchUnitSpecifier(body, a.Unit, a.UnitParsed) || (zone && !bIsInZone(body, zone))) continue;
         body->IsCollidable = a.State;
         body->pContacts = nullptr;
-        body->pProximities = nullptr;
+        body->vClearProximities();
     }
     return true;
 }
@@ -318,7 +318,7 @@ namespace {
 bool bShelteredByAsteroid(const cssBodyTransform* body) {
     // No list at all (nothing near it in the last pass): the walk would find
     // nothing, and the copy of the pass's records is not looked at.
-    if (!body->pProximities) return false;
+    if (!body->bHasProximities()) return false;
     ProximityWalk walk(*body);
     stcProximityItem items[32];
     for (int n = walk.iNext(items, 32); n > 0; n = walk.iNext(items, 32))

@@ -625,9 +625,9 @@ TEST_F(UnitScripts, RadiationSparesShipsNearAnAsteroid) {
         stcProximity near;
         near.prOther = rock;
         near.fDist2 = c.asteroidDistance * c.asteroidDistance;
-        s->pProximities = c.asteroidDistance > 0.0f ? &near : nullptr;
+        s->vSetProximities(c.asteroidDistance > 0.0f ? &near : nullptr);
         a->bExecute(kAnyOwner);
-        s->pProximities = nullptr;
+        s->vClearProximities();
         EXPECT_EQ(s->fHull() < 100.0f, c.damaged) << c.asteroidDistance;
         s->bIsInvincible = 1;
     }

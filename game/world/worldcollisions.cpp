@@ -5,11 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
@@ -145,7 +142,7 @@ bool bUsableScale(const D3DVECTOR& s, float& mean) {
 void vResetCollisionData(cssWorldTransform* b) {
     b->iContactCount = -1;
     b->pContacts = nullptr;
-    b->pProximities = nullptr;
+    b->vClearProximities();
     b->pStrongestContact = nullptr;
     b->usStrongestKind = 0;
     b->prStrongestOther = nullptr;
@@ -156,28 +153,9 @@ void vResetCollisionData(cssWorldTransform* b) {
 }  // namespace
 
 namespace {
-// Writes one proximity record. A pass writes millions, one after the other,
-// and reads few of them soon after (the walks read the copies): the records
-// go past the caches straight to memory where the processor can, which
-// spares it reading every line in before it is overwritten.
+// Writes one proximity record.
 void vStoreProximity(stcCollisionProximity& p, stcCollisionContact* contact, float dist2, uint32_t round,
                      cssWorldTransform* other, stcCollisionProximity* next) {
-#if defined(__SSE2__)
-    static_assert(sizeof(stcCollisionProximity) == 32 && offsetof(stcCollisionProximity, pContact) == 0 &&
-                      offsetof(stcCollisionProximity, fDist2) == 8 && offsetof(stcCollisionProximity, uRound) == 12 &&
-                      offsetof(stcCollisionProximity, prOther) == 16 && offsetof(stcCollisionProximity, pNext) == 24,
-                  "the record's layout as the stores below write it");
-    if ((reinterpret_cast<uintptr_t>(&p) & 15) == 0) {
-        uint32_t distBits;
-        std::memcpy(&distBits, &dist2, sizeof distBits);
-        const auto word = [](const void* q) { return static_cast<long long>(reinterpret_cast<uintptr_t>(q)); };
-        const long long tail = static_cast<long long>((static_cast<uint64_t>(round) << 32) | distBits);
-        auto* to = reinterpret_cast<__m128i*>(&p);
-        _mm_stream_si128(to, _mm_set_epi64x(tail, word(contact)));
-        _mm_stream_si128(to + 1, _mm_set_epi64x(word(next), word(other)));
-        return;
-    }
-#endif
     p.pContact = contact;
     p.fDist2 = dist2;
     p.uRound = round;
@@ -225,6 +203,7 @@ cssCollisionManager::cssCollisionManager() : m_pGrid(std::make_unique<Grid>()) {
             aiCollide[other][rule.first] = 0;
         }
     m_Entries.reserve(kPlannedEntries);
+    uMakerRound = m_uRound;
 }
 
 void cssCollisionManager::vResetCounters() {
@@ -233,7 +212,10 @@ void cssCollisionManager::vResetCounters() {
     // The records are handed out again from the first: a new round, and the
     // copies' runs with them.
     if (++m_uRound == 0) m_uRound = 1;
+    uMakerRound = m_uRound;
     m_iItemBlock = m_iItemUsed = 0;
+    m_iWritten = 0;
+    m_CopyContacts.clear();
 }
 
 void cssCollisionManager::vAddBody(cssBodyTransform* body) {
@@ -253,7 +235,7 @@ void cssCollisionManager::vAddBody(cssBodyTransform* body) {
     body->usStrongestKind = 0;
     body->fStrongestDist2 = 99999.0f;
     body->pContacts = nullptr;
-    body->pProximities = nullptr;
+    body->vClearProximities();
     ++iEntryCount;
     if (iEntryCount > kPlannedEntries && !m_bToldEntries) {
         m_bToldEntries = true;
@@ -396,12 +378,12 @@ inline bool bNearAtFirstLook(const PassBody& A, const PassBody& B, float& d2) {
 }
 }  // namespace
 
-inline void cssCollisionManager::vNotePair(int32_t a, int32_t b, float dist2) {
+inline void cssCollisionManager::vNotePair(int32_t a, int32_t b, float dist2, int32_t contact) {
     const uint8_t copyA = m_WantsCopy[static_cast<size_t>(a)], copyB = m_WantsCopy[static_cast<size_t>(b)];
     if (copyA | copyB) {
         m_NoteCount[static_cast<size_t>(a)] += copyA;
         m_NoteCount[static_cast<size_t>(b)] += copyB;
-        m_PairNotes.push_back(PairNote{a, b, dist2});
+        m_PairNotes.push_back(PairNote{a, b, dist2, contact});
     }
 }
 
@@ -412,7 +394,8 @@ inline void cssCollisionManager::vWriteProximities(cssWorldTransform* first, css
                                                    stcCollisionProximity*& headSecond) {
     stcCollisionProximity* p1;
     stcCollisionProximity* p2;
-    m_Proximities.vTakeTwo(iProximityCount, p1, p2);
+    m_Proximities.vTakeTwo(m_iWritten, p1, p2);
+    m_iWritten += 2;
     iProximityCount += 2;
     // One body paired with itself (entered twice) has one head: the second
     // record follows the first.
@@ -432,9 +415,19 @@ void cssCollisionManager::vRecordEntryPair(int32_t a, int32_t b) {
     } else {
         vClassify(m_Entries[static_cast<size_t>(a)], m_Entries[static_cast<size_t>(b)], test);
     }
-    vNotePair(a, b, test.fDist2);
     // Entered bodies are in play, and nothing takes them out of it during
     // the pass.
+    if (m_bCopiesOnly) {
+        // The contacts now; the proximity records stay in the copies.
+        const int32_t contact = test.iKind >= 2 ? iWriteContacts(m_ItemOf[static_cast<size_t>(a)].prOther,
+                                                                 m_ItemOf[static_cast<size_t>(b)].prOther, test)
+                                                : -1;
+        vNotePair(a, b, test.fDist2, contact);
+        iProximityCount += 2;
+        vTellRecords();
+        return;
+    }
+    vNotePair(a, b, test.fDist2, -1);
     vWriteRecords(m_ItemOf[static_cast<size_t>(a)].prOther, m_ItemOf[static_cast<size_t>(b)].prOther, test,
                   m_Heads[static_cast<size_t>(m_Pass[static_cast<size_t>(a)].iSlot)],
                   m_Heads[static_cast<size_t>(m_Pass[static_cast<size_t>(b)].iSlot)]);
@@ -446,55 +439,21 @@ void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, 
         return;
     }
     // The common case written out: a pair found near by its first look gets
-    // its two proximity records and nothing else; any other goes the whole
-    // way. Entry a's list head stays at hand meanwhile (no other entry
-    // shares it).
-    const size_t ua = static_cast<size_t>(a);
-    const PassBody A = m_Pass[ua];
-    cssWorldTransform* bodyA = m_ItemOf[ua].prOther;
-    stcCollisionProximity* headA = m_Heads[ua];
-    // The proximity records are taken from the store's chunk at hand, the
-    // counters kept here meanwhile (and handed back before the whole way).
-    int32_t taken = iProximityCount;
-    int32_t room = 0;
-    stcCollisionProximity* at = nullptr;
+    // its note and nothing else (its records stay in the copies); any other
+    // goes the whole way.
+    const PassBody A = m_Pass[static_cast<size_t>(a)];
     int examined = 0;
     for (size_t k = 0; k < count; ++k) {
-        const size_t ub = static_cast<size_t>(partners[k]);
         float d2;
-        if (!bNearAtFirstLook(A, m_Pass[ub], d2)) {
-            m_Heads[ua] = headA;
-            iProximityCount = taken;
+        if (!bNearAtFirstLook(A, m_Pass[static_cast<size_t>(partners[k])], d2)) {
             vRecordEntryPair(a, partners[k]);
-            taken = iProximityCount;
-            room = 0;
-            headA = m_Heads[ua];
             continue;
         }
         ++examined;
-        vNotePair(a, partners[k], d2);
-        stcCollisionProximity* p1;
-        stcCollisionProximity* p2;
-        if (room < 2) at = m_Proximities.pRun(taken, room);
-        if (room >= 2) {
-            p1 = at;
-            p2 = at + 1;
-            at += 2;
-            room -= 2;
-        } else {
-            m_Proximities.vTakeTwo(taken, p1, p2);
-            room = 0;
-        }
-        taken += 2;
-        vStoreProximity(*p1, nullptr, d2, m_uRound, m_ItemOf[ub].prOther, headA);
-        headA = p1;
-        stcCollisionProximity*& headB = m_Heads[ub];
-        vStoreProximity(*p2, nullptr, d2, m_uRound, bodyA, headB);
-        headB = p2;
+        vNotePair(a, partners[k], d2, -1);
+        iProximityCount += 2;
     }
-    iProximityCount = taken;
     m_iPairsExamined += examined;
-    m_Heads[ua] = headA;
     vTellRecords();
 }
 
@@ -534,14 +493,19 @@ void cssCollisionManager::vStartPass() {
             body->uPassRound = static_cast<uint32_t>(i + 1);
         }
         m_ItemOf[i] = stcProximityItem{body, 0.0f, e.iType};
-        m_Heads[i] = body->pProximities;
+        m_Heads[i] = body->pGetProximities();
     }
     for (size_t i = 0; i < n; ++i) m_Entries[i].pBody->uPassRound = 0;
+    // Without a body entered twice every list is one entry's: each entered
+    // body keeps a copy, and the records stay in it until the list is read.
+    m_bCopiesOnly = !m_bSharedHeads;
+    if (m_bCopiesOnly) std::fill(m_WantsCopy.begin(), m_WantsCopy.begin() + static_cast<std::ptrdiff_t>(n), uint8_t{1});
 }
 
 void cssCollisionManager::vEndPass() {
+    if (m_bCopiesOnly) return;
     for (size_t i = 0, n = static_cast<size_t>(iEntryCount); i < n; ++i)
-        m_Entries[i].pBody->pProximities = m_Heads[static_cast<size_t>(m_Pass[i].iSlot)];
+        m_Entries[i].pBody->vSetProximities(m_Heads[static_cast<size_t>(m_Pass[i].iSlot)]);
 }
 
 void cssCollisionManager::vFindPairs() {
@@ -562,10 +526,6 @@ void cssCollisionManager::vFindPairs() {
         else
             vFindPairsGrid();
     }
-#if defined(__SSE2__)
-    // The records written past the caches are ordered before what follows.
-    _mm_sfence();
-#endif
     vEndPass();
     vMakeCopies();
 }
@@ -577,7 +537,7 @@ void cssCollisionManager::vStartCopies() {
     m_TailBefore.resize(n);
     for (size_t i = 0; i < n; ++i) {
         cssWorldTransform* body = m_Entries[i].pBody;
-        m_TailBefore[i] = body->pProximities;
+        m_TailBefore[i] = body->pGetProximities();
         // No copy until this pass has made one.
         body->pPassHead = nullptr;
         body->pPassItems = nullptr;
@@ -619,14 +579,23 @@ void cssCollisionManager::vMakeCopies() {
         const int32_t count = at[i];
         at[i] = static_cast<int32_t>(start);
         if (!m_WantsCopy[i]) continue;
-        if (body->uPassRound == m_uRound) {
+        if (m_bCopiesOnly) {
+            // The list is the copy, then the list from before the pass.
+            body->vSetProximities(const_cast<stcCollisionProximity*>(m_TailBefore[i]));
+            body->pPassHead = nullptr;
+            body->pPassTail = m_TailBefore[i];
+            body->pPassItems = count > 0 ? items + start : nullptr;
+            body->iPassItems = count;
+            body->uPassRound = m_uRound;
+            body->pPassMaker = this;
+        } else if (body->uPassRound == m_uRound) {
             // A body entered twice: its list mixes both entries' records, so
             // it keeps no copy.
             body->pPassHead = nullptr;
             body->pPassItems = nullptr;
             body->iPassItems = 0;
         } else if (count > 0) {
-            body->pPassHead = body->pProximities;
+            body->pPassHead = body->pGetProximities();
             body->pPassTail = m_TailBefore[i];
             body->pPassItems = items + start;
             body->iPassItems = count;
@@ -643,13 +612,46 @@ void cssCollisionManager::vMakeCopies() {
             stcProximityItem& item = items[at[a]++];
             item = m_ItemOf[b];
             item.fDist2 = note.fDist2;
+            if (note.iContact >= 0) m_CopyContacts.emplace_back(&item, &m_Contacts.rTake(note.iContact));
         }
         if (m_WantsCopy[b]) {
             stcProximityItem& item = items[at[b]++];
             item = m_ItemOf[a];
             item.fDist2 = note.fDist2;
+            if (note.iContact >= 0) m_CopyContacts.emplace_back(&item, &m_Contacts.rTake(note.iContact + 1));
         }
     }
+    std::sort(m_CopyContacts.begin(), m_CopyContacts.end(),
+              [](const auto& x, const auto& y) { return std::less<const stcProximityItem*>()(x.first, y.first); });
+}
+
+void cssCollisionManager::vMakeList(const cssCollisions& c) {
+    const stcProximityItem* items = c.pPassItems;
+    const int32_t n = c.iPassItems;
+    auto* next = const_cast<stcCollisionProximity*>(c.pPassTail);
+    if (n <= 0) {
+        c.vSetProximities(next);
+        return;
+    }
+    // The records of the copy's contacts, found by their place.
+    const auto before = [](const std::pair<const stcProximityItem*, stcCollisionContact*>& x,
+                           const stcProximityItem* q) { return std::less<const stcProximityItem*>()(x.first, q); };
+    auto contactsEnd = std::lower_bound(m_CopyContacts.begin(), m_CopyContacts.end(), items + n, before);
+    const auto contactsBegin = std::lower_bound(m_CopyContacts.begin(), contactsEnd, items, before);
+    // Written from the last record of the copy back, each ahead of the one
+    // after it.
+    const int32_t first = m_iWritten;
+    m_iWritten += n;
+    for (int32_t k = n; k-- > 0;) {
+        const stcProximityItem& item = items[k];
+        stcCollisionContact* contact = nullptr;
+        if (contactsEnd != contactsBegin && (contactsEnd - 1)->first == &item) contact = (--contactsEnd)->second;
+        stcCollisionProximity& p = m_Proximities.rTake(first + k);
+        vStoreProximity(p, contact, item.fDist2, m_uRound, item.prOther, next);
+        next = &p;
+    }
+    c.vSetProximities(next);
+    c.pPassHead = next;
 }
 
 void cssCollisionManager::vFindPairsPlain() {
@@ -748,7 +750,8 @@ void cssCollisionManager::vFindPairsGrid() {
 void cssCollisionManager::vRecordPair(cssWorldTransform* first, cssWorldTransform* second,
                                       const stcCollisionTest& test) {
     if (!first->IsCollidable || !second->IsCollidable) return;
-    vWriteRecords(first, second, test, first->pProximities, second->pProximities);
+    stcCollisionProximity*& headFirst = first->rProximityHead();
+    vWriteRecords(first, second, test, headFirst, second->rProximityHead());
 }
 
 void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransform* second,
@@ -757,6 +760,20 @@ void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransf
     stcCollisionContact* contactFirst = nullptr;
     stcCollisionContact* contactSecond = nullptr;
     if (test.iKind >= 2) {
+        const int32_t contact = iWriteContacts(first, second, test);
+        contactFirst = &m_Contacts.rTake(contact);
+        contactSecond = &m_Contacts.rTake(contact + 1);
+    }
+    vWriteProximities(first, second, contactFirst, contactSecond, test.fDist2, headFirst, headSecond);
+    vTellRecords();
+}
+
+int32_t cssCollisionManager::iWriteContacts(cssWorldTransform* first, cssWorldTransform* second,
+                                            const stcCollisionTest& test) {
+    const int32_t taken = iContactCount;
+    stcCollisionContact* contactFirst = nullptr;
+    stcCollisionContact* contactSecond = nullptr;
+    {
         m_Contacts.vTakeTwo(iContactCount, contactFirst, contactSecond);
         iContactCount += 2;
         if (iContactCount > kPlannedRecords && !m_bToldRecords) {
@@ -791,8 +808,7 @@ void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransf
         write(*contactFirst, first, second, test.fApproach);
         write(*contactSecond, second, first, -test.fApproach);
     }
-    vWriteProximities(first, second, contactFirst, contactSecond, test.fDist2, headFirst, headSecond);
-    vTellRecords();
+    return taken;
 }
 
 // --- Tests outside the pass ------------------------------------------------------------------
@@ -829,7 +845,7 @@ bool cssCollisionManager::bTestPair(cssWorldTransform* first, cssWorldTransform*
 
 void cssCollisionManager::vTestAgainstList(cssWorldTransform* body, const cssCollisions& other) {
     if (!body) return;
-    for (const stcCollisionProximity* p = other.pProximities; p; p = p->pNext) {
+    for (const stcCollisionProximity* p = other.pGetProximities(); p; p = p->pNext) {
         cssWorldTransform* q = p->prOther;
         // A body never meets itself.
         if (!q || q == body || q->bDestroyed) continue;

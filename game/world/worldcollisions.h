@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "game/scene/motion/collisions.h"
@@ -85,12 +86,6 @@ public:
         first = &rTake(index);
         second = (static_cast<size_t>(index) & (kChunkSize - 1)) + 1 < kChunkSize ? first + 1 : &rTake(index + 1);
     }
-    // Record index and the records from it to the end of its chunk (each
-    // taken in turn beside the one before).
-    Record* pRun(int32_t index, int32_t& room) {
-        room = static_cast<int32_t>(kChunkSize - (static_cast<size_t>(index) & (kChunkSize - 1)));
-        return &rTake(index);
-    }
     const Record& rAt(int32_t index) const {
         return m_Chunks[static_cast<size_t>(index) >> kChunkBits][static_cast<size_t>(index) & (kChunkSize - 1)];
     }
@@ -103,7 +98,7 @@ private:
     std::vector<std::unique_ptr<Record[]>> m_Chunks;
 };
 
-class cssCollisionManager {
+class cssCollisionManager final : public cssProximityMaker {
 public:
     // The sizes the table and the stores were first planned with; a tick
     // that passes them is noted once in the log (the stores grow).
@@ -117,8 +112,10 @@ public:
     const float fRange = 50000.0f;
     int32_t iEntryCount = 0;
     int32_t iFirstDynamic = 0;
-    // Records taken from the two stores this tick; the world's collision and
-    // proximity counters.
+    // Records of the tick: the contacts taken from their store and the
+    // proximity records given (a pass's records are written to their store
+    // only as their lists are read); the world's collision and proximity
+    // counters.
     int32_t iContactCount = 0;
     int32_t iProximityCount = 0;
     // 1 where bodies of the two kinds may collide.
@@ -127,9 +124,11 @@ public:
     // The broadphase table (iEntryCount entries are this tick's).
     const stcCollisionEntry* pEntries() const { return m_Entries.data(); }
     const stcCollisionEntry& rEntry(int i) const { return m_Entries[static_cast<size_t>(i)]; }
-    // Record k of a store (k below the count).
+    // Record k of a store (k below the count; of the proximity store, below
+    // the records written).
     const stcCollisionContact& rContact(int32_t k) const { return m_Contacts.rAt(k); }
     const stcCollisionProximity& rProximity(int32_t k) const { return m_Proximities.rAt(k); }
+    int32_t iProximitiesWritten() const { return m_iWritten; }
 
     // The start of a tick: every counter 0.
     void vResetCounters();
@@ -157,6 +156,9 @@ public:
     bool bTestPair(cssWorldTransform* first, cssWorldTransform* second, bool force);
     // The body against every body in the other's proximity list.
     void vTestAgainstList(cssWorldTransform* body, const cssCollisions& other);
+
+    // Writes out the records a pass left in the body's copy.
+    void vMakeList(const cssCollisions& c) override;
 
     // The pair tests (time in ticks, 0 now to 1 the next tick).
     bool bSweptSpheres(const cssWorldTransform* A, const cssWorldTransform* B, stcCollisionTest& test) const;
@@ -193,7 +195,7 @@ private:
     // The note of a pair for the copies of the entries that keep one. It and
     // the writing of the records below sit in the pass's innermost loop: they
     // are always written out in place.
-    [[gnu::always_inline]] inline void vNotePair(int32_t a, int32_t b, float dist2);
+    [[gnu::always_inline]] inline void vNotePair(int32_t a, int32_t b, float dist2, int32_t contact);
     // The two proximity records of a pair, put at the heads of the two lists
     // given (no note in the log).
     [[gnu::always_inline]] inline void vWriteProximities(cssWorldTransform* first, cssWorldTransform* second, stcCollisionContact* contactFirst,
@@ -205,6 +207,9 @@ private:
     // start at the two heads given.
     void vWriteRecords(cssWorldTransform* first, cssWorldTransform* second, const stcCollisionTest& test,
                        stcCollisionProximity*& headFirst, stcCollisionProximity*& headSecond);
+    // The two contact records of a pair of kind 2 or more; the first's index
+    // (the second's is the next).
+    int32_t iWriteContacts(cssWorldTransform* first, cssWorldTransform* second, const stcCollisionTest& test);
     // The packed copy of what the pairing reads of the entries, and the
     // list heads the pass writes (see vStartPass).
     void vStartPass();
@@ -243,8 +248,18 @@ private:
     struct PairNote {
         int32_t iFirst, iSecond;
         float fDist2;
+        // The pair's first contact record (-1 without).
+        int32_t iContact;
     };
     std::vector<PairNote> m_PairNotes;
+    // Whether this pass leaves its records in the copies alone (every
+    // entered body keeps one; not where a body is entered twice).
+    bool m_bCopiesOnly = false;
+    // The copies' records that have contacts, by the record's place (sorted
+    // when the copies are made).
+    std::vector<std::pair<const stcProximityItem*, stcCollisionContact*>> m_CopyContacts;
+    // Proximity records written to the store this round.
+    int32_t m_iWritten = 0;
     std::vector<int32_t> m_NoteCount;
     // Per entry: 1 when its body gets a copy (a body with a computer: the
     // walks that run every tick are its own).

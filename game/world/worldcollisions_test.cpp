@@ -267,9 +267,9 @@ TEST_F(CollisionWorld, RangeIsTakenInTheXZPlaneOnly) {
     cssBody* b = pBody(TRANSFORMTYPE_SHIP, 1, {50000, 900000, 0});
     cssBody* c = pBody(TRANSFORMTYPE_SHIP, 1, {-50010, 0, 0});
     vPass();
-    EXPECT_EQ(iLength(a->pProximities), 1);
-    EXPECT_EQ(a->pProximities->prOther, b);
-    EXPECT_EQ(iLength(c->pProximities), 0);
+    EXPECT_EQ(iLength(a->pGetProximities()), 1);
+    EXPECT_EQ(a->pGetProximities()->prOther, b);
+    EXPECT_EQ(iLength(c->pGetProximities()), 0);
 }
 
 // The scenery (asteroids, suns, planets) only meets the bodies entered after
@@ -284,17 +284,17 @@ TEST_F(CollisionWorld, SceneryIsNeverPairedWithinItself) {
     EXPECT_EQ(manager.iFirstDynamic, 6);
     EXPECT_EQ(manager.iProximityCount, 0);
     for (cssBody* b : {rocks[0], rocks[1], suns[0], suns[1], planets[0], planets[1]}) {
-        EXPECT_EQ(b->pProximities, nullptr);
+        EXPECT_EQ(b->pGetProximities(), nullptr);
         EXPECT_EQ(b->iContactCount, -1);
     }
     // A ship meets all six; the asteroid-sun pair of the table stays apart.
     cssBody* ship = pBody(TRANSFORMTYPE_SHIP, 5, {50, 0, 50});
     vPass();
     EXPECT_EQ(manager.iFirstDynamic, 6);
-    EXPECT_EQ(iLength(ship->pProximities), 6);
+    EXPECT_EQ(iLength(ship->pGetProximities()), 6);
     EXPECT_EQ(manager.bTestPair(suns[0], suns[1], true), false);
-    EXPECT_EQ(iLength(suns[0]->pProximities), 2);
-    EXPECT_EQ(suns[0]->pProximities->prOther, suns[1]);
+    EXPECT_EQ(iLength(suns[0]->pGetProximities()), 2);
+    EXPECT_EQ(suns[0]->pGetProximities()->prOther, suns[1]);
     EXPECT_EQ(suns[0]->pContacts->iKind, COLLISION_SPHERES);
 }
 
@@ -320,8 +320,8 @@ TEST_F(CollisionWorld, RecordsOfAPair) {
     EXPECT_EQ(a->pContacts->fMinDist, 2.0f);
     EXPECT_EQ(a->pContacts->dwFlags, stcContact::FLAG_MINDIST);
     EXPECT_EQ(a->pContacts->fDist, 4.0f);
-    EXPECT_EQ(a->pProximities->pContact, a->pContacts);
-    EXPECT_EQ(b->pProximities->pContact, b->pContacts);
+    EXPECT_EQ(a->pGetProximities()->pContact, a->pContacts);
+    EXPECT_EQ(b->pGetProximities()->pContact, b->pContacts);
     // The pass gave a two contacts already (b and c overlap it): count -1 + 3.
     EXPECT_EQ(a->iContactCount, 2);
     EXPECT_EQ(a->pStrongestContact, a->pContacts);
@@ -333,8 +333,8 @@ TEST_F(CollisionWorld, RecordsOfAPair) {
     test.iKind = COLLISION_NEAR;
     manager.vRecordPair(a, b, test);
     EXPECT_EQ(a->prStrongestOther, c);
-    EXPECT_EQ(a->pProximities->pContact, nullptr);
-    EXPECT_EQ(a->pProximities->fDist2, 9.0f);
+    EXPECT_EQ(a->pGetProximities()->pContact, nullptr);
+    EXPECT_EQ(a->pGetProximities()->fDist2, 9.0f);
     const int32_t taken = manager.iProximityCount;
     c->IsCollidable = 0;
     manager.vRecordPair(a, c, test);
@@ -443,21 +443,21 @@ TEST_F(CollisionWorld, PairTestsBetweenTicks) {
     EXPECT_EQ(manager.iProximityCount, taken);
     // Kinds that never meet: nothing unless forced.
     manager.bTestPair(bolt, missile, false);
-    EXPECT_EQ(bolt->pProximities, nullptr);
+    EXPECT_EQ(bolt->pGetProximities(), nullptr);
     manager.bTestPair(bolt, missile, true);
-    ASSERT_NE(bolt->pProximities, nullptr);
-    EXPECT_EQ(bolt->pProximities->prOther, missile);
+    ASSERT_NE(bolt->pGetProximities(), nullptr);
+    EXPECT_EQ(bolt->pGetProximities()->prOther, missile);
     // Level 0 within range: a proximity record with the distance, no contact.
     cssBody* c = pBody(TRANSFORMTYPE_SHIP, 1, {0, 0, 1.5f}, {0, 0, 0}, 0);
     manager.bTestPair(c, a, false);
     EXPECT_EQ(c->pContacts, nullptr);
-    ASSERT_NE(c->pProximities, nullptr);
-    EXPECT_EQ(c->pProximities->fDist2, 2.25f);
+    ASSERT_NE(c->pGetProximities(), nullptr);
+    EXPECT_EQ(c->pGetProximities()->fDist2, 2.25f);
     // The list walk: c against everything a met but c itself (b).
-    const int before = iLength(c->pProximities);
+    const int before = iLength(c->pGetProximities());
     manager.vTestAgainstList(c, *a);
-    EXPECT_EQ(iLength(c->pProximities), before + 1);
-    EXPECT_EQ(c->pProximities->prOther, b);
+    EXPECT_EQ(iLength(c->pGetProximities()), before + 1);
+    EXPECT_EQ(c->pGetProximities()->prOther, b);
     // Within a distance: closest approach of the two motions.
     EXPECT_TRUE(bWithinDistance(a, {0, 0, 0}, far, {-50000, 0, 0}, 3.0f, 0));
     EXPECT_FALSE(bWithinDistance(a, {0, 0, 0}, far, {0, 0, 0}, 3.0f, 0));
@@ -470,7 +470,7 @@ namespace {
 using WalkedList = std::vector<std::pair<const void*, uint32_t>>;
 WalkedList ListByLinks(const cssBodyTransform* b) {
     WalkedList out;
-    for (const stcProximity* p = b->pProximities; p; p = p->pNext) out.push_back({p->prOther, uBits(p->fDist2)});
+    for (const stcProximity* p = b->pGetProximities(); p; p = p->pNext) out.push_back({p->prOther, uBits(p->fDist2)});
     return out;
 }
 WalkedList ListByWalk(const cssBodyTransform* b) {
@@ -496,7 +496,8 @@ WalkedList ListByWalk(const cssBodyTransform* b) {
 // body's copy, and gives the list exactly whatever was added, emptied or
 // handed out again since.
 TEST_F(CollisionWorld, ProximityWalkGivesTheListInItsOrder) {
-    // Bodies with a computer keep copies; the last ship has none.
+    // Every entered body keeps a copy (the last ship, without a computer,
+    // too).
     std::vector<cssBody*> ships;
     for (int i = 0; i < 6; ++i) {
         ships.push_back(pBody(TRANSFORMTYPE_SHIP, 2, {static_cast<float>(3 * i), 0, static_cast<float>(i % 2)},
@@ -505,35 +506,51 @@ TEST_F(CollisionWorld, ProximityWalkGivesTheListInItsOrder) {
     }
     auto expectWalkIsList = [&](const char* step) {
         SCOPED_TRACE(step);
-        for (const cssBody* b : ships) EXPECT_EQ(ListByWalk(b), ListByLinks(b));
+        for (const cssBody* b : ships) {
+            // The walk first: it reads a copy whose list is not made yet.
+            const WalkedList walked = ListByWalk(b);
+            EXPECT_EQ(walked, ListByLinks(b));
+            EXPECT_EQ(ListByWalk(b), walked);
+        }
     };
     vPass();
-    // After the pass every ship with a computer reads its records from its
-    // copy.
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_EQ(ships[i]->pPassHead, ships[i]->pProximities);
+    // After the pass every ship's records are in its copy alone; its list is
+    // made from the copy when first read through its links, and the walk
+    // goes on reading the copy.
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(ships[i]->iPassItems, 5);
+        // Asking whether it has records does not make the list.
+        EXPECT_TRUE(ships[i]->bHasProximities());
+        EXPECT_NE(ships[i]->pPassMaker, nullptr);
+        EXPECT_EQ(ships[i]->pPassHead, nullptr);
     }
-    EXPECT_EQ(ships[5]->pPassHead, nullptr);
     expectWalkIsList("the pass");
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(ships[i]->pPassMaker, nullptr);
+        const stcProximity* head = ships[i]->pGetProximities();
+        ASSERT_EQ(ships[i]->pPassHead, head);
+        EXPECT_EQ(iLength(head), 5);
+    }
+    EXPECT_EQ(manager.iProximitiesWritten(), manager.iProximityCount);
     // Pair tests between ticks put records ahead of the copy.
     manager.bTestPair(ships[0], ships[5], true);
     manager.vTestAgainstList(ships[1], *ships[2]);
-    EXPECT_NE(ships[0]->pProximities, ships[0]->pPassHead);
+    EXPECT_NE(ships[0]->pGetProximities(), ships[0]->pPassHead);
     expectWalkIsList("pair tests after the pass");
     // The pairing again without a new collection: the lists go on below the
     // new records, and the copies with them.
-    const stcProximity* before = ships[3]->pProximities;
+    const stcProximity* before = ships[3]->pGetProximities();
     const int lengthBefore = iLength(before);
     manager.vFindPairs();
-    EXPECT_EQ(ships[3]->pPassHead, ships[3]->pProximities);
+    const stcProximity* again = ships[3]->pGetProximities();
+    EXPECT_EQ(ships[3]->pPassHead, again);
     EXPECT_EQ(ships[3]->pPassTail, before);
-    EXPECT_EQ(iLength(ships[3]->pProximities), lengthBefore + 5);
+    EXPECT_EQ(iLength(again), lengthBefore + 5);
     expectWalkIsList("a second pairing");
     // A list emptied, the counters restarted and the records handed out
     // again to pair tests: the old copy is not read.
-    ships[0]->pProximities = nullptr;
-    ships[2]->pProximities = nullptr;
+    ships[0]->vClearProximities();
+    ships[2]->vClearProximities();
     manager.vResetCounters();
     manager.bTestPair(ships[0], ships[2], true);
     expectWalkIsList("records handed out again");
@@ -542,8 +559,31 @@ TEST_F(CollisionWorld, ProximityWalkGivesTheListInItsOrder) {
     manager.vAddBody(ships[4]);
     manager.vFindPairs();
     EXPECT_EQ(ships[4]->pPassHead, nullptr);
-    EXPECT_EQ(ships[3]->pPassHead, ships[3]->pProximities);
+    EXPECT_EQ(ships[4]->pPassMaker, nullptr);
+    const stcProximity* head3 = ships[3]->pGetProximities();
+    EXPECT_EQ(ships[3]->pPassHead, head3);
     expectWalkIsList("a body entered twice");
+}
+
+// A list nothing read before its copy's round ended is gone with the round
+// (the copy's place is handed out again), walked or read through its links;
+// a pair test after it starts the list afresh.
+TEST_F(CollisionWorld, ListOfAnEndedRoundIsEmpty) {
+    std::vector<cssBody*> ships;
+    for (int i = 0; i < 3; ++i)
+        ships.push_back(pBody(TRANSFORMTYPE_SHIP, 2, {static_cast<float>(3 * i), 0, 0}, {0, 0, 0}));
+    vPass();
+    for (const cssBody* b : ships) ASSERT_NE(b->pPassMaker, nullptr);
+    manager.vResetCounters();
+    manager.bTestPair(ships[0], ships[2], true);
+    EXPECT_FALSE(ships[1]->bHasProximities());
+    EXPECT_TRUE(ListByWalk(ships[1]).empty());
+    EXPECT_EQ(ships[1]->pGetProximities(), nullptr);
+    EXPECT_EQ(ships[1]->pPassItems, nullptr);
+    const stcProximity* fresh = ships[0]->pGetProximities();
+    ASSERT_EQ(iLength(fresh), 1);
+    EXPECT_EQ(fresh->prOther, ships[2]);
+    EXPECT_EQ(ListByWalk(ships[0]), ListByLinks(ships[0]));
 }
 
 TEST_F(CollisionWorld, SameFormationShipsWithTheDeveloperSwitch) {
@@ -554,8 +594,8 @@ TEST_F(CollisionWorld, SameFormationShipsWithTheDeveloperSwitch) {
     cssBody* a = pBody(TRANSFORMTYPE_SHIP, 1, {0, 0, 0});
     cssBody* b = pBody(TRANSFORMTYPE_SHIP, 1, {1, 0, 0});
     vPass();
-    EXPECT_EQ(iLength(a->pProximities), 1);
-    EXPECT_EQ(iLength(b->pProximities), 1);
+    EXPECT_EQ(iLength(a->pGetProximities()), 1);
+    EXPECT_EQ(iLength(b->pGetProximities()), 1);
     g_Settings.flag_user8 = kept;
 }
 
@@ -586,8 +626,9 @@ ListsOf Capture(const cssBodyTransform* b) {
         put(reinterpret_cast<uintptr_t>(c->prOther));
     }
     put(0xffff);
-    for (const stcProximity* p = b->pProximities; p; p = p->pNext) {
-        put(reinterpret_cast<uintptr_t>(p));
+    // The proximity records by what they hold (a pass's records are written
+    // out where they stand when their list is first read).
+    for (const stcProximity* p = b->pGetProximities(); p; p = p->pNext) {
         put(reinterpret_cast<uintptr_t>(p->pContact));
         put(uBits(p->fDist2));
         put(reinterpret_cast<uintptr_t>(p->prOther));
@@ -653,7 +694,10 @@ TEST_P(CollisionScenes, PassGivesThePlainLoopsLists) {
     const int32_t entries = manager.iEntryCount, contacts = manager.iContactCount, proximities = manager.iProximityCount;
     // Every kind of result is there, so that the comparison means something.
     int kindsSeen[8] = {};
-    for (int32_t k = 0; k < proximities; ++k) {
+    // Every entered body's list has been read: all the pass's records are
+    // written out.
+    EXPECT_EQ(manager.iProximitiesWritten(), proximities);
+    for (int32_t k = 0; k < manager.iProximitiesWritten(); ++k) {
         const stcProximity& p = manager.rProximity(k);
         ++kindsSeen[p.pContact ? p.pContact->iKind : COLLISION_NEAR];
     }

@@ -73,7 +73,7 @@ void vCollisionsOf(const cssWorldTransform& object, InfoBarCollisions& out) {
         out.entries.push_back({iShapeOfContact(c->iKind), sNameOf(c->prOther),
                                c->prOther ? c->prOther->iTransformType : 0, cssCollisions::fGetContactDistance(c)});
     }
-    for (stcProximity* p = object.pProximities; p; p = p->pNext)
+    for (stcProximity* p = object.pGetProximities(); p; p = p->pNext)
         out.entries.push_back({InfoBarContact::kProximity, sNameOf(p->prOther),
                                p->prOther ? p->prOther->iTransformType : 0,
                                p->pContact ? cssCollisions::fGetContactDistance(p->pContact) : std::sqrt(p->fDist2)});

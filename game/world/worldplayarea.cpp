@@ -32,7 +32,7 @@ void vMarkAsteroidsInPlayArea() {
                           at.y > lo.y - kAsteroidMargin && at.y < hi.y + kAsteroidMargin;
         body->IsCollidable = near ? 1 : 0;
         body->pContacts = nullptr;
-        body->pProximities = nullptr;
+        body->vClearProximities();
     }
 }
 

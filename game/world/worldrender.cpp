@@ -125,7 +125,7 @@ cssNode* pCollectInterior(cssCamera& camera, cssNode* bodies) {
     camera.iContactCount = -1;
     camera.pStrongestContact = nullptr;
     camera.pContacts = nullptr;
-    camera.pProximities = nullptr;
+    camera.vClearProximities();
     camera.prStrongestOther = nullptr;
     camera.usTestLevel = 2;
     camera.usStrongestKind = 0;

@@ -580,7 +580,7 @@ TEST(WorldServices, ThePlayableAreaActionSetsTheBoxAndWhichAsteroidsCollide) {
         cssBody* b = world.pAddMarker(c.kind, 10.0f, c.at);
         b->IsCollidable = c.collides == 1 ? 0 : 1;  // each asteroid's switch has to change
         b->pContacts = &contact;
-        b->pProximities = &proximity;
+        b->vSetProximities(&proximity);
         bodies.push_back(b);
     }
     const int untouched = bodies.back()->IsCollidable;
@@ -606,7 +606,7 @@ TEST(WorldServices, ThePlayableAreaActionSetsTheBoxAndWhichAsteroidsCollide) {
         }
         EXPECT_EQ(bodies[i]->IsCollidable, c.collides) << i;
         EXPECT_EQ(bodies[i]->pContacts, nullptr) << i;
-        EXPECT_EQ(bodies[i]->pProximities, nullptr) << i;
+        EXPECT_EQ(bodies[i]->pGetProximities(), nullptr) << i;
     }
 
     // A box of no width in x: everywhere is in play and the switches stay.
@@ -621,7 +621,7 @@ TEST(WorldServices, ThePlayableAreaActionSetsTheBoxAndWhichAsteroidsCollide) {
     EXPECT_EQ(bodies[2]->pContacts, &contact);
     bodies[2]->pContacts = nullptr;
     bodies.back()->pContacts = nullptr;
-    bodies.back()->pProximities = nullptr;
+    bodies.back()->vClearProximities();
 
     EXPECT_STREQ(area.pcDescribe(),
                  "   -Set Playable Area To Center CenterX \"0\" CenterY \"0\" CenterZ \"0\" Diameter DiameterX "

@@ -160,7 +160,7 @@ struct MovingWorld {
     double fMeanProximity() const {
         int64_t n = 0;
         for (const cssShip* s : ships)
-            for (const stcProximity* p = s->pProximities; p; p = p->pNext) ++n;
+            for (const stcProximity* p = s->pGetProximities(); p; p = p->pNext) ++n;
         return static_cast<double>(n) / static_cast<double>(ships.size());
     }
 };

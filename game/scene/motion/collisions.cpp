@@ -63,9 +63,45 @@ stcContact* cssCollisions::pFindContactRecord(const cssWorldTransform* other) co
 }
 
 stcProximity* cssCollisions::pFindContactByBody(const cssWorldTransform* other) const {
-    for (stcProximity* p = pProximities; p; p = p->pNext)
+    for (stcProximity* p = pGetProximities(); p; p = p->pNext)
         if (p->prOther == other) return p;
     return nullptr;
+}
+
+void cssCollisions::vMakeProximities() const {
+    cssProximityMaker* maker = pPassMaker;
+    pPassMaker = nullptr;
+    if (uPassRound == maker->uMakerRound) {
+        maker->vMakeList(*this);
+        return;
+    }
+    // The copy's round has ended: its place is handed out again.
+    m_pProximities = nullptr;
+    pPassHead = pPassTail = nullptr;
+    pPassItems = nullptr;
+    iPassItems = 0;
+}
+
+ProximityWalk::ProximityWalk(const cssCollisions& c) {
+    if (c.pPassMaker && c.uPassRound == c.pPassMaker->uMakerRound) {
+        // The pass's records are in the copy alone: the copy, then the list
+        // from before the pass.
+        m_pNext = c.pPassTail;
+        m_pHead = nullptr;
+        m_pTail = nullptr;
+        m_pItems = nullptr;
+        m_iItems = 0;
+        m_uRound = 0;
+        m_pItem = c.pPassItems;
+        m_pItemEnd = c.pPassItems + c.iPassItems;
+        return;
+    }
+    m_pNext = c.pGetProximities();
+    m_pHead = c.pPassHead;
+    m_pTail = c.pPassTail;
+    m_pItems = c.pPassItems;
+    m_iItems = c.iPassItems;
+    m_uRound = c.uPassRound;
 }
 
 int ProximityWalk::iNext(stcProximityItem* out, int room) {

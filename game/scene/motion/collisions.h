@@ -9,6 +9,7 @@
 #include "platform/math/d3dtypes.h"
 
 class cssWorldTransform;
+class cssCollisions;
 
 struct stcContact {
     enum : uint32_t {
@@ -53,13 +54,26 @@ struct stcProximityItem {
     int32_t iKind;
 };
 
+// What writes out the proximity records a pass left in a body's copy alone:
+// the body's list is made from the copy when something first reads it
+// through its links. The copies stay in place through the maker's round.
+class cssProximityMaker {
+public:
+    uint32_t uMakerRound = 0;
+    // Writes the body's records (its copy, in order, then its list from
+    // before the pass) and makes them its list.
+    virtual void vMakeList(const cssCollisions& c) = 0;
+
+protected:
+    ~cssProximityMaker() = default;
+};
+
 class cssCollisions {
 public:
     int32_t iContactCount = -1;
     int32_t iReserved0 = 0;
     stcContact* pStrongestContact = nullptr;
     stcContact* pContacts = nullptr;
-    stcProximity* pProximities = nullptr;
     uint16_t usTestLevel = 3;
     uint16_t usStrongestKind = 0;
     cssWorldTransform* prStrongestOther = nullptr;
@@ -71,11 +85,38 @@ public:
     // in list order: the list reaches them at pPassHead (written in round
     // uPassRound) and goes on at pPassTail after them. Nothing else reads the
     // copy than ProximityWalk, which takes it only where the list leads to it.
-    const stcProximity* pPassHead = nullptr;
-    const stcProximity* pPassTail = nullptr;
-    const stcProximityItem* pPassItems = nullptr;
-    int32_t iPassItems = 0;
-    uint32_t uPassRound = 0;
+    // While pPassMaker is set the pass's records are in the copy alone (the
+    // list is made from it when first read through its links); a copy of a
+    // round that has ended is gone, and the list with it.
+    mutable const stcProximity* pPassHead = nullptr;
+    mutable const stcProximity* pPassTail = nullptr;
+    mutable const stcProximityItem* pPassItems = nullptr;
+    mutable int32_t iPassItems = 0;
+    mutable uint32_t uPassRound = 0;
+    mutable cssProximityMaker* pPassMaker = nullptr;
+
+    // The proximity list (the newest record first).
+    stcProximity* pGetProximities() const {
+        if (pPassMaker) vMakeProximities();
+        return m_pProximities;
+    }
+    // Whether the list holds a record (read without making it).
+    bool bHasProximities() const {
+        if (!pPassMaker) return m_pProximities != nullptr;
+        if (uPassRound != pPassMaker->uMakerRound) return false;
+        return iPassItems > 0 || pPassTail != nullptr;
+    }
+    // The head a writer puts records ahead of.
+    stcProximity*& rProximityHead() {
+        if (pPassMaker) vMakeProximities();
+        return m_pProximities;
+    }
+    // The list as given (whatever the copy held is dropped).
+    void vSetProximities(stcProximity* head) const {
+        m_pProximities = head;
+        pPassMaker = nullptr;
+    }
+    void vClearProximities() { vSetProximities(nullptr); }
 
     virtual ~cssCollisions() = default;
 
@@ -101,6 +142,10 @@ public:
     void vGetContactPoint(D3DVECTOR* out, const cssWorldTransform& object) const;
     stcContact* pFindContactRecord(const cssWorldTransform* other) const;
     stcProximity* pFindContactByBody(const cssWorldTransform* other) const;
+
+private:
+    void vMakeProximities() const;
+    mutable stcProximity* m_pProximities = nullptr;
 };
 
 // Walks an object's proximity list in its order (the newest record first),
@@ -108,9 +153,7 @@ public:
 // instead of following the list through the store.
 class ProximityWalk {
 public:
-    explicit ProximityWalk(const cssCollisions& c)
-        : m_pNext(c.pProximities), m_pHead(c.pPassHead), m_pTail(c.pPassTail), m_pItems(c.pPassItems),
-          m_iItems(c.iPassItems), m_uRound(c.uPassRound) {}
+    explicit ProximityWalk(const cssCollisions& c);
     // Up to `room` further records into `out`; how many (0: the end).
     int iNext(stcProximityItem* out, int room);
     // The same without copying what the object's copy holds: `run` points at

@@ -54,7 +54,7 @@ TEST(Collisions, StrongestContactPointsAndLookups) {
     EXPECT_EQ(self.pFindContactRecord(&self), nullptr);
     stcProximity p;
     p.prOther = &other;
-    self.pProximities = &p;
+    self.vSetProximities(&p);
     EXPECT_EQ(self.pFindContactByBody(&other), &p);
 }
 

@@ -144,7 +144,8 @@ inline void vFetchBodiesAhead(const std::vector<Body*>& list, size_t i) {
 inline void vFetchListsAhead(const std::vector<cssBodyTransform*>& list, size_t i) {
     if (i + kBodyFetchAhead < list.size()) {
         cssBodyTransform* b = list[i + kBodyFetchAhead];
-        __builtin_prefetch(&b->pProximities, 1);
+        __builtin_prefetch(&b->pContacts, 1);
+        __builtin_prefetch(&b->pPassMaker, 1);
         __builtin_prefetch(&b->fStrongestDist2, 1);
     }
 }
@@ -154,7 +155,7 @@ namespace {
 // A body's contact lists emptied (nothing points into the records after).
 inline void vClearContactLists(cssBodyTransform* b) {
     b->pContacts = nullptr;
-    b->pProximities = nullptr;
+    b->vClearProximities();
     b->pStrongestContact = nullptr;
     b->prStrongestOther = nullptr;
     b->iContactCount = 0;
