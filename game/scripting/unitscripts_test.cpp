@@ -652,7 +652,7 @@ TEST_F(UnitScripts, RadiationOfNoDamageTellsOfTheBodiesRadiationThatHurtsTellsOf
     stcProximity near;
     near.prOther = rock;
     near.fDist2 = 1000.0f * 1000.0f;
-    sheltered->pProximities = &near;
+    sheltered->vSetProximities(&near);
     cssShip* other = Ship(fighter, 1, D3DVECTOR(200, 0, 0));
     auto radiation = [&](float damage) {
         HeardVictims heard;
@@ -669,7 +669,7 @@ TEST_F(UnitScripts, RadiationOfNoDamageTellsOfTheBodiesRadiationThatHurtsTellsOf
     EXPECT_FLOAT_EQ(open->fHull(), openHull);
     EXPECT_FLOAT_EQ(other->fHull(), otherHull);
     const std::vector<cssBodyTransform*> hurt = radiation(1.0f);
-    sheltered->pProximities = nullptr;
+    sheltered->vClearProximities();
     EXPECT_EQ(none, hurt);
     EXPECT_EQ(std::count(none.begin(), none.end(), open), 1);
     EXPECT_EQ(std::count(none.begin(), none.end(), other), 1);
