@@ -261,8 +261,9 @@ private:
     // Proximity records written to the store this round.
     int32_t m_iWritten = 0;
     std::vector<int32_t> m_NoteCount;
-    // Per entry: 1 when its body gets a copy (a body with a computer: the
-    // walks that run every tick are its own).
+    // Per entry: 1 when its body gets a copy (every entered body while the
+    // pass leaves its records in the copies alone; otherwise a body with a
+    // computer: the walks that run every tick are its own).
     std::vector<uint8_t> m_WantsCopy;
     std::vector<const stcProximity*> m_TailBefore;
     // The copies' runs: blocks that are kept once made (a run never moves,
