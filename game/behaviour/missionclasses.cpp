@@ -427,6 +427,16 @@ void cssMissionHide::vLeaveHidingPlace() {
     }
 }
 
+const cssWorldTransform* Mission_pHidingPlace(const cssTransformAI* body) {
+    const cssMission* hide = body ? body->prFindMission(MISSION_HIDE) : nullptr;
+    if (!hide) return nullptr;
+    // The hiding place is the mission's own target, whatever step of its
+    // orders it stands at.
+    if (const auto* hiding = dynamic_cast<const cssMissionHide*>(hide)) return hiding->prTarget.get();
+    const cssCommand* first = hide->prGetCommand(0);
+    return first ? pCommandTarget(*first) : nullptr;
+}
+
 bool cssMissionHide::bUpd(float dt, cssTransformAI* body, int value) {
     const cssCommand* first = prGetCommand(0);
     if (iFirst == 1 && first && first->iType == COMMAND_FOLLOW) {

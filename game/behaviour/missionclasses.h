@@ -127,6 +127,11 @@ private:
     void vLeaveHidingPlace();
 };
 
+// Where the body's hide mission (the first of its queue) means it to hide:
+// the mission's own target, else the target of its first command; null
+// when it has no hide mission.
+const cssWorldTransform* Mission_pHidingPlace(const cssTransformAI* body);
+
 // MISSION_UNHIDE and MISSION_BOARD: keep their body linked to the target
 // while they run.
 template <int Pool>

@@ -61,12 +61,7 @@ bool cssCommandScan::bUpd(float dt, cssTransformAI* body, int) {
     const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
     for (cssBodyTransform* b : all) {
         if (!b || b == scanning || b->bDestroyed || b->iTeamId == scanning->iTeamId) continue;
-        // The hiding place is the hide mission's own target, whatever step
-        // of its orders it stands at.
-        const cssMission* hide = b->prFindMission(MISSION_HIDE);
-        const auto* hiding = dynamic_cast<const cssMissionHide*>(hide);
-        const cssCommand* first = hide && !hiding ? hide->prGetCommand(0) : nullptr;
-        const cssWorldTransform* place = hiding ? hiding->prTarget.get() : first ? pCommandTarget(*first) : nullptr;
+        const cssWorldTransform* place = Mission_pHidingPlace(b);
         if (place && place == scanned) b->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
     }
     return true;

@@ -64,6 +64,9 @@ public:
     }
     // The debris' artifact set (-1, -1 takes it away); nothing for any other body.
     virtual void vSetDebrisArtifact(cssBodyTransform* debris, int32_t techSize, int32_t techType) {}
+    // The material a piece of particle debris still holds; false for any
+    // other body.
+    virtual bool bGetDebrisMaterial(const cssBodyTransform* debris, float* material) { return false; }
     // A boarded ship's boarding marker shown or hidden, and its particle
     // effects released when a commando has taken it.
     virtual void vShowBoardingMarker(cssBodyTransform* body, bool on) {}

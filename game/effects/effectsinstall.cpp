@@ -131,6 +131,12 @@ public:
             d->aiSpare[1] = techType;
         }
     }
+    bool bGetDebrisMaterial(const cssBodyTransform* debris, float* material) override {
+        const auto* d = dynamic_cast<const cssParticleDebris*>(debris);
+        if (!d) return false;
+        *material = d->fMaterial;
+        return true;
+    }
     const cssBodyModel* pGetModel(int table, int index) override {
         const cssObject* object = pTableModel(table, index);
         if (!object || bIsDefinitionPlaceholder(object)) return nullptr;

@@ -167,14 +167,14 @@ void cssPlayer::vCheckSightings() {
     if (g_Settings.game_mode != kGameMode || Players_Services().bIsFadeActive()) return;
     if (level == 0) {
         if (Music_iGetMood() == kBattleMood) Music_iSetMood(iOldMood);
-        Music_vSetVolume(audio.small_volume);
+        Music_vSetMasterVolume(audio.small_volume);
         return;
     }
     if (Music_iGetMood() != kBattleMood) {
         iOldMood = Music_iGetMood();
         Music_iSetMood(kBattleMood);
     }
-    Music_vSetVolume(level == 1 ? audio.small_volume : level == 2 ? audio.medium_volume : audio.large_volume);
+    Music_vSetMasterVolume(level == 1 ? audio.small_volume : level == 2 ? audio.medium_volume : audio.large_volume);
 }
 
 void cssPlayer::vSetSightings(cssBodyTransform* body) {

@@ -9,6 +9,7 @@
 #include "game/bodies/weapons.h"
 #include "game/players/personality.h"
 #include "game/players/playerworld_test_support.h"
+#include "game/shell/audio/music.h"
 #include "game/tables/combat.h"
 
 namespace {
@@ -195,6 +196,62 @@ TEST_F(Sightings, TheDangerLevelOfNearSightings) {
     }
     P(1).prSightings.clear();
     P(0).prSightings.clear();
+}
+
+// The viewing player's combat music: at each danger level the music master
+// volume (a percent) takes the level's setting, while the music's own volume
+// stays as the player set it; a level above 0 switches to the battle mood
+// and level 0 back to the mood before it. Out of game mode, or while the
+// screen fades, the music is left alone.
+TEST_F(Sightings, TheCombatMusicSetsTheMasterVolumeByTheDangerLevel) {
+    const MusicGlobals savedMusic = g_Music;
+    const int savedMode = g_Settings.game_mode;
+    cssPlayer* savedViewer = prViewingPlayer;
+    g_Settings.Audio.small_volume = 20;
+    g_Settings.Audio.medium_volume = 50;
+    g_Settings.Audio.large_volume = 90;
+    g_Settings.Debug.player_sightings = 1;
+    g_Settings.game_mode = 2;
+    prViewingPlayer = &P(0);
+    for (int i = 0; i < 12; ++i) Enemy(100.0f * static_cast<float>(i));  // one own sighting worth 120
+    Music_vSetVolume(77);
+    Music_vSetMasterVolume(100);
+    Music_iSetMood(1);
+    struct Step {
+        int enemy;    // the enemy's sighting beside it
+        int percent;  // the master volume after the check
+        int mood;
+    } steps[] = {
+        {10, 20, 3},   // level 1
+        {40, 50, 3},   // level 2
+        {100, 90, 3},  // level 3
+        {0, 20, 1},    // level 0: the mood before the battle again
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.enemy);
+        P(1).prSightings.assign(1, stcSighting{});
+        P(1).prSightings[0].iFleetValue = s.enemy;
+        P(1).prSightings[0].rLocation = D3DVECTOR(1000, 0, 0);
+        P(0).vCheckSightings();
+        ASSERT_EQ(Values(P(0).prSightings), std::vector<int>{120});
+        EXPECT_FLOAT_EQ(g_Music.fMaster, static_cast<float>(s.percent) / 100.0f);
+        EXPECT_EQ(Music_iGetVolume(), 77) << "the music's own volume is the player's";
+        EXPECT_EQ(Music_iGetMood(), s.mood);
+    }
+    // Outside game mode nothing is touched.
+    g_Settings.game_mode = 1;
+    P(1).prSightings[0].iFleetValue = 100;
+    P(0).vCheckSightings();
+    EXPECT_FLOAT_EQ(g_Music.fMaster, 0.2f);
+    EXPECT_EQ(Music_iGetMood(), 1);
+
+    P(1).prSightings.clear();
+    P(0).prSightings.clear();
+    prViewingPlayer = savedViewer;
+    g_Settings.game_mode = savedMode;
+    Music_vSetMasterVolume(static_cast<int>(savedMusic.fMaster * 100.0f + 0.5f));
+    Music_vSetVolume(savedMusic.iVolume);
+    Music_iSetMood(savedMusic.iMood);
 }
 
 // A sighting worth more than twice the fleet: units far from their gather

@@ -859,6 +859,33 @@ TEST_F(AITick, TheMainForceKeepsToItsSlowestShipAndCloaks) {
     }
 }
 
+// When no attack unit is gathered about the leader to set the pace (here
+// the leader is an artillery ship, which the main force sends but whose
+// role does not set the pace), the ships sent keep their own limits: the
+// move carries no speed limits rather than a made-up ceiling, which would
+// replace each ship's own engine limits.
+TEST_F(AITick, TheMainForceWithoutAPaceKeepsEachShipsOwnLimits) {
+    NavPointMaker nav(world);
+    DestroyerDesign design90(p->iRaceId);
+    vMainForceValues(design90.unit);
+    cssShip* leader = Ship(*p, armed.destroyer, D3DVECTOR(0, 0, 0), &armed.destroyerModel);
+    Order(leader).iTypeBuilt = kRoleArtil;
+    leader->fTranslationSpeedMax = 120.0f;
+    leader->fTranslationAccelMax = 0.75f;
+    p->prAIState->prMainForceLeader.vSet(leader);
+    cssShip* goal = Fighter(P(1), D3DVECTOR(0, 0, 100000));
+    goal->iFogowar = 0xffffffffu;
+
+    p->vAIMainForceAttack();
+    ASSERT_EQ(nav.made.size(), 1u);
+    auto* move = dynamic_cast<cssCommandMove*>(leader->prFindCommand(COMMAND_REACH_NAVPOINT));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->fMaxSpeed, 0.0f) << "no limit: the ship's own";
+    EXPECT_EQ(move->fMaxAccel, 0.0f);
+    EXPECT_EQ(leader->fTranslationSpeedMax, 120.0f);
+    EXPECT_EQ(leader->fTranslationAccelMax, 0.75f);
+}
+
 // The main force sends capital ships and formations that are themselves
 // idle or on their way to a point: a capital attack ship held by an idle
 // formation (its membership keeps it busy) stays with its formation; only
@@ -1295,6 +1322,61 @@ TEST_F(AITick, APatrolGroupFormsFromTheUnitsWaitingAtABuilder) {
     for (cssShip* u : patrol) hangar->bRemoveMember(u);
     for (cssShip* o : others) hangar->bRemoveMember(o);
     for (cssShip* d : docked) plot->bRemoveMember(d);
+    builder->pDoor = nullptr;
+}
+
+// A patrol group forms only with a size to fill: a size entry used up by
+// an earlier builder in the same tick (the units waiting reach the maximum,
+// so the entry is not set to the minimum again) and a minimum of 0 form
+// nothing, where an empty formation would be made at every visit.
+TEST_F(AITick, AGroupSizeOfZeroFormsNoGroup) {
+    vCreateFormationDefinitions();
+    p->aiDefaultFormation[5] = FORMATION_ARROW;
+    cssBodyModel carrierModel = CarrierModel(CarrierSpecOf(0, 0, 1, 1, 1));
+    cssBodyDoor door(&carrierModel, 0, "carrier");
+    cssShip* builder = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
+    builder->pDoor = &door;
+    builder->vBindSubSystem();
+    ASSERT_TRUE(builder->pSubSystem && !builder->pSubSystem->ppExternalParkings.empty());
+    cssFormation* hangar = builder->pSubSystem->ppExternalParkings.front().get();
+    const int savedMin = personality.iPatrolMin, savedMax = personality.iPatrolMax;
+    struct Case {
+        const char* what;
+        int min, max, entry, units;
+        int formed, joining;
+    } cases[] = {
+        {"a size used up this tick", 3, 4, 0, 4, 0, 0},
+        {"a minimum of 0", 0, 5, 5, 2, 0, 0},
+        {"a size to fill", 3, 5, 5, 4, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->prAIState = std::make_unique<stcAIState>();
+        p->prAIState->aiGroupSize[kGroupPatrol] = c.entry;
+        p->prAIState->aiGroupSize[kGroupGuard] = 5;
+        personality.iPatrolMin = c.min;
+        personality.iPatrolMax = c.max;
+        std::vector<cssShip*> units;
+        for (int i = 0; i < c.units; ++i) {
+            cssShip* u = Fighter(*p, D3DVECTOR(10.0f * static_cast<float>(i), 0, 0));
+            Order(u).iTypeBuilt = kRolePatrol;
+            hangar->bAddMember(u);
+            units.push_back(u);
+        }
+        const int before = p->prFormations.iCount();
+        p->vAIFormGroups(builder);
+        EXPECT_EQ(p->prFormations.iCount(), before + c.formed);
+        int joining = 0;
+        for (cssShip* u : units) joining += u->prFindMission(MISSION_JOINFORMATION) ? 1 : 0;
+        EXPECT_EQ(joining, c.joining);
+        for (cssShip* u : units) {
+            hangar->bRemoveMember(u);
+            u->bDestroy(true);
+        }
+        for (cssBodyTransform* f : p->prFormations.Snapshot()) f->bDestroy(true);
+    }
+    personality.iPatrolMin = savedMin;
+    personality.iPatrolMax = savedMax;
     builder->pDoor = nullptr;
 }
 

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "game/behaviour/missionclasses.h"
+#include "game/behaviour/resourcecommands.h"
 #include "game/bodies/aireactions.h"
 #include "game/bodies/asteroid.h"
 #include "game/bodies/asteroidcluster.h"
@@ -10,6 +12,7 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/proximityeach.h"
 #include "game/bodies/subsystem.h"
 #include "game/players/player.h"
 #include "game/players/seams.h"
@@ -144,6 +147,38 @@ enum SearchOwners { kSearchAnyOwner, kSearchRestricted, kSearchOwner };
 cssBodyTransform* pSearchNearestBody(const cssBodyTransform* reference, int kind, int unitType, SearchOwners owners,
                                      int player);
 
+// A piece of debris a search by kind may send a unit to: it holds material
+// and nobody of another team than the reference's hides at it. (The game
+// keeps no claim on a piece: every piece reads as unclaimed.)
+bool bSearchDebrisOpen(const cssBodyTransform* debris, const cssBodyTransform* reference) {
+    float material = 0.0f;
+    if (!Body_Effects().bGetDebrisMaterial(debris, &material) || !(material > 0.0f)) return false;
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
+        if (!b || b->bDestroyed || b->iTeamId == reference->iTeamId) continue;
+        if (Mission_pHidingPlace(b) == debris) return false;
+    }
+    return true;
+}
+
+// Whether the material of the debris is spoken for: the reference owner's
+// salvage ships (cargo ships of types 57 to 59) picking it up already take
+// their free room from it, and less than nothing left passes it over.
+bool bSearchDebrisTaken(const cssBodyTransform* debris, const cssBodyTransform* reference) {
+    float left = 0.0f;
+    if (!Body_Effects().bGetDebrisMaterial(debris, &left)) return false;
+    std::vector<cssBodyTransform*> ships;
+    vSearchShipsOf(Players_prPlayer(reference->iOwner), reference->iOwner, ships);
+    for (cssBodyTransform* ship : ships) {
+        const int type = ship ? ship->iGetUnitType() : -1;
+        if (!bLivingBody(ship) || type < CARGO1 || type > CARGO3) continue;
+        const cssOrder* order = ship->prFindOrder(ORDER_PICK_UP_DEBRIS_RESOURCES);
+        const cssCommand* pickUp = order ? order->prFindCommand(COMMAND_PICK_UP_RESOURCES) : nullptr;
+        if (!pickUp || pickUp->prGetTarget() != debris) continue;
+        left -= Resource_fCargoCapacity(ship) - Resource_fOnBoard(ship);
+    }
+    return left < 0.0f;
+}
+
 void vSearchWorldAsteroids(std::vector<cssBodyTransform*>& out) {
     out.clear();
     for (cssAsteroid* a : cssAsteroid::AsteroidList()) out.push_back(a);
@@ -194,6 +229,9 @@ cssBodyTransform* pSearchNearestBody(const cssBodyTransform* reference, int kind
         }
         const float d2 = fSearchDistance2(reference, b);
         if (d2 >= bestD2) continue;
+        if (kind == TRANSFORMTYPE_PARTICLE_DEBRIS &&
+            (!bSearchDebrisOpen(b, reference) || bSearchDebrisTaken(b, reference)))
+            continue;
         best = b;
         bestD2 = d2;
     }
@@ -336,13 +374,15 @@ cssBodyTransform* cssPlayer::prFindHarvestTarget(cssBodyTransform* harvester, in
         const Kept& k = kept[i];
         const float range = Players_Computers().fFirstSensorRange(k.body);
         int score = 0;
-        for (cssBodyTransform* other : cssBodyTransform::AllBodyTransforms()) {
-            if (!bLivingBody(other) || other->iOwner < 0 || other->iOwner == k.body->iOwner) continue;
-            if (other->iTransformType == TRANSFORMTYPE_FORMATION || fSearchDistance2(other, k.body) > range * range)
-                continue;
+        // The mine's neighbours of this tick's collision pass (none before
+        // the pass has run: a list of an ended round reads empty).
+        Proximity_vEach(*k.body, [&](const stcProximityItem& p) {
+            if (!p.prOther || p.iKind < TRANSFORMTYPE_BODYTRANSFORM || p.fDist2 > range * range) return;
+            const auto* other = static_cast<const cssBodyTransform*>(p.prOther);
+            if (!bLivingBody(other) || other->iOwner < 0 || other->iOwner == k.body->iOwner) return;
             const int cls = other->iGetUnitClass();
             score += cls == SHIP_CAPITAL ? kDangerCapital : cls == SHIP_FIGHTER ? kDangerFighter : kDangerOther;
-        }
+        });
         const bool better = !best || score < bestScore || (score == 0 && bestScore == 0 && k.d2 < bestD2);
         if (!better) continue;
         best = k.body;

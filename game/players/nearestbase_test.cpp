@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/behaviour/fastdock.h"
+#include "game/behaviour/missionclasses.h"
 #include "game/bodies/asteroid.h"
 #include "game/bodies/asteroidcluster.h"
 #include "game/bodies/bodyeffects.h"
@@ -283,6 +284,87 @@ TEST_F(BodySearches, TheNearestDebrisIsTheNearestKnownPieceHoldingAnArtifact) {
     EXPECT_EQ(me.prFindNearestDebris(nullptr), nullptr);
 }
 
+// Effects whose debris holds the material the test gives it.
+struct DebrisMaterials : BodyEffects {
+    std::vector<std::pair<const cssBodyTransform*, float>> materials;
+    bool bGetDebrisMaterial(const cssBodyTransform* debris, float* material) override {
+        for (const auto& [d, m] : materials)
+            if (d == debris) {
+                *material = m;
+                return true;
+            }
+        return false;
+    }
+};
+
+// A search for debris by kind: a piece must hold material, nobody of
+// another team may hide at it, and the material the searching owner's
+// salvage ships (cargo ships picking it up) have room for is spoken for: a
+// piece with less than nothing left is passed over, one with exactly
+// nothing left is not. Each case puts one piece 100 before the reference
+// and an open piece 1000 before it.
+TEST_F(BodySearches, DebrisByKindHoldsMaterialNobodyHidesAtOrHasTaken) {
+    DebrisMaterials effects;
+    qel::Installed<BodyEffects>::Scope effectsScope{&effects};
+    TestUnitType cargoType{SHIP_MINING, CARGO1, 300.0f, 0.0f, 3.0f, 1.0f, 20.0f};
+    cargoType.frame.fCargoCapacity = 100.0f;
+    struct Salvager {
+        int owner;
+        float load;
+        bool atFar;  // picks up the far piece instead
+    };
+    struct Case {
+        const char* what;
+        float material;
+        int hider;  // the player whose ship hides at the near piece; -1 none
+        std::vector<Salvager> salvagers;
+        bool nearFound;
+    };
+    const Case cases[] = {
+        {"a piece holding material", 50.0f, -1, {}, true},
+        {"a piece holding nothing", 0.0f, -1, {}, false},
+        {"another team hides at it", 50.0f, 1, {}, false},
+        {"the own team hides at it", 50.0f, 0, {}, true},
+        {"two salvage ships take more than it holds", 150.0f, -1, {{0, 0.0f, false}, {0, 0.0f, false}}, false},
+        {"two salvage ships take exactly what it holds", 200.0f, -1, {{0, 0.0f, false}, {0, 0.0f, false}}, true},
+        {"a loaded salvage ship has less room", 150.0f, -1, {{0, 0.0f, false}, {0, 60.0f, false}}, true},
+        {"another player's salvage ship", 50.0f, -1, {{1, 0.0f, false}}, true},
+        {"a salvage ship at another piece", 50.0f, -1, {{0, 0.0f, true}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        effects.materials.clear();
+        auto piece = [&](float z, float material) {
+            cssBody* d = world.pAddMarker(TRANSFORMTYPE_PARTICLE_DEBRIS, 5.0f, D3DVECTOR(0, 0, z));
+            d->fDebrisStrength = 1000.0f;  // what the salvage orders plan by
+            effects.materials.push_back({d, material});
+            return d;
+        };
+        cssBody* farPiece = piece(2000.0f, 10.0f);
+        cssBody* nearPiece = piece(1100.0f, c.material);
+        std::vector<cssBodyTransform*> made{farPiece, nearPiece};
+        if (c.hider >= 0) {
+            cssShip* hider = Fighter(D3DVECTOR(0, 500, 1100), c.hider);
+            hider->prGiveMission(MISSION_HIDE, nearPiece, nearPiece);
+            ASSERT_EQ(Mission_pHidingPlace(hider), nearPiece);
+            made.push_back(hider);
+        }
+        for (const Salvager& v : c.salvagers) {
+            cssBody* at = v.atFar ? farPiece : nearPiece;
+            cssShip* ship = Ship(cargoType, D3DVECTOR(0, -500, 1100), D3DVECTOR(0, 0, 1), v.owner);
+            ship->frameStats[0].ResourcesOnBoard = v.load;
+            ship->prGiveMission(MISSION_HARVEST, at);
+            const cssOrder* order = ship->prFindOrder(ORDER_PICK_UP_DEBRIS_RESOURCES);
+            ASSERT_NE(order, nullptr);
+            ASSERT_EQ(order->prFindCommand(COMMAND_PICK_UP_RESOURCES)->prGetTarget(), at);
+            made.push_back(ship);
+        }
+        EXPECT_EQ(Players_prFindNearestBody(S, TRANSFORMTYPE_PARTICLE_DEBRIS, -1, false),
+                  c.nearFound ? nearPiece : farPiece);
+        for (cssBodyTransform* b : made) b->bDestroy(false);
+    }
+}
+
 TEST_F(BodySearches, TheNextHabitatWrapsOnceAroundThePlayersBodies) {
     me.vSetCurrentBody(carrier);
     EXPECT_EQ(me.prNextHabitat(), carrier);
@@ -475,8 +557,12 @@ TEST_F(BodySearches, TheKeyBodyIsABaseForItsPlayer) {
 
 // A harvester of a plain doctrine takes the nearest mine by the asteroid
 // search (the near poor mine is its first fallback); one of doctrine 6
-// keeps to mines holding more than half a load and weighs the foreign units within a mine's sensor range (a
-// fighter 5, a capital ship 11) and takes the far mine nobody threatens.
+// keeps to mines holding more than half a load and weighs the foreign units
+// of a mine's proximity list (this tick's neighbours) within its sensor
+// range (a fighter 5, a capital ship 11), and takes the far mine nobody
+// threatens. A unit beside the mine that the collision pass did not list
+// (one docked, or made after the pass) is no threat yet, nor is a listed
+// one beyond the sensor range.
 TEST_F(BodySearches, TheHarvestTargetAvoidsThreatenedMines) {
     fighterType.frame.fCargoCapacity = 100.0f;  // a half load is 50
     cssShip* harvester = S;
@@ -494,12 +580,17 @@ TEST_F(BodySearches, TheHarvestTargetAvoidsThreatenedMines) {
         const char* what;
         int doctrine;
         int enemyClass;  // -1: no enemy near the near mine
+        bool listed;     // in the near mine's proximity list
+        float listedDistance;
         cssAsteroid* expected;
     } cases[] = {
-        {"plain doctrine, threatened", 0, SHIP_FIGHTER, poor},
-        {"doctrine 6, safe", 6, -1, near},
-        {"doctrine 6, a fighter near", 6, SHIP_FIGHTER, far},
-        {"doctrine 6, a capital ship near", 6, SHIP_CAPITAL, far},
+        {"plain doctrine, threatened", 0, SHIP_FIGHTER, true, 500.0f, poor},
+        {"doctrine 6, safe", 6, -1, false, 0.0f, near},
+        {"doctrine 6, a fighter near", 6, SHIP_FIGHTER, true, 500.0f, far},
+        {"doctrine 6, a capital ship near", 6, SHIP_CAPITAL, true, 500.0f, far},
+        {"doctrine 6, a fighter at the sensor range", 6, SHIP_FIGHTER, true, 5000.0f, far},
+        {"doctrine 6, a listed fighter beyond the sensor range", 6, SHIP_FIGHTER, true, 5001.0f, near},
+        {"doctrine 6, a fighter beside the mine not listed", 6, SHIP_FIGHTER, false, 0.0f, near},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -507,9 +598,24 @@ TEST_F(BodySearches, TheHarvestTargetAvoidsThreatenedMines) {
         cssShip* enemy = nullptr;
         if (c.enemyClass == SHIP_FIGHTER) enemy = Fighter(D3DVECTOR(0, 0, 3500), 1);
         if (c.enemyClass == SHIP_CAPITAL) enemy = Ship(capitalType, D3DVECTOR(0, 0, 3500), D3DVECTOR(0, 0, 1), 1);
+        stcProximity record;
+        record.prOther = enemy;
+        record.fDist2 = c.listedDistance * c.listedDistance;
+        near->vSetProximities(c.listed ? &record : nullptr);
         EXPECT_EQ(me.prFindHarvestTarget(harvester, 2), c.expected);
+        near->vClearProximities();
         if (enemy) enemy->bDestroy(false);
     }
+    // A destroyed neighbour still listed counts for nothing.
+    harvester->pComputer->iDoctrine = 6;
+    cssShip* gone = Fighter(D3DVECTOR(0, 0, 3500), 1);
+    gone->bDestroy(false);
+    stcProximity record;
+    record.prOther = gone;
+    record.fDist2 = 250000.0f;
+    near->vSetProximities(&record);
+    EXPECT_EQ(me.prFindHarvestTarget(harvester, 2), near);
+    near->vClearProximities();
     // No claim limit: the plain search, whatever the doctrine.
     Fighter(D3DVECTOR(0, 0, 3500), 1);
     EXPECT_EQ(me.prFindHarvestTarget(harvester, -1), poor);

@@ -104,6 +104,9 @@ bool RecordingEffects::bGetDebrisArtifact(const cssBodyTransform* debris, int32_
 void RecordingEffects::vSetDebrisArtifact(cssBodyTransform* debris, int32_t techSize, int32_t techType) {
     if (pGame) pGame->vSetDebrisArtifact(debris, techSize, techType);
 }
+bool RecordingEffects::bGetDebrisMaterial(const cssBodyTransform* debris, float* material) {
+    return pGame && pGame->bGetDebrisMaterial(debris, material);
+}
 void RecordingEffects::vShowBoardingMarker(cssBodyTransform* body, bool on) {
     if (pGame) pGame->vShowBoardingMarker(body, on);
 }

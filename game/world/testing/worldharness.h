@@ -79,6 +79,7 @@ public:
     const cssBodyTransform* pDebrisSource(const cssBodyTransform* debris) override;
     bool bGetDebrisArtifact(const cssBodyTransform* debris, int32_t* techSize, int32_t* techType) override;
     void vSetDebrisArtifact(cssBodyTransform* debris, int32_t techSize, int32_t techType) override;
+    bool bGetDebrisMaterial(const cssBodyTransform* debris, float* material) override;
     void vShowBoardingMarker(cssBodyTransform* body, bool on) override;
     void vReleaseParticleSystems(cssBodyTransform* body) override;
     cssBodyTransform* prCreateTractor(int index, int owner, cssBodyTransform* source,
