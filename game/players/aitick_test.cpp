@@ -114,6 +114,16 @@ protected:
         return s;
     }
     cssShip* Fighter(cssPlayer& owner, const D3DVECTOR& at) { return Ship(owner, armed.fighter, at, &armed.fighterModel); }
+    // A builder of the player at the origin with the door given, whose
+    // sub-system keeps the hangars outside it (the door outlives it); its
+    // first hangar, null when it has none.
+    cssFormation* BuilderHangar(cssBodyDoor& door, cssShip** builder) {
+        *builder = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
+        (*builder)->pDoor = &door;
+        (*builder)->vBindSubSystem();
+        cssBodySubSystem* sub = (*builder)->pSubSystem.get();
+        return sub && !sub->ppExternalParkings.empty() ? sub->ppExternalParkings.front().get() : nullptr;
+    }
     // A spaceport of the player's at the point, filed among its bases.
     cssShip* Spaceport(const D3DVECTOR& at) {
         cssShip* port = Ship(*p, hauler, at);
@@ -1254,11 +1264,9 @@ TEST_F(AITick, APatrolGroupFormsFromTheUnitsWaitingAtABuilder) {
     ai.aiGroupSize[kGroupGuard] = 5;
     cssBodyModel carrierModel = CarrierModel(CarrierSpecOf(0, 0, 1, 1, 1));
     cssBodyDoor door(&carrierModel, 0, "carrier");
-    cssShip* builder = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
-    builder->pDoor = &door;
-    builder->vBindSubSystem();
-    ASSERT_TRUE(builder->pSubSystem && !builder->pSubSystem->ppExternalParkings.empty());
-    cssFormation* hangar = builder->pSubSystem->ppExternalParkings.front().get();
+    cssShip* builder = nullptr;
+    cssFormation* hangar = BuilderHangar(door, &builder);
+    ASSERT_NE(hangar, nullptr);
     cssFixedFormation* plot = door.pGetPlotFormation(0, 0);
     ASSERT_EQ(hangar->iFormationUsageType, 1) << "a hangar is a parking at rest";
     ASSERT_GE(plot->iFormationUsageType, 3) << "a plot behind the doors docks";
@@ -1334,11 +1342,9 @@ TEST_F(AITick, AGroupSizeOfZeroFormsNoGroup) {
     p->aiDefaultFormation[5] = FORMATION_ARROW;
     cssBodyModel carrierModel = CarrierModel(CarrierSpecOf(0, 0, 1, 1, 1));
     cssBodyDoor door(&carrierModel, 0, "carrier");
-    cssShip* builder = Ship(*p, hauler, D3DVECTOR(0, 0, 0));
-    builder->pDoor = &door;
-    builder->vBindSubSystem();
-    ASSERT_TRUE(builder->pSubSystem && !builder->pSubSystem->ppExternalParkings.empty());
-    cssFormation* hangar = builder->pSubSystem->ppExternalParkings.front().get();
+    cssShip* builder = nullptr;
+    cssFormation* hangar = BuilderHangar(door, &builder);
+    ASSERT_NE(hangar, nullptr);
     const int savedMin = personality.iPatrolMin, savedMax = personality.iPatrolMax;
     struct Case {
         const char* what;

@@ -242,17 +242,30 @@ TEST_F(BodySearches, TheNearestForeignRockSkipsWhatThePlayerHasScanned) {
     EXPECT_EQ(me.prFindNearestForeignAsteroid(S, false, false, 0.0f, 0, 0, 0), nullptr);
 }
 
-// Effects whose debris holds the artifact pairs the test gives it.
-struct DebrisArtifacts : BodyEffects {
+// Effects whose debris holds the artifact pairs and the material the test
+// gives it.
+struct DebrisEffects : BodyEffects {
     std::vector<std::pair<const cssBodyTransform*, std::pair<int32_t, int32_t>>> pairs;
+    std::vector<std::pair<const cssBodyTransform*, float>> materials;
+    template <class Value>
+    static const Value* pOf(const std::vector<std::pair<const cssBodyTransform*, Value>>& list,
+                            const cssBodyTransform* debris) {
+        for (const auto& [d, value] : list)
+            if (d == debris) return &value;
+        return nullptr;
+    }
     bool bGetDebrisArtifact(const cssBodyTransform* debris, int32_t* size, int32_t* type) override {
-        for (const auto& [d, pair] : pairs)
-            if (d == debris) {
-                *size = pair.first;
-                *type = pair.second;
-                return true;
-            }
-        return false;
+        const std::pair<int32_t, int32_t>* pair = pOf(pairs, debris);
+        if (!pair) return false;
+        *size = pair->first;
+        *type = pair->second;
+        return true;
+    }
+    bool bGetDebrisMaterial(const cssBodyTransform* debris, float* material) override {
+        const float* m = pOf(materials, debris);
+        if (!m) return false;
+        *material = *m;
+        return true;
     }
 };
 
@@ -261,7 +274,7 @@ struct DebrisArtifacts : BodyEffects {
 // are both set. How much material or strength a piece has left decides
 // nothing.
 TEST_F(BodySearches, TheNearestDebrisIsTheNearestKnownPieceHoldingAnArtifact) {
-    DebrisArtifacts effects;
+    DebrisEffects effects;
     qel::Installed<BodyEffects>::Scope effectsScope{&effects};
     auto piece = [&](float z, int32_t size, int32_t type, bool known, float strength) {
         cssBody* d = world.pAddMarker(TRANSFORMTYPE_PARTICLE_DEBRIS, 5.0f, D3DVECTOR(0, 0, z));
@@ -284,19 +297,6 @@ TEST_F(BodySearches, TheNearestDebrisIsTheNearestKnownPieceHoldingAnArtifact) {
     EXPECT_EQ(me.prFindNearestDebris(nullptr), nullptr);
 }
 
-// Effects whose debris holds the material the test gives it.
-struct DebrisMaterials : BodyEffects {
-    std::vector<std::pair<const cssBodyTransform*, float>> materials;
-    bool bGetDebrisMaterial(const cssBodyTransform* debris, float* material) override {
-        for (const auto& [d, m] : materials)
-            if (d == debris) {
-                *material = m;
-                return true;
-            }
-        return false;
-    }
-};
-
 // A search for debris by kind: a piece must hold material, nobody of
 // another team may hide at it, and the material the searching owner's
 // salvage ships (cargo ships picking it up) have room for is spoken for: a
@@ -304,7 +304,7 @@ struct DebrisMaterials : BodyEffects {
 // nothing left is not. Each case puts one piece 100 before the reference
 // and an open piece 1000 before it.
 TEST_F(BodySearches, DebrisByKindHoldsMaterialNobodyHidesAtOrHasTaken) {
-    DebrisMaterials effects;
+    DebrisEffects effects;
     qel::Installed<BodyEffects>::Scope effectsScope{&effects};
     TestUnitType cargoType{SHIP_MINING, CARGO1, 300.0f, 0.0f, 3.0f, 1.0f, 20.0f};
     cargoType.frame.fCargoCapacity = 100.0f;
