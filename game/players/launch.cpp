@@ -31,6 +31,10 @@ constexpr int kLastDoorOnlyType = 68;
 constexpr int kFirstPodType = 61;
 constexpr int kSecondPodType = 63;
 
+// A player's new unit is made at rest at the origin, at its model's size.
+const D3DVECTOR kMadeAt(0.0f, 0.0f, 0.0f);
+const D3DVECTOR kMadeScale(1.0f, 1.0f, 1.0f);
+
 // The body that last left its habitat, and when.
 struct LastExit {
     BodyHandle body;
@@ -116,13 +120,8 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
     if (!model || !type || !carrier) return nullptr;
     const int unitType = type->pFrame ? type->pFrame->iSpecType : -1;
     cssBodyDoor* door = pLaunchDoor(carrier);
-    // A builder without an interior sets its unit beside itself.
-    if (!Players_bHasInterior(carrier)) {
-        cssBodyTransform* unit = prCreateBody(model, type, check);
-        if (unit) Players_vPlaceLaunchedUnit(*unit, *carrier);
-        if (unit && setCurrent) vSetCurrentBody(unit);
-        return unit;
-    }
+    // Units come out of an interior: a builder without one launches nothing.
+    if (!door || !Players_bHasInterior(carrier)) return nullptr;
     const bool bays = g_BodySettings.bFastDock && door->pDockManager &&
                       (unitType < kFirstDoorOnlyType || unitType > kLastDoorOnlyType);
     if (bays) {
@@ -147,6 +146,11 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
         if (setCurrent) vSetCurrentBody(unit);
         return unit;
     }
+    // The plot first, for the unit as it will be made (at rest at the
+    // origin, at its model's size): without one no body is made, so a
+    // caller that tries again later has lost nothing.
+    cssFixedFormation* place = door->vSetLaunchPosition(*model, kMadeScale, kMadeAt);
+    if (!place) return nullptr;
     cssBodyTransform* unit = prCreateBody(model, type, check);
     if (!unit) return nullptr;
     if (g_BodyTuning.bOverrideBuildSize) {
@@ -154,9 +158,8 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
         if (cssBody* own = unit->pBodyOrNull()) door->bSetDocked(own, 0);
     }
     unit->bSetPower(unit, 1.0f, 0);
-    cssFixedFormation* place = door->pGetLaunchFormation(unit);
     const bool leaves = !type->pFrame || type->pEngine || bRaceHasBuilderModel(unit->iRaceId);
-    if (place && leaves) {
+    if (leaves) {
         cssBodyDoor::vPlaceLaunchedBody(unit, place);
         unit->vUpdWorldMatrix();
         bBodyExit(unit);
@@ -165,8 +168,8 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
             if (spot.x != 0.0f || spot.y != 0.0f || spot.z != 0.0f) vReachSpot(unit, carrier, spot);
         }
     } else {
-        // No plot fits, or the unit cannot leave by the door: the unit, paid
-        // for, comes out beside the carrier.
+        // A unit the door cannot let out (no engine, and no builder model of
+        // its race to carry it) comes out beside the carrier.
         Players_vPlaceLaunchedUnit(*unit, *carrier);
     }
     if (setCurrent) vSetCurrentBody(unit);
