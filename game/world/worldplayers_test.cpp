@@ -405,6 +405,7 @@ TEST(PlayerViewAliases, TheSixPassesWalkTheWorldsBodyListWithThePlayersView) {
         EXPECT_EQ(drawings.iFrames, 2);
 
         scene.pViewport = nullptr;
+        drawn->pInstance.reset();  // before the parts and states it was made of
         viewer.vSetCurrentBody(nullptr);
         viewer.vSetCamera(nullptr);
         world.vClear();
