@@ -22,6 +22,7 @@
 #include "game/bodies/playerresearch.h"
 #include "game/bodies/playerresources.h"
 #include "game/bodies/testing/asteroidmodels.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/ticks.h"
@@ -306,12 +307,17 @@ TEST_F(WorkCommands, ATowRetireRequestSendsATugAndTheTugTowsThePlatformAway) {
     vSetUnitTypeList(list, 0);
     cssShip* platform = pShip(0, D3DVECTOR(0, 0, 0), &platformType);
     platform->iRaceId = 0;
-    cssBody* spot = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, D3DVECTOR(0, 0, 3000));
+    // Sent out by a base, which launches the tug out of its hangar.
+    TestUnitType baseType(STRUCTURE, 40, 1000.0f, 1.0f, 0.0f, 0.0f, 10.0f);
+    CarrierSpec hangar = CarrierSpecOf(0, 0, 1, 1, 1);
+    hangar.fSize = 60.0f;
+    cssBodyModel baseModel = CarrierModel(hangar);
+    cssShip* spot = world.pAddShip(&baseModel, &baseType.type, 0, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 3001));
     platform->prGiveMission(MISSION_REACH, spot, spot);
     auto tugs = [] {
         std::vector<cssBodyTransform*> out;
         for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
-            if (!b->bDestroyed && b->iGetUnitType() == TUG_SHIP) out.push_back(b);
+            if (!b->bDestroyed && b->pBodyOrNull() && b->iGetUnitType() == TUG_SHIP) out.push_back(b);
         return out;
     };
     cssCommandRequestTowRetire ask(COMMAND_REQUEST_TOW_RETIRE, nullptr);

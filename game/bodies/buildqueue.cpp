@@ -71,6 +71,17 @@ cssBody* pNearestBuilderShip(int player, const cssBodyTransform* from) {
     return nullptr;
 }
 
+// The unit a finished order makes: a portal sends a new ship out where it
+// stands, facing as it faces; any other builder launches it out of its
+// interior. Null when none was made (no plot free for it yet).
+cssBodyTransform* pMakeUnit(PlayerUnits& units, int player, const cssUnitType* type, cssBodyTransform* builder) {
+    auto* unitType = const_cast<cssUnitType*>(type);
+    if (builder->iTransformType != TRANSFORMTYPE_PORTAL) return units.prLaunchUnit(player, unitType, builder);
+    const D3DVECTOR ahead(builder->RotationMatrix.m[2][0], builder->RotationMatrix.m[2][1],
+                          builder->RotationMatrix.m[2][2]);
+    return units.prCreateShip(player, unitType, builder->TranslationVector, builder->TranslationVector + ahead);
+}
+
 }  // namespace
 
 int cssBuildQueue::iBerths(const cssBodyDoor* door) { return door ? static_cast<int>(door->ppDocked.size()) : 0; }
@@ -226,8 +237,13 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
             }
             if (order.fTime + amount > buildTime) amount = buildTime - order.fTime;
         }
+        // A finished order whose unit found no plot free counts no more time
+        // or cost while it waits: it only tries its unit again.
+        const bool waiting = started && !pBuildingBodyOf(order) &&
+                             (order.fTime >= buildTime || std::fabs(order.fCostSpent - cost) <= 1.0f);
+        if (waiting) amount = 0.0f;
         // Progress in cost, then in time.
-        if (!overrideRes) {
+        if (!overrideRes && !waiting) {
             const float part = buildTime > 0.0f ? amount / buildTime * cost : cost;
             if (resources.fAvailableResources(player) < part) {
                 events.vPostEvent(EVENT_CANNOT_BUILD, player, builder);
@@ -247,9 +263,11 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
         }
         cssBodyTransform* unit = body;
         if (!unit) {
-            unit = units.prLaunchUnit(player, const_cast<cssUnitType*>(type), builder);
+            unit = pMakeUnit(units, player, type, builder);
             if (!unit) {
-                ++k;  // a failed creation leaves the order queued
+                // Nothing was made: the order stays, unpaid, and its unit is
+                // tried again in the next step.
+                ++k;
                 continue;
             }
             vHandTypeToBuild(unit, order.iTypeToBuild);

@@ -4,6 +4,7 @@
 // its cancel, and the queue's saved form with its body under construction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -51,9 +52,10 @@ struct QueueTypeList {
     }
 };
 
-// A builder of so many parking berths, without doors or interiors.
-cssBodyModel BerthModel(int berths) {
-    CarrierSpec spec = CarrierSpecOf(0, 0, berths, 0, 0);
+// A builder of so many parking berths, each with a hangar of one plot
+// behind it (without doors); with `hangars` clear, without interiors.
+cssBodyModel BerthModel(int berths, bool hangars = true) {
+    CarrierSpec spec = CarrierSpecOf(0, 0, berths, hangars ? berths : 0, hangars ? 1 : 0);
     spec.fSize = 50.0f;
     return CarrierModel(spec);
 }
@@ -90,6 +92,12 @@ protected:
         return world.pAddShip(model, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
     }
     static float fTimeOf(const cssBodyDoor* door, size_t i) { return door->queue[i].fTime; }
+    // The body of player 0 that `before` did not hold.
+    const cssBodyTransform* pNewBody(const std::vector<cssBodyTransform*>& before) {
+        for (cssBodyTransform* b : world.players.Bodies(0))
+            if (std::find(before.begin(), before.end(), b) == before.end()) return b;
+        return nullptr;
+    }
 };
 
 TEST_F(BuildQueue, TwoBerthsWorkOnTheFirstTwoOrdersTheThirdWaits) {
@@ -281,6 +289,81 @@ TEST_F(BuildQueue, WithQueuesOffAnOrderIsBuiltAtOnceAndPaidWhole) {
     EXPECT_TRUE(yard->pDoor->queue.empty());
     EXPECT_FLOAT_EQ(world.players[0].fResources, 50.0f);
     EXPECT_EQ(world.players.EventsOf(0).back(), 16);  // a capital ship
+}
+
+// A finished order whose unit finds no plot to be launched onto stays at
+// the head of the queue, unpaid and counting no more time or cost, and its
+// unit comes out, paid once, as soon as a plot is free. A builder without
+// hangars never makes the unit.
+TEST_F(BuildQueue, AFinishedUnitWithoutAFreePlotWaitsUnpaidForOne) {
+    cssBodyModel bare = BerthModel(1, false);
+    cssShip* shell = pBuilder(&bare, yardType);
+    cssBodyModel one = BerthModel(1);
+    cssShip* yard = pBuilder(&one, yardType);
+    cssShip* blocker = pBuilder(&bare, yardType);
+    // A body docking at the berth holds the hangar behind it.
+    ASSERT_TRUE(yard->pDoor->bSetDocked(blocker, 0));
+    struct Case {
+        const char* what;
+        float time, cost;  // by its time after 2 steps; by its cost, within 1.0, after 5
+    } cases[] = {{"by time", 2.0f, 100.0f}, {"by cost", 100.0f, 1.05f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vName(a, "QA", c.time, c.cost);
+        for (cssShip* b : {shell, yard}) cssBuildQueue::vAddToBuildQueue(b->pDoor, &a.type, 0, 0);
+        const std::vector<cssBodyTransform*> before = world.players.Bodies(0);
+        const size_t bodies = before.size();
+        for (int i = 0; i < 6; ++i)
+            for (cssShip* b : {shell, yard}) cssBuildQueue::vAdvanceBuildQueue(b->pDoor, 1.0f, b);
+        for (cssShip* b : {shell, yard}) {
+            ASSERT_EQ(b->pDoor->queue.size(), 1u);
+            const BuildOrder& waiting = b->pDoor->queue[0];
+            EXPECT_LE(waiting.fTime, c.time);
+            EXPECT_LE(waiting.fCostSpent, c.cost);
+        }
+        const BuildOrder held = yard->pDoor->queue[0];
+        cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+        EXPECT_FLOAT_EQ(yard->pDoor->queue[0].fTime, held.fTime);
+        EXPECT_FLOAT_EQ(yard->pDoor->queue[0].fCostSpent, held.fCostSpent);
+        EXPECT_EQ(world.players.Bodies(0).size(), bodies);
+        EXPECT_FLOAT_EQ(world.players[0].fResources, 10000.0f);
+
+        yard->pDoor->pTakeDocked(0);
+        cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+        EXPECT_TRUE(yard->pDoor->queue.empty());
+        ASSERT_EQ(world.players.Bodies(0).size(), bodies + 1);
+        const cssBodyTransform* unit = pNewBody(before);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->pUnitType, &a.type);
+        ASSERT_NE(unit->pGetParent(), nullptr);
+        EXPECT_EQ(yard->pDoor->iGetInteriorOf(unit->pGetParent()), 0);
+        EXPECT_FLOAT_EQ(world.players[0].fResources, 10000.0f - c.cost);
+        world.players[0].fResources = 10000.0f;
+        cssBuildQueue::vClearBuildQueue(shell->pDoor, shell);
+        ASSERT_TRUE(yard->pDoor->bSetDocked(blocker, 0));
+    }
+}
+
+// A portal sends its finished unit out where it stands, facing its way; it
+// needs no hangar.
+TEST_F(BuildQueue, APortalsUnitComesOutAtThePortal) {
+    cssBodyModel bare = BerthModel(1, false);
+    cssShip* portal = world.pAddShip(&bare, &yardType.type, 0, D3DVECTOR(500, 0, 0), D3DVECTOR(500, 0, 1));
+    portal->iTransformType = TRANSFORMTYPE_PORTAL;
+    vName(a, "QA", 1.0f, 10.0f);
+    cssBuildQueue::vAddToBuildQueue(portal->pDoor, &a.type, 0, 0);
+    const std::vector<cssBodyTransform*> before = world.players.Bodies(0);
+    cssBuildQueue::vAdvanceBuildQueue(portal->pDoor, 1.0f, portal);
+    EXPECT_TRUE(portal->pDoor->queue.empty());
+    ASSERT_EQ(world.players.Bodies(0).size(), before.size() + 1);
+    const cssBodyTransform* unit = pNewBody(before);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->pUnitType, &a.type);
+    EXPECT_FLOAT_EQ(unit->TranslationVector.x, 500.0f);
+    EXPECT_FLOAT_EQ(unit->TranslationVector.z, 0.0f);
+    EXPECT_NEAR(unit->RotationMatrix.m[2][2], 1.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(world.players[0].fResources, 10000.0f - 10.0f);
+    portal->iTransformType = TRANSFORMTYPE_SHIP;
 }
 
 TEST_F(BuildQueue, ABuilderShipShowsItsUnitAndACancelRemovesIt) {

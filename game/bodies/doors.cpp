@@ -505,8 +505,8 @@ void cssBodyDoor::vSetDockedDisplayed(int on) {
 
 // --- Launching ---------------------------------------------------------------------------------------
 
-cssFixedFormation* cssBodyDoor::pGetLaunchFormation(cssBodyTransform* unit) {
-    if (!unit) return nullptr;
+cssFixedFormation* cssBodyDoor::vSetLaunchPosition(const cssBodyModel& model, const D3DVECTOR& scale,
+                                                    const D3DVECTOR& position) {
     cssFixedFormation* best = nullptr;
     float bestNeed = 0.0f;
     for (int i = iInnerDoorCount > 0 ? iOuterCount() : 0; i < iInteriorCount(); ++i) {
@@ -514,7 +514,7 @@ cssFixedFormation* cssBodyDoor::pGetLaunchFormation(cssBodyTransform* unit) {
         for (int j = 0; j < iPlotCount(i); ++j) {
             cssFixedFormation* f = pGetPlotFormation(i, j);
             if (!f) continue;
-            const float need = f->fGetRadiusMaxWith(unit);
+            const float need = f->fGetRadiusMaxWith(model, scale.x, scale.y, scale.z, position);
             if (need > fGetPlotLength(i, j)) continue;
             if (!best || need < bestNeed) {
                 best = f;

@@ -129,11 +129,13 @@ public:
     void vSetPlotsDisplayed(int on);
     void vSetDockedDisplayed(int on);
 
-    // Launching: the parking formation whose plot fits a new unit of the
-    // given radius best (the smallest that fits), searched from the first
+    // Launching, chosen before the unit is made: the parking formation whose
+    // plot fits a unit of the model, scaled by `scale` and standing at
+    // `position`, best (the smallest room that fits), searched from the first
     // inner interior (from 0 without inner doors) over interiors whose slot is
-    // empty; null when none fits. The launched body's place in it.
-    cssFixedFormation* pGetLaunchFormation(cssBodyTransform* unit);
+    // empty; null when none fits. Then the launched body's place in it.
+    cssFixedFormation* vSetLaunchPosition(const cssBodyModel& model, const D3DVECTOR& scale,
+                                          const D3DVECTOR& position);
     static void vPlaceLaunchedBody(cssBodyTransform* body, cssFormation* formation);
 
     // Docking at carriers (docking.cpp).

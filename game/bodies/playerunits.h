@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/foundation/installed.h"
+#include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
 class cssUnitType;
@@ -15,6 +16,13 @@ public:
     // A finished unit launched at its builder (null: none was made); the
     // default makes it as any new unit.
     virtual cssBodyTransform* prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
+        return prCreateBody(player, unitType);
+    }
+    // A finished unit a portal sends out: a new ship of the type standing at
+    // `at` and facing `facing` (null: none was made); the default makes it
+    // as any new unit and leaves it where that puts it.
+    virtual cssBodyTransform* prCreateShip(int player, cssUnitType* unitType, const D3DVECTOR& at,
+                                           const D3DVECTOR& facing) {
         return prCreateBody(player, unitType);
     }
     // Enters a (loaded) body in its owner's lists.

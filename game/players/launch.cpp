@@ -31,6 +31,10 @@ constexpr int kLastDoorOnlyType = 68;
 constexpr int kFirstPodType = 61;
 constexpr int kSecondPodType = 63;
 
+// A player's new unit is made at rest at the origin, at its model's size.
+const D3DVECTOR kMadeAt(0.0f, 0.0f, 0.0f);
+const D3DVECTOR kMadeScale(1.0f, 1.0f, 1.0f);
+
 // The body that last left its habitat, and when.
 struct LastExit {
     BodyHandle body;
@@ -116,12 +120,27 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
     if (!model || !type || !carrier) return nullptr;
     const int unitType = type->pFrame ? type->pFrame->iSpecType : -1;
     cssBodyDoor* door = pLaunchDoor(carrier);
-    // A builder without an interior sets its unit beside itself.
-    if (!Players_bHasInterior(carrier)) {
-        cssBodyTransform* unit = prCreateBody(model, type, check);
-        if (unit) Players_vPlaceLaunchedUnit(*unit, *carrier);
-        if (unit && setCurrent) vSetCurrentBody(unit);
+    const int carrierType = carrier->iGetUnitType();
+    const bool pod = carrierType == kFirstPodType || carrierType == kSecondPodType;
+    // The unit, out: the player's current body when asked; a character out
+    // of its pod takes the pod's place in the view, only on the screen of
+    // the player it belongs to.
+    const auto out = [&](cssBodyTransform* unit) {
+        if (setCurrent) vSetCurrentBody(unit);
+        if (unit->iTransformType == TRANSFORMTYPE_CHARACTER && pod && iPlayerId == iViewingPlayer)
+            Players_Services().vFollowReplacedBody2(unit);
         return unit;
+    };
+    // Units come out of an interior: a builder without one launches nothing.
+    // A boarding pod keeps no hold, yet it is launched from to put its
+    // commando out: the commando comes out beside it.
+    if (!door || !Players_bHasInterior(carrier)) {
+        if (!pod) return nullptr;
+        cssBodyTransform* unit = prCreateBody(model, type, check);
+        if (!unit) return nullptr;
+        unit->bSetPower(unit, 1.0f, 0);
+        Players_vPlaceLaunchedUnit(*unit, *carrier);
+        return out(unit);
     }
     const bool bays = g_BodySettings.bFastDock && door->pDockManager &&
                       (unitType < kFirstDoorOnlyType || unitType > kLastDoorOnlyType);
@@ -144,9 +163,13 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
             manager->vAddBody(unit);
             unit->prGiveMission(MISSION_FAST_UNDOCK, carrier, {}, cssTargetArg::Int(3), 1, 1);
         }
-        if (setCurrent) vSetCurrentBody(unit);
-        return unit;
+        return out(unit);
     }
+    // The plot first, for the unit as it will be made (at rest at the
+    // origin, at its model's size): without one no body is made, so a
+    // caller that tries again later has lost nothing.
+    cssFixedFormation* place = door->vSetLaunchPosition(*model, kMadeScale, kMadeAt);
+    if (!place) return nullptr;
     cssBodyTransform* unit = prCreateBody(model, type, check);
     if (!unit) return nullptr;
     if (g_BodyTuning.bOverrideBuildSize) {
@@ -154,9 +177,8 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
         if (cssBody* own = unit->pBodyOrNull()) door->bSetDocked(own, 0);
     }
     unit->bSetPower(unit, 1.0f, 0);
-    cssFixedFormation* place = door->pGetLaunchFormation(unit);
     const bool leaves = !type->pFrame || type->pEngine || bRaceHasBuilderModel(unit->iRaceId);
-    if (place && leaves) {
+    if (leaves) {
         cssBodyDoor::vPlaceLaunchedBody(unit, place);
         unit->vUpdWorldMatrix();
         bBodyExit(unit);
@@ -165,18 +187,11 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
             if (spot.x != 0.0f || spot.y != 0.0f || spot.z != 0.0f) vReachSpot(unit, carrier, spot);
         }
     } else {
-        // No plot fits, or the unit cannot leave by the door: the unit, paid
-        // for, comes out beside the carrier.
+        // A unit the door cannot let out (no engine, and no builder model of
+        // its race to carry it) comes out beside the carrier.
         Players_vPlaceLaunchedUnit(*unit, *carrier);
     }
-    if (setCurrent) vSetCurrentBody(unit);
-    // A character out of its pod takes the pod's place in the view: only on
-    // the screen of the player it belongs to.
-    const int carrierType = carrier->iGetUnitType();
-    if (unit->iTransformType == TRANSFORMTYPE_CHARACTER && (carrierType == kFirstPodType || carrierType == kSecondPodType) &&
-        iPlayerId == iViewingPlayer)
-        Players_Services().vFollowReplacedBody2(unit);
-    return unit;
+    return out(unit);
 }
 
 // --- Leaving a habitat ----------------------------------------------------------------------

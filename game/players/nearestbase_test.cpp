@@ -447,17 +447,17 @@ TEST_F(BodySearches, DockingTakesTheFastRoadExceptForCharacters) {
     EXPECT_EQ(Players_prPlayer(1)->iDockAtNearestBase(stranger), 0);
 }
 
-// Launching: a carrier without an interior sets the unit beside itself;
-// with fast docking the unit comes into the bays and undocks from there;
-// otherwise it stands on a plot of the door and is ordered out.
+// Launching: a carrier without an interior launches nothing, even with
+// fast docking; with fast docking the unit comes into the bays and undocks
+// from there; otherwise it stands on a plot of the door and is ordered out.
 TEST_F(BodySearches, ANewUnitComesOutOfItsCarrierByTheRoadItsCarrierHas) {
     cssShip* plain = world.pAddShip(&plainModel, &carrierType.type, 0, D3DVECTOR(4000, 0, 0), D3DVECTOR(4000, 0, 1));
-    cssBodyTransform* beside = me.prLaunchUnit(&fighterModel, &fighterType.type, plain, 0, 0);
-    ASSERT_NE(beside, nullptr);
-    const D3DVECTOR gap = beside->TranslationVector - plain->TranslationVector;
-    EXPECT_NEAR(std::sqrt(gap.x * gap.x + gap.y * gap.y + gap.z * gap.z),
-                plain->fRadiusMax + beside->fRadiusMax + 10.0f, 0.01f);
-    EXPECT_EQ(beside->iOwner, 0);
+    const int ships = me.prShips.iCount();
+    for (int fast : {0, 1}) {
+        g_Simulation.bFastDocking = fast;
+        EXPECT_EQ(me.prLaunchUnit(&fighterModel, &fighterType.type, plain, 0, 0), nullptr) << fast;
+    }
+    EXPECT_EQ(me.prShips.iCount(), ships);  // and no body was made
 
     g_Simulation.bFastDocking = 1;
     cssBodyTransform* bayed = me.prLaunchUnit(&fighterModel, &fighterType.type, carrier, 1, 0);
@@ -481,6 +481,55 @@ TEST_F(BodySearches, ANewUnitComesOutOfItsCarrierByTheRoadItsCarrierHas) {
     // Nothing to launch, or nothing to launch from: none.
     EXPECT_EQ(me.prLaunchUnit(nullptr, &fighterType.type, carrier, 0, 0), nullptr);
     EXPECT_EQ(me.prLaunchUnit(&fighterModel, &fighterType.type, nullptr, 0, 0), nullptr);
+}
+
+// A boarding pod keeps no hold (model codes keep berths only for docks,
+// bases and shipyards), yet it is launched from to put its commando out: a
+// pod without an interior sets its unit beside itself, powered up; any
+// other builder without one launches nothing.
+TEST_F(BodySearches, APodWithoutAHoldPutsItsUnitOutBesideItself) {
+    cssShip* pod = world.pAddShip(&plainModel, &carrierType.type, 0, D3DVECTOR(4000, 0, 0), D3DVECTOR(4000, 0, 1));
+    const int carrierId = carrierType.frame.iSpecType;
+    for (int type : {61, 63, carrierId}) {
+        SCOPED_TRACE(type);
+        carrierType.frame.iSpecType = type;
+        const int ships = me.prShips.iCount();
+        cssBodyTransform* unit = me.prLaunchUnit(&fighterModel, &fighterType.type, pod, 0, 0);
+        if (type == carrierId) {
+            EXPECT_EQ(unit, nullptr);
+            EXPECT_EQ(me.prShips.iCount(), ships);
+            continue;
+        }
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(me.prShips.iCount(), ships + 1);
+        EXPECT_EQ(unit->pGetParent(), nullptr);
+        const D3DVECTOR d = unit->TranslationVector - pod->TranslationVector;
+        EXPECT_GT(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), pod->fRadiusMax + unit->fRadiusMax);
+        unit->bDestroy(false);
+    }
+    carrierType.frame.iSpecType = carrierId;
+}
+
+// The plot is chosen before the unit is made: with every hangar held by a
+// body docking at its berth there is none, and no body is made; once a
+// berth is free the unit stands on a plot behind it.
+TEST_F(BodySearches, NoFreePlotLaunchesNothingAndMakesNoBody) {
+    std::vector<cssBodyTransform*> held;
+    for (int i = 0; i < static_cast<int>(door->ppDocked.size()); ++i) {
+        cssShip* docking = Fighter(D3DVECTOR(0, 0, 3000.0f + 100.0f * static_cast<float>(i)));
+        ASSERT_TRUE(door->bSetDocked(docking, i));
+        held.push_back(docking);
+    }
+    const int ships = me.prShips.iCount();
+    EXPECT_EQ(me.prLaunchUnit(&fighterModel, &fighterType.type, carrier, 1, 0), nullptr);
+    EXPECT_EQ(me.prShips.iCount(), ships);
+    EXPECT_EQ(me.prGetCurrentBody(), nullptr);
+    ASSERT_FALSE(held.empty());
+    door->pTakeDocked(static_cast<int>(held.size()) - 1);
+    cssBodyTransform* unit = me.prLaunchUnit(&fighterModel, &fighterType.type, carrier, 0, 0);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(me.prShips.iCount(), ships + 1);
+    EXPECT_EQ(door->iGetInteriorOf(unit->pGetParent()), static_cast<int>(held.size()) - 1);
 }
 
 // The views the players ask the interface to follow, recorded.
@@ -526,11 +575,24 @@ TEST_F(BodySearches, ACharacterOutOfItsPodIsFollowedByItsPlayersView) {
 }
 
 // A unit launched onto a plot of its carrier is let out through the door
-// and flies clear of the hull.
+// and flies clear of the hull. Its wait for the way out (aimed at the
+// carrier, with its interior) runs beside its place in the parking, in the
+// group the unit works on now: the door lets out only a body whose wait is
+// current, and a wait queued behind the parking's would never be.
 TEST_F(BodySearches, ALaunchedUnitLeavesItsCarrier) {
     cssBodyTransform* unit = me.prLaunchUnit(&fighterModel, &fighterType.type, carrier, 0, 0);
     ASSERT_NE(unit, nullptr);
-    ASSERT_NE(unit->pGetParent(), nullptr);
+    auto* parking = dynamic_cast<cssFormation*>(unit->pGetParent());
+    ASSERT_NE(parking, nullptr);
+    const cssMission* membership = parking->pGetMemberMission(unit);
+    const cssMission* wait = unit->prFindMission(MISSION_WAITON_EXIT);
+    ASSERT_TRUE(membership && wait);
+    EXPECT_EQ(wait->iPriority, membership->iPriority);
+    EXPECT_EQ(wait->iPriority, unit->iGetCurrentPriority());
+    const cssCommand* waiting = unit->prFindActiveCommand(COMMAND_WAITON_EXIT);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->prGetTarget(), carrier);
+    EXPECT_EQ(door->iGetInteriorOf(parking), 0);
     for (int t = 0; t < 300; ++t) world.vTick();
     EXPECT_EQ(unit->pGetParent(), nullptr);
     const D3DVECTOR d = unit->TranslationVector - carrier->TranslationVector;

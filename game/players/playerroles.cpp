@@ -229,6 +229,14 @@ cssBodyTransform* PlayerRoles::prLaunchUnit(int player, cssUnitType* unitType, c
     return prLaunch(pRecord(player), unitType, builder, 0);
 }
 
+cssBodyTransform* PlayerRoles::prCreateShip(int player, cssUnitType* unitType, const D3DVECTOR& at,
+                                            const D3DVECTOR& facing) {
+    cssPlayer* p = pRecord(player);
+    if (!p || !unitType) return nullptr;
+    const std::shared_ptr<cssBodyModel> model = pUnitModel(unitType);
+    return model ? p->prCreateShip(model.get(), unitType, at, facing, 0) : nullptr;
+}
+
 cssBodyTransform* PlayerRoles::prLaunchBuildableUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
     return prLaunch(pRecord(player), unitType, builder, 1);
 }

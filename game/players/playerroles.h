@@ -79,8 +79,12 @@ public:
     // check (the bodies make pods and launched units the player has already
     // paid or been given).
     cssBodyTransform* prCreateBody(int player, cssUnitType* unitType) override;
-    // A finished unit: made as any new unit, beside its builder.
+    // A finished unit launched out of its builder's interior (null: the
+    // builder has none, or no plot there takes it).
     cssBodyTransform* prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) override;
+    // A portal's finished unit: a new ship of the type's model at the place.
+    cssBodyTransform* prCreateShip(int player, cssUnitType* unitType, const D3DVECTOR& at,
+                                   const D3DVECTOR& facing) override;
     // The same launch with the design check: null when the player may not
     // build the type (outside scenario editing and the research override).
     cssBodyTransform* prLaunchBuildableUnit(int player, cssUnitType* unitType, cssBodyTransform* builder);

@@ -371,8 +371,16 @@ TEST_F(ScriptOrders, BuildUnitLaunchesFromTheFirstMatchingBuilder) {
     char race[64] = {};
     pCopyCategoryName(1, race, sizeof race);
     for (char* c = race; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    cssShip* builder = Ship(0, D3DVECTOR(0, 0, 0), &capitalType);
+    // The yard launches out of its hangar; the hulk has none and launches
+    // nothing.
+    CarrierSpec hangar = CarrierSpecOf(0, 0, 1, 1, 2);
+    hangar.fSize = 60.0f;
+    cssBodyModel yardModel = CarrierModel(hangar);
+    cssShip* builder = world.pAddShip(&yardModel, &capitalType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    services.bodies.push_back(builder);
     vSetText(builder->acName, sizeof builder->acName, "Yard");
+    cssShip* hulk = Ship(0, D3DVECTOR(0, 0, 500), &capitalType);
+    vSetText(hulk->acName, sizeof hulk->acName, "Hulk");
     struct Case {
         const char* unit;
         const char* builder;
@@ -385,6 +393,7 @@ TEST_F(ScriptOrders, BuildUnitLaunchesFromTheFirstMatchingBuilder) {
         {"%s - Bomber", "Yard", 2, 0},     // no such type
         {"Nowhere - Fighter", "Yard", 2, 0},
         {"%s - Fighter", "Dock", 2, 0},    // no such builder
+        {"%s - Fighter", "Hulk", 2, 0},    // a builder without an interior
     };
     for (const Case& c : cases) {
         const int before = aprPlayers[0]->prShips.iCount();

@@ -20,6 +20,7 @@
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/order.h"
+#include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
 #include "game/tables/records.h"
 #include "game/world/worldcollisions.h"
@@ -428,6 +429,7 @@ void cssBodyList::vForEachUpdAliases(cssAliasContext* context) {
     viewer.prCamera = context->pCamera;
     viewer.prViewBody = context->pCurrentBody ? context->pCurrentBody->pBodyOrNull() : nullptr;
     viewer.prSun = context->pSun;
+    viewer.pViewport = context->pScene ? context->pScene->pViewport : nullptr;
     vWalkLive(Kinds::All, [&viewer](const FlatEntry& e) {
         cssBody* body = e.pBody;
         if (!body || body->bDestroyed || !body->pInstance) return;

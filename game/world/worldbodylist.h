@@ -26,15 +26,19 @@ struct cssNode;
 class cssBodyTransform;
 
 class cssBody;
+class cssScene;
 
-// What a paused world's alias pass hands each body: the one alias kind it
-// animates and the viewer's references (the viewing player's camera and
-// current body, the first sun). Only aliases of that kind step.
+// What an alias pass for a viewer hands each body (a paused world's, a
+// player's view): the one alias kind it animates and the viewer's
+// references (the player's camera and current body, the first sun; the
+// scene the view draws into, whose viewport the lights attach to, when the
+// pass is a view's). Only aliases of that kind step.
 struct cssAliasContext {
     int iKind = -1;
     cssBodyTransform* pCamera = nullptr;
     cssBodyTransform* pCurrentBody = nullptr;
     cssBody* pSun = nullptr;
+    cssScene* pScene = nullptr;
 };
 // The alias kinds a paused world animates, in the order it runs them.
 constexpr int kPausedAliasKinds[] = {34, 32, 40, 38, 36, 42, 9, 1, 4, 3, 28, 29};

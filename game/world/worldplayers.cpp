@@ -16,7 +16,9 @@
 #include "game/shell/config/game_options.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
+#include "game/world/worldbodylist.h"
 #include "game/world/worldcreate.h"
+#include "game/world/worldtick.h"
 
 namespace {
 
@@ -98,6 +100,16 @@ cssScene* WorldPlayerServices::pGetViewScene(cssPlayer& player) {
 }
 
 cssNode* WorldPlayerServices::pGetDrawnBodies() { return World_pDrawnBodies(); }
+
+bool WorldPlayerServices::bRunViewAliasPass(cssPlayer& player, cssScene* scene, int pass) {
+    cssBodyList* list = g_pBodyList;
+    if (!list) return false;
+    cssAliasContext context = World_AliasContextOf(&player);
+    context.iKind = pass;
+    context.pScene = scene;
+    list->vForEachUpdAliases(&context);
+    return true;
+}
 
 bool WorldPlayerServices::bNetworkGame() { return qel::Installed<WorldGameState>::get().bNetworkGame(); }
 

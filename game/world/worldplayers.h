@@ -35,10 +35,12 @@ public:
     // A map ping on a place marks it with a new nav point of the player.
     cssBodyTransform* prCreatePingPoint(int player, const D3DVECTOR& at) override;
     // The viewing player's view is the interface's main scene; the bodies
-    // are those the frame draws. The world keeps no alias body list, so the
-    // view's alias passes find none.
+    // are those the frame draws. A view's alias pass walks the world's body
+    // list (none between worlds: false) for the kind, with the player's
+    // camera and current body, the first sun and the scene.
     cssScene* pGetViewScene(cssPlayer& player) override;
     cssNode* pGetDrawnBodies() override;
+    bool bRunViewAliasPass(cssPlayer& player, cssScene* scene, int pass) override;
     // The kind of game and its seats, as the program's game state answers
     // them (WorldGameState): a network game, its local player, its player
     // count and computer slots; the front end's local seat for a game

@@ -10,13 +10,20 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/worldpause.h"
 #include "game/foundation/ticks.h"
+#include "game/models/effects.h"
+#include "game/models/model.h"
+#include "game/models/models_test_support.h"
+#include "game/models/object.h"
 #include "game/players/gameevents.h"
 #include "game/players/playerroles.h"
 #include "game/players/playertable.h"
+#include "game/scene/camera.h"
+#include "game/scene/viewport.h"
 #include "game/shell/config/game_options.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/worldharness.h"
 #include "game/world/world.h"
+#include "game/world/worldbodylist.h"
 #include "game/world/worldplayers.h"
 #include "game/world/worldservices.h"
 
@@ -295,6 +302,121 @@ TEST(WorldPlayerServices, ANetworkWorldSeatsItsPlayersByTheNetworksTable) {
     UpdateCounter = savedCounter;
     g_iBodyUpdateTick = savedBodyTick;
     g_WorldStandinLog = log;
+}
+
+}  // namespace
+
+namespace {
+
+// An effect of a body's drawn model that keeps every pass record it is
+// handed, whatever its kind.
+class PassRecorder : public cssMeshAlias {
+public:
+    explicit PassRecorder(std::vector<stcAliasUpdate>* seen) : cssMeshAlias(nullptr, 0, 0), m_pSeen(seen) {}
+    int iGetType() const override { return MESHALIAS_GLOW; }
+    char* pGetTemplateLine(char* buffer) override {
+        buffer[0] = '\0';
+        return buffer;
+    }
+    char* pGetCurrentLine(char* buffer) override {
+        buffer[0] = '\0';
+        return buffer;
+    }
+    int bParseLine(const char*) override { return 1; }
+    int bCopy(const cssMeshAlias*) override { return 1; }
+    int bUpdAlias(float, stcAliasUpdate* record) override {
+        m_pSeen->push_back(*record);
+        return 1;
+    }
+
+private:
+    std::vector<stcAliasUpdate>* m_pSeen;
+};
+
+struct ViewFrame : WorldFrameHooks {
+    cssScene* pScene = nullptr;
+    cssScene* pMainScene() override { return pScene; }
+};
+
+struct CountedDrawings : CameraRenderer {
+    int iFrames = 0;
+    void vRenderWorld(cssCamera&, cssScene*, cssNode*) override { ++iFrames; }
+};
+
+// The viewing player's view with its alias passes walks the world's body
+// list six times, the kinds 32, 34, 40, 38, 36 and 42 in this order, each
+// record holding the player's camera and current body, the first sun and
+// the view's viewport; then the view is drawn. Without the flag, or between
+// worlds (no list), no pass runs and the view is still drawn.
+TEST(PlayerViewAliases, TheSixPassesWalkTheWorldsBodyListWithThePlayersView) {
+    cssPlayer* const savedViewer = prViewingPlayer;
+    const int savedNextPlayer = iNextPlayerNumber;
+    World_vCreateBodyList();
+    {
+        WorldHarness world{1};
+        world.bFeedSound = false;
+        // The world's answers, installed over the harness's own.
+        qel::Installed<PlayerServices>::Scope services{&World_rPlayerServices()};
+        ViewFrame frame;
+        CountedDrawings drawings;
+        qel::Installed<WorldFrameHooks>::Scope frameScope{&frame};
+        qel::Installed<CameraRenderer>::Scope drawingsScope{&drawings};
+        cssBodyModel model;
+        model.name = "ship";
+        model.fRadius = 5.0f;
+        TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+        cssShip* drawn = world.pAddShip(&model, &fighter.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        cssShip* current = world.pAddShip(&model, &fighter.type, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(0, 0, 1));
+        cssShip* camera = world.pAddShip(&model, &fighter.type, 0, D3DVECTOR(200, 0, 0), D3DVECTOR(0, 0, 1));
+        cssBody* sun = world.pAddMarker(TRANSFORMTYPE_SUN, 50.0f, D3DVECTOR(2000, 0, 0));
+        std::unique_ptr<cssObjMesh> parts = modeltest::Set("VIEW01");
+        modeltest::Add(*parts, "HULL*1");
+        cssStatesObject states(nullptr, nullptr, nullptr, nullptr, nullptr);
+        drawn->pInstance = std::make_unique<cssObject>(*parts, D3DVECTOR(1, 1, 1), &states);
+        std::vector<stcAliasUpdate> seen;
+        ASSERT_NE(drawn->pInstance->pGetModel(0), nullptr);
+        drawn->pInstance->pGetModel(0)->effects.push_back(new PassRecorder(&seen));
+
+        cssPlayer& viewer = world.players[0];
+        prViewingPlayer = &viewer;
+        viewer.vSetCurrentBody(current);
+        viewer.vSetCamera(camera);
+        cssScene scene(0, 0, 64, 48);
+        auto* viewport = reinterpret_cast<IDirect3DViewport3*>(&scene);  // only handed on
+        scene.pViewport = viewport;
+        frame.pScene = &scene;
+
+        viewer.vRender3D(true);
+        std::vector<int> kinds;
+        for (const stcAliasUpdate& r : seen) {
+            kinds.push_back(r.iMode);
+            EXPECT_EQ(r.prCamera, camera);
+            EXPECT_EQ(r.prViewBody, current);
+            EXPECT_EQ(r.prSun, sun);
+            EXPECT_EQ(r.pViewport, viewport);
+            EXPECT_EQ(r.prBody, drawn);
+        }
+        EXPECT_EQ(kinds, (std::vector<int>{32, 34, 40, 38, 36, 42}));
+        EXPECT_EQ(drawings.iFrames, 1);
+
+        seen.clear();
+        viewer.vRender3D(false);
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(drawings.iFrames, 2);
+
+        scene.pViewport = nullptr;
+        drawn->pInstance.reset();  // before the parts and states it was made of
+        viewer.vSetCurrentBody(nullptr);
+        viewer.vSetCamera(nullptr);
+        world.vClear();
+    }
+    World_vDestroyBodyList();
+    {
+        cssPlayer between(0);
+        EXPECT_FALSE(World_rPlayerServices().bRunViewAliasPass(between, nullptr, 32));
+    }
+    prViewingPlayer = savedViewer;
+    iNextPlayerNumber = savedNextPlayer;
 }
 
 }  // namespace

@@ -339,11 +339,15 @@ void vStepTrimNodes() {
 }  // namespace
 
 cssAliasContext World_PausedAliasContext() {
-    cssAliasContext context;
     const int viewing = iViewingPlayer;
-    if (viewing >= 0 && viewing < iNumPlayers && aprPlayers[viewing]) {
-        context.pCamera = aprPlayers[viewing]->prGetCamera();
-        context.pCurrentBody = aprPlayers[viewing]->prGetCurrentBody();
+    return World_AliasContextOf(viewing >= 0 && viewing < iNumPlayers ? aprPlayers[viewing] : nullptr);
+}
+
+cssAliasContext World_AliasContextOf(const cssPlayer* player) {
+    cssAliasContext context;
+    if (player) {
+        context.pCamera = player->prGetCamera();
+        context.pCurrentBody = player->prGetCurrentBody();
     }
     // The first sun of the world's suns, in the order they were made.
     for (cssBodyTransform* body : cssBodyTransform::AllBodyTransforms())

@@ -42,9 +42,13 @@ void vWorldFrame();
 // restart). A trigger pass that replaced the world starts the ticks again on
 // the new world; a campaign's end returns at once. Returns true.
 bool vWorldUpdate(int ticks);
-// The viewer a paused tick animates the aliases for: the viewing player's
-// camera and current body, the first sun (the kind is set per pass).
+// The viewer an alias pass animates the aliases for: the player's camera
+// and current body (none without a player), the first sun still in play
+// (the kind and the scene are set by the pass). A paused tick's viewer is
+// the viewing player.
 struct cssAliasContext;
+class cssPlayer;
+cssAliasContext World_AliasContextOf(const cssPlayer* player);
 cssAliasContext World_PausedAliasContext();
 // The invalid-number scan after a saved game is loaded: every infinity and
 // default NaN pattern (0x7f800000, 0x7fc00000, 0xff800000, 0xffc00000) in

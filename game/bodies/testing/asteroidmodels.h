@@ -29,6 +29,7 @@ public:
     AsteroidModelTable& operator=(const AsteroidModelTable&) = delete;
 
     const cssBodyModel* pRow(int row) const { return &m_Models[static_cast<size_t>(row)]; }
+    cssBodyModel* pRow(int row) { return &m_Models[static_cast<size_t>(row)]; }
     std::vector<const cssBodyModel*> Models() const;
 
 private:

@@ -101,6 +101,12 @@ cssBodyModel CarrierModel(const CarrierSpec& spec) {
     return m;
 }
 
+void vAddCarrierBays(cssBodyModel& model, const CarrierSpec& spec) {
+    const cssBodyModel carrier = CarrierModel(spec);
+    for (const BodyNode& n : carrier.nodes)
+        if (n.name != "HULL01") model.nodes.push_back(n);
+}
+
 BodyNode* pCarrierNode(cssBodyModel& model, const char* tag, int number) {
     char name[32];
     std::snprintf(name, sizeof name, "%s%02d", tag, number);

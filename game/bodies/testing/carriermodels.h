@@ -25,5 +25,8 @@ CarrierSpec CarrierSpecOf(int doors, int innerDoors, int berths, int interiors, 
 
 // The nodes of such a carrier (its model name "carrier").
 cssBodyModel CarrierModel(const CarrierSpec& spec);
+// The same doors, berths, interiors and plots added to another model (its
+// own hull and name kept): a body of it launches and takes in units.
+void vAddCarrierBays(cssBodyModel& model, const CarrierSpec& spec);
 // The node of a tag and number ("PARK", 2 -> "PARK02"); null when missing.
 BodyNode* pCarrierNode(cssBodyModel& model, const char* tag, int number);

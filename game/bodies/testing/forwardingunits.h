@@ -13,6 +13,10 @@ public:
     cssBodyTransform* prLaunchUnit(int player, cssUnitType* type, cssBodyTransform* builder) override {
         return pInner->prLaunchUnit(player, type, builder);
     }
+    cssBodyTransform* prCreateShip(int player, cssUnitType* type, const D3DVECTOR& at,
+                                   const D3DVECTOR& facing) override {
+        return pInner->prCreateShip(player, type, at, facing);
+    }
     void vAddBodyTransform(cssBodyTransform* body) override { pInner->vAddBodyTransform(body); }
     void vRemoveBody(int player, cssBodyTransform* body, int destroy) override {
         pInner->vRemoveBody(player, body, destroy);

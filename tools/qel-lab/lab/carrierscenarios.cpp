@@ -5,7 +5,8 @@
 // its door's update, once in its systems' step); the first finishes when its
 // time is spent, the second when its cost has been counted to within 1.0,
 // long before its time; the third starts only when a berth is free. Every
-// finished order leaves a unit beside the builder and its cost paid.
+// finished order launches a unit out of the builder's hangars and its cost
+// is paid.
 // pods: a troop transport with two stocked pod silos is destroyed; both pods
 // are launched from their silos, each told to deploy and then to explode.
 // Each goes out along its silo's whole line, clear of the wreck, and then
@@ -27,6 +28,7 @@
 #include "game/bodies/navpoint.h"
 #include "game/bodies/simulation.h"
 #include "game/bodies/subsystem.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
@@ -119,14 +121,12 @@ public:
         vNameUnitType(quickType, "LAB_QUICK", "labunit", 150.0f, 600.0f);
         vNameUnitType(cheapType, "LAB_CHEAP", "labunit", 300.0f, 3.0f);
         vNameUnitType(thirdType, "LAB_THIRD", "labunit", 40.0f, 100.0f);
+        // Two berths, and behind each a hangar with a plot the finished
+        // units are launched onto.
+        CarrierSpec hangars = CarrierSpecOf(0, 0, 2, 2, 1);
+        hangars.fSize = 60.0f;
+        yardModel = CarrierModel(hangars);
         yardModel.name = "labyard";
-        yardModel.fRadius = 60.0f;
-        for (const char* berth : {"PARK01", "PARK02"}) {
-            BodyNode n;
-            n.name = berth;
-            n.iAliasType = MESHALIAS_GLOW;
-            yardModel.nodes.push_back(n);
-        }
         unitModel.name = "labunit";
         cssShip* yard = world.pAddShip(&yardModel, &yardType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         builder.vSet(yard);

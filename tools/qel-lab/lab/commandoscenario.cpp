@@ -22,6 +22,7 @@
 #include "game/bodies/subsystem.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/testing/commando.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/testing/forwardingunits.h"
 #include "game/bodies/testing/unittypelist.h"
@@ -80,11 +81,20 @@ constexpr int kMaxStates = 16;
 constexpr int kPods = 3;
 
 // The players' units as the players make them, except that a commando is
-// launched with the lab's animated figure for its model.
+// launched with the lab's animated figure for its model, and a pod is made
+// of the lab's pod model, whose hold it launches its commando out of.
 class CommandoLaunches : public ForwardingPlayerUnits {
 public:
     WorldHarness* pWorld = nullptr;
     const cssBodyModel* pCommandoModel = nullptr;
+    const cssBodyModel* pPodModel = nullptr;
+    const cssUnitType* pPodType = nullptr;
+
+    cssBodyTransform* prCreateBody(int player, cssUnitType* type) override {
+        if (!pPodModel || !type || type != pPodType || player < 0 || player > 1)
+            return pInner->prCreateBody(player, type);
+        return pWorld->players[player].prCreateBody(pPodModel, type, 0);
+    }
 
     cssBodyTransform* prLaunchUnit(int player, cssUnitType* type, cssBodyTransform* builder) override {
         const int kind = type && type->pFrame ? type->pFrame->iSpecType : -1;
@@ -167,8 +177,14 @@ public:
         std::snprintf(commandoType.type.acName, sizeof commandoType.type.acName, "COMMANDO");
         launches.pWorld = &world;
         launches.pCommandoModel = &commandoModel;
+        launches.pPodModel = &podModel;
+        launches.pPodType = &podType.type;
         podModel.name = "troop pod";
         podModel.fRadius = 3.0f;
+        // The pod's hold, out of which its commando is launched.
+        CarrierSpec hold = CarrierSpecOf(0, 0, 1, 1, 1);
+        hold.fSize = 3.0f;
+        vAddCarrierBays(podModel, hold);
         transportModel.name = "troop transport";
         transportModel.fRadius = 12.0f;
         for (int i = 0; i < kPods; ++i) {

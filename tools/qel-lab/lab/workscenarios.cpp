@@ -103,6 +103,10 @@ public:
         std::snprintf(mine.type.acModelName, sizeof mine.type.acModelName, "%s",
                       AsteroidRowModelName(kMineRow).c_str());
         mine.type.fTime = 200.0f;
+        // The mine's hangar, out of which it launches its cargo ship.
+        CarrierSpec hangar = CarrierSpecOf(0, 0, 1, 1, 1);
+        hangar.fSize = 40.0f;
+        vAddCarrierBays(*table.pRow(kMineRow), hangar);
         cargo.type.fSpecial[0] = kCargoLoad;
         new cssNode(pList, &mine.type, true);
         vSetUnitTypeList(pList, 0);
