@@ -22,4 +22,12 @@ inline T sized(T full, T small) {
 // Repetitions of a case with a fixed count: one in the smoke run.
 inline long iterations(long full) { return sized(full, 1L); }
 
+// The timed ticks of a world's case: `full` (one in the smoke run), or
+// QEL_AI_BENCH_TICKS when set (a short run under callgrind).
+inline long ticks(long full) {
+    const char* v = std::getenv("QEL_AI_BENCH_TICKS");
+    const long n = v ? std::strtol(v, nullptr, 10) : 0;
+    return n > 0 ? n : iterations(full);
+}
+
 }  // namespace qelbench

@@ -1,5 +1,7 @@
 #include "game/behaviour/steering.h"
 
+#include <limits>
+
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/steermath.h"
@@ -17,6 +19,7 @@
 #include "game/scene/motion/missionlist.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/proximitygather.h"
 #include "game/scene/motion/sceneconfig.h"
 #include "game/scene/motion/radiusceiling.h"
 #include "game/scene/motion/transformai.h"
@@ -84,6 +87,15 @@ bool bHomingGroup(cssTransformAI* body) {
 
 bool bGroupOrMember(cssWorldTransform* other) {
     return other->iTransformType == TRANSFORMTYPE_FORMATION || pFormationOf(other) != nullptr;
+}
+
+// Whether the other passes wide of the course d (of length dist): farther
+// from its line than the avoidance reaches, or on it. Its obstacle term is
+// then zero, whatever else holds of it.
+inline bool bOffCourse(const cssTransformAI* body, const cssWorldTransform* other, const D3DVECTOR& d, float dist) {
+    const float R = g_SteeringTuning.fAnyMinDistFactor * (body->fRadiusMax + other->fRadiusMax);
+    const float x2 = Sq(Cross(other->TranslationVector - body->TranslationVector, d));
+    return bNear(x2) || R * R < x2 / (dist * dist);
 }
 
 
@@ -273,7 +285,8 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
     const bool targetsCount = target && !bZero(off);
     const float ceiling = Transform_fRadiusCeiling();
     const bool passFar = ceiling >= 0.0f && !(targetsCount && targetBody && targetFormation);
-    float farReach2 = 0.0f, farBeyondGoal2 = 0.0f;
+    // Nothing is far while far records count.
+    float farReach2 = std::numeric_limits<float>::infinity(), farBeyondGoal2 = farReach2;
     if (passFar) {
         const float reach = (body->fRadiusMax < 0.0f ? -body->fRadiusMax : body->fRadiusMax) + ceiling;
         farReach2 = reach * reach;
@@ -291,14 +304,11 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
         // The records that count are gathered first (by distance alone when
         // far ones are passed over), their bodies asked for ahead.
         int keep[kBatch];
-        int kept = 0;
-        for (int k = 0; k < n; ++k) {
-            cssWorldTransform* w = run[k].prOther;
-            if (!w) continue;
-            if (passFar && w != target && run[k].fDist2 > farReach2 && run[k].fDist2 >= farBeyondGoal2) continue;
+        const int kept = Proximity_iGatherNear(run, n, farReach2, farBeyondGoal2, target, keep);
+        for (int i = 0; i < kept; ++i) {
+            const cssWorldTransform* w = run[keep[i]].prOther;
             __builtin_prefetch(&w->iTransformType);
             __builtin_prefetch(&w->fRadiusMax);
-            keep[kept++] = k;
         }
         for (int i = 0; i < kept; ++i) {
             const stcProximityItem* p = &run[keep[i]];
@@ -327,8 +337,11 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
             const float q = p->fDist2;
             if (q > rr && q >= rr + dist2) continue;
             if (homing && bGroupOrMember(other)) continue;
-            if (bSkipByFormation(body, other)) continue;
             if (probe && ob && ob->iTeamId != ownTeam) continue;
+            // Every test here only reads: the cheap one of the course first
+            // (few obstacles lie on it), the formations' after it.
+            if (bOffCourse(body, other, d, dist)) continue;
+            if (bSkipByFormation(body, other)) continue;
             D3DVECTOR term = rAvoidObstacle(body, other, d, dist, dir);
             if (bZero(term)) continue;
             if (!t.bUserDefined2 && pFormationOf(other) == ownFormation) term = term * ownScale;
@@ -341,6 +354,7 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
 D3DVECTOR stcAvoidance::rAvoidObstacle(cssTransformAI* body, cssWorldTransform* other, const D3DVECTOR& d,
                                        float dist, const D3DVECTOR& dir) const {
     const SteeringTuning& t = g_SteeringTuning;
+    if (bOffCourse(body, other, d, dist)) return kZero;
     const float rb = body->fRadiusMax, ro = other->fRadiusMax;
     if (bUseSizeRatio && ro != 0.0f && rb / ro > t.fSizeRatio) {
         const cssBodyTransform* ob = pAsBody(other);
@@ -349,9 +363,6 @@ D3DVECTOR stcAvoidance::rAvoidObstacle(cssTransformAI* body, cssWorldTransform* 
     const float R = t.fAnyMinDistFactor * (rb + ro);
     const D3DVECTOR p = other->TranslationVector - body->TranslationVector;
     const D3DVECTOR X = Cross(p, d);
-    const float x2 = Sq(X);
-    if (bNear(x2)) return kZero;
-    if (R * R < x2 / (dist * dist)) return kZero;
     const float pl = Len(p);
     const D3DVECTOR ph = bNear(pl) ? p : p / pl;
     const float gap = pl - (rb + ro);

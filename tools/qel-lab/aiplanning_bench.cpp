@@ -125,18 +125,11 @@ void vRunAIEight(benchmark::State& state, bool replan) {
     }
 }
 
-// The timed ticks: `full`, or QEL_AI_BENCH_TICKS when set.
-long iTimedTicks(long full) {
-    const char* v = std::getenv("QEL_AI_BENCH_TICKS");
-    const long n = v ? std::strtol(v, nullptr, 10) : 0;
-    return n > 0 ? n : qelbench::iterations(full);
-}
-
 void BM_AIEightPlanning(benchmark::State& state) { vRunAIEight(state, false); }
-BENCHMARK(BM_AIEightPlanning)->UseManualTime()->Iterations(iTimedTicks(300))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AIEightPlanning)->UseManualTime()->Iterations(qelbench::ticks(300))->Unit(benchmark::kMillisecond);
 
 void BM_AIEightReplanning(benchmark::State& state) { vRunAIEight(state, true); }
-BENCHMARK(BM_AIEightReplanning)->UseManualTime()->Iterations(iTimedTicks(100))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AIEightReplanning)->UseManualTime()->Iterations(qelbench::ticks(100))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

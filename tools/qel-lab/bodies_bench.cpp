@@ -181,11 +181,17 @@ public:
     BenchAIBattle& operator=(const BenchAIBattle&) = delete;
 };
 
+// One timed tick of the battle, kept out of line so that a profile can take
+// the timed ticks alone: QEL_AI_BENCH_TICKS=5 valgrind --tool=callgrind
+// --toggle-collect='*vTimedBattleTick*' build/bin/bench_bodies
+// --benchmark_filter=BM_AIBattle8x250/
+[[gnu::noinline]] void vTimedBattleTick(BenchAIBattle& battle) { battle.world.vTick(); }
+
 void vBenchAIBattle(benchmark::State& state, int ships) {
     LabBenchGround ground(state);
     BenchAIBattle battle(ships);
     for (int t = 0, n = qelbench::sized(20, 2); t < n; ++t) battle.world.vTick();  // 2 in the smoke run
-    for (auto _ : state) battle.world.vTick();
+    for (auto _ : state) vTimedBattleTick(battle);
     state.counters["ships"] = static_cast<double>(cssShip::AllShips().size());
     // The proximity records of the last tick's collision pass (two a pair).
     state.counters["proximities"] = World_rCollisions().iProximityCount;
@@ -207,11 +213,11 @@ void vBenchAIBattle(benchmark::State& state, int ships) {
 
 // Goal: 100 ticks per second on one core.
 void BM_AIBattle8x250(benchmark::State& state) { vBenchAIBattle(state, 250); }
-BENCHMARK(BM_AIBattle8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(50));
+BENCHMARK(BM_AIBattle8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench::ticks(50));
 
 // The same battle with 10,000 ships. Goal: 30 ticks per second on one core.
 void BM_AIBattle10k(benchmark::State& state) { vBenchAIBattle(state, qelbench::sized(1250, 50)); }  // 400 in the smoke run
-BENCHMARK(BM_AIBattle10k)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(10));
+BENCHMARK(BM_AIBattle10k)->Unit(benchmark::kMillisecond)->Iterations(qelbench::ticks(10));
 
 // The 8 x 250 battle as a network game runs it: the shared values of the
 // network start-up, among them a proximity recheck every 26 ticks ("Doc Prox
@@ -222,7 +228,7 @@ void BM_AIBattle8x250Network(benchmark::State& state) {
     vBenchAIBattle(state, 250);
     g_Simulation = was;
 }
-BENCHMARK(BM_AIBattle8x250Network)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(50));
+BENCHMARK(BM_AIBattle8x250Network)->Unit(benchmark::kMillisecond)->Iterations(qelbench::ticks(50));
 
 void BM_CreateDestroy10k(benchmark::State& state) {
     LabBenchGround ground(state);
