@@ -338,11 +338,18 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     const unsigned seenShift = seen ? static_cast<unsigned>(team) * 2u : 0u;
     EngagementShooter shooter;
     bool shooterReady = false;
+    // With x's side prepared with its terms, every neighbour's value is its
+    // terms and a class term (no larger than classTop).
+    bool byTerms = false;
+    float classTop = 0.0f;
     auto prepare = [&] {
         // Nothing the pass reads of x changes within it: x's side of the
         // value is worked out once, at the first candidate.
-        if (!shooterReady) vPrepareEngagement(x, -1, shooter);
+        if (shooterReady) return;
+        vPrepareEngagement(x, -1, shooter);
         shooterReady = true;
+        byTerms = shooter.mode == EngagementShooter::kTarget && shooter.body;
+        classTop = EngagementCandidate::fClassCeiling(shooter.W);
     };
     // The tests of a neighbour's body before its value (every one only
     // reads): the walk runs the first ones, then the test against the lead,
@@ -414,7 +421,16 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
                 // shooter's side is prepared; the terms of the value worked
                 // out for the test serve the value too.
                 std::optional<EngagementCandidate> candidate;
-                if (best) {
+                if (best && byTerms && f->iTransformType >= 3) {
+                    // The test against the lead written out for the common
+                    // shooter (as the candidate's own test reads it).
+                    const float terms = fEngagementTermsOf(shooter, f);
+                    if (bestValue >= 0.0f) {
+                        const float ceiling = terms + classTop;
+                        if (seedAhead ? ceiling < bestValue : ceiling <= bestValue) continue;
+                    }
+                    candidate.emplace(shooter, f, terms);
+                } else if (best) {
                     candidate.emplace(shooter, f);
                     if (seedAhead ? candidate->bCannotReach(bestValue) : candidate->bCannotPass(bestValue)) continue;
                 }

@@ -51,6 +51,13 @@ public:
             m_fTerms = fEngagementTermsOf(e, T);
         }
     }
+    // The same for a shooter prepared with its terms (kTarget) and a target
+    // of kind 3 or more whose terms, fEngagementTermsOf (e, T), are known.
+    EngagementCandidate(const EngagementShooter& e, const cssBodyTransform* T, float terms)
+        : m_e(e), m_pT(T), m_eKind(kTerms), m_fTerms(terms) {}
+    // The largest class term of the shooter's weights: the terms' ceiling
+    // lies that far above them.
+    static float fClassCeiling(const WeaponWeights& W) { return W.cls * fMostAffinity(W); }
     // bEngagementCannotPass (prepared, target, lead).
     bool bCannotPass(float lead) const { return bBelow(lead, false); }
     // The same for a lead that an equal value would take: true only when the
@@ -75,7 +82,7 @@ private:
             case kShared: ceiling = m_fTerms; break;
             // The class term with the affinity that gives it its largest
             // product, without reading the target's affinity.
-            case kTerms: ceiling = m_fTerms + m_e.W.cls * fMostAffinity(m_e.W); break;
+            case kTerms: ceiling = m_fTerms + fClassCeiling(m_e.W); break;
         }
         return strict ? ceiling < lead : ceiling <= lead;
     }
