@@ -284,6 +284,9 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     const float check = g_BodyTuning.fDocProxCheck;
     cssBodyTransform* cached = prProximityTarget.get();
     if (static_cast<float>(iProximityCountdown) < check && (!cached || !cached->bDestroyed)) return cached;
+    // The body's last choice, worked out first below (a body that is not
+    // destroyed stays in memory through the check whatever holds it).
+    cssBodyTransform* former = cached && !cached->bDestroyed ? cached : nullptr;
     prProximityTarget.vSet(nullptr);
     const bool player = Players_Table().bHasPlayer(x->iOwner);
     const int doctrine = iStandardDoctrine(x);
@@ -324,69 +327,133 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
         }
     }
     const bool fromAnchor = anchored && !bIsNullVector(prOrgDocPosition) && fAIRange > 0.0f;
-    cssBodyTransform* best = nullptr;
-    float bestValue = -1000000.0f;
-    EngagementShooter shooter;
-    bool shooterReady = false;
-    // The neighbours are gathered a batch at a time (from the body's copy of
-    // its list, which lies side by side) and their bodies fetched ahead of
-    // the tests; the tests run in the list's order.
     // What the walk reads of x and of the range stays as it is through it:
     // a record farther than the range (where one is set) is passed over, and
     // x's team sees a neighbour whose detection bits of that team are 3 (a
-    // team outside the mask sees none).
+    // team outside the mask sees none, and so finds nothing).
     const float farther2 =
         fAIRange > 0.0f ? fAIRange * fAIRange : std::numeric_limits<float>::infinity();
     const int32_t team = x->iTeamId;
     const bool seen = team >= 0 && team < 16;
     const unsigned seenShift = seen ? static_cast<unsigned>(team) * 2u : 0u;
+    EngagementShooter shooter;
+    bool shooterReady = false;
+    // With x's side prepared with its terms, every neighbour's value is its
+    // terms and a class term (no larger than classTop).
+    bool byTerms = false;
+    float classTop = 0.0f;
+    auto prepare = [&] {
+        // Nothing the pass reads of x changes within it: x's side of the
+        // value is worked out once, at the first candidate.
+        if (shooterReady) return;
+        vPrepareEngagement(x, -1, shooter);
+        shooterReady = true;
+        byTerms = shooter.mode == EngagementShooter::kTarget && shooter.body;
+        classTop = EngagementCandidate::fClassCeiling(shooter.W);
+    };
+    // The tests of a neighbour's body before its value (every one only
+    // reads): the walk runs the first ones, then the test against the lead,
+    // then the later ones. The body's own fields first, its destruction
+    // (kept in a part shared by every kind of body) after them.
+    auto bFirstTests = [&](const cssBodyTransform* f) {
+        if ((f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == team) return false;
+        return ((f->iFogowar >> seenShift) & 3u) == 3u && !f->bDestroyed;
+    };
+    auto bLaterTests = [&](const cssBodyTransform* f) {
+        if (f->pComputer && f->pComputer->iCapture == 1) return false;
+        if (f->iTransformType == TRANSFORMTYPE_ASTEROID &&
+            !(x->iTeamId >= 0 && x->iTeamId < 8 && f->aiScanned[x->iTeamId]))
+            return false;
+        if (fromAnchor && fDistance2(f, prOrgDocPosition) > fAIRange * fAIRange) return false;
+        return f->iGetUnitClass() > WORLD_OBJECT;
+    };
+    // The walk keeps the candidate of the highest value that can be
+    // attacked, the earliest of equal ones: which one that is does not
+    // depend on the order the values are worked out in. The body's last
+    // choice, while still a candidate, is worked out first and its value
+    // starts as the lead, so that the walk works out few values (most
+    // neighbours cannot pass it). Until the walk reaches that body's record,
+    // a candidate of the same value comes before it and takes the lead from
+    // it; a walk that never reaches it (it is no longer a neighbour within
+    // the range) runs again without it.
+    cssBodyTransform* best = nullptr;
+    float bestValue = -1000000.0f;
+    cssBodyTransform* seed = nullptr;
+    if (seen && former && bFirstTests(former) && bLaterTests(former)) {
+        prepare();
+        const float v = EngagementCandidate(shooter, former).fValue();
+        if (v > bestValue && CanBeAttacked(x, former, true)) {
+            seed = best = former;
+            bestValue = v;
+        }
+    }
+    bool seedAhead = seed != nullptr;
+    // The neighbours are gathered a batch at a time (from the body's copy of
+    // its list, which lies side by side) and their bodies fetched ahead of
+    // the tests; the tests run in the list's order.
     constexpr int kBatch = 64, kAhead = 8;
     stcProximityItem batch[kBatch];
-    ProximityWalk walk(*x);
-    const stcProximityItem* run = nullptr;
-    for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
-        // The bodies' fields are asked for a few records ahead of the tests.
-        for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(run[k]);
-        for (int k = 0; k < n; ++k) {
-            if (k + kAhead < n) vPrefetchNeighbour(run[k + kAhead]);
-            const stcProximityItem& p = run[k];
-            // The record's own distance first: every test before it only reads.
-            if (p.fDist2 > farther2) continue;
-            cssBodyTransform* f = pProximityBody(p);
-            // The body's own fields first, its destruction (kept in a part
-            // shared by every kind of body) after them.
-            if (!f || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == team) continue;
-            if (!seen || ((f->iFogowar >> seenShift) & 3u) != 3u || f->bDestroyed) continue;
-            // A candidate whose value cannot pass the lead's is passed over
-            // before the rest of its tests: they only read, and the value
-            // must be strictly higher to take the lead. The lead holds a
-            // value only once the shooter's side is prepared; the terms of
-            // the value worked out for the test serve the value too.
-            std::optional<EngagementCandidate> candidate;
-            if (best) {
-                candidate.emplace(shooter, f);
-                if (candidate->bCannotPass(bestValue)) continue;
+    for (bool walking = seen; walking;) {
+        walking = false;
+        ProximityWalk walk(*x);
+        const stcProximityItem* run = nullptr;
+        for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
+            // The bodies' fields are asked for a few records ahead of the tests.
+            for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(run[k]);
+            for (int k = 0; k < n; ++k) {
+                if (k + kAhead < n) vPrefetchNeighbour(run[k + kAhead]);
+                const stcProximityItem& p = run[k];
+                // The record's own distance first: every test before it only reads.
+                if (p.fDist2 > farther2) continue;
+                cssBodyTransform* f = pProximityBody(p);
+                if (!f) continue;
+                if (f == seed && seedAhead) {
+                    // The last choice's own record: its value is the lead
+                    // already; from here on only a higher value takes it.
+                    seedAhead = false;
+                    continue;
+                }
+                if (!bFirstTests(f)) continue;
+                // A candidate whose value cannot pass the lead's is passed over
+                // before the rest of its tests: they only read, and the value
+                // must be higher to take the lead (or equal, ahead of the last
+                // choice's record). The lead holds a value only once the
+                // shooter's side is prepared; the terms of the value worked
+                // out for the test serve the value too.
+                std::optional<EngagementCandidate> candidate;
+                if (best && byTerms && f->iTransformType >= 3) {
+                    // The test against the lead written out for the common
+                    // shooter (as the candidate's own test reads it).
+                    const float terms = fEngagementTermsOf(shooter, f);
+                    if (bestValue >= 0.0f) {
+                        const float ceiling = terms + classTop;
+                        if (seedAhead ? ceiling < bestValue : ceiling <= bestValue) continue;
+                    }
+                    candidate.emplace(shooter, f, terms);
+                } else if (best) {
+                    candidate.emplace(shooter, f);
+                    if (seedAhead ? candidate->bCannotReach(bestValue) : candidate->bCannotPass(bestValue)) continue;
+                }
+                if (!bLaterTests(f)) continue;
+                prepare();
+                // Every test here only reads: the costly one last, and only for a
+                // candidate whose value would take the lead.
+                if (!candidate) candidate.emplace(shooter, f);
+                const float v = candidate->fValue();
+                if ((v > bestValue || (seedAhead && v == bestValue)) && CanBeAttacked(x, f, true)) {
+                    bestValue = v;
+                    best = f;
+                    seedAhead = false;
+                }
             }
-            if (f->pComputer && f->pComputer->iCapture == 1) continue;
-            if (f->iTransformType == TRANSFORMTYPE_ASTEROID &&
-                !(x->iTeamId >= 0 && x->iTeamId < 8 && f->aiScanned[x->iTeamId]))
-                continue;
-            if (fromAnchor && fDistance2(f, prOrgDocPosition) > fAIRange * fAIRange) continue;
-            if (f->iGetUnitClass() <= WORLD_OBJECT) continue;
-            // Nothing the pass reads of x changes within it: x's side of the
-            // value is worked out at the first candidate.
-            if (!shooterReady) {
-                vPrepareEngagement(x, -1, shooter);
-                shooterReady = true;
-            }
-            // Every test here only reads: the costly one last, and only for a
-            // candidate whose value would take the lead.
-            if (!candidate) candidate.emplace(shooter, f);
-            const float v = candidate->fValue();
-            if (v > bestValue && CanBeAttacked(x, f, true)) {
-                bestValue = v;
-                best = f;
-            }
+        }
+        if (seedAhead) {
+            // The last choice holds the lead without a record in the walk:
+            // the walk runs again without it.
+            seed = best = nullptr;
+            bestValue = -1000000.0f;
+            seedAhead = false;
+            walking = true;
         }
     }
     if (!best) fAIRange = 0.0f;

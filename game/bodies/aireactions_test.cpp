@@ -572,6 +572,8 @@ bool bCompareOnCrowd(Reactions& r, const ProximityCrowd& crowd, float wideRange)
                            ships[0]->TranslationVector + D3DVECTOR(0, 0, wideRange + 1.0f),
                            ships[0]->TranslationVector + D3DVECTOR(0, 0, wideRange + 101.0f)));
     ships[7]->bDestroy(false);
+    // An enemy far beyond the collision range: no neighbour of anybody.
+    cssShip* stranger = r.Fighter(1, D3DVECTOR(200000, 0, 0), D3DVECTOR(200000, 0, 100));
     r.vNear();
     int chosen = 0;
     bool negativeLead = false;
@@ -594,6 +596,18 @@ bool bCompareOnCrowd(Reactions& r, const ProximityCrowd& crowd, float wideRange)
                 EXPECT_EQ(c->fAIRange, h ? wideRange : 0.0f);
             }
             EXPECT_EQ(h, pPlainProximityChoice(x, range, c->prOrgDocPosition, doctrine == DOCTRINE_NEUTRAL));
+            // The check works out its last choice first: whichever body that
+            // was, the same one wins (a twin of equal value ahead of it in the
+            // list or behind it, a body it passes over, a neighbour beyond the
+            // reach, a body that is no neighbour, a destroyed one).
+            std::vector<cssShip*> formers = ships;
+            formers.push_back(stranger);
+            for (size_t i = 0; i < formers.size(); ++i) {
+                c->prProximityTarget.vSet(formers[i]);
+                c->fAIRange = 0.0f;
+                c->bProximityValid = 0;
+                EXPECT_EQ(c->prCheckProximityForAI(x), h) << "after choosing ship " << i;
+            }
             // One preparation of the body serves every target; the ceiling
             // never lies below the value.
             EngagementShooter prepared;

@@ -51,27 +51,41 @@ public:
             m_fTerms = fEngagementTermsOf(e, T);
         }
     }
+    // The same for a shooter prepared with its terms (kTarget) and a target
+    // of kind 3 or more whose terms, fEngagementTermsOf (e, T), are known.
+    EngagementCandidate(const EngagementShooter& e, const cssBodyTransform* T, float terms)
+        : m_e(e), m_pT(T), m_eKind(kTerms), m_fTerms(terms) {}
+    // The largest class term of the shooter's weights: the terms' ceiling
+    // lies that far above them.
+    static float fClassCeiling(const WeaponWeights& W) { return W.cls * fMostAffinity(W); }
     // bEngagementCannotPass (prepared, target, lead).
-    bool bCannotPass(float lead) const {
-        // The share of the attackers multiplies the value by a factor above 0
-        // and at most 1: a value of 0 or more stays at or below its ceiling, a
-        // negative one stays negative. Below a lead under 0 nothing is certain.
-        if (!(lead >= 0.0f)) return false;
-        switch (m_eKind) {
-            case kMinusOne: return true;
-            case kFixed: return m_e.fValue <= lead;
-            case kShared: return m_fTerms <= lead;
-            case kTerms: break;
-        }
-        // The ceiling: the class term with the affinity that gives it its
-        // largest product, without reading the target's affinity.
-        return m_fTerms + m_e.W.cls * fMostAffinity(m_e.W) <= lead;
-    }
+    bool bCannotPass(float lead) const { return bBelow(lead, false); }
+    // The same for a lead that an equal value would take: true only when the
+    // value is certainly below it.
+    bool bCannotReach(float lead) const { return bBelow(lead, true); }
     // fEngagementValue (prepared, target).
     float fValue() const;
 
 private:
     enum Kind { kMinusOne, kFixed, kShared, kTerms };
+    // Whether the value is certainly no greater than `lead` (strictly below
+    // it with `strict`).
+    bool bBelow(float lead, bool strict) const {
+        // The share of the attackers multiplies the value by a factor above 0
+        // and at most 1: a value of 0 or more stays at or below its ceiling, a
+        // negative one stays negative. Below a lead under 0 nothing is certain.
+        if (!(lead >= 0.0f)) return false;
+        float ceiling = 0.0f;
+        switch (m_eKind) {
+            case kMinusOne: ceiling = -1.0f; break;
+            case kFixed: ceiling = m_e.fValue; break;
+            case kShared: ceiling = m_fTerms; break;
+            // The class term with the affinity that gives it its largest
+            // product, without reading the target's affinity.
+            case kTerms: ceiling = m_fTerms + fClassCeiling(m_e.W); break;
+        }
+        return strict ? ceiling < lead : ceiling <= lead;
+    }
     // The affinity that gives the class term its largest product: the table
     // holds values of 0.1 to 1, a boarding builder counts 1, a body outside
     // the ship types 0, an unarmed or destroyed one -6.

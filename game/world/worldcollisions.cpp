@@ -418,11 +418,7 @@ void cssCollisionManager::vRecordEntryPair(int32_t a, int32_t b) {
     // Entered bodies are in play, and nothing takes them out of it during
     // the pass.
     if (m_bCopiesOnly) {
-        // The contacts now; the proximity records stay in the copies.
-        const int32_t contact = test.iKind >= 2 ? iWriteContacts(m_ItemOf[static_cast<size_t>(a)].prOther,
-                                                                 m_ItemOf[static_cast<size_t>(b)].prOther, test)
-                                                : -1;
-        vNotePair(a, b, test.fDist2, contact);
+        vNotePair(a, b, test.fDist2, iContactsOf(a, b, test));
         iProximityCount += 2;
         vTellRecords();
         return;
@@ -438,23 +434,34 @@ void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, 
         for (size_t k = 0; k < count; ++k) vRecordEntryPair(a, partners[k]);
         return;
     }
-    // The common case written out: a pair found near by its first look gets
-    // its note and nothing else (its records stay in the copies); any other
-    // goes the whole way.
+    // Without a body entered twice every entry keeps a copy (the records
+    // stay in the copies): each pair gets its note, with its contacts where
+    // it is more than near. A pair found near by its first look needs
+    // nothing else.
     const PassBody A = m_Pass[static_cast<size_t>(a)];
-    int examined = 0;
+    m_NoteCount[static_cast<size_t>(a)] += static_cast<int32_t>(count);
+    int32_t* notes = m_NoteCount.data();
     for (size_t k = 0; k < count; ++k) {
+        const int32_t b = partners[k];
+        ++notes[b];
         float d2;
-        if (!bNearAtFirstLook(A, m_Pass[static_cast<size_t>(partners[k])], d2)) {
-            vRecordEntryPair(a, partners[k]);
+        if (bNearAtFirstLook(A, m_Pass[static_cast<size_t>(b)], d2)) {
+            m_PairNotes.push_back(PairNote{a, b, d2, -1});
             continue;
         }
-        ++examined;
-        vNotePair(a, partners[k], d2, -1);
-        iProximityCount += 2;
+        stcCollisionTest test;
+        vClassify(m_Entries[static_cast<size_t>(a)], m_Entries[static_cast<size_t>(b)], test);
+        m_PairNotes.push_back(PairNote{a, b, test.fDist2, iContactsOf(a, b, test)});
     }
-    m_iPairsExamined += examined;
+    m_iPairsExamined += static_cast<int>(count);
+    iProximityCount += 2 * static_cast<int32_t>(count);
     vTellRecords();
+}
+
+int32_t cssCollisionManager::iContactsOf(int32_t a, int32_t b, const stcCollisionTest& test) {
+    return test.iKind >= 2 ? iWriteContacts(m_ItemOf[static_cast<size_t>(a)].prOther,
+                                            m_ItemOf[static_cast<size_t>(b)].prOther, test)
+                           : -1;
 }
 
 void cssCollisionManager::vTellRecords() {

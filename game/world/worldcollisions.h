@@ -201,6 +201,9 @@ private:
     [[gnu::always_inline]] inline void vWriteProximities(cssWorldTransform* first, cssWorldTransform* second, stcCollisionContact* contactFirst,
                            stcCollisionContact* contactSecond, float dist2, stcCollisionProximity*& headFirst,
                            stcCollisionProximity*& headSecond);
+    // The contact records of a pair of entries whose records stay in the
+    // copies (the first's index; -1 for a pair that is only near).
+    int32_t iContactsOf(int32_t a, int32_t b, const stcCollisionTest& test);
     // The note in the log when the proximity store first grows past its plan.
     void vTellRecords();
     // The records of a pair whose bodies are known to be in play; their lists
