@@ -512,7 +512,7 @@ void cssCollisionManager::vStartPass() {
 void cssCollisionManager::vEndPass() {
     if (m_bCopiesOnly) return;
     for (size_t i = 0, n = static_cast<size_t>(iEntryCount); i < n; ++i)
-        m_Entries[i].pBody->vSetProximities(m_Heads[static_cast<size_t>(m_Pass[i].iSlot)]);
+        m_Entries[i].pBody->vSetProximities(m_Heads[static_cast<size_t>(m_Pass[i].iSlot)], *this);
 }
 
 void cssCollisionManager::vFindPairs() {
@@ -757,8 +757,8 @@ void cssCollisionManager::vFindPairsGrid() {
 void cssCollisionManager::vRecordPair(cssWorldTransform* first, cssWorldTransform* second,
                                       const stcCollisionTest& test) {
     if (!first->IsCollidable || !second->IsCollidable) return;
-    stcCollisionProximity*& headFirst = first->rProximityHead();
-    vWriteRecords(first, second, test, headFirst, second->rProximityHead());
+    stcCollisionProximity*& headFirst = first->rProximityHead(*this);
+    vWriteRecords(first, second, test, headFirst, second->rProximityHead(*this));
 }
 
 void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransform* second,

@@ -586,6 +586,110 @@ TEST_F(CollisionWorld, ListOfAnEndedRoundIsEmpty) {
     EXPECT_EQ(ListByWalk(ships[0]), ListByLinks(ships[0]));
 }
 
+// A list already written out when its round ended is gone with the round
+// too, however it was written and however it is read: the store hands its
+// records out again (here to pair tests of two ships made since, as a mine
+// group or an asteroid cluster runs them before the next pass), and a
+// reader of the old list would read the other ships' records. A list given
+// by hand holds none of the store's records and stays.
+TEST_F(CollisionWorld, WrittenListOfAnEndedRoundIsEmpty) {
+    struct Ships {
+        cssBody *a, *b, *c, *d, *e;
+    };
+    struct Writing {
+        const char* name;
+        void (*write)(cssCollisionManager&, CollisionWorld&, const Ships&);
+    };
+    const Writing writings[] = {
+        {"made from its copy when first read",
+         [](cssCollisionManager&, CollisionWorld& t, const Ships& s) {
+             t.vPass();
+             ASSERT_EQ(iLength(s.a->pGetProximities()), 2);
+         }},
+        {"written by the pass for a body entered twice",
+         [](cssCollisionManager& m, CollisionWorld&, const Ships& s) {
+             m.bCollectBodies(cssBodyTransform::AllBodyTransforms(), true);
+             m.vAddBody(s.a);
+             m.vFindPairs();
+             ASSERT_EQ(s.a->pPassMaker, nullptr);
+             ASSERT_NE(s.a->pGetProximities(), nullptr);
+         }},
+        {"put at its head by a pair test",
+         [](cssCollisionManager& m, CollisionWorld&, const Ships& s) {
+             m.vResetCounters();
+             m.bTestPair(s.a, s.b, true);
+             ASSERT_EQ(iLength(s.a->pGetProximities()), 1);
+         }},
+        {"made, then a pair test's record put ahead of it",
+         [](cssCollisionManager& m, CollisionWorld& t, const Ships& s) {
+             t.vPass();
+             ASSERT_EQ(iLength(s.a->pGetProximities()), 2);
+             m.bTestPair(s.a, s.c, true);
+             ASSERT_EQ(iLength(s.a->pGetProximities()), 3);
+         }},
+    };
+    struct Reading {
+        const char* name;
+        void (*read)(cssCollisionManager&, const Ships&);
+    };
+    const Reading readings[] = {
+        {"through its links", [](cssCollisionManager&, const Ships& s) { EXPECT_EQ(s.a->pGetProximities(), nullptr); }},
+        {"by the walk",
+         [](cssCollisionManager&, const Ships& s) {
+             ProximityWalk walk(*s.a);
+             stcProximityItem items[16];
+             EXPECT_EQ(walk.iNext(items, 16), 0);
+         }},
+        {"asked whether it holds a record",
+         [](cssCollisionManager&, const Ships& s) { EXPECT_FALSE(s.a->bHasProximities()); }},
+        {"looked up by body",
+         [](cssCollisionManager&, const Ships& s) {
+             for (const cssBody* other : {s.b, s.c, s.d, s.e}) EXPECT_EQ(s.a->pFindContactByBody(other), nullptr);
+         }},
+        {"as the head a pair test writes ahead of",
+         [](cssCollisionManager& m, const Ships& s) {
+             m.bTestPair(s.a, s.b, true);
+             const stcProximity* head = s.a->pGetProximities();
+             ASSERT_EQ(iLength(head), 1);
+             EXPECT_EQ(head->prOther, s.b);
+             EXPECT_EQ(ListByWalk(s.a), ListByLinks(s.a));
+         }},
+        {"as the list a body is tested against",
+         [](cssCollisionManager& m, const Ships& s) {
+             m.vTestAgainstList(s.c, *s.a);
+             EXPECT_EQ(s.c->pFindContactByBody(s.d), nullptr);
+             EXPECT_EQ(s.c->pFindContactByBody(s.e), nullptr);
+         }},
+    };
+    for (const Writing& w : writings)
+        for (const Reading& r : readings) {
+            SCOPED_TRACE(testing::Message() << "a list " << w.name << ", read " << r.name);
+            world.vClear();
+            // A, B and C together.
+            Ships s{pBody(TRANSFORMTYPE_SHIP, 2, {0, 0, 0}), pBody(TRANSFORMTYPE_SHIP, 2, {3, 0, 0}),
+                    pBody(TRANSFORMTYPE_SHIP, 2, {0, 0, 3}), nullptr, nullptr};
+            w.write(manager, *this, s);
+            // The round ends, and the next one's pair tests of D and E, made
+            // far from them, take the records from the first again.
+            manager.vResetCounters();
+            s.d = pBody(TRANSFORMTYPE_SHIP, 2, {90000, 0, 0});
+            s.e = pBody(TRANSFORMTYPE_SHIP, 2, {90003, 0, 0});
+            for (int k = 0; k < 8; ++k) manager.bTestPair(s.d, s.e, true);
+            r.read(manager, s);
+        }
+    // A list of records of its own, given by hand, is no round's.
+    world.vClear();
+    cssBody* a = pBody(TRANSFORMTYPE_SHIP, 2, {0, 0, 0});
+    cssBody* b = pBody(TRANSFORMTYPE_SHIP, 2, {3, 0, 0});
+    stcProximity own;
+    own.prOther = b;
+    a->vSetProximities(&own);
+    manager.vResetCounters();
+    EXPECT_TRUE(a->bHasProximities());
+    EXPECT_EQ(a->pGetProximities(), &own);
+    EXPECT_EQ(a->pFindContactByBody(b), &own);
+}
+
 TEST_F(CollisionWorld, SameFormationShipsWithTheDeveloperSwitch) {
     // Without a formation the switch changes nothing: a group is only looked
     // up for ships.

@@ -69,14 +69,19 @@ stcProximity* cssCollisions::pFindContactByBody(const cssWorldTransform* other) 
 }
 
 void cssCollisions::vMakeProximities() const {
-    cssProximityMaker* maker = pPassMaker;
-    pPassMaker = nullptr;
-    if (uPassRound == maker->uMakerRound) {
-        maker->vMakeList(*this);
-        return;
+    if (cssProximityMaker* maker = pPassMaker) {
+        pPassMaker = nullptr;
+        if (uPassRound == maker->uMakerRound) {
+            maker->vMakeList(*this);
+            pListMaker = maker;
+            uListRound = uPassRound;
+            return;
+        }
     }
-    // The copy's round has ended: its place is handed out again.
+    // The round of the copy, or of the written list, has ended: its records'
+    // places are handed out again.
     m_pProximities = nullptr;
+    pListMaker = nullptr;
     pPassHead = pPassTail = nullptr;
     pPassItems = nullptr;
     iPassItems = 0;

@@ -94,27 +94,44 @@ public:
     mutable int32_t iPassItems = 0;
     mutable uint32_t uPassRound = 0;
     mutable cssProximityMaker* pPassMaker = nullptr;
+    // The maker whose records the written list holds, and the round it wrote
+    // them in (null: the list holds none of a maker's records). Once that
+    // round has ended the maker hands the records out again: the list reads
+    // empty, however it is read.
+    mutable cssProximityMaker* pListMaker = nullptr;
+    mutable uint32_t uListRound = 0;
 
     // The proximity list (the newest record first).
     stcProximity* pGetProximities() const {
-        if (pPassMaker) vMakeProximities();
+        if (pPassMaker || bListEnded()) vMakeProximities();
         return m_pProximities;
     }
     // Whether the list holds a record (read without making it).
     bool bHasProximities() const {
-        if (!pPassMaker) return m_pProximities != nullptr;
+        if (!pPassMaker) return m_pProximities != nullptr && !bListEnded();
         if (uPassRound != pPassMaker->uMakerRound) return false;
         return iPassItems > 0 || pPassTail != nullptr;
     }
-    // The head a writer puts records ahead of.
-    stcProximity*& rProximityHead() {
-        if (pPassMaker) vMakeProximities();
+    // The head a maker puts records of its present round ahead of: the list
+    // is that round's from then on.
+    stcProximity*& rProximityHead(cssProximityMaker& writer) {
+        if (pPassMaker || bListEnded()) vMakeProximities();
+        pListMaker = &writer;
+        uListRound = writer.uMakerRound;
         return m_pProximities;
     }
-    // The list as given (whatever the copy held is dropped).
+    // The list as given (whatever the copy held is dropped): records of the
+    // caller's own, which no round ends.
     void vSetProximities(stcProximity* head) const {
         m_pProximities = head;
         pPassMaker = nullptr;
+        pListMaker = nullptr;
+    }
+    // The list as a maker wrote it, of its present round.
+    void vSetProximities(stcProximity* head, cssProximityMaker& maker) const {
+        vSetProximities(head);
+        pListMaker = &maker;
+        uListRound = maker.uMakerRound;
     }
     void vClearProximities() { vSetProximities(nullptr); }
 
@@ -144,6 +161,9 @@ public:
     stcProximity* pFindContactByBody(const cssWorldTransform* other) const;
 
 private:
+    // Whether the written list is of a round that has ended.
+    bool bListEnded() const { return pListMaker && uListRound != pListMaker->uMakerRound; }
+    // The list made from the copy, or emptied when its round has ended.
     void vMakeProximities() const;
     mutable stcProximity* m_pProximities = nullptr;
 };
