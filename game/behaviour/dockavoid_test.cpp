@@ -152,7 +152,12 @@ TEST(FacingUp, ABodyNearACarrierLevelsToTheCarriersUp) {
             target->RotationVector = w.carrier->RotationVector;
             target->vUpdRotationMatrix();
         }
-        if (c.target == DockingGroup) target = w.door->pGetDockFormation(0);
+        if (c.target == DockingGroup) {
+            // The group stands at its door of the carrier as placed; a tick
+            // brings it to the door of the rolled carrier.
+            target = w.door->pGetDockFormation(0);
+            w.world.vTick();
+        }
         ASSERT_NE(target, nullptr);
         // Near is well inside fifty times the two radii; far is past the
         // 25000 every such reach is cut to.

@@ -57,6 +57,16 @@ D3DVECTOR rDoorTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
     return out;
 }
 
+// Where a colocated formation stands for its place in its carrier's frame:
+// the place scaled and turned with the carrier, from the carrier's position.
+D3DVECTOR rColocatedAt(const cssWorldTransform& carrier, const D3DVECTOR& place) {
+    const D3DMATRIX& r = carrier.RotationMatrix;
+    const D3DVECTOR v = place * carrier.ScaleVector;
+    return carrier.TranslationVector + D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31,
+                                                 v.x * r._12 + v.y * r._22 + v.z * r._32,
+                                                 v.x * r._13 + v.y * r._23 + v.z * r._33);
+}
+
 // The normal of a node's first triangle, normalised; false without one.
 bool bDoorTriangleNormal(const BodyNode* n, D3DVECTOR* out) {
     if (!n || !n->bHasTriangle) return false;
@@ -183,7 +193,9 @@ void cssBodyDoor::vInitDoors(cssBodyModel* model, int unitType, const char* carr
     queue.clear();
 }
 
-void cssBodyDoor::vInitBodyDoors(cssBodyTransform* carrier) {
+void cssBodyDoor::vInitBodyDoors(cssBodyTransform* carrier) { vSetUpFormations(carrier, true); }
+
+void cssBodyDoor::vSetUpFormations(cssBodyTransform* carrier, bool placeNow) {
     if (!carrier) return;
     if (!pDockManager && iDoorCount > 0) {
         pDockManager = std::make_unique<cssDockManager>();
@@ -203,6 +215,17 @@ void cssBodyDoor::vInitBodyDoors(cssBodyTransform* carrier) {
         f->iRaceId = carrier->iRaceId;
         cssMission* m = f->prGiveMission(MISSION_COLOCATE, carrier, carrier, {}, 1, 0);
         if (cssCommand* c = m ? f->pGetCurrentCommand() : nullptr) commands.vSetColocatePath(*c, start, end, 1, up);
+        // Made at the world's origin, the formation would take its first step
+        // to the carrier for motion, and a unit launched onto it then would
+        // be thrown off by that jump: it stands where its carrier holds it
+        // from now on, so that its first step measures only the carrier's own
+        // motion. A loaded formation keeps the place it was saved at.
+        if (placeNow) {
+            const D3DVECTOR p = rColocatedAt(*carrier, start);
+            vSetPosition(*f, p);
+            f->rPositionOld = p;
+            f->vUpdTranslationMatrix();
+        }
     };
     if (iDoorCount == 0) {
         for (int i = 0; i < iDockFormationCount(); ++i) {
@@ -640,7 +663,7 @@ void cssBodyDoor::vTakeParkings(const ParkingsRead& read, cssBodyTransform* carr
             if (static_cast<int>(j) < iPlotCount(static_cast<int>(i))) ppfPlotLength[i][j] = read.radius[i][j];
         }
     if (read.bHasMax) fMaxPlotLength = read.fMaxRadius;
-    if (carrier) vInitBodyDoors(carrier);
+    if (carrier) vSetUpFormations(carrier, false);
     bSlotsToRestore = true;
 }
 

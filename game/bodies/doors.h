@@ -182,6 +182,9 @@ public:
     static void vOpenAllDoors(cssBodyDoor* door, int state);
 
 private:
+    // Names, owns and colocates the docking and parking formations with the
+    // carrier; with placeNow each is also put where its carrier holds it.
+    void vSetUpFormations(cssBodyTransform* carrier, bool placeNow);
     std::string m_sCarrierName;
     // The missions and orders of a body taken from a docking formation into
     // interior and plot (packed p), by the purpose it docks for.

@@ -12,6 +12,7 @@
 #include "game/bodies/doors.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
@@ -545,10 +546,10 @@ TEST(BodyDoorLaunch, AnOrbitingUnitComesOutForTheOwnerAndCirclesSlowlyWhereItSta
 }
 
 // Flown for a while, a unit launched in its deployer's hangar and sent to
-// orbit keeps its distance from what it circles. Off for now: launched in
-// the hangar (where every launch now starts) it drifts outward, from 1032
-// to 1290 in 60 ticks, and the cause is not found yet.
-TEST(BodyDoorLaunch, DISABLED_AnOrbitingUnitKeepsItsDistanceFromWhatItCircles) {
+// orbit keeps its distance from what it circles. The deployer is placed a
+// tick before: its hangar's plot must not hand the unit the jump from the
+// world's origin to the deployer for motion.
+TEST(BodyDoorLaunch, AnOrbitingUnitKeepsItsDistanceFromWhatItCircles) {
     CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 1));
     ASSERT_TRUE(w.door);
     cssFormation* around = w.door->pGetDockFormation(0);
@@ -570,6 +571,30 @@ TEST(BodyDoorLaunch, DISABLED_AnOrbitingUnitKeepsItsDistanceFromWhatItCircles) {
     ASSERT_EQ(unit->pGetMission(0)->iType, MISSION_ORBIT);
     const D3DVECTOR rel = unit->TranslationVector - around->TranslationVector;
     EXPECT_NEAR(std::sqrt(rel.x * rel.x + rel.y * rel.y + rel.z * rel.z), radius, 0.1f * radius);
+}
+
+// A carrier's formations stand where it holds them from the moment it is
+// placed, not at the world's origin: a unit launched a tick later is not
+// thrown by its plot's first step, and leaves its hangar at a crawl.
+TEST(BodyDoorLaunch, AUnitLaunchedJustAfterItsCarrierIsPlacedStaysInTheHangar) {
+    CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 1));
+    cssShip* deployer = w.world.pAddShip(&w.carrierModel, &w.capitalType.type, 0, D3DVECTOR(0, 0, -1000),
+                                         D3DVECTOR(0, 0, 0));
+    ASSERT_TRUE(deployer->pDoor);
+    ASSERT_GT(deployer->pDoor->iPlotCount(0), 0);
+    auto gap = [&](const cssWorldTransform* t) { return Magnitude(t->TranslationVector - deployer->TranslationVector); };
+    EXPECT_LT(gap(deployer->pDoor->pGetPlotFormation(0, 0)), deployer->fRadiusMax);
+    EXPECT_LT(gap(deployer->pDoor->pGetDockFormation(0)), 3.0f * deployer->fRadiusMax);
+    w.world.vTick();
+    EXPECT_LT(Magnitude(deployer->pDoor->pGetPlotFormation(0, 0)->rTranslationSpeed), 0.001f);
+    cssBodyTransform* unit = Players_Units().prLaunchUnit(0, &w.fighterType.type, deployer);
+    ASSERT_TRUE(unit);
+    EXPECT_LT(Magnitude(unit->rTranslationSpeed), 0.001f);
+    for (int t = 0; t < 3; ++t) {
+        w.world.vTick();
+        EXPECT_LT(gap(unit), deployer->fRadiusMax) << t;
+        EXPECT_LT(Magnitude(unit->rTranslationSpeed), 10.0f) << t;
+    }
 }
 
 TEST(BodyDoorLaunch, WithoutATargetTheUnitIsOnlyLaunchedAndWithoutATypeNothingIs) {

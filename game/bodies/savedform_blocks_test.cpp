@@ -146,7 +146,7 @@ TEST_F(BodyBlocksSavedForm, BodyRecordsWriteTheBytesSavedGamesHoldAndReadThemBac
         uint64_t text, compact;
     };
     const Pin pins[] = {
-        {"carrier", "body", kSaveBody, kLoadBody, 4754471621093771993ull, 14624026372772987027ull},
+        {"carrier", "body", kSaveBody, kLoadBody, 5281695135895601988ull, 5490130363725804071ull},
         {"destroyer", "body", kSaveBody, kLoadBody, 14766832918170716657ull, 5155069405750645691ull},
         {"carrier", "references", kSaveRefs, kLoadRefs, 2356523306024703397ull, 7525422342382437294ull},
     };
