@@ -455,7 +455,9 @@ void cssPlayer::vAITaunt() {
 
     int budget = own - victimStrength;
     const std::vector<cssBodyTransform*>& ships = rAIPlanWalk(prShips, walk);
-    for (int type = 75; type <= 87 && budget > 0; ++type) {
+    // The first type is always sent; after each type the walk stops once
+    // the budget is spent.
+    for (int type = 75; type <= 87; ++type) {
         for (cssBodyTransform* s : ships) {
             stcAIOrder* o = pGroupOrder(s);
             if (!bLivingBody(s) || !o || s->iGetUnitType() != type) continue;
@@ -467,6 +469,7 @@ void cssPlayer::vAITaunt() {
             o->iEnemy = victim->iPlayerId;
             budget -= iThreatValue(s->pUnitType);
         }
+        if (budget <= 0) break;
     }
 }
 

@@ -1096,6 +1096,26 @@ TEST_F(AITick, TauntingPicksAnEnemyAtMostATenthAsStrong) {
     EXPECT_EQ(Order(taunter).iAction, kAINone);
 }
 
+// The first type of ship is sent whatever the budget: with a taunt factor
+// above 1 a victim as strong as the player or stronger leaves no budget,
+// and the idle attack fighters still go.
+TEST_F(AITick, TauntingSendsTheFirstTypeEvenWithNoBudgetLeft) {
+    p->prAIState = std::make_unique<stcAIState>();
+    personality.fTauntFactor = 2.0f;
+    vWorth(armed.fighter, 100);
+    cssShip* taunter = Fighter(*p, D3DVECTOR(0, 0, 0));
+    Order(taunter).iTypeBuilt = kRoleAttack;
+    Ship(P(1), hauler, D3DVECTOR(0, 0, 90000));
+    for (int enemyWorth : {100, 150}) {
+        vWorth(hauler, enemyWorth);
+        Order(taunter).iAction = kAINone;
+        Order(taunter).iEnemy = 0;
+        p->vAITaunt();
+        EXPECT_EQ(Order(taunter).iAction, kAITaunt) << enemyWorth;
+        EXPECT_EQ(Order(taunter).iEnemy, 1) << enemyWorth;
+    }
+}
+
 // Regrouping, every 250 ticks: in a formation standing near its gather
 // point, each member of another unit type than its leader is swapped for a
 // ship of the leader's type and role near its own gather point: a free ship
