@@ -774,7 +774,7 @@ void cssCommandAttack::vStartManeuver() {
     D3DVECTOR markers[2];
     int n = 0;
     for (const D3DVECTOR& m0 : {D3DVECTOR(0.707f, 0.0f, 0.707f), D3DVECTOR(1.507f, 0.0f, 1.307f)}) {
-        const D3DVECTOR m1 = steer::Turn(m0, turn.RotationMatrix);
+        const D3DVECTOR m1 = rTurned(m0, turn.RotationMatrix);
         markers[n++] = D3DVECTOR(Dot(m1, Row(ar, 0)), Dot(m1, Row(ar, 1)), Dot(m1, Row(ar, 2)));
     }
     // The template path: the two markers, walked forward, in world space.

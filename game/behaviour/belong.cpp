@@ -19,11 +19,6 @@
 #include "platform/math/detm.h"
 
 namespace {
-// A row vector turned by a rotation matrix (its rows are the local axes).
-D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    D3DVECTOR out;
-    return ::vRotateVector(r, out, v);
-}
 }  // namespace
 
 // --- Construction ---------------------------------------------------------------------------------
@@ -119,7 +114,7 @@ bool cssCommandOrbit::bTurnsDone(float, cssTransformAI*) const { return cssOrbit
 D3DVECTOR cssCommandOrbit::rOrbitPoint(const D3DVECTOR& orbitOffset) const {
     const cssWorldTransform* m = MovingObj.get();
     if (!m) return orbitOffset;
-    return m->TranslationVector + (bIsRefRelative ? rTurn(orbitOffset, m->RotationMatrix) : orbitOffset);
+    return m->TranslationVector + (bIsRefRelative ? rTurned(orbitOffset, m->RotationMatrix) : orbitOffset);
 }
 
 void cssCommandOrbit::vFreeOrbitStep(float dt, cssTransformAI* body) {
@@ -133,7 +128,7 @@ void cssCommandOrbit::vFreeOrbitStep(float dt, cssTransformAI* body) {
             cssRotation turn(D3DVECTOR(0.0f, -0.2617994f, 0.0f));
             turn.iRotationMode = 1;
             turn.vUpdRotationMatrixYXZ();
-            rRefFaceOffset = rTurn(rel, turn.RotationMatrix);
+            rRefFaceOffset = rTurned(rel, turn.RotationMatrix);
         }
         if (bFaceAway) rRefFaceOffset = rRefFaceOffset * -1.0f;
         bFaceTarget(dt, body, 0);

@@ -18,11 +18,6 @@
 namespace {
 bool bIsZero(const D3DVECTOR& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
-// A row vector turned by a rotation matrix (its rows are the local axes).
-D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    return D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31, v.x * r._12 + v.y * r._22 + v.z * r._32,
-                     v.x * r._13 + v.y * r._23 + v.z * r._33);
-}
 }  // namespace
 
 cssCommandColocate::cssCommandColocate(int32_t type, cssWorldTransform* move, cssWorldTransform* face,
@@ -89,7 +84,7 @@ bool cssCommandColocate::bUpd(float, cssTransformAI* body, int) {
     if (!body) return false;
     cssWorldTransform* move = m_Move.pGet();
     D3DVECTOR p = move->TranslationVector;
-    if (!bIsZero(rRefMoveOffset)) p = p + rTurn(rRefMoveOffset * move->ScaleVector, move->RotationMatrix);
+    if (!bIsZero(rRefMoveOffset)) p = p + rTurned(rRefMoveOffset * move->ScaleVector, move->RotationMatrix);
     const D3DVECTOR oldPosition = body->TranslationVector;
     const D3DVECTOR oldSpeed = body->rTranslationSpeed;
     vSetPosition(*body, p);
@@ -104,15 +99,15 @@ bool cssCommandColocate::bUpd(float, cssTransformAI* body, int) {
                 rRefFaceOffset.z == rRefMoveOffset.z)
                 rRefFaceOffset.y += 0.001f;
             const D3DVECTOR forward =
-                rTurn(rRefFaceOffset, face->RotationMatrix) - rTurn(rRefMoveOffset, move->RotationMatrix);
-            const D3DVECTOR up = bRefFaceUp ? rTurn(rRefFaceUp, face->RotationMatrix)
+                rTurned(rRefFaceOffset, face->RotationMatrix) - rTurned(rRefMoveOffset, move->RotationMatrix);
+            const D3DVECTOR up = bRefFaceUp ? rTurned(rRefFaceUp, face->RotationMatrix)
                                             : D3DVECTOR(move->RotationMatrix._21, move->RotationMatrix._22,
                                                         move->RotationMatrix._23);
             vSetLookDirection(body->RotationMatrix, forward, up, false);
             body->vGetEulerAngles(&body->RotationVector, EULER_YXZ_R);
             body->rAnglesOld = body->RotationVector;
-            body->rRotationSpeed = rTurn(move->rRotationSpeed, body->RotationMatrix);
-            body->rRotationAccel = rTurn(move->rRotationAccel, body->RotationMatrix);
+            body->rRotationSpeed = rTurned(move->rRotationSpeed, body->RotationMatrix);
+            body->rRotationAccel = rTurned(move->rRotationAccel, body->RotationMatrix);
         } else {
             body->cssRotation::vCopy(*move);
             body->rRotationSpeed = move->rRotationSpeed;

@@ -341,7 +341,7 @@ D3DVECTOR cssCommandFollow::rGetMarkerPosition(int index) const {
     const D3DVECTOR m = MulAxes(pMarkers[index], rMarkersScale);
     if (!f) return m + rMarkersOffset;
     D3DVECTOR v = MulAxes(m, f->ScaleVector);
-    if (bIsMarkerRelative) v = Turn(v, f->RotationMatrix);
+    if (bIsMarkerRelative) v = rTurned(v, f->RotationMatrix);
     return v + f->TranslationVector;
 }
 
@@ -414,7 +414,7 @@ bool cssCommandFollow::bUpdFast(float dt, cssTransformAI* body) {
     }
     D3DVECTOR w = MulAxes(pMarkers[iCurrentMarker], f->ScaleVector);
     if (bIsMarkerRelative)
-        w = Turn(w, f->RotationMatrix);
+        w = rTurned(w, f->RotationMatrix);
     else
         stcFace::bIsOffsetRelative = 0;
     w += f->TranslationVector;
@@ -435,7 +435,7 @@ bool cssCommandFollow::bUpdFast(float dt, cssTransformAI* body) {
         if (head && (head->iType == MISSION_HIDE || head->iType == MISSION_DOCK_INTERIOR)) {
             // The body leaves with the motion of the point where it stopped.
             const D3DVECTOR local = IntoFrame(body->TranslationVector - f->TranslationVector, f->RotationMatrix);
-            body->rTranslationSpeed = f->rTranslationSpeed + Turn(Cross(f->rRotationSpeed, local), f->RotationMatrix);
+            body->rTranslationSpeed = f->rTranslationSpeed + rTurned(Cross(f->rRotationSpeed, local), f->RotationMatrix);
             body->rTranslationAccel = kZero;
         }
     }
@@ -455,7 +455,7 @@ bool cssCommandFollow::bUpdSteered(float dt, cssTransformAI* body) {
         vref = f->rTranslationSpeed;
         if (bIsMarkerRelative) {
             const D3DVECTOR m = MulAxes(MulAxes(pMarkers[iCurrentMarker], rMarkersScale), f->ScaleVector);
-            vref += Turn(Cross(f->rRotationSpeed, m), f->RotationMatrix);
+            vref += rTurned(Cross(f->rRotationSpeed, m), f->RotationMatrix);
         }
     }
     const D3DVECTOR vrel = V - vref;

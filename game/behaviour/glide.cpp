@@ -20,16 +20,12 @@ constexpr int32_t kGlideVersion = 1;
 // A path shorter than this has no length to glide along.
 constexpr float kGlideShortest = 1e-6f;
 
-D3DVECTOR rGlideTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    return D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31, v.x * r._12 + v.y * r._22 + v.z * r._32,
-                     v.x * r._13 + v.y * r._23 + v.z * r._33);
-}
 
 cssObjectRef GlideReference(cssWorldTransform* w) { return BodyReference(dynamic_cast<cssBodyTransform*>(w)); }
 }  // namespace
 
 D3DVECTOR Glide_rToWorld(const cssWorldTransform& reference, const D3DVECTOR& local) {
-    return reference.TranslationVector + rGlideTurn(local, reference.RotationMatrix);
+    return reference.TranslationVector + rTurned(local, reference.RotationMatrix);
 }
 
 D3DVECTOR Glide_rToLocal(const cssWorldTransform& reference, const D3DVECTOR& world) {

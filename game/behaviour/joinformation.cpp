@@ -22,10 +22,6 @@
 
 namespace {
 D3DVECTOR rDivide(const D3DVECTOR& v, const D3DVECTOR& by) { return D3DVECTOR(v.x / by.x, v.y / by.y, v.z / by.z); }
-D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    D3DVECTOR out;
-    return ::vRotateVector(r, out, v);
-}
 float fDot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 cssFormation* pAsFormation(cssWorldTransform* w) {
@@ -312,8 +308,8 @@ bool cssCommandDeployed::bLaunchNode(D3DVECTOR* position, D3DVECTOR* direction) 
     D3DVECTOR along = node->bHasTip ? node->rTip - node->rBarrelPivot : D3DVECTOR(0.0f, 0.0f, 1.0f);
     const D3DVECTOR scaled(pivot.x * carrier->ScaleVector.x, pivot.y * carrier->ScaleVector.y,
                            pivot.z * carrier->ScaleVector.z);
-    *position = carrier->TranslationVector + rTurn(scaled, carrier->RotationMatrix);
-    *direction = rTurn(along, carrier->RotationMatrix);
+    *position = carrier->TranslationVector + rTurned(scaled, carrier->RotationMatrix);
+    *direction = rTurned(along, carrier->RotationMatrix);
     return true;
 }
 

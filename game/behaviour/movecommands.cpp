@@ -341,7 +341,7 @@ bool cssCommandMove::bFaceAndMove(float dt, cssTransformAI* body, int value, int
 D3DVECTOR cssCommandMove::rOffsetGoal(const cssWorldTransform& target) const {
     if (bZero(rRefMoveOffset)) return target.TranslationVector;
     D3DVECTOR o = rRefMoveOffset * target.ScaleVector;
-    if (stcMove::bIsOffsetRelative) o = Turn(o, target.RotationMatrix);
+    if (stcMove::bIsOffsetRelative) o = rTurned(o, target.RotationMatrix);
     return target.TranslationVector + o;
 }
 
@@ -359,7 +359,7 @@ bool cssCommandMove::bGoto(float dt, cssTransformAI* body) {
         bMoveToObject(dt, body, 0);
     }
     if (target) {
-        const D3DVECTOR goal = target->TranslationVector + Turn(rRefMoveOffset, target->RotationMatrix);
+        const D3DVECTOR goal = target->TranslationVector + rTurned(rRefMoveOffset, target->RotationMatrix);
         const D3DVECTOR forward(body->RotationMatrix._31, body->RotationMatrix._32, body->RotationMatrix._33);
         const float u = fDotProduct(Unit(goal - body->TranslationVector), forward);
         // A target behind the body leaves almost no thrust while it turns.
@@ -406,7 +406,7 @@ bool cssCommandMove::bFlyThrough1(float dt, cssTransformAI* body) {
     const D3DVECTOR d = Unit(target->TranslationVector - body->TranslationVector);
     if (fDotProduct(t, b) > 0.0f && fDotProduct(d, b) > 0.75f)
         goal = target->TranslationVector +
-               Turn(D3DVECTOR(0.0f, 0.0f, 2.0f * target->fRadiusMax) * target->ScaleVector, target->RotationMatrix);
+               rTurned(D3DVECTOR(0.0f, 0.0f, 2.0f * target->fRadiusMax) * target->ScaleVector, target->RotationMatrix);
     rPositionNew = goal;
     body->rTranslationAccel = Unit(goal - body->TranslationVector) * body->fTranslationAccelMax;
     if (iTolerence == 0) {

@@ -392,7 +392,7 @@ D3DVECTOR stcAvoidance::rAvoidTarget(cssTransformAI* body, const D3DVECTOR& goal
     const float gl = Len(G);
     D3DVECTOR D, M;
     if (bUseOffsetDir) {
-        D = Turn(rOffsetDir, target->RotationMatrix);
+        D = rTurned(rOffsetDir, target->RotationMatrix);
         M = goal - body->TranslationVector;
     } else {
         M = target->TranslationVector - body->TranslationVector;
@@ -571,7 +571,7 @@ bool stcMove::bMoveToObject(float dt, cssTransformAI* body, int plainPoint) {
             iMoveInSync = Dot(body->rTranslationSpeed, object->rTranslationSpeed) > -0.70710677f ? 1 : 0;
         } else {
             D3DVECTOR G = object->TranslationVector;
-            if (!bNear(rRefMoveOffset) && bIsOffsetRelative) G += Turn(scaled, object->RotationMatrix);
+            if (!bNear(rRefMoveOffset) && bIsOffsetRelative) G += rTurned(scaled, object->RotationMatrix);
             const D3DVECTOR g = UnitOrZero(G - body->TranslationVector);
             const float A = Dot(vt, vb), B = Dot(g, vb);
             if (A > 0.70710677f && B > 0.70710677f) iMoveInSync = 1;
@@ -600,7 +600,7 @@ bool stcMove::bMoveToObject(float dt, cssTransformAI* body, int plainPoint) {
         rPositionNew += scaled;
         if (bComputeStopDistance) fStopDistance = 0.1f;
     } else {
-        const D3DVECTOR W = Turn(scaled, object->RotationMatrix);
+        const D3DVECTOR W = rTurned(scaled, object->RotationMatrix);
         rPositionNew += W;
         if (iMoveInSync == 1) V += W - rOffsetOld;
         rOffsetOld = W;
@@ -627,7 +627,7 @@ bool stcMove::bMoveSnapped(float, cssTransformAI* body, int) {
         k = (object->fRadiusMax + body->fRadiusMax) * 2.8f;
     } else {
         D3DVECTOR o = rRefMoveOffset * object->ScaleVector;
-        if (bIsOffsetRelative) o = Turn(o, object->RotationMatrix);
+        if (bIsOffsetRelative) o = rTurned(o, object->RotationMatrix);
         rPositionNew += o;
         k = body->fRadiusMax / 10.0f;
     }
@@ -745,7 +745,7 @@ void stcFace::vSetTarget(cssWorldTransform* object, float x, float y, float z) {
 
 D3DVECTOR stcFace::rOffsetFrom(const cssWorldTransform& f) const {
     const D3DVECTOR o = rRefFaceOffset * f.ScaleVector;
-    return bIsOffsetRelative ? Turn(o, f.RotationMatrix) : o;
+    return bIsOffsetRelative ? rTurned(o, f.RotationMatrix) : o;
 }
 
 bool stcFace::bUpd(float dt, cssTransformAI* body, int value, int checkLevel) {
@@ -817,9 +817,9 @@ bool stcFace::bFaceAxis(float, cssTransformAI* body, int) {
         const D3DVECTOR v = f->TranslationVector - Row(w, 3);
         const D3DVECTOR l(Dot(v, Row(w, 0)), Dot(v, Row(w, 1)), Dot(v, Row(w, 2)));
         if (cssWorldTransform* ref = prRefBody.pGet()) {
-            dir = Turn(l / body->ScaleVector, body->RotationMatrix) / ref->ScaleVector;
+            dir = rTurned(l / body->ScaleVector, body->RotationMatrix) / ref->ScaleVector;
         } else {
-            dir = Turn(Unit(l) * Magnitude(v), body->RotationMatrix);
+            dir = rTurned(Unit(l) * Magnitude(v), body->RotationMatrix);
         }
         if (bFaceAway) dir = -dir;
     }

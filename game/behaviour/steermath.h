@@ -29,11 +29,6 @@ inline D3DVECTOR UnitOrZero(const D3DVECTOR& v) { return bNear(v) ? kZero : Unit
 inline D3DVECTOR Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
     return D3DVECTOR(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
-// A row vector turned by a rotation matrix (its rows are the local axes).
-inline D3DVECTOR Turn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    return D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31, v.x * r._12 + v.y * r._22 + v.z * r._32,
-                     v.x * r._13 + v.y * r._23 + v.z * r._33);
-}
 inline D3DVECTOR Row(const D3DMATRIX& m, int i) { return D3DVECTOR(m.m[i][0], m.m[i][1], m.m[i][2]); }
 // A world vector taken into the frame of a rotation (the inverse turn).
 inline D3DVECTOR IntoFrame(const D3DVECTOR& v, const D3DMATRIX& r) {

@@ -26,10 +26,6 @@ constexpr float kBaysParkTurn = 0.34906584f;  // the parking pattern's turn (20 
 // A docked list longer than this cannot come from a game: the reader refuses it.
 constexpr int32_t kBaysMaxSavedDocked = 65536;
 
-D3DVECTOR rBaysTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    return D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31, v.x * r._12 + v.y * r._22 + v.z * r._32,
-                     v.x * r._13 + v.y * r._23 + v.z * r._33);
-}
 
 D3DVECTOR rBaysCross(const D3DVECTOR& a, const D3DVECTOR& b) {
     D3DVECTOR out;
@@ -297,17 +293,17 @@ void cssDockManager::vUpdateBays() {
     }
     if (!prCarrier) return;
     const D3DMATRIX& r = prCarrier->RotationMatrix;
-    const D3DVECTOR q = prCarrier->TranslationVector + rBaysTurn(rParkCentre, r);
+    const D3DVECTOR q = prCarrier->TranslationVector + rTurned(rParkCentre, r);
     for (int area = 0; area < iNumParkingAreas; ++area)
         for (int place = 0; place < kPlacesPerArea; ++place) {
             cssBodyTransform* b = parkedBodies[static_cast<size_t>(area)][static_cast<size_t>(place)].pGet();
             cssBody* body = pBaysBody(b);
             if (!body || !body->pDockedIn.pGet()) continue;
-            const D3DVECTOR p = prCarrier->TranslationVector + rBaysTurn(rGetParkingPlacePoint(area, place), r);
+            const D3DVECTOR p = prCarrier->TranslationVector + rTurned(rGetParkingPlacePoint(area, place), r);
             D3DVECTOR facing = q - p;
             vBaysNormalise(facing);
             D3DMATRIX target = D3DMatrixIdentity();
-            pBuildLookAtMatrix(&target, facing, rBaysTurn(rParkUp, r));
+            pBuildLookAtMatrix(&target, facing, rTurned(rParkUp, r));
             cssQuaternion from, to, out;
             from.vFromMatrix(body->RotationMatrix);
             to.vFromMatrix(target);
@@ -348,7 +344,7 @@ int cssDockManager::iChooseDoor(const cssBodyTransform* body) const {
         const BodyNode* n = pEntryNode(d);
         if (!n) continue;
         const D3DVECTOR c =
-            prCarrier->TranslationVector + rBaysTurn(rBaysCentre(*n), prCarrier->RotationMatrix);
+            prCarrier->TranslationVector + rTurned(rBaysCentre(*n), prCarrier->RotationMatrix);
         const float dist = SquareMagnitude(c - body->TranslationVector);
         if (bestD < 0.0f || dist < bestD) {
             bestD = dist;

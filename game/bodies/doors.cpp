@@ -51,20 +51,11 @@ D3DVECTOR rDoorCross(const D3DVECTOR& a, const D3DVECTOR& b) {
     return out;
 }
 
-D3DVECTOR rDoorTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    D3DVECTOR out;
-    vRotateVector(r, out, v);
-    return out;
-}
 
 // Where a colocated formation stands for its place in its carrier's frame:
 // the place scaled and turned with the carrier, from the carrier's position.
 D3DVECTOR rColocatedAt(const cssWorldTransform& carrier, const D3DVECTOR& place) {
-    const D3DMATRIX& r = carrier.RotationMatrix;
-    const D3DVECTOR v = place * carrier.ScaleVector;
-    return carrier.TranslationVector + D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31,
-                                                 v.x * r._12 + v.y * r._22 + v.z * r._32,
-                                                 v.x * r._13 + v.y * r._23 + v.z * r._33);
+    return carrier.TranslationVector + rTurned(place * carrier.ScaleVector, carrier.RotationMatrix);
 }
 
 // The normal of a node's first triangle, normalised; false without one.
@@ -553,7 +544,7 @@ void cssBodyDoor::vPlaceLaunchedBody(cssBodyTransform* body, cssFormation* forma
     body->vClearMissions(true);
     formation->bAddMember(body, -1);
     D3DVECTOR offset(0, 0, 0);
-    if (cssSlotKeeper* k = formation->pGetSlotKeeper(body)) offset = rDoorTurn(k->Slot().rOffset(), formation->RotationMatrix);
+    if (cssSlotKeeper* k = formation->pGetSlotKeeper(body)) offset = rTurned(k->Slot().rOffset(), formation->RotationMatrix);
     vSetPosition(*body, formation->TranslationVector + offset);
     body->rPositionOld = body->TranslationVector;
     body->vUpdTranslationMatrix();

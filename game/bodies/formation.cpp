@@ -289,15 +289,6 @@ bool bIsBelongMission(int t) { return t >= MISSION_BELONG && t <= MISSION_BELONG
 bool bIsBelongOrder(int t) { return t >= ORDER_BELONG && t <= ORDER_BELONG_POSsnap_FACEsnap; }
 bool bIsOrbitCommand(int t) { return t >= COMMAND_ORBIT && t <= COMMAND_ORBIT_POSsnap_FACEsnap; }
 
-// A row vector turned by a rotation matrix (its rows are the local axes).
-D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    return D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31, v.x * r._12 + v.y * r._22 + v.z * r._32,
-                     v.x * r._13 + v.y * r._23 + v.z * r._33);
-}
-D3DVECTOR rUnturn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    return D3DVECTOR(v.x * r._11 + v.y * r._12 + v.z * r._13, v.x * r._21 + v.y * r._22 + v.z * r._23,
-                     v.x * r._31 + v.y * r._32 + v.z * r._33);
-}
 bool bIsZero(const D3DVECTOR& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 bool bAlive(const cssBodyTransform* b) { return b && !b->bDestroyed; }
 
@@ -783,7 +774,7 @@ void cssFormation::vSetSlots(int mode) {
         stcSlotTemplate slot;
         slot.bRotating = mode;
         if (iFormation == FORMATION_NONE) {
-            const D3DVECTOR local = rUnturn(m->TranslationVector - TranslationVector, RotationMatrix);
+            const D3DVECTOR local = rUnturned(m->TranslationVector - TranslationVector, RotationMatrix);
             rGetAnglesToVector(slot.rAngles, local);
             slot.fDistance = Magnitude(local);
         } else {
@@ -1006,7 +997,7 @@ std::vector<D3DVECTOR> cssFormation::BuildSlotPositions(const std::vector<cssBod
             d = dist[in] + fRadiusFactor * (b->fRadiusMax + innerRadius);
         }
         dist[i] = d;
-        out[i] = rotate ? rTurn(dir * d, RotationMatrix) : dir * d;
+        out[i] = rotate ? rTurned(dir * d, RotationMatrix) : dir * d;
         fFormRadiusMax = std::max(fFormRadiusMax, d + b->fRadiusMax);
     }
     return out;

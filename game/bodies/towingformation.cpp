@@ -43,11 +43,6 @@ bool bTowLiving(const cssBodyTransform* b) { return b && !b->bDestroyed; }
 
 bool bIsPlatformType(int type) { return type >= GUN_PLATFORM && type <= MISSILE_PLATFORM; }
 
-// A vector turned by a rotation matrix whose rows are the local axes.
-D3DVECTOR rTowTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    return D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31, v.x * r._12 + v.y * r._22 + v.z * r._32,
-                     v.x * r._13 + v.y * r._23 + v.z * r._33);
-}
 
 float fTowDistance(const D3DVECTOR& a, const D3DVECTOR& b) { return detm::sqrtf(SquareMagnitude(a - b)); }
 
@@ -199,7 +194,7 @@ bool cssTowingFormation::bDeliverAtPoint() {
     if (!Formation_CommandView().bMoveTargetOffset(*reach, &targetTransform, &offset)) return false;
     auto* target = dynamic_cast<cssBodyTransform*>(targetTransform);
     if (!target || target->bDestroyed) return false;
-    const D3DVECTOR goal = target->TranslationVector + rTowTurn(offset, target->RotationMatrix);
+    const D3DVECTOR goal = target->TranslationVector + rTurned(offset, target->RotationMatrix);
     if (fTowDistance(TranslationVector, goal) > fRadiusMax) return false;
 
     cssBodyTransform* towed = pGetTowed();

@@ -55,16 +55,12 @@ D3DVECTOR& rDivideByOwnVector(const D3DVECTOR& own, D3DVECTOR& out, const D3DVEC
 }
 
 D3DVECTOR& vRotateVector(const D3DMATRIX& R, D3DVECTOR& out, const D3DVECTOR& v) {
-    const D3DVECTOR r(v.x * R._11 + v.y * R._21 + v.z * R._31, v.x * R._12 + v.y * R._22 + v.z * R._32,
-                      v.x * R._13 + v.y * R._23 + v.z * R._33);
-    out = r;
+    out = rTurned(v, R);
     return out;
 }
 
 D3DVECTOR& rRotateVector(const D3DMATRIX& R, D3DVECTOR& out, const D3DVECTOR& v) {
-    const D3DVECTOR r(v.x * R._11 + v.y * R._12 + v.z * R._13, v.x * R._21 + v.y * R._22 + v.z * R._23,
-                      v.x * R._31 + v.y * R._32 + v.z * R._33);
-    out = r;
+    out = rUnturned(v, R);
     return out;
 }
 

@@ -32,6 +32,16 @@ D3DVECTOR& rDivideByOwnVector(const D3DVECTOR& own, D3DVECTOR& out, const D3DVEC
 D3DVECTOR& vRotateVector(const D3DMATRIX& R, D3DVECTOR& out, const D3DVECTOR& v);
 // out := v x R^T (the inverse rotation for an orthonormal R).
 D3DVECTOR& rRotateVector(const D3DMATRIX& R, D3DVECTOR& out, const D3DVECTOR& v);
+// v x R and v x R^T as values: a row vector turned by a rotation whose rows
+// are the local axes, and a world vector taken back into that frame.
+inline D3DVECTOR rTurned(const D3DVECTOR& v, const D3DMATRIX& R) {
+    return D3DVECTOR(v.x * R._11 + v.y * R._21 + v.z * R._31, v.x * R._12 + v.y * R._22 + v.z * R._32,
+                     v.x * R._13 + v.y * R._23 + v.z * R._33);
+}
+inline D3DVECTOR rUnturned(const D3DVECTOR& v, const D3DMATRIX& R) {
+    return D3DVECTOR(v.x * R._11 + v.y * R._12 + v.z * R._13, v.x * R._21 + v.y * R._22 + v.z * R._23,
+                     v.x * R._31 + v.y * R._32 + v.z * R._33);
+}
 // out := v x the 3x3 block of M.
 D3DVECTOR& vRotateByMatrix(D3DVECTOR& out, const D3DVECTOR& v, const D3DMATRIX& M);
 // out := v + position.

@@ -113,7 +113,7 @@ TEST_F(CameraCommands, AGlideTowardABodyOfDistanceOneStopsAtTwoPointTwoRadiiOnIt
 }
 
 TEST_F(CameraCommands, AnEasedGlideStartsSlowerThanAPlainOneAndBothEndTogether) {
-    D3DVECTOR eased, plain;
+    D3DVECTOR eased(0, 0, 0), plain(0, 0, 0);
     for (int32_t ease : {1, 0}) {
         camera().vPlace(D3DVECTOR(0, 0, -1000), D3DVECTOR(0, 0, 0));
         cssCommandCameraSet* set = pGlideToBody(rock, 100, 10);

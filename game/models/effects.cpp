@@ -80,8 +80,7 @@ D3DVECTOR Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
 float fLength(const D3DVECTOR& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 // Row vector times the 3 x 3 part of the matrix, plus its position row when `point`.
 D3DVECTOR RowTimes(const D3DVECTOR& v, const D3DMATRIX& m, bool point) {
-    D3DVECTOR r = V(v.x * m._11 + v.y * m._21 + v.z * m._31, v.x * m._12 + v.y * m._22 + v.z * m._32,
-                    v.x * m._13 + v.y * m._23 + v.z * m._33);
+    D3DVECTOR r = rTurned(v, m);
     if (point) r = Add(r, V(m._41, m._42, m._43));
     return r;
 }

@@ -113,7 +113,7 @@ public:
     std::vector<cssBodyTransform**> Bodies() override { return {&carrier, &fast, &steered}; }
 
     D3DVECTOR rLastMarker() const {
-        return carrier->TranslationVector + steer::Turn(path[kMarkers - 1], carrier->RotationMatrix);
+        return carrier->TranslationVector + rTurned(path[kMarkers - 1], carrier->RotationMatrix);
     }
 
     void vTick() override {

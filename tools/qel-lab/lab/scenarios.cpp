@@ -146,11 +146,8 @@ public:
             fWorst = 1e30f;
             return;
         }
-        const D3DMATRIX& r = carrier->RotationMatrix;
-        const D3DVECTOR o = k->rRefMoveOffset * carrier->ScaleVector;
-        const D3DVECTOR expected = carrier->TranslationVector + D3DVECTOR(o.x * r._11 + o.y * r._21 + o.z * r._31,
-                                                                          o.x * r._12 + o.y * r._22 + o.z * r._32,
-                                                                          o.x * r._13 + o.y * r._23 + o.z * r._33);
+        const D3DVECTOR expected =
+            carrier->TranslationVector + rTurned(k->rRefMoveOffset * carrier->ScaleVector, carrier->RotationMatrix);
         fWorst = std::max(fWorst, Magnitude(rider->TranslationVector - expected));
 
     }
