@@ -342,7 +342,7 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
             // (few obstacles lie on it), the formations' after it.
             if (bOffCourse(body, other, d, dist)) continue;
             if (bSkipByFormation(body, other)) continue;
-            D3DVECTOR term = rAvoidObstacle(body, other, d, dist, dir);
+            D3DVECTOR term = rAvoidObstacleOnCourse(body, other, d, dist, dir);
             if (bZero(term)) continue;
             if (!t.bUserDefined2 && pFormationOf(other) == ownFormation) term = term * ownScale;
             sum += term;
@@ -353,8 +353,13 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
 
 D3DVECTOR stcAvoidance::rAvoidObstacle(cssTransformAI* body, cssWorldTransform* other, const D3DVECTOR& d,
                                        float dist, const D3DVECTOR& dir) const {
-    const SteeringTuning& t = g_SteeringTuning;
     if (bOffCourse(body, other, d, dist)) return kZero;
+    return rAvoidObstacleOnCourse(body, other, d, dist, dir);
+}
+
+D3DVECTOR stcAvoidance::rAvoidObstacleOnCourse(cssTransformAI* body, cssWorldTransform* other, const D3DVECTOR& d,
+                                               float dist, const D3DVECTOR& dir) const {
+    const SteeringTuning& t = g_SteeringTuning;
     const float rb = body->fRadiusMax, ro = other->fRadiusMax;
     if (bUseSizeRatio && ro != 0.0f && rb / ro > t.fSizeRatio) {
         const cssBodyTransform* ob = pAsBody(other);

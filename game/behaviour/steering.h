@@ -97,6 +97,9 @@ protected:
     void vLoadBlock(cssStream& s);
 
 private:
+    // The obstacle's term for one known to lie on the course.
+    D3DVECTOR rAvoidObstacleOnCourse(cssTransformAI* body, cssWorldTransform* other, const D3DVECTOR& d, float dist,
+                                     const D3DVECTOR& dir) const;
     bool bSkipByFormation(cssTransformAI* body, cssWorldTransform* other) const;
     void vSetAvoidanceBanking(cssTransformAI* body, const D3DVECTOR& a) const;
 };

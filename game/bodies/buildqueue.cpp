@@ -17,6 +17,7 @@
 #include "game/bodies/simulation.h"
 #include "game/bodies/worldpause.h"
 #include "game/foundation/qelerror.h"
+#include "game/foundation/vecmath.h"
 #include "game/tables/tables.h"
 
 namespace {
@@ -77,9 +78,8 @@ cssBody* pNearestBuilderShip(int player, const cssBodyTransform* from) {
 cssBodyTransform* pMakeUnit(PlayerUnits& units, int player, const cssUnitType* type, cssBodyTransform* builder) {
     auto* unitType = const_cast<cssUnitType*>(type);
     if (builder->iTransformType != TRANSFORMTYPE_PORTAL) return units.prLaunchUnit(player, unitType, builder);
-    const D3DVECTOR ahead(builder->RotationMatrix.m[2][0], builder->RotationMatrix.m[2][1],
-                          builder->RotationMatrix.m[2][2]);
-    return units.prCreateShip(player, unitType, builder->TranslationVector, builder->TranslationVector + ahead);
+    return units.prCreateShip(player, unitType, builder->TranslationVector,
+                              builder->TranslationVector + rMatrixRow(builder->RotationMatrix, 2));
 }
 
 }  // namespace
@@ -237,10 +237,10 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
             }
             if (order.fTime + amount > buildTime) amount = buildTime - order.fTime;
         }
+        const auto bFinished = [&] { return order.fTime >= buildTime || std::fabs(order.fCostSpent - cost) <= 1.0f; };
         // A finished order whose unit found no plot free counts no more time
         // or cost while it waits: it only tries its unit again.
-        const bool waiting = started && !pBuildingBodyOf(order) &&
-                             (order.fTime >= buildTime || std::fabs(order.fCostSpent - cost) <= 1.0f);
+        const bool waiting = started && !pBuildingBodyOf(order) && bFinished();
         if (waiting) amount = 0.0f;
         // Progress in cost, then in time.
         if (!overrideRes && !waiting) {
@@ -256,8 +256,7 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
         cssBodyTransform* body = pBuildingBodyOf(order);
         if (body && body->pComputer)
             body->pComputer->fUpgradeProgress = buildTime > 0.0f ? order.fTime / buildTime : 1.0f;
-        const bool finished = order.fTime >= buildTime || std::fabs(order.fCostSpent - cost) <= 1.0f;
-        if (!finished) {
+        if (!bFinished()) {
             ++k;
             continue;
         }

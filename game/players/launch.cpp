@@ -131,23 +131,28 @@ cssBodyTransform* cssPlayer::prLaunchUnit(const cssBodyModel* model, cssUnitType
             Players_Services().vFollowReplacedBody2(unit);
         return unit;
     };
+    // The unit made and powered up (the door's road below docks it in
+    // between).
+    const auto madeAndPowered = [&]() -> cssBodyTransform* {
+        cssBodyTransform* unit = prCreateBody(model, type, check);
+        if (unit) unit->bSetPower(unit, 1.0f, 0);
+        return unit;
+    };
     // Units come out of an interior: a builder without one launches nothing.
     // A boarding pod keeps no hold, yet it is launched from to put its
     // commando out: the commando comes out beside it.
-    if (!door || !Players_bHasInterior(carrier)) {
+    if (!door || door->iInteriorCount() == 0) {
         if (!pod) return nullptr;
-        cssBodyTransform* unit = prCreateBody(model, type, check);
+        cssBodyTransform* unit = madeAndPowered();
         if (!unit) return nullptr;
-        unit->bSetPower(unit, 1.0f, 0);
         Players_vPlaceLaunchedUnit(*unit, *carrier);
         return out(unit);
     }
     const bool bays = g_BodySettings.bFastDock && door->pDockManager &&
                       (unitType < kFirstDoorOnlyType || unitType > kLastDoorOnlyType);
     if (bays) {
-        cssBodyTransform* unit = prCreateBody(model, type, check);
+        cssBodyTransform* unit = madeAndPowered();
         if (!unit) return nullptr;
-        unit->bSetPower(unit, 1.0f, 0);
         vLaunchAtCarrier(unit, carrier);
         cssDockManager* manager = door->pDockManager.get();
         if (carrier->pComputer && bPlatformOrSpy(unitType)) {

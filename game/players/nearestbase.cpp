@@ -375,10 +375,11 @@ cssBodyTransform* cssPlayer::prFindHarvestTarget(cssBodyTransform* harvester, in
         const float range = Players_Computers().fFirstSensorRange(k.body);
         int score = 0;
         // The mine's neighbours of this tick's collision pass (none before
-        // the pass has run: a list of an ended round reads empty).
+        // the pass has run: a list of an ended round reads empty). A group
+        // is no unit: its members count on their own.
         Proximity_vEach(*k.body, [&](const stcProximityItem& p) {
-            if (!p.prOther || p.iKind < TRANSFORMTYPE_BODYTRANSFORM || p.fDist2 > range * range) return;
-            const auto* other = static_cast<const cssBodyTransform*>(p.prOther);
+            const cssBodyTransform* other = Proximity_pBody(p);
+            if (!other || p.iKind == TRANSFORMTYPE_FORMATION || p.fDist2 > range * range) return;
             if (!bLivingBody(other) || other->iOwner < 0 || other->iOwner == k.body->iOwner) return;
             const int cls = other->iGetUnitClass();
             score += cls == SHIP_CAPITAL ? kDangerCapital : cls == SHIP_FIGHTER ? kDangerFighter : kDangerOther;

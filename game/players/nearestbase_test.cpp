@@ -678,6 +678,24 @@ TEST_F(BodySearches, TheHarvestTargetAvoidsThreatenedMines) {
     near->vSetProximities(&record);
     EXPECT_EQ(me.prFindHarvestTarget(harvester, 2), near);
     near->vClearProximities();
+    // A foreign group listed beside the mine is no unit: only its members
+    // count, each on its own record.
+    cssShip* member = Fighter(D3DVECTOR(0, 0, 3500), 1);
+    auto* group = new cssFormation(1, FORMATION_ARROW, member->TranslationVector,
+                                   member->TranslationVector + D3DVECTOR(0, 0, 1),
+                                   std::vector<cssBodyTransform*>{member}, 0);
+    ASSERT_EQ(group->iOwner, 1);
+    record.prOther = group;
+    near->vSetProximities(&record);
+    EXPECT_EQ(me.prFindHarvestTarget(harvester, 2), near);
+    stcProximity memberRecord;
+    memberRecord.prOther = member;
+    memberRecord.fDist2 = 250000.0f;
+    record.pNext = &memberRecord;
+    EXPECT_EQ(me.prFindHarvestTarget(harvester, 2), far);
+    near->vClearProximities();
+    group->bDestroy(false);
+    member->bDestroy(false);
     // No claim limit: the plain search, whatever the doctrine.
     Fighter(D3DVECTOR(0, 0, 3500), 1);
     EXPECT_EQ(me.prFindHarvestTarget(harvester, -1), poor);

@@ -462,6 +462,9 @@ public:
     int iDockAtNearestBase(cssBodyTransform* body);
     // A newly built unit comes out of its carrier: through the bays with
     // fast docking, else through a launch plot of the door and out of it.
+    // Null, and no body made, when the carrier has no interior or no plot
+    // the unit fits; a boarding pod (which keeps no hold) puts its unit out
+    // beside itself.
     cssBodyTransform* prLaunchUnit(const cssBodyModel* model, cssUnitType* type, cssBodyTransform* carrier,
                                    int setCurrent, int check);
     // Orders a parked body (or the group it leads) out of its habitat; 1

@@ -209,8 +209,9 @@ cssBodyTransform* PlayerRoles::prFindNearestForeignAsteroid(const cssBodyTransfo
 // --- Units ---------------------------------------------------------------------------------
 
 namespace {
-// A new unit of the type, beside its builder (none: made as any new unit),
-// with the design check or without it.
+// A new unit of the type launched out of its builder's interior (no builder:
+// made as any new unit), with the design check or without it; null when the
+// builder has no interior or no plot the unit fits.
 cssBodyTransform* prLaunch(cssPlayer* p, cssUnitType* unitType, cssBodyTransform* builder, int check) {
     if (!p || !unitType) return nullptr;
     const std::shared_ptr<cssBodyModel> model = pUnitModel(unitType);
