@@ -171,7 +171,10 @@ void vStoreProximity(stcCollisionProximity& p, stcCollisionContact* contact, flo
 // Cells of the x-z plane a little wider than half the range: two entries
 // within range lie at most two cells apart. Entry i gathers the entries below
 // it from its cell and the 24 around it, keeps those within range in a bit
-// set, and visits them by ascending index: the order of the plain loop.
+// set, and visits them by ascending index: the order of the plain loop. A
+// cell whose entries' box lies wholly out of range is passed over, and one
+// wholly within range is taken whole: rounding is monotonic, so the distance
+// of each entry lies between those of the box's nearest and farthest points.
 struct cssCollisionManager::Grid {
     std::vector<float> xs, zs;
     std::vector<int64_t> keyOf;                // per entry
