@@ -811,8 +811,9 @@ void cssCollisionManager::vFindPairsGrid() {
         const uint64_t collides = uCollideMask(m_Pass[ui].iType);
         const cssBodyTransform* group = m_Entries[ui].pGroup;
         const size_t words = std::min(highWord + 1, g.bits.size());
-        if (m_bSharedHeads) {
-            m_Partners.clear();
+        // Each partner in the bit set in turn, ascending (the set is left
+        // empty).
+        auto eachPartner = [&](auto&& take) {
             for (size_t w = lowWord; w < words; ++w) {
                 uint64_t word = bits[w];
                 bits[w] = 0;
@@ -821,9 +822,13 @@ void cssCollisionManager::vFindPairsGrid() {
                     word &= word - 1;
                     if (!((collides >> m_Pass[static_cast<size_t>(j)].usKindBit) & 1)) continue;
                     if (group && group == m_Entries[static_cast<size_t>(j)].pGroup) continue;
-                    m_Partners.push_back(j);
+                    take(j);
                 }
             }
+        };
+        if (m_bSharedHeads) {
+            m_Partners.clear();
+            eachPartner([&](int j) { m_Partners.push_back(j); });
             vRecordEntryPairs(i, m_Partners.data(), m_Partners.size());
         } else {
             // Each partner noted as it is found (at most i of them).
@@ -832,18 +837,10 @@ void cssCollisionManager::vFindPairsGrid() {
             size_t k = first;
             const PassBody P = m_Pass[ui];
             int32_t* up = m_Up.data();
-            for (size_t w = lowWord; w < words; ++w) {
-                uint64_t word = bits[w];
-                bits[w] = 0;
-                while (word) {
-                    const int j = static_cast<int>(w * 64) + __builtin_ctzll(word);
-                    word &= word - 1;
-                    if (!((collides >> m_Pass[static_cast<size_t>(j)].usKindBit) & 1)) continue;
-                    if (group && group == m_Entries[static_cast<size_t>(j)].pGroup) continue;
-                    ++up[j];
-                    vNoteEntryPair(i, P, j, k++);
-                }
-            }
+            eachPartner([&](int j) {
+                ++up[j];
+                vNoteEntryPair(i, P, j, k++);
+            });
             vEndEntryNotes(i, first, k - first);
         }
         g.members[static_cast<size_t>(g.cellOf[ui])].push_back(Grid::Member{xi, zi, i});
