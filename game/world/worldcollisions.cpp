@@ -55,6 +55,8 @@ constexpr NeverCollide kNeverCollide[] = {
 };
 
 bool bKnownType(int32_t type) { return type >= 0 && type < TRANSFORMTYPE_COUNT; }
+// The kinds fit the collision masks' bits, with bit 63 for the rest.
+static_assert(TRANSFORMTYPE_COUNT == 46 && TRANSFORMTYPE_COUNT < 63);
 
 bool bSceneryType(int32_t type) {
     return type == TRANSFORMTYPE_SUN || type == TRANSFORMTYPE_PLANET || type == TRANSFORMTYPE_ASTEROID;
@@ -169,7 +171,10 @@ void vStoreProximity(stcCollisionProximity& p, stcCollisionContact* contact, flo
 // Cells of the x-z plane a little wider than half the range: two entries
 // within range lie at most two cells apart. Entry i gathers the entries below
 // it from its cell and the 24 around it, keeps those within range in a bit
-// set, and visits them by ascending index: the order of the plain loop.
+// set, and visits them by ascending index: the order of the plain loop. A
+// cell whose entries' box lies wholly out of range is passed over, and one
+// wholly within range is taken whole: rounding is monotonic, so the distance
+// of each entry lies between those of the box's nearest and farthest points.
 struct cssCollisionManager::Grid {
     std::vector<float> xs, zs;
     std::vector<int64_t> keyOf;                // per entry
@@ -177,7 +182,17 @@ struct cssCollisionManager::Grid {
     std::vector<int64_t> cellKeys;             // sorted, unique
     std::vector<int> cellOf;                   // per entry
     std::vector<int> neighbours;               // kAround per cell, -1 for none
-    std::vector<std::vector<int>> members;     // per cell, entries entered so far
+    // An entry in its cell, with its place in the x-z plane beside it.
+    struct Member {
+        float x, z;
+        int j;
+    };
+    std::vector<std::vector<Member>> members;  // per cell, entries entered so far
+    // Per cell, the box of the x-z places of all its entries.
+    struct Box {
+        float x0, x1, z0, z1;
+    };
+    std::vector<Box> boxes;
     std::vector<uint64_t> bits;
 
     int iFindCell(int64_t key) const {
@@ -378,15 +393,6 @@ inline bool bNearAtFirstLook(const PassBody& A, const PassBody& B, float& d2) {
 }
 }  // namespace
 
-inline void cssCollisionManager::vNotePair(int32_t a, int32_t b, float dist2, int32_t contact) {
-    const uint8_t copyA = m_WantsCopy[static_cast<size_t>(a)], copyB = m_WantsCopy[static_cast<size_t>(b)];
-    if (copyA | copyB) {
-        m_NoteCount[static_cast<size_t>(a)] += copyA;
-        m_NoteCount[static_cast<size_t>(b)] += copyB;
-        m_PairNotes.push_back(PairNote{a, b, dist2, contact});
-    }
-}
-
 inline void cssCollisionManager::vWriteProximities(cssWorldTransform* first, cssWorldTransform* second,
                                                    stcCollisionContact* contactFirst,
                                                    stcCollisionContact* contactSecond, float dist2,
@@ -417,45 +423,58 @@ void cssCollisionManager::vRecordEntryPair(int32_t a, int32_t b) {
     }
     // Entered bodies are in play, and nothing takes them out of it during
     // the pass.
-    if (m_bCopiesOnly) {
-        vNotePair(a, b, test.fDist2, iContactsOf(a, b, test));
-        iProximityCount += 2;
-        vTellRecords();
-        return;
-    }
-    vNotePair(a, b, test.fDist2, -1);
+    m_Notes[m_iNotesUsed++] = PairNote{b, test.fDist2};
     vWriteRecords(m_ItemOf[static_cast<size_t>(a)].prOther, m_ItemOf[static_cast<size_t>(b)].prOther, test,
                   m_Heads[static_cast<size_t>(m_Pass[static_cast<size_t>(a)].iSlot)],
                   m_Heads[static_cast<size_t>(m_Pass[static_cast<size_t>(b)].iSlot)]);
 }
 
+void cssCollisionManager::vRoomForNotes(size_t more) {
+    if (m_Notes.size() < m_iNotesUsed + more) m_Notes.resize(std::max(m_Notes.size() * 2, m_iNotesUsed + more));
+}
+
+inline void cssCollisionManager::vNoteEntryPair(int32_t a, const PassBody& A, int32_t b, size_t k) {
+    float d2;
+    if (bNearAtFirstLook(A, m_Pass[static_cast<size_t>(b)], d2)) {
+        m_Notes[k] = PairNote{b, d2};
+        return;
+    }
+    stcCollisionTest test;
+    vClassify(m_Entries[static_cast<size_t>(a)], m_Entries[static_cast<size_t>(b)], test);
+    m_Notes[k] = PairNote{b, test.fDist2};
+    if (test.iKind >= 2) m_NoteContacts.emplace_back(k, iContactsOf(a, b, test));
+}
+
+void cssCollisionManager::vEndEntryNotes(int32_t a, size_t first, size_t count) {
+    m_NoteStart[static_cast<size_t>(a)] = first;
+    m_Down[static_cast<size_t>(a)] = static_cast<int32_t>(count);
+    m_iNotesUsed = first + count;
+    m_iPairsExamined += static_cast<int>(count);
+    iProximityCount += 2 * static_cast<int32_t>(count);
+    vTellRecords();
+}
+
 void cssCollisionManager::vRecordEntryPairs(int32_t a, const int32_t* partners, size_t count) {
+    vRoomForNotes(count);
+    const size_t first = m_iNotesUsed;
+    int32_t* up = m_Up.data();
+    for (size_t k = 0; k < count; ++k) ++up[partners[k]];
     if (m_bSharedHeads) {
+        m_NoteStart[static_cast<size_t>(a)] = first;
+        m_Down[static_cast<size_t>(a)] = static_cast<int32_t>(count);
         for (size_t k = 0; k < count; ++k) vRecordEntryPair(a, partners[k]);
         return;
     }
     // Without a body entered twice every entry keeps a copy (the records
     // stay in the copies): each pair gets its note, with its contacts where
-    // it is more than near. A pair found near by its first look needs
-    // nothing else.
+    // it is more than near.
     const PassBody A = m_Pass[static_cast<size_t>(a)];
-    m_NoteCount[static_cast<size_t>(a)] += static_cast<int32_t>(count);
-    int32_t* notes = m_NoteCount.data();
-    for (size_t k = 0; k < count; ++k) {
-        const int32_t b = partners[k];
-        ++notes[b];
-        float d2;
-        if (bNearAtFirstLook(A, m_Pass[static_cast<size_t>(b)], d2)) {
-            m_PairNotes.push_back(PairNote{a, b, d2, -1});
-            continue;
-        }
-        stcCollisionTest test;
-        vClassify(m_Entries[static_cast<size_t>(a)], m_Entries[static_cast<size_t>(b)], test);
-        m_PairNotes.push_back(PairNote{a, b, test.fDist2, iContactsOf(a, b, test)});
-    }
-    m_iPairsExamined += static_cast<int>(count);
-    iProximityCount += 2 * static_cast<int32_t>(count);
-    vTellRecords();
+    for (size_t k = 0; k < count; ++k) vNoteEntryPair(a, A, partners[k], first + k);
+    vEndEntryNotes(a, first, count);
+}
+
+uint64_t cssCollisionManager::uCollideMask(int32_t type) const {
+    return bKnownType(type) ? m_CollideMask[type] : ~uint64_t{0};
 }
 
 int32_t cssCollisionManager::iContactsOf(int32_t a, int32_t b, const stcCollisionTest& test) {
@@ -473,6 +492,12 @@ void cssCollisionManager::vTellRecords() {
 
 void cssCollisionManager::vStartPass() {
     const size_t n = static_cast<size_t>(iEntryCount);
+    for (int t = 0; t < TRANSFORMTYPE_COUNT; ++t) {
+        uint64_t mask = uint64_t{1} << 63;
+        for (int u = 0; u < TRANSFORMTYPE_COUNT; ++u)
+            if (aiCollide[t][u]) mask |= uint64_t{1} << u;
+        m_CollideMask[t] = mask;
+    }
     m_Pass.resize(n);
     m_ItemOf.resize(n);
     m_Heads.resize(n);
@@ -488,7 +513,7 @@ void cssCollisionManager::vStartPass() {
         p.fSpeed = fSpeedBound(e.rVelocity);
         p.iType = e.iType;
         p.usLevel = e.usLevel;
-        p.usUnused = 0;
+        p.usKindBit = static_cast<uint16_t>(bKnownType(e.iType) ? e.iType : 63);
         // A body entered twice keeps one list: its later entries take the
         // head of its first (uPassRound, 0 for every entered body until the
         // copies are made, holds the first entry's index plus one meanwhile).
@@ -506,7 +531,6 @@ void cssCollisionManager::vStartPass() {
     // Without a body entered twice every list is one entry's: each entered
     // body keeps a copy, and the records stay in it until the list is read.
     m_bCopiesOnly = !m_bSharedHeads;
-    if (m_bCopiesOnly) std::fill(m_WantsCopy.begin(), m_WantsCopy.begin() + static_cast<std::ptrdiff_t>(n), uint8_t{1});
 }
 
 void cssCollisionManager::vEndPass() {
@@ -539,8 +563,11 @@ void cssCollisionManager::vFindPairs() {
 
 void cssCollisionManager::vStartCopies() {
     const size_t n = static_cast<size_t>(iEntryCount);
-    m_PairNotes.clear();
-    m_NoteCount.assign(n, 0);
+    m_iNotesUsed = 0;
+    m_NoteContacts.clear();
+    m_NoteStart.assign(n, 0);
+    m_Down.assign(n, 0);
+    m_Up.assign(n, 0);
     m_TailBefore.resize(n);
     for (size_t i = 0; i < n; ++i) {
         cssWorldTransform* body = m_Entries[i].pBody;
@@ -575,17 +602,19 @@ stcProximityItem* cssCollisionManager::pTakeItems(size_t count) {
 void cssCollisionManager::vMakeCopies() {
     const size_t n = static_cast<size_t>(iEntryCount);
     if (!n) return;
-    // Each entry's run, in the order of its list: the newest pair first.
+    // Each entry's run in the order of its list, the newest pair first: the
+    // partners above it (paired later, the latest first), then those below
+    // it (the highest first). Every partner stands once, so a run is its
+    // partners by descending entry.
     size_t total = 0;
-    for (size_t i = 0; i < n; ++i) total += static_cast<size_t>(m_NoteCount[i]);
+    for (size_t i = 0; i < n; ++i) total += static_cast<size_t>(m_Up[i]) + static_cast<size_t>(m_Down[i]);
     stcProximityItem* items = total ? pTakeItems(total) : nullptr;
-    std::vector<int32_t>& at = m_NoteCount;  // becomes each run's next place
+    // m_Up becomes the place before which the next partner above goes.
     size_t start = 0;
     for (size_t i = 0; i < n; ++i) {
         cssWorldTransform* body = m_Entries[i].pBody;
-        const int32_t count = at[i];
-        at[i] = static_cast<int32_t>(start);
-        if (!m_WantsCopy[i]) continue;
+        const int32_t count = m_Up[i] + m_Down[i];
+        m_Up[i] += static_cast<int32_t>(start);
         if (m_bCopiesOnly) {
             // The list is the copy, then the list from before the pass.
             body->vSetProximities(const_cast<stcCollisionProximity*>(m_TailBefore[i]));
@@ -595,37 +624,57 @@ void cssCollisionManager::vMakeCopies() {
             body->iPassItems = count;
             body->uPassRound = m_uRound;
             body->pPassMaker = this;
-        } else if (body->uPassRound == m_uRound) {
-            // A body entered twice: its list mixes both entries' records, so
-            // it keeps no copy.
-            body->pPassHead = nullptr;
-            body->pPassItems = nullptr;
-            body->iPassItems = 0;
-        } else if (count > 0) {
-            body->pPassHead = body->pGetProximities();
-            body->pPassTail = m_TailBefore[i];
-            body->pPassItems = items + start;
-            body->iPassItems = count;
-            body->uPassRound = m_uRound;
-        } else {
-            body->uPassRound = m_uRound;
+        } else if (m_WantsCopy[i]) {
+            if (body->uPassRound == m_uRound) {
+                // A body entered twice: its list mixes both entries'
+                // records, so it keeps no copy.
+                body->pPassHead = nullptr;
+                body->pPassItems = nullptr;
+                body->iPassItems = 0;
+            } else if (count > 0) {
+                body->pPassHead = body->pGetProximities();
+                body->pPassTail = m_TailBefore[i];
+                body->pPassItems = items + start;
+                body->iPassItems = count;
+                body->uPassRound = m_uRound;
+            } else {
+                body->uPassRound = m_uRound;
+            }
         }
         start += static_cast<size_t>(count);
     }
-    for (size_t k = m_PairNotes.size(); k-- > 0;) {
-        const PairNote& note = m_PairNotes[k];
-        const size_t a = static_cast<size_t>(note.iFirst), b = static_cast<size_t>(note.iSecond);
-        if (m_WantsCopy[a]) {
-            stcProximityItem& item = items[at[a]++];
-            item = m_ItemOf[b];
-            item.fDist2 = note.fDist2;
-            if (note.iContact >= 0) m_CopyContacts.emplace_back(&item, &m_Contacts.rTake(note.iContact));
-        }
-        if (m_WantsCopy[b]) {
-            stcProximityItem& item = items[at[b]++];
-            item = m_ItemOf[a];
-            item.fDist2 = note.fDist2;
-            if (note.iContact >= 0) m_CopyContacts.emplace_back(&item, &m_Contacts.rTake(note.iContact + 1));
+    int32_t* aboveAt = m_Up.data();
+    const PairNote* notes = m_Notes.data();
+    const std::pair<size_t, int32_t>* contact = m_NoteContacts.data();
+    const std::pair<size_t, int32_t>* contactsEnd = contact + m_NoteContacts.size();
+    for (size_t a = static_cast<size_t>(iFirstDynamic); a < n; ++a) {
+        const size_t first = m_NoteStart[a], down = static_cast<size_t>(m_Down[a]);
+        // Entry a's partners below it, from the end of its run back.
+        stcProximityItem* below = items + aboveAt[a] + down;
+        const stcProximityItem self = m_ItemOf[a];
+        // Both records of the note at k: a's of the partner, the partner's
+        // of a.
+        stcProximityItem* item;
+        stcProximityItem* mirror;
+        auto put = [&](size_t k) {
+            const PairNote note = notes[k];
+            item = --below;
+            *item = m_ItemOf[static_cast<size_t>(note.iOther)];
+            item->fDist2 = note.fDist2;
+            mirror = items + --aboveAt[note.iOther];
+            *mirror = self;
+            mirror->fDist2 = note.fDist2;
+        };
+        const size_t end = first + down;
+        for (size_t k = first; k < end;) {
+            // The notes up to the next pair with contacts, then that pair.
+            const size_t stop = contact != contactsEnd && contact->first < end ? contact->first : end;
+            for (; k < stop; ++k) put(k);
+            if (k == end) break;
+            put(k++);
+            m_CopyContacts.emplace_back(item, &m_Contacts.rTake(contact->second));
+            m_CopyContacts.emplace_back(mirror, &m_Contacts.rTake(contact->second + 1));
+            ++contact;
         }
     }
     std::sort(m_CopyContacts.begin(), m_CopyContacts.end(),
@@ -709,9 +758,25 @@ void cssCollisionManager::vFindPairsGrid() {
     }
     if (g.members.size() < cells) g.members.resize(cells);
     for (size_t c = 0; c < cells; ++c) g.members[c].clear();
+    constexpr float kHuge = std::numeric_limits<float>::max();
+    g.boxes.assign(cells, Grid::Box{kHuge, -kHuge, kHuge, -kHuge});
+    for (size_t i = 0; i < n; ++i) {
+        Grid::Box& box = g.boxes[static_cast<size_t>(g.cellOf[i])];
+        box.x0 = std::min(box.x0, g.xs[i]);
+        box.x1 = std::max(box.x1, g.xs[i]);
+        box.z0 = std::min(box.z0, g.zs[i]);
+        box.z1 = std::max(box.z1, g.zs[i]);
+    }
     g.bits.assign((n + 63) / 64, 0);
     const float R2 = fRange * fRange;
-    for (int j = 0; j < iFirstDynamic; ++j) g.members[static_cast<size_t>(g.cellOf[static_cast<size_t>(j)])].push_back(j);
+    // A cell whose box lies wholly beyond the range, or wholly within it, by
+    // a ten-thousandth of it: the distance of single precision finds every
+    // entry of it the same, out or within.
+    const float outside = R2 * 1.0001f, inside = R2 * 0.9999f;
+    for (int j = 0; j < iFirstDynamic; ++j) {
+        const size_t uj = static_cast<size_t>(j);
+        g.members[static_cast<size_t>(g.cellOf[uj])].push_back(Grid::Member{g.xs[uj], g.zs[uj], j});
+    }
     for (int i = iFirstDynamic; i < iEntryCount; ++i) {
         const size_t ui = static_cast<size_t>(i);
         const float xi = g.xs[ui], zi = g.zs[ui];
@@ -720,36 +785,65 @@ void cssCollisionManager::vFindPairsGrid() {
         size_t lowWord = g.bits.size(), highWord = 0;
         for (int k = 0; k < kAround; ++k) {
             if (around[k] < 0) continue;
-            const std::vector<int>& in = g.members[static_cast<size_t>(around[k])];
-            const int* js = in.data();
+            const std::vector<Grid::Member>& in = g.members[static_cast<size_t>(around[k])];
+            const Grid::Member* ms = in.data();
             const size_t count = in.size();
             if (!count) continue;
-            for (size_t m = 0; m < count; ++m) {
-                const int j = js[m];
-                const float dx = g.xs[static_cast<size_t>(j)] - xi, dz = g.zs[static_cast<size_t>(j)] - zi;
-                const uint64_t within = !(dx * dx + dz * dz > R2);
-                bits[j >> 6] |= within << (j & 63);
+            const Grid::Box& box = g.boxes[static_cast<size_t>(around[k])];
+            const float nearX = std::max(std::max(box.x0 - xi, xi - box.x1), 0.0f);
+            const float nearZ = std::max(std::max(box.z0 - zi, zi - box.z1), 0.0f);
+            if (nearX * nearX + nearZ * nearZ > outside) continue;
+            const float farX = std::max(std::fabs(box.x0 - xi), std::fabs(box.x1 - xi));
+            const float farZ = std::max(std::fabs(box.z0 - zi), std::fabs(box.z1 - zi));
+            if (farX * farX + farZ * farZ < inside) {
+                for (size_t m = 0; m < count; ++m) bits[ms[m].j >> 6] |= uint64_t{1} << (ms[m].j & 63);
+            } else {
+                for (size_t m = 0; m < count; ++m) {
+                    const Grid::Member& member = ms[m];
+                    const float dx = member.x - xi, dz = member.z - zi;
+                    const uint64_t within = !(dx * dx + dz * dz > R2);
+                    bits[member.j >> 6] |= within << (member.j & 63);
+                }
             }
-            lowWord = std::min(lowWord, static_cast<size_t>(js[0] >> 6));
-            highWord = std::max(highWord, static_cast<size_t>(js[count - 1] >> 6));
+            lowWord = std::min(lowWord, static_cast<size_t>(ms[0].j >> 6));
+            highWord = std::max(highWord, static_cast<size_t>(ms[count - 1].j >> 6));
         }
-        const stcCollisionEntry& A = m_Entries[ui];
-        const int32_t* collides = bKnownType(A.iType) ? aiCollide[A.iType] : nullptr;
-        m_Partners.clear();
-        for (size_t w = lowWord; w <= highWord && w < g.bits.size(); ++w) {
-            uint64_t word = bits[w];
-            bits[w] = 0;
-            while (word) {
-                const int j = static_cast<int>(w * 64) + __builtin_ctzll(word);
-                word &= word - 1;
-                const int32_t type = m_Pass[static_cast<size_t>(j)].iType;
-                if (collides && bKnownType(type) && !collides[type]) continue;
-                if (A.pGroup && A.pGroup == m_Entries[static_cast<size_t>(j)].pGroup) continue;
-                m_Partners.push_back(j);
+        const uint64_t collides = uCollideMask(m_Pass[ui].iType);
+        const cssBodyTransform* group = m_Entries[ui].pGroup;
+        const size_t words = std::min(highWord + 1, g.bits.size());
+        // Each partner in the bit set in turn, ascending (the set is left
+        // empty).
+        auto eachPartner = [&](auto&& take) {
+            for (size_t w = lowWord; w < words; ++w) {
+                uint64_t word = bits[w];
+                bits[w] = 0;
+                while (word) {
+                    const int j = static_cast<int>(w * 64) + __builtin_ctzll(word);
+                    word &= word - 1;
+                    if (!((collides >> m_Pass[static_cast<size_t>(j)].usKindBit) & 1)) continue;
+                    if (group && group == m_Entries[static_cast<size_t>(j)].pGroup) continue;
+                    take(j);
+                }
             }
+        };
+        if (m_bSharedHeads) {
+            m_Partners.clear();
+            eachPartner([&](int j) { m_Partners.push_back(j); });
+            vRecordEntryPairs(i, m_Partners.data(), m_Partners.size());
+        } else {
+            // Each partner noted as it is found (at most i of them).
+            vRoomForNotes(ui);
+            const size_t first = m_iNotesUsed;
+            size_t k = first;
+            const PassBody P = m_Pass[ui];
+            int32_t* up = m_Up.data();
+            eachPartner([&](int j) {
+                ++up[j];
+                vNoteEntryPair(i, P, j, k++);
+            });
+            vEndEntryNotes(i, first, k - first);
         }
-        vRecordEntryPairs(i, m_Partners.data(), m_Partners.size());
-        g.members[static_cast<size_t>(g.cellOf[ui])].push_back(i);
+        g.members[static_cast<size_t>(g.cellOf[ui])].push_back(Grid::Member{xi, zi, i});
     }
 }
 

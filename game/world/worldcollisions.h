@@ -185,6 +185,7 @@ public:
     int iBoxTests() const { return m_iBoxTests; }
 
 private:
+    struct PassBody;
     // The box tests of a sphere contact of bodies at level 2 or more.
     void vBoxTests(cssWorldTransform* A, cssWorldTransform* B, uint16_t flagsA, uint16_t flagsB,
                    stcCollisionTest& test);
@@ -192,10 +193,11 @@ private:
     // its partners in turn.
     void vRecordEntryPair(int32_t a, int32_t b);
     void vRecordEntryPairs(int32_t a, const int32_t* partners, size_t count);
-    // The note of a pair for the copies of the entries that keep one. It and
-    // the writing of the records below sit in the pass's innermost loop: they
-    // are always written out in place.
-    [[gnu::always_inline]] inline void vNotePair(int32_t a, int32_t b, float dist2, int32_t contact);
+    // Where every entry keeps a copy: the note of pair (a, b) at place k of
+    // the notes, with its contacts where it is more than near; then the end
+    // of entry a's notes, `count` of them from `first`.
+    [[gnu::always_inline]] inline void vNoteEntryPair(int32_t a, const PassBody& A, int32_t b, size_t k);
+    void vEndEntryNotes(int32_t a, size_t first, size_t count);
     // The two proximity records of a pair, put at the heads of the two lists
     // given (no note in the log).
     [[gnu::always_inline]] inline void vWriteProximities(cssWorldTransform* first, cssWorldTransform* second, stcCollisionContact* contactFirst,
@@ -233,10 +235,16 @@ private:
         float fSpeed;  // fSpeedBound of the velocity
         int32_t iType;
         uint16_t usLevel;
-        uint16_t usUnused;
+        // The kind's bit in the masks of kinds that collide (63 for a kind
+        // outside the table).
+        uint16_t usKindBit;
         int32_t iSlot;  // the entry's list head in m_Heads
     };
     std::vector<PassBody> m_Pass;
+    // Per kind of the table, the bits of the kinds it collides with (and bit
+    // 63); made from aiCollide as a pass starts.
+    uint64_t m_CollideMask[46] = {};
+    uint64_t uCollideMask(int32_t type) const;
     // Per entry, the record a copy holds of it (its body and kind).
     std::vector<stcProximityItem> m_ItemOf;
     // The proximity list heads during the pass, one per entered body (a body
@@ -246,15 +254,21 @@ private:
     bool m_bSharedHeads = false;
     // The partners of the entry being paired, ascending.
     std::vector<int32_t> m_Partners;
-    // The pass's pairs in the order recorded: the two entries and the squared
-    // distance; per entry its count of them and its list head before the pass.
+    // The pass's pairs, entry by entry: entry a's lower partners (ascending)
+    // with the squared distances, at m_NoteStart[a] onwards, m_Down[a] of
+    // them; m_Up[x] counts the pairs in which x is the lower entry. The
+    // contacts of the pairs that have them, by the note's place, ascending.
     struct PairNote {
-        int32_t iFirst, iSecond;
+        int32_t iOther;
         float fDist2;
-        // The pair's first contact record (-1 without).
-        int32_t iContact;
     };
-    std::vector<PairNote> m_PairNotes;
+    std::vector<PairNote> m_Notes;
+    size_t m_iNotesUsed = 0;
+    std::vector<std::pair<size_t, int32_t>> m_NoteContacts;
+    std::vector<size_t> m_NoteStart;
+    std::vector<int32_t> m_Down, m_Up;
+    // Room for `more` notes past the used ones.
+    void vRoomForNotes(size_t more);
     // Whether this pass leaves its records in the copies alone (every
     // entered body keeps one; not where a body is entered twice).
     bool m_bCopiesOnly = false;
@@ -263,10 +277,9 @@ private:
     std::vector<std::pair<const stcProximityItem*, stcCollisionContact*>> m_CopyContacts;
     // Proximity records written to the store this round.
     int32_t m_iWritten = 0;
-    std::vector<int32_t> m_NoteCount;
-    // Per entry: 1 when its body gets a copy (every entered body while the
-    // pass leaves its records in the copies alone; otherwise a body with a
-    // computer: the walks that run every tick are its own).
+    // Per entry: 1 when its body has a computer. Every entered body gets a
+    // copy while the pass leaves its records in the copies alone; otherwise
+    // only these do (the walks that run every tick are their own).
     std::vector<uint8_t> m_WantsCopy;
     std::vector<const stcProximity*> m_TailBefore;
     // The copies' runs: blocks that are kept once made (a run never moves,

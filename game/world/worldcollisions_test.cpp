@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -766,6 +767,7 @@ struct SceneShape {
     float spread;   // x and z within +-spread
     int cluster;    // bodies packed within +-2000 of the centre
     bool farBody;   // one body out past where the grid counts
+    int ring = 0;   // bodies at the range's distance (to a rounding or so) from one at the centre
 };
 
 class CollisionScenes : public CollisionWorld, public ::testing::WithParamInterface<SceneShape> {};
@@ -788,6 +790,16 @@ TEST_P(CollisionScenes, PassGivesThePlainLoopsLists) {
         if (random.iNext(10) == 0) bodies.back()->IsCollidable = 0;
     }
     if (shape.farBody) bodies.push_back(pBody(TRANSFORMTYPE_SHIP, 10, {3e16f, 0, 0}, {0, 0, 0}));
+    if (shape.ring) bodies.push_back(pBody(TRANSFORMTYPE_SHIP, 10, {0, 0, 0}, {0, 0, 0}));
+    for (int k = 0; k < shape.ring; ++k) {
+        // Just within, at, and just past the range; every third a little
+        // above the plane (the range is taken in the plane).
+        const double turn = 6.283185307179586 * k / shape.ring;
+        const double reach = manager.fRange * (1.0 + 2e-7 * (k % 3 - 1));
+        const D3DVECTOR at(static_cast<float>(reach * std::cos(turn)), k % 3 == 0 ? 500.0f : 0.0f,
+                           static_cast<float>(reach * std::sin(turn)));
+        bodies.push_back(pBody(TRANSFORMTYPE_SHIP, 10, at, {0, 0, 0}));
+    }
     vPass();
     std::vector<ListsOf> pass;
     for (const cssBody* b : bodies) pass.push_back(Capture(b));
@@ -808,6 +820,15 @@ TEST_P(CollisionScenes, PassGivesThePlainLoopsLists) {
     EXPECT_GT(kindsSeen[COLLISION_NEAR], 0);
     EXPECT_GT(kindsSeen[COLLISION_SPHERES], 0);
     EXPECT_GT(kindsSeen[COLLISION_BOXES], 0);
+    if (shape.ring) {
+        // The ring lies across the range: some of it is the centre's, some not.
+        const cssBody* centre = bodies[bodies.size() - static_cast<size_t>(shape.ring) - 1];
+        int onRing = 0;
+        for (const stcProximity* p = centre->pGetProximities(); p; p = p->pNext)
+            onRing += std::find(bodies.end() - shape.ring, bodies.end(), p->prOther) != bodies.end();
+        EXPECT_GT(onRing, 0);
+        EXPECT_LT(onRing, shape.ring);
+    }
     // The same collection, then the plain loop.
     manager.bCollectBodies(cssBodyTransform::AllBodyTransforms(), true);
     vPlainPairs(manager);
@@ -829,7 +850,8 @@ TEST_P(CollisionScenes, PassGivesThePlainLoopsLists) {
 INSTANTIATE_TEST_SUITE_P(Scenes, CollisionScenes,
                          ::testing::Values(SceneShape{"random300", 200, 150000.0f, 100, false},
                                            SceneShape{"farBody", 200, 150000.0f, 100, true},
-                                           SceneShape{"pastTheFirstSizes", 4500, 400000.0f, 900, false}),
+                                           SceneShape{"pastTheFirstSizes", 4500, 400000.0f, 900, false},
+                                           SceneShape{"ringAtTheRange", 200, 150000.0f, 100, false, 240}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Bodies entered twice share one list: the pass gives them, and everyone
