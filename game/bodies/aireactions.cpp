@@ -261,10 +261,8 @@ cssBodyTransform* pProximityBody(const stcProximityItem& p) {
     return p.prOther && p.iKind >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(p.prOther) : nullptr;
 }
 
-// Asks for the fields of the neighbour's body that the check reads first.
-void vPrefetchNeighbour(const stcProximityItem& p) {
-    const cssBodyTransform* f = pProximityBody(p);
-    if (!f) return;
+// Asks for the fields of a neighbour's body that the check reads first.
+void vPrefetchBody(const cssBodyTransform* f) {
     __builtin_prefetch(f);
     __builtin_prefetch(&f->iTeamId);
     __builtin_prefetch(&f->iFogowar);
@@ -342,6 +340,12 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     // terms and a class term (no larger than classTop).
     bool byTerms = false;
     float classTop = 0.0f;
+    std::optional<EngagementTermsBound> bound;
+    // A shooter without a mount to weigh gives every neighbour the walk
+    // reaches (each of kind 3 or more) one value: -1 without weapons, the
+    // fixed value of a formation with no armed member. Once one leads, no
+    // later one can pass it.
+    bool flat = false;
     auto prepare = [&] {
         // Nothing the pass reads of x changes within it: x's side of the
         // value is worked out once, at the first candidate.
@@ -350,6 +354,8 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
         shooterReady = true;
         byTerms = shooter.mode == EngagementShooter::kTarget && shooter.body;
         classTop = EngagementCandidate::fClassCeiling(shooter.W);
+        if (byTerms) bound.emplace(shooter);
+        flat = shooter.mode == EngagementShooter::kNone || shooter.mode == EngagementShooter::kFixed;
     };
     // The tests of a neighbour's body before its value (every one only
     // reads): the walk runs the first ones, then the test against the lead,
@@ -389,28 +395,40 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     }
     bool seedAhead = seed != nullptr;
     // The neighbours are gathered a batch at a time (from the body's copy of
-    // its list, which lies side by side) and their bodies fetched ahead of
-    // the tests; the tests run in the list's order.
+    // its list, which lies side by side): first the bodies of the records
+    // within the range (the record's own distance: every test before it only
+    // reads), then their tests in the list's order, each body's fields
+    // fetched a few bodies ahead. x stands past the last one, where the
+    // fetch ahead reads.
     constexpr int kBatch = 64, kAhead = 8;
     stcProximityItem batch[kBatch];
+    cssBodyTransform* near[kBatch + kAhead];
+    // The walk ends where nothing further can take the lead.
+    bool settled = false;
     for (bool walking = seen; walking;) {
         walking = false;
         ProximityWalk walk(*x);
         const stcProximityItem* run = nullptr;
-        for (int n; (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
-            // The bodies' fields are asked for a few records ahead of the tests.
-            for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(run[k]);
+        for (int n; !settled && (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
+            int m = 0;
             for (int k = 0; k < n; ++k) {
-                if (k + kAhead < n) vPrefetchNeighbour(run[k + kAhead]);
-                const stcProximityItem& p = run[k];
-                // The record's own distance first: every test before it only reads.
-                if (p.fDist2 > farther2) continue;
-                cssBodyTransform* f = pProximityBody(p);
-                if (!f) continue;
+                cssBodyTransform* f = pProximityBody(run[k]);
+                near[m] = f;
+                m += f && !(run[k].fDist2 > farther2);
+            }
+            for (int k = 0; k < kAhead; ++k) near[m + k] = x;
+            for (int k = 0; k < kAhead; ++k) vPrefetchBody(near[k]);
+            for (int k = 0; k < m; ++k) {
+                vPrefetchBody(near[k + kAhead]);
+                cssBodyTransform* f = near[k];
                 if (f == seed && seedAhead) {
                     // The last choice's own record: its value is the lead
                     // already; from here on only a higher value takes it.
                     seedAhead = false;
+                    if (flat) {
+                        settled = true;
+                        break;
+                    }
                     continue;
                 }
                 if (!bFirstTests(f)) continue;
@@ -423,8 +441,15 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
                 std::optional<EngagementCandidate> candidate;
                 if (best && byTerms && f->iTransformType >= 3) {
                     // The test against the lead written out for the common
-                    // shooter (as the candidate's own test reads it).
-                    const float terms = fEngagementTermsOf(shooter, f);
+                    // shooter (as the candidate's own test reads it): first
+                    // with the facing terms at their best, which spares most
+                    // neighbours their direction.
+                    const EngagementReach reach = rEngagementReachOf(shooter, f);
+                    if (bestValue >= 0.0f) {
+                        const float top = bound->fAbove(reach) + classTop;
+                        if (seedAhead ? top < bestValue : top <= bestValue) continue;
+                    }
+                    const float terms = fEngagementTermsOf(shooter, reach);
                     if (bestValue >= 0.0f) {
                         const float ceiling = terms + classTop;
                         if (seedAhead ? ceiling < bestValue : ceiling <= bestValue) continue;
@@ -444,6 +469,10 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
                     bestValue = v;
                     best = f;
                     seedAhead = false;
+                    if (flat) {
+                        settled = true;
+                        break;
+                    }
                 }
             }
         }

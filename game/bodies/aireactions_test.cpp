@@ -13,6 +13,7 @@
 #include "game/bodies/subsystem.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/dockmanager.h"
+#include "game/bodies/engagement.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/turret.h"
@@ -511,7 +512,8 @@ cssBodyTransform* pPlainProximityChoice(cssBodyTransform* x, float range, const 
 // -6 and a value falls below 0, where the share of the attackers raises it
 // towards 0), how many of it are destroyers (other affinities, a larger
 // radius, mounts of their own), hulls past both ends of the frame's (damage
-// terms below 0 and above 1) and weights of either sign.
+// terms below 0 and above 1), weights of either sign, and bodies without
+// weapons, which weigh every target alike.
 struct ProximityCrowd {
     const char* what;
     int spread;          // positions within +-spread on x and z
@@ -519,12 +521,14 @@ struct ProximityCrowd {
     int destroyerEvery;  // every n-th ship a destroyer (0: none)
     bool wildHulls;
     float distanceWeight, classWeight;  // 0: the defaults
+    bool unarmedEvery2;  // every second body compared carries no weapons
 };
 
 // Builds the crowd and compares the check with the plain pass for every third
 // ship of it, aggressive (no reach) and neutral about an anchor (the reach the
 // range step works out); true when some choice led with a value below 0.
-bool bCompareOnCrowd(Reactions& r, const ProximityCrowd& crowd, float wideRange) {
+// `alike` counts the bodies compared that weigh every target alike.
+bool bCompareOnCrowd(Reactions& r, const ProximityCrowd& crowd, float wideRange, int& alike) {
     uint64_t seed = 0x5eed;
     auto next = [&seed](int n) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -572,6 +576,8 @@ bool bCompareOnCrowd(Reactions& r, const ProximityCrowd& crowd, float wideRange)
                            ships[0]->TranslationVector + D3DVECTOR(0, 0, wideRange + 1.0f),
                            ships[0]->TranslationVector + D3DVECTOR(0, 0, wideRange + 101.0f)));
     ships[7]->bDestroy(false);
+    if (crowd.unarmedEvery2)
+        for (size_t i = 0; i < ships.size(); i += 6) ships[i]->pWeapon.reset();
     // An enemy far beyond the collision range: no neighbour of anybody.
     cssShip* stranger = r.Fighter(1, D3DVECTOR(200000, 0, 0), D3DVECTOR(200000, 0, 100));
     r.vNear();
@@ -612,6 +618,7 @@ bool bCompareOnCrowd(Reactions& r, const ProximityCrowd& crowd, float wideRange)
             // never lies below the value.
             EngagementShooter prepared;
             vPrepareEngagement(x, -1, prepared);
+            alike += prepared.mode != EngagementShooter::kTarget;
             for (cssShip* t : ships) {
                 const float v = fEngagementValue(prepared, t);
                 EXPECT_EQ(v, fGetEngagementValue(x, t, -1));
@@ -632,12 +639,13 @@ bool bCompareOnCrowd(Reactions& r, const ProximityCrowd& crowd, float wideRange)
 
 TEST_F(Reactions, TheProximityCheckChoosesAsAPlainPassOverItsListWould) {
     const ProximityCrowd crowds[] = {
-        {"a close crowd of fighters", 3000, 700.0f, 0, false, 0.0f, 0.0f},
-        {"a crowd past thirty reaches", 24000, 60.0f, 0, false, 0.0f, 0.0f},
-        {"fighters and destroyers with hulls past both ends", 6000, 700.0f, 4, true, 0.0f, 0.0f},
-        {"a wide mixed crowd", 24000, 60.0f, 5, true, 0.0f, 0.0f},
-        {"weights against distance and class", 6000, 700.0f, 4, true, -0.3f, -0.5f},
-        {"a wide crowd that favours the far ones", 24000, 60.0f, 5, true, -0.3f, -0.5f},
+        {"a close crowd of fighters", 3000, 700.0f, 0, false, 0.0f, 0.0f, false},
+        {"a crowd past thirty reaches", 24000, 60.0f, 0, false, 0.0f, 0.0f, false},
+        {"fighters and destroyers with hulls past both ends", 6000, 700.0f, 4, true, 0.0f, 0.0f, false},
+        {"a wide mixed crowd", 24000, 60.0f, 5, true, 0.0f, 0.0f, false},
+        {"weights against distance and class", 6000, 700.0f, 4, true, -0.3f, -0.5f, false},
+        {"a wide crowd that favours the far ones", 24000, 60.0f, 5, true, -0.3f, -0.5f, false},
+        {"a crowd half of whose bodies carry no weapons", 6000, 700.0f, 4, true, 0.0f, 0.0f, true},
     };
     cssSensorStats wide = types.sensor;
     wide.fRange = 1500.0f;  // the second sensor
@@ -653,7 +661,9 @@ TEST_F(Reactions, TheProximityCheckChoosesAsAPlainPassOverItsListWould) {
             if (crowd.distanceWeight != 0.0f) g_CombatTargeting.afWeights[2][k] = crowd.distanceWeight;
             if (crowd.classWeight != 0.0f) g_CombatTargeting.afWeights[3][k] = crowd.classWeight;
         }
-        const bool negativeLead = bCompareOnCrowd(*this, crowd, wide.fRange);
+        int alike = 0;
+        const bool negativeLead = bCompareOnCrowd(*this, crowd, wide.fRange, alike);
+        EXPECT_EQ(alike > 0, crowd.unarmedEvery2);
         // Past thirty reaches some choices lead with values below 0.
         if (crowd.spread > 30.0f * crowd.blasterReach) {
             EXPECT_TRUE(negativeLead);
@@ -710,6 +720,11 @@ TEST_F(Reactions, TheCeilingOfATargetNearThirtyReachesNeverLiesBelowItsValue) {
                     if (v > 0.0f) {
                         EXPECT_FALSE(bEngagementCannotPass(prepared, t, std::nextafter(v, 0.0f)));
                     }
+                    // The bound that leaves the direction out never lies
+                    // below the terms either.
+                    const float terms = fEngagementTermsOf(prepared, t);
+                    EXPECT_GE(EngagementTermsBound(prepared).fAbove(rEngagementReachOf(prepared, t)), terms);
+                    EXPECT_EQ(fEngagementTermsOf(prepared, rEngagementReachOf(prepared, t)), terms);
                     EXPECT_TRUE(bEngagementCannotPass(prepared, t, 1.0e6f));
                     beyond += factor > 1.0f && v >= 0.0f;
                 }

@@ -13,25 +13,72 @@ inline float fEngagementFacing(const D3DVECTOR& d, const D3DVECTOR& f) {
     return (d.x * f.x + d.y * f.y + d.z * f.z + 1.0f) * 0.5f;
 }
 
-// The engagement value of the prepared mount (kTarget) against T before its
-// class term: every term the value adds up ahead of it, in the value's
-// order. The class term is added last, so the value and its ceiling share
-// this sum.
-inline float fEngagementTermsOf(const EngagementShooter& e, const cssBodyTransform* T) {
-    D3DVECTOR D = T->TranslationVector - e.P;
+// The terms of the prepared mount (kTarget) against T that read T's place
+// and hull: the distance term a2, the damage term a3, and the offset D from
+// the mount to T with its length.
+struct EngagementReach {
+    D3DVECTOR D;
+    float len;
+    float a2;
+    float a3;
+};
+inline EngagementReach rEngagementReachOf(const EngagementShooter& e, const cssBodyTransform* T) {
+    EngagementReach r;
+    r.D = T->TranslationVector - e.P;
     // Magnitude (D), worked out in place.
-    const float len = detm::sqrtf(D.x * D.x + D.y * D.y + D.z * D.z);
-    if (len >= 1e-8f) D = D * (1.0f / len);
-    const float a0 = fEngagementFacing(D, e.F0);
-    const float a1 = e.turreted ? fEngagementFacing(D, e.Z) : a0;
-    const float d = len - T->fRadiusMax;
-    const float a2 = d <= 30.0f * e.R ? 1.0f - d / (30.0f * e.R) : -6.0f;
+    r.len = detm::sqrtf(r.D.x * r.D.x + r.D.y * r.D.y + r.D.z * r.D.z);
+    const float d = r.len - T->fRadiusMax;
+    r.a2 = d <= 30.0f * e.R ? 1.0f - d / (30.0f * e.R) : -6.0f;
     const float maxHull = T->fMaxHull();
     // A frame without a hull has no damage term.
-    const float a3 = maxHull > 0.0f ? 1.0f - T->fHull() / maxHull : 0.0f;
-    const WeaponWeights& W = e.W;
-    return W.angle * a0 + W.angleZero * a1 + W.distance * a2 + W.hits * a3 + W.weapons * 0.0f;
+    r.a3 = maxHull > 0.0f ? 1.0f - T->fHull() / maxHull : 0.0f;
+    return r;
 }
+
+// The engagement value of the prepared mount (kTarget) against T before its
+// class term, from its reach: every term the value adds up ahead of it, in
+// the value's order. The class term is added last, so the value and its
+// ceiling share this sum.
+inline float fEngagementTermsOf(const EngagementShooter& e, const EngagementReach& r) {
+    D3DVECTOR D = r.D;
+    if (r.len >= 1e-8f) D = D * (1.0f / r.len);
+    const float a0 = fEngagementFacing(D, e.F0);
+    const float a1 = e.turreted ? fEngagementFacing(D, e.Z) : a0;
+    const WeaponWeights& W = e.W;
+    return W.angle * a0 + W.angleZero * a1 + W.distance * r.a2 + W.hits * r.a3 + W.weapons * 0.0f;
+}
+inline float fEngagementTermsOf(const EngagementShooter& e, const cssBodyTransform* T) {
+    return fEngagementTermsOf(e, rEngagementReachOf(e, T));
+}
+
+// A bound of the terms that holds for every direction to the target: the
+// facing terms at the end of their span that favours them most, summed in
+// the terms' order. Each rounded step only grows with its inputs, so the
+// bound's sum is never below the terms' own.
+class EngagementTermsBound {
+public:
+    explicit EngagementTermsBound(const EngagementShooter& e) : m_W(e.W) {
+        const float a0 = fFacingEnd(e.F0, m_W.angle >= 0.0f);
+        const float a1 = e.turreted ? fFacingEnd(e.Z, m_W.angleZero >= 0.0f)
+                                    : fFacingEnd(e.F0, m_W.angleZero >= 0.0f);
+        m_fFacing = m_W.angle * a0 + m_W.angleZero * a1;
+    }
+    // Never below fEngagementTermsOf (e, r) of a target whose terms are a number.
+    float fAbove(const EngagementReach& r) const {
+        return m_fFacing + m_W.distance * r.a2 + m_W.hits * r.a3 + m_W.weapons * 0.0f;
+    }
+
+private:
+    // The largest (top) or smallest facing a direction of length at most
+    // about 1 can give against axis f, with room for the rounding of the
+    // direction and of the product.
+    static float fFacingEnd(const D3DVECTOR& f, bool top) {
+        const double n = detm::sqrtf(f.x * f.x + f.y * f.y + f.z * f.z) * 1.0001 + 1e-6;
+        return static_cast<float>(top ? (1.0 + n) * 0.5 + 1e-6 : (1.0 - n) * 0.5 - 1e-6);
+    }
+    WeaponWeights m_W;
+    float m_fFacing = 0.0f;
+};
 
 // bEngagementCannotPass and fEngagementValue for one target: the terms of
 // its value that read its place and hull are worked out once. Keeps a
