@@ -136,16 +136,12 @@ bool cssBodyTransform::bIsInSpecialFormation(cssBodyTransform* b) {
     return f && f->iGetFormationUsage() > 2;
 }
 
-namespace {
-cssBodyTransform* pProximityBody(const stcProximityItem& p);
-}  // namespace
-
 CombatSums rSumCombatAround(const cssBodyTransform& self, const cssUnitType* reference, bool referenceFirst,
                             int32_t ownStart) {
     CombatSums sums;
     sums.own = ownStart;
     Proximity_vEach(self, [&](const stcProximityItem& p) {
-        const cssBodyTransform* b = pProximityBody(p);
+        const cssBodyTransform* b = Proximity_pBody(p);
         if (!b || b->bDestroyed || b->iOwner < 0 || !b->pUnitType) return;
         if (self.iTeamId >= 0 && ((b->iFogowar >> (2 * self.iTeamId)) & 3u) != 3u) return;
         const cssUnitType* u = b->pUnitType;
@@ -253,14 +249,6 @@ bool bCanEngageCapitalTarget(const cssBodyTransform* body, const cssMission* m, 
 // --- The proximity check -----------------------------------------------------------------------------
 
 namespace {
-// The neighbour of a proximity entry as a body, or null. Every kind from the
-// body transform's on is a body transform: the record's copy of the kind
-// tells it without a type test or a read of the neighbour (the check walks
-// every neighbour of every ship, every tick).
-cssBodyTransform* pProximityBody(const stcProximityItem& p) {
-    return p.prOther && p.iKind >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(p.prOther) : nullptr;
-}
-
 // Asks for the fields of a neighbour's body that the check reads first.
 void vPrefetchBody(const cssBodyTransform* f) {
     __builtin_prefetch(f);
@@ -271,7 +259,7 @@ void vPrefetchBody(const cssBodyTransform* f) {
 
 // Asks for the neighbour's team and owner (side by side in the body).
 void vPrefetchTeam(const stcProximityItem& p) {
-    if (const cssBodyTransform* f = pProximityBody(p)) __builtin_prefetch(&f->iTeamId);
+    if (const cssBodyTransform* f = Proximity_pBody(p)) __builtin_prefetch(&f->iTeamId);
 }
 }  // namespace
 
@@ -306,7 +294,7 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
                     if (k + kRangeAhead < n) vPrefetchTeam(run[k + kRangeAhead]);
                     const stcProximityItem& p = run[k];
                     if (!(p.fDist2 > fAIRange * fAIRange)) continue;
-                    cssBodyTransform* e = pProximityBody(p);
+                    cssBodyTransform* e = Proximity_pBody(p);
                     // The fields side by side in the body first (the team
                     // turns most away), its destruction after them.
                     if (!e || e->iTeamId == x->iTeamId || e->iOwner < 0 || e->fCloakDuration != -1.0f) continue;
@@ -412,7 +400,7 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
         for (int n; !settled && (n = walk.iNextRun(run, batch, kBatch)) > 0;) {
             int m = 0;
             for (int k = 0; k < n; ++k) {
-                cssBodyTransform* f = pProximityBody(run[k]);
+                cssBodyTransform* f = Proximity_pBody(run[k]);
                 near[m] = f;
                 m += f && !(run[k].fDist2 > farther2);
             }
